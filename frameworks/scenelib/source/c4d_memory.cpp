@@ -1,0 +1,78 @@
+#include "c4d_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace scenelib {
+
+namespace {
+// Test hooks only; the material library runs on one thread (Part 3.101, Concurrency).
+Int64 g_countdown = -1;
+bool g_failOnce = true;
+bool g_failing = false;
+Int64 g_allocations = 0;
+Int64 g_live = 0;
+
+bool InjectFailure() {
+  ++g_allocations;
+  if (g_failing) return true;
+  if (g_countdown < 0) return false;
+  if (g_countdown == 0) {
+    if (g_failOnce) {
+      g_countdown = -1;
+    } else {
+      g_failing = true;
+    }
+    return true;
+  }
+  --g_countdown;
+  return false;
+}
+}  // namespace
+
+void* AllocateMemory(UInt64 size) {
+  if (InjectFailure()) return nullptr;
+  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return nullptr;
+  void* block = std::malloc(size == 0 ? 1 : static_cast<size_t>(size));
+  if (block != nullptr) ++g_live;
+  return block;
+}
+
+void* AllocateMemoryCleared(UInt64 size) {
+  if (InjectFailure()) return nullptr;
+  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return nullptr;
+  void* block = std::calloc(size == 0 ? 1 : static_cast<size_t>(size), 1);
+  if (block != nullptr) ++g_live;
+  return block;
+}
+
+void* ReallocateMemory(void* block, UInt64 size) {
+  if (InjectFailure()) return nullptr;
+  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return nullptr;
+  void* result = std::realloc(block, size == 0 ? 1 : static_cast<size_t>(size));
+  if (result != nullptr && block == nullptr) ++g_live;
+  return result;
+}
+
+void FreeMemoryBlock(void* block) {
+  if (block == nullptr) return;
+  --g_live;
+  std::free(block);
+}
+
+namespace testing {
+void FailAllocationAfter(Int64 successes, bool failOnce) {
+  g_failing = false;
+  g_failOnce = failOnce;
+  g_countdown = successes < 0 ? -1 : successes;
+}
+void ResetAllocationFailure() {
+  g_failing = false;
+  g_countdown = -1;
+  g_allocations = 0;
+}
+Int64 AllocationCount() { return g_allocations; }
+Int64 LiveBlockCount() { return g_live; }
+}  // namespace testing
+
+}  // namespace scenelib
