@@ -17,7 +17,7 @@ ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 900
 fuzzbuild="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKIRVO_SANITIZE=ON -DKIRVO_FUZZ=ON -DKIRVO_TESTS=OFF >/dev/null
-cmake --build "$fuzzbuild" -j"$jobs"
+cmake --build "$fuzzbuild" -j"$jobs" --target kirvo_fuzzers
 seconds="${KIRVO_FUZZ_SECONDS:-30}"
 shopt -s nullglob
 for target in "$fuzzbuild"/bin/fuzz_*; do
