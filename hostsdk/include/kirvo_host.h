@@ -1,0 +1,196 @@
+// Kirvo host layer: the host control API, for the host program and the tests (not for the plug-in).
+//
+// Scripted answers: one FIFO queue. Each prompt looks at the FRONT answer; when it fits, the
+// prompt takes it off and uses it, otherwise the queue stays and the prompt answers its default at
+// once (see c4d_general.h and c4d_gui.h). What fits:
+//
+//   answer kind      fits                                              host program --answer
+//   Yes / No         yes/no and yes/no/cancel boxes, QuestionDialog    yes, no
+//   Ok               OK, OK/Cancel boxes; modal dialogs (confirm)      ok
+//   Cancel           OK/Cancel, yes/no/cancel, retry/cancel boxes;     cancel
+//                    file selector (cancel); modal dialogs (cancel)
+//   Retry            retry/cancel, abort/retry/ignore boxes           retry
+//   DialogOk         modal dialogs (confirm)                          dialog-ok
+//   DialogCancel     modal dialogs (cancel)                           dialog-cancel
+//   File             the file selector (the chosen name)               file=PATH
+//   Key              keyboard polling (GetInputEvent/GetInputState)    esc, key=CODE
+//   NoKey            keyboard polling: one poll that sees no key       nokey
+//
+// An OK box also takes Yes (as OK). Nothing else fits anything else.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ge_sys.h"
+#include "c4d_string.h"
+#include "c4d_gedata.h"
+#include "c4d_plugin.h"
+
+class BaseBitmap;
+
+namespace kirvo {
+namespace host {
+
+// ---- whole host ------------------------------------------------------------------------------------------
+// Frees every document, plug-in registration and object, icon, world container, resource, menu,
+// scripted answer and record, and makes the calling thread the main thread. Loaded plug-in files
+// are NOT unloaded (call UnloadAllPlugins first). Tests call it in SetUp.
+KIRVO_API void Reset();
+
+// ---- plug-in files ----------------------------------------------------------------------------------------
+enum class LoadResult : Int32
+{
+  Ok = 0,
+  OpenFailed = 1,    // dlopen failed
+  NoEntry = 2,       // no c4d_main symbol
+  Refused = 3,       // c4d_main refused the host's API version
+  StartFailed = 4,   // OnPluginStart answered false (the plug-in stays loaded)
+};
+struct LoadReport
+{
+  LoadResult result = LoadResult::Ok;
+  std::string path;
+  std::string message;  // dlerror text or a description of the refusal
+};
+// Loads one plug-in file and runs the host's start-up order (c4d_plugin.h) with the API version.
+KIRVO_API LoadReport LoadPlugin(const std::string& soPath, Int32 apiVersion = KIRVO_HOST_API_VERSION);
+// Finds every "*.so" file in the folder and its sub-folders (sorted by path) and loads each.
+KIRVO_API std::vector<LoadReport> LoadPluginFolder(const std::string& folder, Int32 apiVersion = KIRVO_HOST_API_VERSION);
+// Sends C4DPL_ENDACTIVITY, calls END, frees the plug-in's registrations and objects and unloads.
+KIRVO_API void UnloadAllPlugins();
+// Sends a plug-in message to every loaded plug-in file (in load order; true when any answered true).
+KIRVO_API Bool SendPluginMessage(Int32 id, void* data);
+// Rebuilds the menus (D7) and sends C4DPL_BUILDMENU.
+KIRVO_API Bool BuildMenus();
+// Sets the folder that GeGetPluginPath() answers (used by tests that link plug-in code directly).
+KIRVO_API void SetPluginPath(const std::string& folder);
+
+// ---- registry ---------------------------------------------------------------------------------------------
+struct PluginInfo
+{
+  PLUGINTYPE type;
+  Int32 id = 0;
+  std::string name;         // UTF-8
+  Int32 info = 0;
+  std::string help;
+  std::string description;
+  std::string icon;         // source file name of the icon ("" when none)
+  Int32 iconWidth = 0, iconHeight = 0;
+  Int32 disklevel = 0;
+};
+KIRVO_API std::vector<PluginInfo> GetRegisteredPlugins();  // in registration order
+KIRVO_API const PluginInfo* FindPlugin(Int32 id);          // valid until the next registration/reset
+KIRVO_API const char* PluginTypeName(PLUGINTYPE t);        // "tag", "command", "sceneloader", ...
+// Makes every later registration of the id fail (until Reset).
+KIRVO_API void RefuseRegistration(Int32 id);
+KIRVO_API void RefuseIcon(Int32 id);
+KIRVO_API std::vector<Int32> GetRegisteredIconIds();
+// Allocator of a registered tag/node/scene loader plug-in (nullptr when none).
+KIRVO_API DataAllocator* GetPluginAllocator(Int32 id);
+// Runs a registered command by id on the active document. Answers false when not a command.
+KIRVO_API Bool RunCommand(Int32 id);
+
+// ---- scripted answers ---------------------------------------------------------------------------------
+enum class AnswerKind : Int32
+{
+  Yes, No, Ok, Cancel, Retry, DialogOk, DialogCancel, File, Key, NoKey
+};
+struct Answer
+{
+  AnswerKind kind;
+  std::string file;  // File
+  Int32 key = 0;     // Key
+};
+KIRVO_API void PushAnswer(const Answer& a);
+KIRVO_API void PushYes();
+KIRVO_API void PushNo();
+KIRVO_API void PushOk();
+KIRVO_API void PushCancel();
+KIRVO_API void PushFile(const std::string& path);
+KIRVO_API void PushKey(Int32 key);  // e.g. KEY_ESC
+KIRVO_API void PushEsc();
+// Parses a host-program answer word (table above); false when unknown.
+KIRVO_API Bool ParseAnswer(const std::string& word, Answer* out);
+KIRVO_API std::size_t PendingAnswers();
+KIRVO_API void ClearAnswers();
+
+struct PromptRecord
+{
+  std::string kind;    // "box", "question", "fileselect", "key", "dialog"
+  Int32 type = 0;      // box type / selector type / device
+  std::string text;    // box text / selector title / dialog title
+  Int32 answer = 0;    // GEMB_R_*, 1/0 for selector and dialog, key code or 0
+  std::string file;    // chosen file
+  bool scripted = false;  // true when a queued answer was used
+};
+KIRVO_API std::vector<PromptRecord> GetPromptLog();
+KIRVO_API void ClearPromptLog();
+
+// ---- console ------------------------------------------------------------------------------------------
+KIRVO_API std::vector<std::string> GetConsole();
+KIRVO_API void ClearConsole();
+// Called for each captured line (the host program echoes to stdout); nullptr to stop.
+KIRVO_API void SetConsoleEcho(std::function<void(const std::string&)> echo);
+
+// ---- status bar, cursor, events -------------------------------------------------------------------------
+struct StatusBar
+{
+  std::string text;
+  Int32 percent = -1;  // -1: no bar
+  bool spin = false;
+};
+KIRVO_API StatusBar GetStatusBar();
+// History of status calls: "text:<t>", "bar:<p>", "spin", "clear".
+KIRVO_API std::vector<std::string> GetStatusHistory();
+KIRVO_API Int32 GetMouseCursor();
+KIRVO_API std::vector<Int32> GetMouseHistory();
+KIRVO_API Int32 GetEventCount();          // EventAdd calls
+KIRVO_API Int32 GetStopThreadsCount();    // StopAllThreads calls
+KIRVO_API Int32 GetMenuUpdateCount();     // UpdateMenus calls
+KIRVO_API std::vector<std::string> GetExecutedFiles();  // GeExecuteFile paths (UTF-8)
+struct CoreMessageRecord { Int32 id; UInt64 p1, p2; };
+KIRVO_API std::vector<CoreMessageRecord> GetPostedCoreMessages();   // all posted (kept)
+// Delivers the pending core messages to every message plug-in; answers how many were delivered.
+KIRVO_API Int32 DeliverCoreMessages();
+
+// ---- files --------------------------------------------------------------------------------------------
+struct OpenedFile
+{
+  std::string path;
+  Int32 mode = 0, errorDialog = 0, order = 0, type = 0, creator = 0;
+  bool ok = false;
+};
+KIRVO_API std::vector<OpenedFile> GetOpenedFiles();  // every BaseFile::Open, in order
+
+// ---- timer, allocation -------------------------------------------------------------------------------------
+// GeGetTimer() answers `start`, then start+step, start+2*step ... on each call.
+KIRVO_API void SetTimerSequence(Int64 start, Int64 step);
+// GeGetTimer() asks the function.
+KIRVO_API void SetTimerFunction(std::function<Int64()> fn);
+// Back to the real clock.
+KIRVO_API void SetTimerReal();
+// The host allocation number `after` from now (0 = the next one) fails, `count` times in a row.
+KIRVO_API void FailAllocations(Int32 after, Int32 count = 1);
+
+// ---- paths, menus -----------------------------------------------------------------------------------------
+KIRVO_API void SetHomeFolder(const std::string& folder);
+// Replaces a menu template (used from the next rebuild on; BuildMenus rebuilds).
+KIRVO_API void SetMenuTemplate(const std::string& name, const BaseContainer& bc);
+KIRVO_API void RebuildMenus();
+// The menu as text lines (kind and value, indented by depth), for the host program and tests.
+KIRVO_API std::vector<std::string> DumpMenu(const std::string& name);
+
+// ---- resources ------------------------------------------------------------------------------------------
+// Loads a string table file / res folder directly (tests). See c4d_resource.h for the format.
+KIRVO_API Bool LoadResourceFolder(const std::string& resFolder);
+KIRVO_API void SetResourceString(Int32 id, const std::string& utf8, const std::string& name = std::string());
+KIRVO_API void RemoveResourceString(Int32 id);
+
+// ---- main-thread jobs -------------------------------------------------------------------------------------
+// Runs the jobs that other threads queued (call on the main thread). Answers how many ran.
+KIRVO_API Int32 RunMainThreadJobs();
+
+}  // namespace host
+}  // namespace kirvo

@@ -1,0 +1,191 @@
+// Bitmaps through libtiff, and icons.
+#include "c4d_basebitmap.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <tiffio.h>
+
+#include "host_state.h"
+
+using namespace kirvo::internal;
+
+namespace {
+void SilenceTiff()
+{
+  static bool done = false;
+  if (done) return;
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  done = true;
+}
+}  // namespace
+
+BaseBitmap* BaseBitmap::Alloc()
+{
+  if (GeAllocationShouldFail()) return nullptr;
+  return new BaseBitmap();
+}
+
+void BaseBitmap::Free(BaseBitmap*& bmp)
+{
+  delete bmp;
+  bmp = nullptr;
+}
+
+Int32 BaseBitmap::Init(Int32 w, Int32 h)
+{
+  if (w <= 0 || h <= 0 || w > 65536 || h > 65536) return IMAGERESULT_PARAM;
+  _w = w;
+  _h = h;
+  _rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+  for (std::size_t i = 3; i < _rgba.size(); i += 4) _rgba[i] = 255;
+  return IMAGERESULT_OK;
+}
+
+Int32 BaseBitmap::Init(const Filename& name)
+{
+  SilenceTiff();
+  std::string path = name.GetUtf8();
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return IMAGERESULT_NOTEXISTING;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return IMAGERESULT_WRONGTYPE;
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  if (w == 0 || h == 0 || w > 16384 || h > 16384) {
+    TIFFClose(tif);
+    return IMAGERESULT_WRONGTYPE;
+  }
+  std::vector<uint32_t> raster(std::size_t(w) * h);
+  int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tif);
+  if (!ok) return IMAGERESULT_WRONGTYPE;
+  _w = Int32(w);
+  _h = Int32(h);
+  _rgba.resize(std::size_t(w) * h * 4);
+  for (std::size_t i = 0; i < raster.size(); ++i) {
+    uint32_t p = raster[i];
+    _rgba[i * 4 + 0] = UChar(TIFFGetR(p));
+    _rgba[i * 4 + 1] = UChar(TIFFGetG(p));
+    _rgba[i * 4 + 2] = UChar(TIFFGetB(p));
+    _rgba[i * 4 + 3] = UChar(TIFFGetA(p));
+  }
+  _source = name.GetFileString();
+  return IMAGERESULT_OK;
+}
+
+Bool BaseBitmap::Save(const Filename& name) const
+{
+  SilenceTiff();
+  if (_w <= 0 || _h <= 0) return false;
+  TIFF* tif = TIFFOpen(name.GetUtf8().c_str(), "w");
+  if (!tif) return false;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(_w));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(_h));
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+  TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(_h));
+  bool ok = true;
+  std::vector<UChar> row(std::size_t(_w) * 4);
+  for (Int32 y = 0; y < _h && ok; ++y) {
+    std::copy(_rgba.begin() + std::ptrdiff_t(std::size_t(y) * _w * 4), _rgba.begin() + std::ptrdiff_t(std::size_t(y + 1) * _w * 4), row.begin());
+    if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0) ok = false;
+  }
+  TIFFClose(tif);
+  return ok;
+}
+
+void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const
+{
+  bool in = x >= 0 && y >= 0 && x < _w && y < _h;
+  std::size_t i = in ? (std::size_t(y) * _w + x) * 4 : 0;
+  if (r) *r = in ? _rgba[i] : 0;
+  if (g) *g = in ? _rgba[i + 1] : 0;
+  if (b) *b = in ? _rgba[i + 2] : 0;
+}
+
+UChar BaseBitmap::GetAlpha(Int32 x, Int32 y) const
+{
+  if (x < 0 || y < 0 || x >= _w || y >= _h) return 0;
+  return _rgba[(std::size_t(y) * _w + x) * 4 + 3];
+}
+
+void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b, Int32 a)
+{
+  if (x < 0 || y < 0 || x >= _w || y >= _h) return;
+  std::size_t i = (std::size_t(y) * _w + x) * 4;
+  auto clamp = [](Int32 v) { return UChar(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+  _rgba[i] = clamp(r);
+  _rgba[i + 1] = clamp(g);
+  _rgba[i + 2] = clamp(b);
+  _rgba[i + 3] = clamp(a);
+}
+
+BaseBitmap* BaseBitmap::GetClone() const
+{
+  if (GeAllocationShouldFail()) return nullptr;
+  return new BaseBitmap(*this);
+}
+
+Bool BaseBitmap::CopyPartTo(BaseBitmap* dst, Int32 x, Int32 y, Int32 w, Int32 h) const
+{
+  if (!dst || w <= 0 || h <= 0 || x < 0 || y < 0 || x > _w - w || y > _h - h) return false;
+  BaseBitmap tmp;
+  tmp.Init(w, h);
+  for (Int32 j = 0; j < h; ++j)
+    for (Int32 i = 0; i < w; ++i) {
+      std::size_t s = (std::size_t(y + j) * _w + (x + i)) * 4, d = (std::size_t(j) * w + i) * 4;
+      for (int k = 0; k < 4; ++k) tmp._rgba[d + k] = _rgba[s + k];
+    }
+  tmp._source = _source;
+  *dst = tmp;
+  return true;
+}
+
+BaseBitmap* BaseBitmap::GetClonePart(Int32 x, Int32 y, Int32 w, Int32 h) const
+{
+  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > _w - w || y > _h - h) return nullptr;
+  BaseBitmap* b = BaseBitmap::Alloc();
+  if (!b) return nullptr;
+  CopyPartTo(b, x, y, w, h);
+  return b;
+}
+
+BaseBitmap* AutoBitmap(const String& fileName)
+{
+  Filename path = GeGetPluginPath() + Filename("res") + Filename(fileName);
+  std::unique_ptr<BaseBitmap> b(new BaseBitmap());
+  if (b->Init(path) != IMAGERESULT_OK) return nullptr;
+  b->SetSourceName(fileName);
+  State().autoBitmaps.push_back(std::move(b));
+  return State().autoBitmaps.back().get();
+}
+
+Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h, Int32)
+{
+  HostState& s = State();
+  if (!bmp || s.icons.count(id)) return false;
+  if (std::find(s.refusedIcons.begin(), s.refusedIcons.end(), id) != s.refusedIcons.end()) return false;
+  if (w < 0) w = bmp->GetBw() - x;
+  if (h < 0) h = bmp->GetBh() - y;
+  std::unique_ptr<BaseBitmap> copy(new BaseBitmap());
+  if (!bmp->CopyPartTo(copy.get(), x, y, w, h)) return false;
+  s.icons[id] = std::move(copy);
+  return true;
+}
+
+Bool UnregisterIcon(Int32 id) { return State().icons.erase(id) > 0; }
+
+const BaseBitmap* GetIcon(Int32 id)
+{
+  auto& ic = State().icons;
+  auto it = ic.find(id);
+  return it == ic.end() ? nullptr : it->second.get();
+}

@@ -1,0 +1,183 @@
+// The host control API (kirvo_host.h).
+#include "host_state.h"
+
+using namespace kirvo::internal;
+
+namespace kirvo {
+namespace host {
+
+void Reset()
+{
+  HostState& s = State();
+  ResetDocuments();
+  ResetRegistry();
+  {
+    std::lock_guard<std::mutex> lock(s.consoleMutex);
+    s.console.clear();
+  }
+  s.world.clear();
+  s.strings.clear();
+  s.descriptions.clear();
+  s.timerMode = 0;
+  s.timerFn = nullptr;
+  s.status = StatusBar();
+  s.statusHistory.clear();
+  s.mouse = MOUSE_NORMAL;
+  s.mouseHistory.clear();
+  s.eventCount = 0;
+  s.stopThreadsCount = 0;
+  s.executed.clear();
+  s.coreMessages.clear();
+  s.pendingCore.clear();
+  s.answers.clear();
+  s.prompts.clear();
+  s.opened.clear();
+  s.home = DefaultHome();
+  s.allocSkip = -1;
+  s.allocFailCount = 0;
+  ResetMenus();
+  s.mainThread = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> lock(s.jobMutex);
+    s.jobs.clear();
+  }
+  if (s.files.empty()) s.pluginPath.clear();
+}
+
+Bool RunCommand(Int32 id)
+{
+  HostState& s = State();
+  CommandData* cmd = FindCommandPlugin(id);
+  if (!cmd) return false;
+  int owner = -1;
+  for (const auto& p : s.plugins)
+    if (p->info.id == id) owner = p->ownerFile;
+  std::string saved = s.pluginPath;
+  if (owner >= 0 && std::size_t(owner) < s.files.size()) s.pluginPath = s.files[std::size_t(owner)].folder;
+  BaseDocument* doc = ActiveDocumentForCommands();
+  Bool ok = false;
+  if (cmd->GetState(doc) & CMD_ENABLED) ok = cmd->Execute(doc);
+  s.pluginPath = saved;
+  return ok;
+}
+
+// ---- answers --------------------------------------------------------------------------------------------------
+void PushAnswer(const Answer& a) { State().answers.push_back(a); }
+void PushYes() { PushAnswer(Answer{AnswerKind::Yes, std::string(), 0}); }
+void PushNo() { PushAnswer(Answer{AnswerKind::No, std::string(), 0}); }
+void PushOk() { PushAnswer(Answer{AnswerKind::Ok, std::string(), 0}); }
+void PushCancel() { PushAnswer(Answer{AnswerKind::Cancel, std::string(), 0}); }
+void PushFile(const std::string& path) { PushAnswer(Answer{AnswerKind::File, path, 0}); }
+void PushKey(Int32 key) { PushAnswer(Answer{AnswerKind::Key, std::string(), key}); }
+void PushEsc() { PushKey(KEY_ESC); }
+
+Bool ParseAnswer(const std::string& w, Answer* out)
+{
+  Answer a{AnswerKind::Ok, std::string(), 0};
+  if (w == "yes") a.kind = AnswerKind::Yes;
+  else if (w == "no") a.kind = AnswerKind::No;
+  else if (w == "ok") a.kind = AnswerKind::Ok;
+  else if (w == "cancel") a.kind = AnswerKind::Cancel;
+  else if (w == "retry") a.kind = AnswerKind::Retry;
+  else if (w == "dialog-ok") a.kind = AnswerKind::DialogOk;
+  else if (w == "dialog-cancel") a.kind = AnswerKind::DialogCancel;
+  else if (w == "esc") { a.kind = AnswerKind::Key; a.key = KEY_ESC; }
+  else if (w == "nokey") a.kind = AnswerKind::NoKey;
+  else if (w.compare(0, 5, "file=") == 0 && w.size() > 5) { a.kind = AnswerKind::File; a.file = w.substr(5); }
+  else if (w.compare(0, 4, "key=") == 0 && w.size() > 4) {
+    Bool err = false;
+    a.kind = AnswerKind::Key;
+    a.key = String(w.substr(4)).ToInt32(&err);
+    if (err) return false;
+  } else return false;
+  if (out) *out = a;
+  return true;
+}
+
+std::size_t PendingAnswers() { return State().answers.size(); }
+void ClearAnswers() { State().answers.clear(); }
+std::vector<PromptRecord> GetPromptLog() { return State().prompts; }
+void ClearPromptLog() { State().prompts.clear(); }
+
+// ---- console --------------------------------------------------------------------------------------------------
+std::vector<std::string> GetConsole()
+{
+  HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.consoleMutex);
+  return s.console;
+}
+void ClearConsole()
+{
+  HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.consoleMutex);
+  s.console.clear();
+}
+void SetConsoleEcho(std::function<void(const std::string&)> echo)
+{
+  HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.consoleMutex);
+  s.echo = std::move(echo);
+}
+
+// ---- status and records -------------------------------------------------------------------------------------
+StatusBar GetStatusBar() { return State().status; }
+std::vector<std::string> GetStatusHistory() { return State().statusHistory; }
+Int32 GetMouseCursor() { return State().mouse; }
+std::vector<Int32> GetMouseHistory() { return State().mouseHistory; }
+Int32 GetEventCount() { return State().eventCount; }
+Int32 GetStopThreadsCount() { return State().stopThreadsCount; }
+std::vector<std::string> GetExecutedFiles() { return State().executed; }
+std::vector<CoreMessageRecord> GetPostedCoreMessages() { return State().coreMessages; }
+std::vector<OpenedFile> GetOpenedFiles() { return State().opened; }
+
+// ---- timer, allocation, paths -----------------------------------------------------------------------------------
+void SetTimerSequence(Int64 start, Int64 step)
+{
+  HostState& s = State();
+  s.timerMode = 1;
+  s.timerNext = start;
+  s.timerStep = step;
+}
+void SetTimerFunction(std::function<Int64()> fn)
+{
+  HostState& s = State();
+  s.timerMode = fn ? 2 : 0;
+  s.timerFn = std::move(fn);
+}
+void SetTimerReal() { State().timerMode = 0; }
+
+void FailAllocations(Int32 after, Int32 count)
+{
+  HostState& s = State();
+  s.allocSkip = after < 0 ? 0 : after;
+  s.allocFailCount = count;
+}
+
+void SetHomeFolder(const std::string& folder) { State().home = folder; }
+
+// ---- main-thread jobs ---------------------------------------------------------------------------------------------
+Int32 RunMainThreadJobs()
+{
+  HostState& s = State();
+  Int32 n = 0;
+  while (true) {
+    std::shared_ptr<MainJob> j;
+    {
+      std::lock_guard<std::mutex> lock(s.jobMutex);
+      if (s.jobs.empty()) break;
+      j = s.jobs.front();
+      s.jobs.pop_front();
+    }
+    j->fn();
+    {
+      std::lock_guard<std::mutex> lock(s.jobMutex);
+      j->done = true;
+    }
+    s.jobCv.notify_all();
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace host
+}  // namespace kirvo

@@ -1,0 +1,387 @@
+// GeData and BaseContainer.
+#include "c4d_gedata.h"
+
+#include "host_state.h"
+
+CustomDataType::~CustomDataType() = default;
+
+GeData::GeData() = default;
+GeData::~GeData() = default;
+
+GeData::GeData(const GeData& o) { *this = o; }
+GeData::GeData(GeData&& o) noexcept { *this = std::move(o); }
+
+GeData& GeData::operator=(const GeData& o)
+{
+  if (this == &o) return *this;
+  _type = o._type;
+  _i = o._i;
+  _f = o._f;
+  _v = o._v;
+  _m = o._m;
+  _p = o._p;
+  _s = o._s;
+  _fn = o._fn;
+  _bc.reset(o._bc ? new BaseContainer(*o._bc) : nullptr);
+  _custom.reset(o._custom ? o._custom->Clone() : nullptr);
+  return *this;
+}
+
+GeData& GeData::operator=(GeData&& o) noexcept
+{
+  if (this == &o) return *this;
+  _type = o._type;
+  _i = o._i;
+  _f = o._f;
+  _v = o._v;
+  _m = o._m;
+  _p = o._p;
+  _s = std::move(o._s);
+  _fn = std::move(o._fn);
+  _bc = std::move(o._bc);
+  _custom = std::move(o._custom);
+  o._type = DA_NIL;
+  return *this;
+}
+
+void GeData::Release()
+{
+  _type = DA_NIL;
+  _i = 0;
+  _f = 0.0;
+  _v = Vector();
+  _m = Matrix();
+  _p = nullptr;
+  _s.Clear();
+  _fn = Filename();
+  _bc.reset();
+  _custom.reset();
+}
+
+void GeData::SetNil() { Release(); }
+
+Bool GeData::GetBool() const
+{
+  switch (_type) {
+    case DA_LONG:
+    case DA_LLONG: return _i != 0;
+    case DA_REAL: return _f != 0.0;
+    default: return false;
+  }
+}
+
+Int32 GeData::GetInt32() const
+{
+  switch (_type) {
+    case DA_LONG: return Int32(_i);
+    case DA_LLONG: return Int32(_i);
+    case DA_REAL:
+      if (!(_f == _f)) return 0;
+      if (_f >= 2147483647.0) return 2147483647;
+      if (_f <= -2147483648.0) return Int32(-2147483647 - 1);
+      return Int32(_f);
+    default: return 0;
+  }
+}
+
+Int64 GeData::GetInt64() const
+{
+  switch (_type) {
+    case DA_LONG:
+    case DA_LLONG: return _i;
+    case DA_REAL:
+      if (!(_f == _f)) return 0;
+      if (_f >= 9.2e18) return INT64_MAX;
+      if (_f <= -9.2e18) return INT64_MIN;
+      return Int64(_f);
+    default: return 0;
+  }
+}
+
+Float GeData::GetFloat() const
+{
+  switch (_type) {
+    case DA_REAL: return _f;
+    case DA_LONG:
+    case DA_LLONG: return Float(_i);
+    default: return 0.0;
+  }
+}
+
+Vector GeData::GetVector() const { return _type == DA_VECTOR ? _v : Vector(); }
+Matrix GeData::GetMatrix() const { return _type == DA_MATRIX ? _m : Matrix(); }
+
+const String& GeData::GetString() const
+{
+  static const String empty;
+  return _type == DA_STRING ? _s : empty;
+}
+
+const Filename& GeData::GetFilename() const
+{
+  static const Filename empty;
+  return _type == DA_FILENAME ? _fn : empty;
+}
+
+BaseContainer* GeData::GetContainer() const { return _type == DA_CONTAINER ? _bc.get() : nullptr; }
+void* GeData::GetVoid() const { return _type == DA_VOID ? _p : nullptr; }
+
+BaseList2D* GeData::GetLink(const BaseDocument*) const
+{
+  if (_type != DA_ALIASLINK || _i == 0) return nullptr;
+  return kirvo::internal::FindNodeBySerial(_i);
+}
+Int64 GeData::GetLinkSerial() const { return _type == DA_ALIASLINK ? _i : 0; }
+
+const CustomDataType* GeData::GetCustomDataType(Int32 type) const { return _type == type ? _custom.get() : nullptr; }
+CustomDataType* GeData::GetCustomDataTypeWritable(Int32 type) { return _type == type ? _custom.get() : nullptr; }
+
+void GeData::SetInt32(Int32 v) { Release(); _type = DA_LONG; _i = v; }
+void GeData::SetInt64(Int64 v) { Release(); _type = DA_LLONG; _i = v; }
+void GeData::SetFloat(Float v) { Release(); _type = DA_REAL; _f = v; }
+void GeData::SetVector(const Vector& v) { Release(); _type = DA_VECTOR; _v = v; }
+void GeData::SetMatrix(const Matrix& v) { Release(); _type = DA_MATRIX; _m = v; }
+void GeData::SetString(const String& v) { String c(v); Release(); _type = DA_STRING; _s = std::move(c); }
+void GeData::SetFilename(const Filename& v) { Filename c(v); Release(); _type = DA_FILENAME; _fn = std::move(c); }
+void GeData::SetContainer(const BaseContainer& v)
+{
+  std::unique_ptr<BaseContainer> c(new BaseContainer(v));
+  Release();
+  _type = DA_CONTAINER;
+  _bc = std::move(c);
+}
+void GeData::SetVoid(void* p) { Release(); _type = DA_VOID; _p = p; }
+void GeData::SetLink(const BaseList2D* node)
+{
+  Int64 serial = node ? kirvo::internal::SerialOfNode(node) : 0;
+  Release();
+  _type = DA_ALIASLINK;
+  _i = serial;
+}
+void GeData::SetCustomDataType(Int32 type, const CustomDataType& v)
+{
+  std::unique_ptr<CustomDataType> c(v.Clone());
+  Release();
+  _type = type;
+  _custom = std::move(c);
+}
+
+bool operator==(const GeData& a, const GeData& b)
+{
+  if (a._type != b._type) return false;
+  switch (a._type) {
+    case DA_NIL: return true;
+    case DA_LONG:
+    case DA_LLONG:
+    case DA_ALIASLINK: return a._i == b._i;
+    case DA_REAL: return a._f == b._f;
+    case DA_VECTOR: return a._v == b._v;
+    case DA_MATRIX: return a._m == b._m;
+    case DA_STRING: return a._s == b._s;
+    case DA_FILENAME: return a._fn == b._fn;
+    case DA_VOID: return a._p == b._p;
+    case DA_CONTAINER: return (a._bc && b._bc) ? *a._bc == *b._bc : a._bc == b._bc;
+    default:
+      if (a._custom && b._custom) return a._custom->IsEqual(*b._custom);
+      return !a._custom && !b._custom;
+  }
+}
+
+// ---- BaseContainer ---------------------------------------------------------------------------------------
+
+BaseContainer::BaseContainer(Int32 id) : _id(id) {}
+BaseContainer::~BaseContainer() = default;
+BaseContainer::BaseContainer(const BaseContainer& o) { *this = o; }
+BaseContainer::BaseContainer(BaseContainer&& o) noexcept : _id(o._id), _entries(std::move(o._entries)) {}
+
+BaseContainer& BaseContainer::operator=(const BaseContainer& o)
+{
+  if (this == &o) return *this;
+  std::vector<std::unique_ptr<Entry>> copy;
+  copy.reserve(o._entries.size());
+  for (const auto& e : o._entries) copy.emplace_back(new Entry{e->id, e->data});
+  _id = o._id;
+  _entries = std::move(copy);
+  return *this;
+}
+
+BaseContainer& BaseContainer::operator=(BaseContainer&& o) noexcept
+{
+  if (this == &o) return *this;
+  _id = o._id;
+  _entries = std::move(o._entries);
+  return *this;
+}
+
+void BaseContainer::FlushAll() { _entries.clear(); }
+BaseContainer* BaseContainer::GetClone() const { return new BaseContainer(*this); }
+void BaseContainer::CopyTo(BaseContainer* dest) const { if (dest) *dest = *this; }
+
+Int32 BaseContainer::GetIndexId(Int32 index) const
+{
+  return (index >= 0 && index < GetCount()) ? _entries[std::size_t(index)]->id : NOTOK;
+}
+GeData* BaseContainer::GetIndexData(Int32 index) const
+{
+  return (index >= 0 && index < GetCount()) ? &_entries[std::size_t(index)]->data : nullptr;
+}
+Int32 BaseContainer::FindIndex(Int32 id) const
+{
+  for (std::size_t i = 0; i < _entries.size(); ++i)
+    if (_entries[i]->id == id) return Int32(i);
+  return NOTOK;
+}
+Int32 BaseContainer::FindIndex(const GeData* entry) const
+{
+  if (!entry) return NOTOK;
+  for (std::size_t i = 0; i < _entries.size(); ++i)
+    if (&_entries[i]->data == entry) return Int32(i);
+  return NOTOK;
+}
+
+const GeData* BaseContainer::GetDataPointer(Int32 id) const
+{
+  Int32 i = FindIndex(id);
+  return i == NOTOK ? nullptr : &_entries[std::size_t(i)]->data;
+}
+GeData* BaseContainer::GetDataPointer(Int32 id)
+{
+  Int32 i = FindIndex(id);
+  return i == NOTOK ? nullptr : &_entries[std::size_t(i)]->data;
+}
+GeData BaseContainer::GetData(Int32 id) const
+{
+  const GeData* d = GetDataPointer(id);
+  return d ? *d : GeData();
+}
+
+Bool BaseContainer::GetBool(Int32 id, Bool def) const
+{
+  const GeData* d = GetDataPointer(id);
+  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return def;
+  return d->GetBool();
+}
+Int32 BaseContainer::GetInt32(Int32 id, Int32 def) const
+{
+  const GeData* d = GetDataPointer(id);
+  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return def;
+  return d->GetInt32();
+}
+Int64 BaseContainer::GetInt64(Int32 id, Int64 def) const
+{
+  const GeData* d = GetDataPointer(id);
+  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return def;
+  return d->GetInt64();
+}
+Float BaseContainer::GetFloat(Int32 id, Float def) const
+{
+  const GeData* d = GetDataPointer(id);
+  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return def;
+  return d->GetFloat();
+}
+Vector BaseContainer::GetVector(Int32 id, const Vector& def) const
+{
+  const GeData* d = GetDataPointer(id);
+  return (d && d->GetType() == DA_VECTOR) ? d->GetVector() : def;
+}
+Matrix BaseContainer::GetMatrix(Int32 id, const Matrix& def) const
+{
+  const GeData* d = GetDataPointer(id);
+  return (d && d->GetType() == DA_MATRIX) ? d->GetMatrix() : def;
+}
+String BaseContainer::GetString(Int32 id, const String& def) const
+{
+  const GeData* d = GetDataPointer(id);
+  return (d && d->GetType() == DA_STRING) ? d->GetString() : def;
+}
+Filename BaseContainer::GetFilename(Int32 id, const Filename& def) const
+{
+  const GeData* d = GetDataPointer(id);
+  return (d && d->GetType() == DA_FILENAME) ? d->GetFilename() : def;
+}
+BaseContainer BaseContainer::GetContainer(Int32 id) const
+{
+  const GeData* d = GetDataPointer(id);
+  return (d && d->GetContainer()) ? *d->GetContainer() : BaseContainer();
+}
+BaseContainer* BaseContainer::GetContainerInstance(Int32 id)
+{
+  GeData* d = GetDataPointer(id);
+  return d ? d->GetContainer() : nullptr;
+}
+const BaseContainer* BaseContainer::GetContainerInstance(Int32 id) const
+{
+  const GeData* d = GetDataPointer(id);
+  return d ? d->GetContainer() : nullptr;
+}
+BaseList2D* BaseContainer::GetLink(Int32 id, const BaseDocument* doc) const
+{
+  const GeData* d = GetDataPointer(id);
+  return d ? d->GetLink(doc) : nullptr;
+}
+void* BaseContainer::GetVoid(Int32 id, void* def) const
+{
+  const GeData* d = GetDataPointer(id);
+  return (d && d->GetType() == DA_VOID) ? d->GetVoid() : def;
+}
+const CustomDataType* BaseContainer::GetCustomDataType(Int32 id, Int32 type) const
+{
+  const GeData* d = GetDataPointer(id);
+  return d ? d->GetCustomDataType(type) : nullptr;
+}
+
+GeData* BaseContainer::SetData(Int32 id, const GeData& value)
+{
+  GeData* d = GetDataPointer(id);
+  if (d) {
+    *d = value;
+    return d;
+  }
+  return InsData(id, value);
+}
+void BaseContainer::SetLink(Int32 id, const BaseList2D* node)
+{
+  GeData d;
+  d.SetLink(node);
+  SetData(id, d);
+}
+void BaseContainer::SetVoid(Int32 id, void* p)
+{
+  GeData d;
+  d.SetVoid(p);
+  SetData(id, d);
+}
+
+GeData* BaseContainer::InsData(Int32 id, const GeData& value)
+{
+  _entries.emplace_back(new Entry{id, value});
+  return &_entries.back()->data;
+}
+
+GeData* BaseContainer::InsDataAfter(Int32 id, const GeData& value, const GeData* last)
+{
+  Int32 i = FindIndex(last);
+  if (i == NOTOK) return InsData(id, value);
+  auto it = _entries.insert(_entries.begin() + i + 1, std::unique_ptr<Entry>(new Entry{id, value}));
+  return &(*it)->data;
+}
+
+Bool BaseContainer::RemoveData(Int32 id)
+{
+  Int32 i = FindIndex(id);
+  return i == NOTOK ? false : RemoveIndex(i);
+}
+Bool BaseContainer::RemoveIndex(Int32 index)
+{
+  if (index < 0 || index >= GetCount()) return false;
+  _entries.erase(_entries.begin() + index);
+  return true;
+}
+
+bool operator==(const BaseContainer& a, const BaseContainer& b)
+{
+  if (a._id != b._id || a._entries.size() != b._entries.size()) return false;
+  for (std::size_t i = 0; i < a._entries.size(); ++i)
+    if (a._entries[i]->id != b._entries[i]->id || !(a._entries[i]->data == b._entries[i]->data)) return false;
+  return true;
+}
