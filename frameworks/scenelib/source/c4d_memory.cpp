@@ -60,7 +60,7 @@ void FreeMemoryBlock(void* block) {
   std::free(block);
 }
 
-namespace testing {
+namespace test_hooks {
 void FailAllocationAfter(Int64 successes, bool failOnce) {
   g_failing = false;
   g_failOnce = failOnce;
@@ -73,6 +73,6 @@ void ResetAllocationFailure() {
 }
 Int64 AllocationCount() { return g_allocations; }
 Int64 LiveBlockCount() { return g_live; }
-}  // namespace testing
+}  // namespace test_hooks
 
 }  // namespace scenelib

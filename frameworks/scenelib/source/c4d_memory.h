@@ -45,7 +45,7 @@ inline void DeleteObject(T*& object) {
 }
 
 // Failure injection for tests (not part of the library's interface).
-namespace testing {
+namespace test_hooks {
 // From now on, let `successes` more allocations succeed, then fail: only the next one when
 // `failOnce` is true, else every one until ResetAllocationFailure. A negative count switches off.
 void FailAllocationAfter(Int64 successes, bool failOnce = true);
@@ -54,6 +54,6 @@ void ResetAllocationFailure();
 Int64 AllocationCount();
 // Blocks handed out and not yet freed through this layer (tests check for leaks).
 Int64 LiveBlockCount();
-}  // namespace testing
+}  // namespace test_hooks
 
 }  // namespace scenelib

@@ -1,0 +1,106 @@
+// Part 3.104: the buffered byte file in either byte order.
+#pragma once
+
+#include <cstdio>
+
+#include "c4d_filename.h"
+#include "c4d_types.h"
+
+namespace scenelib {
+
+enum BaseFileError : Int32 {
+  kFileOk = 0,
+  kFileOpenFailed = -1,
+  kFileCloseFailed = -2,
+  kFileShortRead = -3,
+  kFileShortWrite = -4,
+  kFileSeekFailed = -5,
+  kFileWrongUse = -6,
+  kFileOutOfMemory = -7,
+};
+
+enum BaseFileMode : Int32 {
+  kFileModeAppend = 0,
+  kFileModeRead = 1,
+  kFileModeWrite = 2,
+  kFileModeReadWrite = 3,
+  kFileModeRead4 = 4,
+  kFileModeReadShared = 5,
+};
+
+enum ByteOrder : Int32 {
+  kByteOrderBigEndian = 1,     // most significant byte first (the scene file)
+  kByteOrderLittleEndian = 2,  // any other value: as in memory on the target platforms
+};
+
+class BaseFile {
+ public:
+  static constexpr Int64 kBufferSize = 16384;
+
+  BaseFile() = default;
+  ~BaseFile();
+  BaseFile(const BaseFile&) = delete;
+  BaseFile& operator=(const BaseFile&) = delete;
+
+  Bool Open(const FilePath& name, Int32 mode, Int32 byteOrder = kByteOrderBigEndian);
+  // True when no error is set; true at once when nothing is open, also after an error closed the
+  // stream (Part 3.104): callers that must know whether everything reached the file ask GetError.
+  Bool Close();
+  Bool IsOpen() const { return file_ != nullptr || memoryMode_; }
+
+  Bool WriteBytes(const void* bytes, Int64 length);
+  Int64 ReadBytes(void* destination, Int64 length, Bool allowShort = false);
+  Int64 GetPosition();
+  Int32 GetError() const { return error_; }
+  Int32 GetByteOrder() const { return byteOrder_; }
+
+  Bool WriteInt8(Int8 v) { return WriteBytes(&v, 1); }
+  Bool WriteUInt8(UInt8 v) { return WriteBytes(&v, 1); }
+  Bool WriteInt16(Int16 v);
+  Bool WriteInt32(Int32 v);
+  Bool WriteUInt32(UInt32 v);
+  Bool WriteInt64(Int64 v);
+  Bool WriteFloat32(Float32 v);
+  Bool WriteFloat64(Float64 v);
+
+  Bool ReadUInt8(UInt8* v);
+  Bool ReadInt16(Int16* v);
+  Bool ReadInt32(Int32* v);
+  Bool ReadInt64(Int64* v);
+  Bool ReadFloat32(Float32* v);
+  Bool ReadFloat64(Float64* v);
+
+ private:
+  void SetError(Int32 code);
+  void CloseStream(bool flushPending);
+  Int64 Room(Int64 n);
+  bool FlushPending();
+  Bool WriteOrdered(UInt64 bits, int width);
+  Bool ReadOrdered(UInt64* bits, int width);
+
+  std::FILE* file_ = nullptr;
+  bool memoryMode_ = false;
+  Int32 error_ = 0;
+  Int32 byteOrder_ = kByteOrderBigEndian;
+  Int32 access_ = kFileModeRead;
+  Int64 memorySize_ = 0;
+  Int64 cachedLength_ = -1;
+  Int64 position_ = 0;
+  UInt8* buffer_ = nullptr;
+  Int64 bufferCapacity_ = -1;
+  Int64 bufferStart_ = -1;
+  Int64 pendingStart_ = -1;
+  Int64 pendingEnd_ = -1;
+  MemoryFileSlot* memoryTarget_ = nullptr;
+};
+
+void ByteSwapArray16(void* values, Int64 count);
+void ByteSwapArray32(void* values, Int64 count);
+
+// D19 support: a temporary name beside the target, the rename into place, and removal.
+FilePath MakeTemporarySibling(const FilePath& target);
+Bool RenameFileInto(const FilePath& from, const FilePath& to);
+Bool RemoveFile(const FilePath& path);
+Bool FileExists(const FilePath& path);
+
+}  // namespace scenelib

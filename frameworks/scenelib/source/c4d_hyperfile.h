@@ -1,0 +1,117 @@
+// Part 3.111: the hyper-file writer: the 13-byte header, typed values and chunks of a .c4d file.
+#pragma once
+
+#include "c4d_aliastrans.h"
+#include "c4d_basefile.h"
+#include "c4d_filename.h"
+#include "c4d_string.h"
+#include "c4d_time.h"
+#include "c4d_types.h"
+
+namespace scenelib {
+
+class BaseDocument;
+class BaseBitmap;
+class ValueContainer;
+
+constexpr Int32 kHyperFileMagic = 0x51433444;     // "QC4D"
+constexpr Int32 kHyperFileIdentDocument = 0x43344436;  // "C4D6"
+constexpr Int32 kHyperFileVersion = 21000;
+
+enum HyperFileType : UInt8 {
+  kHfChunkStart = 1,
+  kHfChunkEnd = 2,
+  kHfUInt8 = 12,
+  kHfInt32 = 15,
+  kHfInt64 = 17,
+  kHfFloat = 19,
+  kHfBool = 21,
+  kHfTime = 22,
+  kHfVector = 23,
+  kHfMatrix = 25,
+  kHfMemory = 128,
+  kHfImage = 129,
+  kHfString = 130,
+  kHfFilePath = 131,
+  kHfLargeMemory = 139,
+};
+
+enum HyperFileError : Int32 {
+  kHfErrorNone = 0,
+  kHfErrorBadData = -3,
+  kHfErrorOutOfMemory = -7,
+  kHfErrorHeader = -100,
+};
+
+// Registration point for the bitmaps of subsystem 4 (Part 0.4): the writer reads a bitmap's
+// encoded block and its pixel width and encodes it with SaveBitmapFile into a memory target.
+struct BitmapServices {
+  const void* (*encodedData)(const BaseBitmap* bitmap, Int64* length) = nullptr;
+  Int32 (*pixelWidth)(const BaseBitmap* bitmap) = nullptr;
+  Int32 (*saveBitmap)(BaseBitmap* bitmap, const FilePath& target, Int32 saverId, const ValueContainer* settings,
+                      Int32 flags) = nullptr;
+};
+void RegisterBitmapServices(const BitmapServices& services);
+
+class HyperFile {
+ public:
+  explicit HyperFile(BaseDocument* document = nullptr);
+  virtual ~HyperFile();
+  HyperFile(const HyperFile&) = delete;
+  HyperFile& operator=(const HyperFile&) = delete;
+
+  // Allocation through the allocation layer (Part 3.111: "allocated with AllocateMemory").
+  static HyperFile* Allocate(BaseDocument* document) { return NewObject<HyperFile>(document); }
+  static void Free(HyperFile*& file) { DeleteObject(file); }
+
+  Bool Open(Int32 ident, const FilePath& path, Int32 mode = kFileModeWrite);
+  // False when the final flush or the close fails, and (stricter than BaseFile::Close) whenever
+  // an error was recorded before, so that a failed last write is never reported as success.
+  Bool Close();
+
+  BaseDocument* Document() const { return document_; }
+  void SetDocument(BaseDocument* document) { document_ = document; }
+  Int32 SaveVersionIndex() const { return saveVersionIndex_; }
+  Int32 GetError() const { return error_; }
+  void SetError(Int32 code) {
+    if (error_ == 0) error_ = code;
+  }
+  Int32 Mode() const { return mode_; }
+  Bool SinglePrecision() const { return singlePrecision_ != 0; }
+  AliasTranslation* GetAliasTranslation() const { return aliasTranslation_; }
+  Int64 Position() { return file_.IsOpen() ? file_.GetPosition() : 0; }
+
+  Bool WriteChunkStart(Int32 id, Int32 level);
+  Bool WriteChunkEnd();
+  Bool WriteUInt8(UInt8 value);
+  Bool WriteInt32(Int32 value);
+  Bool WriteInt64(Int64 value);
+  Bool WriteFloat(Float64 value);
+  Bool WriteBool(Bool value);
+  Bool WriteTime(const TimeValue& value);
+  Bool WriteVector(const Vector3& value);
+  Bool WriteMatrix(const Matrix4x3& value);
+  Bool WriteString(const Utf16String& text);
+  Bool WriteFilePath(const FilePath& path);
+  Bool WriteImage(BaseBitmap* bitmap, Int32 saverId, const ValueContainer* settings, Int32 saverFlags);
+  Bool WriteMemory(const void* bytes, Int64 size);
+  Bool WriteBlock(const void* bytes, Int64 size, Bool keepOpen);
+  Bool WriteInt32Pair(Int32 a, Int32 b) { return WriteInt32(a) && WriteInt32(b); }
+
+ private:
+  bool Ok() const { return error_ == 0; }
+  bool Fail();  // takes the byte file's error code; false
+  bool Code(UInt8 code);
+  bool Float(Float64 value);
+  bool WriteUnits(UInt8 code, const Utf16String& text);
+
+  BaseFile file_;
+  Int32 error_ = 0;
+  Int32 mode_ = 1;
+  UInt8 singlePrecision_ = 1;
+  BaseDocument* document_ = nullptr;
+  Int32 saveVersionIndex_ = 0;
+  AliasTranslation* aliasTranslation_ = nullptr;
+};
+
+}  // namespace scenelib

@@ -1,0 +1,52 @@
+// Part 3.105: time values, date-time values and day numbers; the injectable clock (D18).
+#pragma once
+
+#include "c4d_types.h"
+
+namespace scenelib {
+
+class TimeValue {
+ public:
+  TimeValue() = default;
+  static TimeValue FromSeconds(Float64 seconds);
+  static TimeValue FromFraction(Float64 numerator, Float64 denominator);
+  void Reduce();
+  Float64 GetSeconds() const { return denominator_ == 0.0 ? 0.0 : numerator_ / denominator_; }
+  Float64 GetNumerator() const { return numerator_; }
+  Float64 GetDenominator() const { return denominator_; }
+  bool operator==(const TimeValue& o) const { return numerator_ == o.numerator_ && denominator_ == o.denominator_; }
+  bool operator!=(const TimeValue& o) const { return !(*this == o); }
+
+ private:
+  Float64 numerator_ = 0.0;
+  Float64 denominator_ = 1.0;
+};
+
+constexpr Int32 kCustomTypeDateTime = 1009398;
+
+struct DateTimeData {
+  Int32 year = 2000;
+  Int32 month = 1;
+  Int32 day = 1;
+  Int32 hour = 0;
+  Int32 minute = 0;
+  Int32 second = 0;
+
+  Float64 ToJulianDay() const;
+  // Inverse of ToJulianDay for day numbers of the Gregorian calendar (from 1582-10-15 on) and of
+  // the Julian calendar before; seconds rounded to the nearest whole second.
+  void FromJulianDay(Float64 dayNumber);
+  void SetCurrentUtc();
+  bool operator==(const DateTimeData& o) const {
+    return year == o.year && month == o.month && day == o.day && hour == o.hour && minute == o.minute &&
+           second == o.second;
+  }
+};
+
+// D18: the clock is injectable. A clock source answers the current time in UTC as seconds since
+// 1970-01-01 00:00:00; with a source set, SetCurrentUtc takes its fields from that value.
+// Null restores the system clock (the Part's local-time path).
+using ClockSource = Int64 (*)(void* context);
+void SetClockSource(ClockSource source, void* context);
+
+}  // namespace scenelib

@@ -1,0 +1,272 @@
+// Part 3.111: the hyper-file writer: header, exact bytes of every value, error stickiness.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "c4d_hyperfile.h"
+#include "test_util.h"
+
+using namespace scenelib;
+using testutil::Body;
+using testutil::Bytes;
+using testutil::FromHex;
+using testutil::Hex;
+
+TEST(HyperFile, Header13Bytes) {
+  const Bytes all = testutil::WriteScene([](HyperFile&) {});
+  EXPECT_EQ(Hex(all), "51 43 34 44 43 34 44 36 00 00 52 08 00");
+}
+
+TEST(HyperFile, ConstructedState) {
+  HyperFile hf(nullptr);
+  EXPECT_EQ(hf.GetError(), 0);
+  EXPECT_EQ(hf.Mode(), 1);
+  EXPECT_TRUE(hf.SinglePrecision());
+  EXPECT_EQ(hf.SaveVersionIndex(), 0);
+  EXPECT_NE(hf.GetAliasTranslation(), nullptr);
+  EXPECT_TRUE(hf.Close());  // nothing open
+  HyperFile* heap = HyperFile::Allocate(nullptr);
+  ASSERT_NE(heap, nullptr);
+  HyperFile::Free(heap);
+  EXPECT_EQ(heap, nullptr);
+}
+
+struct ValueCase {
+  const char* name;
+  std::function<void(HyperFile&)> write;
+  const char* hex;
+};
+
+TEST(HyperFile, ExactBytesOfTypedValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  Matrix4x3 m;
+  m.off = Vector3(1, 2, 3);
+  const std::vector<ValueCase> cases = {
+      {"Int32 1", [](HyperFile& h) { h.WriteInt32(1); }, "0F 00 00 00 01"},
+      {"Int32 -1", [](HyperFile& h) { h.WriteInt32(-1); }, "0F FF FF FF FF"},
+      {"Int32 min", [](HyperFile& h) { h.WriteInt32(INT32_MIN); }, "0F 80 00 00 00"},
+      {"Int64", [](HyperFile& h) { h.WriteInt64(0x0102030405060708); }, "11 01 02 03 04 05 06 07 08"},
+      {"Int64 -2", [](HyperFile& h) { h.WriteInt64(-2); }, "11 FF FF FF FF FF FF FF FE"},
+      {"Float 1.0", [](HyperFile& h) { h.WriteFloat(1.0); }, "13 3F F0 00 00 00 00 00 00"},
+      {"Float -2.5", [](HyperFile& h) { h.WriteFloat(-2.5); }, "13 C0 04 00 00 00 00 00 00"},
+      {"Float NaN", [nan](HyperFile& h) { h.WriteFloat(nan); }, "13 00 00 00 00 00 00 00 00"},
+      {"Float +inf", [inf](HyperFile& h) { h.WriteFloat(inf); }, "13 00 00 00 00 00 00 00 00"},
+      {"Float -inf", [inf](HyperFile& h) { h.WriteFloat(-inf); }, "13 00 00 00 00 00 00 00 00"},
+      {"Float -0", [](HyperFile& h) { h.WriteFloat(-0.0); }, "13 80 00 00 00 00 00 00 00"},
+      {"Bool true", [](HyperFile& h) { h.WriteBool(true); }, "15 01"},
+      {"Bool false", [](HyperFile& h) { h.WriteBool(false); }, "15 00"},
+      {"UInt8 200", [](HyperFile& h) { h.WriteUInt8(200); }, "0C C8"},
+      {"time 3/2", [](HyperFile& h) { h.WriteTime(TimeValue::FromSeconds(1.5)); },
+       "16 40 08 00 00 00 00 00 00 40 00 00 00 00 00 00 00"},
+      {"vector", [](HyperFile& h) { h.WriteVector(Vector3(1, -2, 0.5)); },
+       "17 3F F0 00 00 00 00 00 00 C0 00 00 00 00 00 00 00 3F E0 00 00 00 00 00 00"},
+      {"vector NaN", [nan](HyperFile& h) { h.WriteVector(Vector3(nan, 1, 0)); },
+       "17 00 00 00 00 00 00 00 00 3F F0 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+      {"matrix", [m](HyperFile& h) { h.WriteMatrix(m); },
+       "19 3F F0 00 00 00 00 00 00 40 00 00 00 00 00 00 00 40 08 00 00 00 00 00 00"
+       " 3F F0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+       " 00 00 00 00 00 00 00 00 3F F0 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+       " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 3F F0 00 00 00 00 00 00"},
+      {"string ab", [](HyperFile& h) { h.WriteString(Utf16String("ab", 0)); }, "82 00 00 00 04 00 61 00 62"},
+      {"string empty", [](HyperFile& h) { h.WriteString(Utf16String()); }, "82 00 00 00 00"},
+      {"string non-ASCII", [](HyperFile& h) { h.WriteString(Utf16String("\xC3\xA9\xE2\x80\x93\xE4\xB8\xAD", 4)); },
+       "82 00 00 00 06 00 E9 20 13 4E 2D"},
+      {"string surrogate pair", [](HyperFile& h) { h.WriteString(Utf16String("\xF0\x9F\x98\x80", 4)); },
+       "82 00 00 00 04 D8 3D DE 00"},
+      {"file name", [](HyperFile& h) { h.WriteFilePath(FilePath(Utf16String("/a/", 0))); },
+       "83 00 00 00 04 00 2F 00 61"},
+      {"file name empty", [](HyperFile& h) { h.WriteFilePath(FilePath()); }, "83 00 00 00 00"},
+      {"memory empty", [](HyperFile& h) { h.WriteMemory(nullptr, 0); }, "80 00 00 00 00"},
+      {"memory 3", [](HyperFile& h) { const UInt8 b[3] = {1, 2, 0xFF}; h.WriteMemory(b, 3); },
+       "80 00 00 00 03 01 02 FF"},
+      {"image none", [](HyperFile& h) { h.WriteImage(nullptr, 1104, nullptr, 0); }, "81 00 00 00 00"},
+      {"chunk 110069 level 2", [](HyperFile& h) { h.WriteChunkStart(110069, 2); }, "01 00 01 AD F5 00 00 00 02"},
+      {"chunk end", [](HyperFile& h) { h.WriteChunkEnd(); }, "02"},
+      {"nested chunks", [](HyperFile& h) {
+         h.WriteChunkStart(1, 0);
+         h.WriteChunkStart(132, 1);
+         h.WriteChunkStart(-1, 7);
+         h.WriteInt32(5);
+         h.WriteChunkEnd();
+         h.WriteChunkEnd();
+         h.WriteChunkEnd();
+       },
+       "01 00 00 00 01 00 00 00 00 01 00 00 00 84 00 00 00 01 01 FF FF FF FF 00 00 00 07 0F 00 00 00 05 02 02 02"},
+      {"block null closes", [](HyperFile& h) { h.WriteBlock(nullptr, 0, false); }, "02"},
+      {"block null kept open", [](HyperFile& h) { h.WriteBlock(nullptr, 0, true); }, ""},
+      {"block raw", [](HyperFile& h) { const UInt8 b[2] = {9, 8}; h.WriteBlock(b, 2, false); }, "09 08"},
+      {"Int32 pair", [](HyperFile& h) { h.WriteInt32Pair(3, 1); }, "0F 00 00 00 03 0F 00 00 00 01"},
+  };
+  for (const ValueCase& c : cases) {
+    EXPECT_EQ(Hex(Body(c.write)), Hex(FromHex(c.hex))) << c.name;
+  }
+}
+
+TEST(HyperFile, ValuesReturnTrue) {
+  bool closed = false;
+  testutil::WriteScene(
+      [](HyperFile& h) {
+        EXPECT_TRUE(h.WriteChunkStart(5, 0));
+        EXPECT_TRUE(h.WriteInt32(1));
+        EXPECT_TRUE(h.WriteString(Utf16String("x", 0)));
+        EXPECT_TRUE(h.WriteChunkEnd());
+      },
+      &closed);
+  EXPECT_TRUE(closed);
+}
+
+TEST(HyperFile, LargeMemoryCode) {
+  // Above 2147483647 bytes: code 139 and an Int64 count. Written into /dev/null to spare the disk.
+  HyperFile hf(nullptr);
+  ASSERT_TRUE(hf.Open(kHyperFileIdentDocument, testutil::Path("/dev/null")));
+  const Int64 size = 2147483648LL;
+  void* big = AllocateMemory(static_cast<UInt64>(size));
+  if (big == nullptr) GTEST_SKIP() << "no memory for a 2 GiB block";
+  EXPECT_TRUE(hf.WriteMemory(big, size));
+  EXPECT_EQ(hf.Position(), 13 + 1 + 8 + size);
+  FreeMemory(big);
+  EXPECT_TRUE(hf.Close());
+}
+
+TEST(HyperFile, OpenFailures) {
+  testutil::AllocationGuard guard;
+  HyperFile a(nullptr);
+  EXPECT_FALSE(a.Open(kHyperFileIdentDocument, testutil::Path("/nonexistent-dir/x.c4d")));
+  EXPECT_EQ(a.GetError(), -1);
+  EXPECT_FALSE(a.WriteInt32(1));
+
+  test_hooks::FailAllocationAfter(0);
+  HyperFile b(nullptr);  // no alias translation holder
+  test_hooks::ResetAllocationFailure();
+  EXPECT_FALSE(b.Open(kHyperFileIdentDocument, testutil::Path("/dev/null")));
+  EXPECT_EQ(b.GetError(), -7);
+
+  HyperFile c(nullptr);
+  const FilePath devnull = testutil::Path("/dev/null");
+  test_hooks::FailAllocationAfter(0);  // the table of the alias translation
+  EXPECT_FALSE(c.Open(kHyperFileIdentDocument, devnull));
+  EXPECT_EQ(c.GetError(), -7);
+}
+
+TEST(HyperFile, ErrorIsStickyAndLaterWritesAddNothing) {
+  testutil::AllocationGuard guard;
+  testutil::TempDir dir;
+  const std::string file = dir.File("s.c4d");
+  HyperFile hf(nullptr);
+  ASSERT_TRUE(hf.Open(kHyperFileIdentDocument, testutil::Path(file)));
+  ASSERT_TRUE(hf.WriteInt32(1));
+  const Utf16String text(3, 'x');
+  test_hooks::FailAllocationAfter(0);  // the string's buffer
+  EXPECT_FALSE(hf.WriteString(text));
+  test_hooks::ResetAllocationFailure();
+  EXPECT_EQ(hf.GetError(), -7);
+  EXPECT_FALSE(hf.WriteInt32(2));
+  EXPECT_FALSE(hf.WriteChunkStart(1, 0));
+  EXPECT_FALSE(hf.WriteChunkEnd());
+  EXPECT_FALSE(hf.WriteFloat(1));
+  EXPECT_FALSE(hf.WriteBool(true));
+  EXPECT_FALSE(hf.WriteUInt8(1));
+  EXPECT_FALSE(hf.WriteInt64(1));
+  EXPECT_FALSE(hf.WriteTime(TimeValue()));
+  EXPECT_FALSE(hf.WriteVector(Vector3()));
+  EXPECT_FALSE(hf.WriteMatrix(Matrix4x3()));
+  EXPECT_FALSE(hf.WriteMemory(nullptr, 0));
+  EXPECT_FALSE(hf.WriteImage(nullptr, 1104, nullptr, 0));
+  EXPECT_FALSE(hf.WriteBlock(nullptr, 0, false));
+  EXPECT_FALSE(hf.WriteFilePath(FilePath()));
+  EXPECT_EQ(hf.GetError(), -7);  // the first error stays
+  EXPECT_FALSE(hf.Close());      // the file is closed, and the failure reported
+  EXPECT_EQ(testutil::Hex(testutil::ReadFile(file)),
+            "51 43 34 44 43 34 44 36 00 00 52 08 00 0F 00 00 00 01");
+}
+
+TEST(HyperFile, FailedLastWriteIsAFailure) {
+  // /dev/full: the buffered values only fail when the close flushes them.
+  HyperFile hf(nullptr);
+  ASSERT_TRUE(hf.Open(kHyperFileIdentDocument, testutil::Path("/dev/full")));
+  EXPECT_TRUE(hf.WriteInt32(1));
+  EXPECT_FALSE(hf.Close());
+  EXPECT_EQ(hf.GetError(), -4);
+
+  HyperFile big(nullptr);  // a write larger than the buffer fails at once
+  ASSERT_TRUE(big.Open(kHyperFileIdentDocument, testutil::Path("/dev/full")));
+  std::vector<UInt8> bytes(40000, 1);
+  EXPECT_FALSE(big.WriteMemory(bytes.data(), static_cast<Int64>(bytes.size())));
+  EXPECT_EQ(big.GetError(), -4);
+  EXPECT_FALSE(big.WriteInt32(1));
+  EXPECT_FALSE(big.Close());
+
+  HyperFile raw(nullptr);  // a raw block: the byte file's failure is taken over at once
+  ASSERT_TRUE(raw.Open(kHyperFileIdentDocument, testutil::Path("/dev/full")));
+  EXPECT_FALSE(raw.WriteBlock(bytes.data(), static_cast<Int64>(bytes.size()), true));
+  EXPECT_EQ(raw.GetError(), -4);
+  EXPECT_FALSE(raw.Close());
+}
+
+TEST(HyperFile, MemoryTargetWrite) {
+  MemoryFileSlot slot;
+  FilePath name;
+  name.SetMemoryWriteTarget(&slot);
+  {
+    HyperFile hf(nullptr);
+    ASSERT_TRUE(hf.Open(kHyperFileIdentDocument, name));
+    ASSERT_TRUE(hf.WriteBool(true));
+    ASSERT_TRUE(hf.Close());
+  }
+  const UInt8* data = nullptr;
+  Int64 size = 0;
+  ASSERT_TRUE(slot.GetChunk(0, &data, &size));
+  EXPECT_EQ(Hex(Bytes(data, data + size)), "51 43 34 44 43 34 44 36 00 00 52 08 00 15 01");
+  slot.Reset();
+}
+
+namespace {
+struct FakeBitmap {
+  std::vector<UInt8> encoded;
+  Int32 width = 0;
+  Int32 answer = 1;
+  std::vector<UInt8> produced;
+};
+}  // namespace
+
+TEST(HyperFile, ImagesThroughTheBitmapServices) {
+  BitmapServices services;
+  services.encodedData = [](const BaseBitmap* b, Int64* length) -> const void* {
+    auto* f = reinterpret_cast<const FakeBitmap*>(b);
+    *length = static_cast<Int64>(f->encoded.size());
+    return f->encoded.empty() ? nullptr : f->encoded.data();
+  };
+  services.pixelWidth = [](const BaseBitmap* b) { return reinterpret_cast<const FakeBitmap*>(b)->width; };
+  services.saveBitmap = [](BaseBitmap* b, const FilePath& target, Int32 saverId, const ValueContainer*, Int32) -> Int32 {
+    auto* f = reinterpret_cast<FakeBitmap*>(b);
+    if (saverId != 1104) return -3;
+    BaseFile file;
+    if (!file.Open(target, kFileModeWrite, 1)) return -1;
+    file.WriteBytes(f->produced.data(), static_cast<Int64>(f->produced.size()));
+    file.Close();
+    return f->answer;
+  };
+  RegisterBitmapServices(services);
+  FakeBitmap withBlock;
+  withBlock.encoded = {0xFF, 0xD8, 0xFF};
+  EXPECT_EQ(Hex(Body([&](HyperFile& h) { h.WriteImage(reinterpret_cast<BaseBitmap*>(&withBlock), 1104, nullptr, 0); })),
+            "81 00 00 00 03 FF D8 FF");
+  FakeBitmap noPixels;
+  EXPECT_EQ(Hex(Body([&](HyperFile& h) { h.WriteImage(reinterpret_cast<BaseBitmap*>(&noPixels), 1104, nullptr, 0); })),
+            "81 00 00 00 00");
+  FakeBitmap pixels;
+  pixels.width = 4;
+  pixels.produced.assign(120000, 0x5A);  // two memory chunks (50000 + 70000 of 100000)
+  Bytes body = Body([&](HyperFile& h) { EXPECT_TRUE(h.WriteImage(reinterpret_cast<BaseBitmap*>(&pixels), 1104, nullptr, 0)); });
+  ASSERT_EQ(body.size(), 5u + 120000u);
+  EXPECT_EQ(Hex(Bytes(body.begin(), body.begin() + 6)), "81 00 01 D4 C0 5A");
+  FakeBitmap failing;
+  failing.width = 4;
+  failing.answer = 0;
+  failing.produced = {1, 2};
+  EXPECT_EQ(Hex(Body([&](HyperFile& h) { EXPECT_TRUE(h.WriteImage(reinterpret_cast<BaseBitmap*>(&failing), 1104, nullptr, 0)); })),
+            "81 00 00 00 00");
+  RegisterBitmapServices(BitmapServices());
+}

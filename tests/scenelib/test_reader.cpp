@@ -1,0 +1,386 @@
+// The host's independent reader (hostsdk/src/scenefile): refusals with exact messages, sweeps of
+// truncated and corrupted files, and round trips of whatever the writer writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+#include "c4d_hyperfile.h"
+#include "c4d_scenefile.h"
+#include "test_util.h"
+
+using testutil::Bytes;
+using testutil::FromHex;
+
+namespace {
+const char kHeader[] = "51 43 34 44 43 34 44 36 00 00 52 08 00 ";
+
+scenefile::Error ParseHex(const std::string& hex, scenefile::Document* doc = nullptr) {
+  const Bytes b = FromHex(hex);
+  scenefile::Error error;
+  scenefile::Document local;
+  scenefile::ParseSceneFile(b.data(), b.size(), doc != nullptr ? doc : &local, &error);
+  return error;
+}
+
+// --- a random program of writes, applied to the writer and compared with the reader's tree ---------
+struct Op {
+  int kind;
+  int64_t i = 0;
+  int32_t level = 0;
+  std::vector<double> f;
+  std::u16string text;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<Op> RandomProgram(uint32_t seed, int count) {
+  std::mt19937 rng(seed);
+  std::vector<Op> ops;
+  int depth = 0;
+  auto rnd = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  auto real = [&]() {
+    switch (rnd(6)) {
+      case 0: return 0.0;
+      case 1: return -0.0;
+      case 2: return std::ldexp(static_cast<double>(rng()), rnd(200) - 100);
+      case 3: return -static_cast<double>(rng()) / 7.0;
+      case 4: return 1e308;
+      default: return static_cast<double>(rnd(1000)) * 0.125;
+    }
+  };
+  for (int k = 0; k < count; ++k) {
+    Op op;
+    op.kind = rnd(13);
+    if (op.kind == 11 && depth == 0) op.kind = 10;
+    switch (op.kind) {
+      case 0: op.i = static_cast<int32_t>(rng()); break;  // Int32
+      case 1: op.i = static_cast<int64_t>((uint64_t(rng()) << 32) | rng()); break;  // Int64
+      case 2: op.f = {real()}; break;  // Float
+      case 3: op.i = rnd(2); break;  // Bool
+      case 4: op.i = rnd(256); break;  // UInt8
+      case 5: op.f = {static_cast<double>(rnd(100000)) / 1000.0}; break;  // time from seconds
+      case 6: op.f = {real(), real(), real()}; break;  // vector
+      case 7: {  // string with any code units, some empty
+        const int n = rnd(4) == 0 ? 0 : rnd(40);
+        for (int j = 0; j < n; ++j) op.text.push_back(static_cast<char16_t>(rnd(3) == 0 ? rng() & 0xFFFF : 32 + rnd(95)));
+        break;
+      }
+      case 8: {  // memory block
+        const int n = rnd(3) == 0 ? 0 : rnd(300);
+        for (int j = 0; j < n; ++j) op.bytes.push_back(static_cast<uint8_t>(rng()));
+        break;
+      }
+      case 9: for (int j = 0; j < 12; ++j) op.f.push_back(real()); break;  // matrix
+      case 10:
+        op.i = static_cast<int32_t>(rng());
+        op.level = rnd(12);
+        ++depth;
+        break;  // chunk start
+      case 11: --depth; break;  // chunk end
+      case 12: {  // file name
+        const int n = rnd(20);
+        for (int j = 0; j < n; ++j) op.text.push_back(static_cast<char16_t>(47 + rnd(60)));
+        break;
+      }
+    }
+    ops.push_back(op);
+  }
+  while (depth-- > 0) {
+    Op end;
+    end.kind = 11;
+    ops.push_back(end);
+  }
+  return ops;
+}
+
+scenelib::Utf16String ToString(const std::u16string& s) {
+  scenelib::Utf16String out;
+  std::vector<scenelib::UInt16> units(s.begin(), s.end());
+  out.SetFromCodeUnits(units.data(), static_cast<scenelib::Int32>(units.size()));
+  return out;
+}
+
+void Apply(const std::vector<Op>& ops, scenelib::HyperFile& h) {
+  using namespace scenelib;
+  for (const Op& op : ops) {
+    switch (op.kind) {
+      case 0: h.WriteInt32(static_cast<Int32>(op.i)); break;
+      case 1: h.WriteInt64(op.i); break;
+      case 2: h.WriteFloat(op.f[0]); break;
+      case 3: h.WriteBool(op.i != 0); break;
+      case 4: h.WriteUInt8(static_cast<UInt8>(op.i)); break;
+      case 5: h.WriteTime(TimeValue::FromSeconds(op.f[0])); break;
+      case 6: h.WriteVector(Vector3(op.f[0], op.f[1], op.f[2])); break;
+      case 7: h.WriteString(ToString(op.text)); break;
+      case 8: h.WriteMemory(op.bytes.data(), static_cast<Int64>(op.bytes.size())); break;
+      case 9: {
+        Matrix4x3 m;
+        Vector3* v[4] = {&m.off, &m.v1, &m.v2, &m.v3};
+        for (int j = 0; j < 4; ++j) *v[j] = Vector3(op.f[3 * j], op.f[3 * j + 1], op.f[3 * j + 2]);
+        h.WriteMatrix(m);
+        break;
+      }
+      case 10: h.WriteChunkStart(static_cast<Int32>(op.i), op.level); break;
+      case 11: h.WriteChunkEnd(); break;
+      case 12: {
+        FilePath p;
+        p.SetPathText(ToString(op.text));
+        h.WriteFilePath(p);
+        break;
+      }
+    }
+  }
+}
+
+// Compares the reader's values with the program, consuming ops from `k`.
+void Compare(const std::vector<scenefile::Value>& values, const std::vector<Op>& ops, size_t& k) {
+  for (const scenefile::Value& v : values) {
+    ASSERT_LT(k, ops.size());
+    const Op& op = ops[k++];
+    switch (op.kind) {
+      case 0: ASSERT_EQ(v.type, scenefile::kInt32); EXPECT_EQ(v.integer, op.i); break;
+      case 1: ASSERT_EQ(v.type, scenefile::kInt64); EXPECT_EQ(v.integer, op.i); break;
+      case 2: ASSERT_EQ(v.type, scenefile::kFloat); EXPECT_EQ(v.numbers[0], op.f[0]); EXPECT_EQ(std::signbit(v.numbers[0]), std::signbit(op.f[0])); break;
+      case 3: ASSERT_EQ(v.type, scenefile::kBool); EXPECT_EQ(v.integer, op.i); break;
+      case 4: ASSERT_EQ(v.type, scenefile::kUInt8); EXPECT_EQ(v.integer, op.i); break;
+      case 5: {
+        ASSERT_EQ(v.type, scenefile::kTime);
+        const scenelib::TimeValue t = scenelib::TimeValue::FromSeconds(op.f[0]);
+        EXPECT_EQ(v.numbers[0], t.GetNumerator());
+        EXPECT_EQ(v.numbers[1], t.GetDenominator());
+        break;
+      }
+      case 6: ASSERT_EQ(v.type, scenefile::kVector); EXPECT_EQ(v.numbers, op.f); break;
+      case 7: ASSERT_EQ(v.type, scenefile::kString); EXPECT_EQ(v.text, op.text); break;
+      case 8: ASSERT_EQ(v.type, scenefile::kMemory); EXPECT_EQ(v.bytes, op.bytes); break;
+      case 9: ASSERT_EQ(v.type, scenefile::kMatrix); EXPECT_EQ(v.numbers, op.f); break;
+      case 10:
+        ASSERT_EQ(v.type, scenefile::kChunkStart);
+        EXPECT_EQ(v.integer, op.i);
+        EXPECT_EQ(v.level, op.level);
+        Compare(v.children, ops, k);
+        ASSERT_LT(k, ops.size());
+        EXPECT_EQ(ops[k++].kind, 11);  // the chunk's end
+        break;
+      case 12: {
+        ASSERT_EQ(v.type, scenefile::kFilePath);
+        scenelib::FilePath p;
+        p.SetPathText(ToString(op.text));
+        EXPECT_EQ(v.text, testutil::ToU16(p.PathText()));
+        break;
+      }
+      default: FAIL() << "unexpected op " << op.kind;
+    }
+  }
+}
+
+Bytes Sample() {
+  return testutil::WriteScene([](scenelib::HyperFile& h) { Apply(RandomProgram(7, 60), h); });
+}
+}  // namespace
+
+TEST(SceneFileReader, RoundTripRandomPrograms) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const std::vector<Op> ops = RandomProgram(seed, 200);
+    bool closed = false;
+    const Bytes bytes = testutil::WriteScene([&](scenelib::HyperFile& h) { Apply(ops, h); }, &closed);
+    ASSERT_TRUE(closed);
+    scenefile::Document doc;
+    scenefile::Error error;
+    ASSERT_TRUE(scenefile::ParseSceneFile(bytes.data(), bytes.size(), &doc, &error)) << error.message;
+    EXPECT_EQ(doc.header.magic, scenefile::kMagic);
+    EXPECT_EQ(doc.header.ident, scenefile::kIdentDocument);
+    EXPECT_EQ(doc.header.version, 21000);
+    EXPECT_EQ(doc.header.singlePrecision, 0);
+    size_t k = 0;
+    Compare(doc.values, ops, k);
+    EXPECT_EQ(k, ops.size()) << "seed " << seed;
+  }
+}
+
+TEST(SceneFileReader, SpecialFloatsReadAsZero) {
+  const Bytes bytes = testutil::WriteScene([](scenelib::HyperFile& h) {
+    h.WriteFloat(std::nan(""));
+    h.WriteVector(scenelib::Vector3(INFINITY, -INFINITY, 1));
+  });
+  scenefile::Document doc;
+  scenefile::Error error;
+  ASSERT_TRUE(scenefile::ParseSceneFile(bytes.data(), bytes.size(), &doc, &error));
+  EXPECT_EQ(doc.values[0].numbers[0], 0.0);
+  EXPECT_EQ(doc.values[1].numbers, (std::vector<double>{0, 0, 1}));
+}
+
+TEST(SceneFileReader, LoadFromDisk) {
+  testutil::TempDir dir;
+  const std::string f = dir.File("x.c4d");
+  testutil::WriteFile(f, Sample());
+  scenefile::Document doc;
+  scenefile::Error error;
+  EXPECT_TRUE(scenefile::LoadSceneFile(f, &doc, &error)) << error.message;
+  EXPECT_FALSE(scenefile::LoadSceneFile(dir.File("missing.c4d"), &doc, &error));
+  EXPECT_EQ(error.kind, scenefile::ErrorKind::kIo);
+  EXPECT_FALSE(scenefile::LoadSceneFile(dir.Path(), &doc, &error));
+}
+
+TEST(SceneFileReader, CursorReads) {
+  const Bytes bytes = testutil::WriteScene([](scenelib::HyperFile& h) {
+    h.WriteChunkStart(110069, 2);
+    h.WriteInt32(7);
+    h.WriteChunkStart(5, 0);
+    h.WriteString(scenelib::Utf16String("skip me", 0));
+    h.WriteChunkEnd();
+    h.WriteFloat(3.5);
+    h.WriteChunkEnd();
+    h.WriteBool(true);
+  });
+  scenefile::Reader r(bytes.data(), bytes.size());
+  scenefile::Header header;
+  ASSERT_TRUE(r.ReadHeader(&header));
+  int32_t id = 0;
+  int32_t level = 0;
+  ASSERT_TRUE(r.ReadChunkStart(&id, &level));
+  EXPECT_EQ(id, 110069);
+  EXPECT_EQ(level, 2);
+  int32_t i = 0;
+  ASSERT_TRUE(r.ReadInt32(&i));
+  EXPECT_EQ(i, 7);
+  ASSERT_TRUE(r.SkipToChunkEnd());  // the nested chunk and the Float
+  EXPECT_EQ(r.Depth(), 0u);
+  bool b = false;
+  EXPECT_FALSE(r.ReadInt32(&i));  // type mismatch is an error
+  EXPECT_EQ(r.GetError().kind, scenefile::ErrorKind::kTypeMismatch);
+  EXPECT_EQ(r.GetError().message, "offset 66: expected Int32 (type 15) but found Bool (type 21)");
+  EXPECT_FALSE(r.ReadBool(&b));  // sticky
+}
+
+TEST(SceneFileReader, RefusalsWithExactMessages) {
+  struct Case {
+    const char* name;
+    std::string hex;
+    scenefile::ErrorKind kind;
+    const char* message;
+  };
+  const std::string h = kHeader;
+  const std::vector<Case> cases = {
+      {"empty", "", scenefile::ErrorKind::kTruncated, "offset 0: the 13-byte header needs 13 bytes but only 0 remain"},
+      {"short header", "51 43 34 44 43", scenefile::ErrorKind::kTruncated,
+       "offset 0: the 13-byte header needs 13 bytes but only 5 remain"},
+      {"magic", "51 43 34 45 43 34 44 36 00 00 52 08 00", scenefile::ErrorKind::kBadMagic,
+       "offset 0: magic 0x51433445 is not 0x51433444"},
+      {"ident", "51 43 34 44 43 34 44 37 00 00 52 08 00", scenefile::ErrorKind::kBadIdent,
+       "offset 4: ident 0x43344437 is not 0x43344436"},
+      {"flag", "51 43 34 44 43 34 44 36 00 00 52 08 02", scenefile::ErrorKind::kBadFlag,
+       "offset 12: float-width flag 2 is neither 0 nor 1"},
+      {"unknown type", h + "0F 00 00 00 01 0B 00", scenefile::ErrorKind::kUnknownType, "offset 18: unknown type code 11"},
+      {"truncated Int32", h + "0F 00 00", scenefile::ErrorKind::kTruncated,
+       "offset 14: an Int32 needs 4 bytes but only 2 remain"},
+      {"truncated Float", h + "13 3F F0", scenefile::ErrorKind::kTruncated,
+       "offset 14: a Float needs 8 bytes but only 2 remain"},
+      {"truncated chunk start", h + "01 00 00", scenefile::ErrorKind::kTruncated,
+       "offset 14: a chunk start needs 8 bytes but only 2 remain"},
+      {"string too long", h + "82 7F FF FF FE 00 41", scenefile::ErrorKind::kBadLength,
+       "offset 14: string byte count 2147483646 exceeds the 2 bytes left"},
+      {"string odd", h + "82 00 00 00 03 00 41 00", scenefile::ErrorKind::kBadLength,
+       "offset 14: string byte count 3 is negative or odd"},
+      {"string negative", h + "83 FF FF FF FE", scenefile::ErrorKind::kBadLength,
+       "offset 14: file name byte count -2 is negative or odd"},
+      {"memory negative", h + "80 80 00 00 00", scenefile::ErrorKind::kBadLength,
+       "offset 14: memory block byte count -2147483648 is negative"},
+      {"memory too long", h + "80 00 00 00 05 01", scenefile::ErrorKind::kBadLength,
+       "offset 14: memory block byte count 5 exceeds the 1 bytes left"},
+      {"large memory too long", h + "8B 00 00 01 00 00 00 00 00", scenefile::ErrorKind::kBadLength,
+       "offset 14: large memory block byte count 1099511627776 exceeds the 0 bytes left"},
+      {"large memory negative", h + "8B FF FF FF FF FF FF FF FF", scenefile::ErrorKind::kBadLength,
+       "offset 14: large memory block byte count -1 is negative"},
+      {"image too long", h + "81 00 00 10 00", scenefile::ErrorKind::kBadLength,
+       "offset 14: image byte count 4096 exceeds the 0 bytes left"},
+      {"end without start", h + "15 01 02", scenefile::ErrorKind::kUnbalancedEnd,
+       "offset 15: chunk end without an open chunk"},
+      {"unclosed chunk", h + "01 00 00 00 84 00 00 00 01 0F 00 00 00 01", scenefile::ErrorKind::kUnclosedChunk,
+       "offset 27: the input ends inside chunk 132 (level 1) opened at offset 13"},
+  };
+  for (const Case& c : cases) {
+    const scenefile::Error e = ParseHex(c.hex);
+    EXPECT_EQ(static_cast<int>(e.kind), static_cast<int>(c.kind)) << c.name;
+    EXPECT_EQ(e.message, c.message) << c.name;
+  }
+}
+
+TEST(SceneFileReader, DepthLimit) {
+  std::string hex = kHeader;
+  for (int i = 0; i < 300; ++i) hex += "01 00 00 00 01 00 00 00 00 ";
+  const scenefile::Error e = ParseHex(hex);
+  EXPECT_EQ(e.kind, scenefile::ErrorKind::kTooDeep);
+  EXPECT_EQ(e.message, "offset 2317: chunk 1 nested deeper than the limit of 256");
+}
+
+TEST(SceneFileReader, EmptyBodyAndAnyIdent) {
+  scenefile::Document doc;
+  EXPECT_FALSE(ParseHex(kHeader, &doc).failed());
+  EXPECT_TRUE(doc.values.empty());
+  const Bytes other = FromHex("51 43 34 44 11 22 33 44 00 00 00 01 01 13 3F 80 00 00");  // 4-byte Floats
+  scenefile::Error error;
+  ASSERT_TRUE(scenefile::ParseSceneFile(other.data(), other.size(), &doc, &error, 0));
+  EXPECT_EQ(doc.header.singlePrecision, 1);
+  EXPECT_EQ(doc.values[0].numbers[0], 1.0);
+}
+
+TEST(SceneFileReader, TruncationSweep) {
+  const Bytes full = Sample();
+  size_t accepted = 0;
+  for (size_t n = 0; n < full.size(); ++n) {
+    scenefile::Document doc;
+    scenefile::Error error;
+    const bool ok = scenefile::ParseSceneFile(full.data(), n, &doc, &error);
+    if (ok) {
+      ++accepted;  // only at a value boundary outside every chunk
+    } else {
+      EXPECT_FALSE(error.message.empty()) << n;
+      EXPECT_LE(error.offset, n) << n;
+    }
+  }
+  EXPECT_GT(accepted, 0u);
+}
+
+TEST(SceneFileReader, CorruptionSweep) {
+  const Bytes full = Sample();
+  const uint8_t patterns[] = {0x00, 0xFF, 0x80, 0x01, 0x7F};
+  for (size_t i = 0; i < full.size(); ++i) {
+    for (uint8_t p : patterns) {
+      Bytes b = full;
+      b[i] ^= p == 0 ? 0x5A : p;
+      scenefile::Document doc;
+      scenefile::Error error;
+      if (!scenefile::ParseSceneFile(b.data(), b.size(), &doc, &error)) {
+        ASSERT_FALSE(error.message.empty());
+      }
+      scenefile::Reader r(b.data(), b.size());
+      if (r.ReadHeader(nullptr)) {
+        while (!r.AtEnd() && r.SkipValue()) {
+        }
+      }
+    }
+  }
+}
+
+// Writes the fuzzer's seeds (small files written by the writer) when asked:
+//   KIRVO_WRITE_FUZZ_SEEDS=1 ./scenelib_tests --gtest_filter=SceneFileReader.WriteFuzzSeeds
+TEST(SceneFileReader, WriteFuzzSeeds) {
+  if (std::getenv("KIRVO_WRITE_FUZZ_SEEDS") == nullptr) GTEST_SKIP() << "set KIRVO_WRITE_FUZZ_SEEDS=1";
+  const std::string dir = KIRVO_FUZZ_SEED_DIR;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    testutil::WriteFile(dir + "/random_" + std::to_string(seed) + ".c4d",
+                        testutil::WriteScene([&](scenelib::HyperFile& h) { Apply(RandomProgram(seed, 25), h); }));
+  }
+  testutil::WriteFile(dir + "/header_only.c4d", testutil::WriteScene([](scenelib::HyperFile&) {}));
+  testutil::WriteFile(dir + "/nested.c4d", testutil::WriteScene([](scenelib::HyperFile& h) {
+                        h.WriteChunkStart(110069, 2);
+                        h.WriteChunkStart(132, 1);
+                        h.WriteInt32(1000);
+                        h.WriteString(scenelib::Utf16String("M\xC3\xA4terial", 4));
+                        h.WriteChunkEnd();
+                        h.WriteImage(nullptr, 1104, nullptr, 0);
+                        h.WriteChunkEnd();
+                      }));
+}
