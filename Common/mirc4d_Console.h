@@ -1,0 +1,19 @@
+// Console output of the in-house library.
+#pragma once
+
+#include <cstddef>
+
+#include "mirc4d_Host.h"
+
+// Size of the console line buffer; longer lines are cut to one byte less.
+constexpr int kConsoleBufferSize = 2048;
+
+// printf-style console line: formatted into the line buffer, every newline removed.
+// Text from files is only ever passed as an argument, never as the format.
+void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes a host String to the console the same way.
+void ConsolePrintString(const String& text);
+
+// Removes every '\n' from a zero-terminated text in place; answers the new length.
+size_t RemoveNewlines(char* text);

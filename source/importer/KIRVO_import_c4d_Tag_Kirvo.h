@@ -1,0 +1,22 @@
+// The Kirvo tag: marks an import's root and keeps that import's settings.
+#pragma once
+
+#include "c4d.h"
+
+// Writes the defaults of a fresh Kirvo tag into its container.
+void WriteKirvoTagDefaults(BaseContainer& bc);
+
+class cTagKirvoPlugin : public TagData
+{
+public:
+	static NodeData* Alloc();
+
+	Bool Init(GeListNode* node) override;
+	Bool GetDDescription(GeListNode* node, Description* description, Int32& flags) override;
+	Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data, Int32 flags,
+					  const BaseContainer* itemdesc) override;
+	// Fills the description elements 30002 and 30003 with the plug-in's fixed texts.
+	static Bool FillDescription(Description* description, Int32& flags);
+};
+
+Bool RegisterKirvoTag();

@@ -1,0 +1,51 @@
+#include "KIRVO_import_c4d_Tag_NoSort.h"
+
+#include <new>
+
+#include "KIRVO_import_c4d_Main.h"
+#include "mirc4d_String.h"
+
+namespace {
+
+constexpr Int32 IDS_TAG_NOSORT = 15002;
+
+} // namespace
+
+void WriteSortTagDefaults(BaseContainer& bc)
+{
+	bc.SetBool(ID_SORT_TAG_CHILDREN, true);
+}
+
+NodeData* cTagSortPlugin::Alloc()
+{
+	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) cTagSortPlugin;
+}
+
+Bool cTagSortPlugin::Init(GeListNode* node)
+{
+	// The host's node containers come with the document layer; the default is written there.
+	return node != nullptr;
+}
+
+Bool cTagSortPlugin::GetDDescription(GeListNode*, Description* description, Int32& flags)
+{
+	// The description resource is found under the tag's name string id.
+	if (!description || !description->LoadDescription(IDS_TAG_NOSORT))
+		return false;
+	flags |= DESCFLAGS_DESC_LOADED;
+	return true;
+}
+
+Int32 cTagSortPlugin::Execute(BaseTag*, BaseDocument*, BaseObject*, BaseThread*, Int32, Int32)
+{
+	return EXECUTIONRESULT_OK;
+}
+
+Bool RegisterSortTag()
+{
+	const String name = GeLoadString(IDS_TAG_NOSORT);
+	if (IsStringEmpty(name))
+		return false;
+	return RegisterTagPlugin(ID_SORT_TAG, name, KIRVO_FLAG_TAG_VISIBLE, cTagSortPlugin::Alloc, String("tsorttag"),
+							 AutoBitmap(String("Kirvo_nosort.tif")), 0);
+}

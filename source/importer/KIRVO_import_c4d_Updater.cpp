@@ -1,0 +1,74 @@
+#include "KIRVO_import_c4d_Updater.h"
+
+#include <new>
+
+#include "KIRVO_import_c4d_Main.h"
+#include "mirc4d_Console.h"
+#include "mirc4d_String.h"
+#include "mirc4d_Util.h"
+
+namespace {
+
+constexpr Int32 IDS_UPDATERNAME = 21000;
+constexpr Int32 IDS_UPDATERSTATUS = 21001;
+constexpr Int32 IDS_UPDATE_FAILED = 21002;
+constexpr Int32 IDS_UPDATE_CURRENT = 21003;
+
+} // namespace
+
+UpdateInfo::UpdateInfo() = default;
+
+UpdateInfo::~UpdateInfo() = default;
+
+Int32 CheckNetworkVersion(UpdateInfo&)
+{
+	return UPDATE_CHECK_FAILED;
+}
+
+Bool RunUpdateCheck(UpdateInfo& info)
+{
+	GeShowMouse(MOUSE_BUSY);
+	const Int32 code = CheckNetworkVersion(info);
+	GeShowMouse(MOUSE_NORMAL);
+	switch (code)
+	{
+		case UPDATE_CHECK_FAILED:
+			ShowErrorBox(GeLoadString(IDS_UPDATE_FAILED));
+			return true;
+		case UPDATE_CHECK_NEWEST:
+		case UPDATE_CHECK_NEWER:
+			ShowInfoBox(GeLoadString(IDS_UPDATE_CURRENT));
+			return true;
+		default:
+			// The update dialog comes with the dialogs.
+			return false;
+	}
+}
+
+Bool cCommandUpdater::Execute(BaseDocument*)
+{
+	StopAllThreads();
+	UpdateInfo info;
+	return RunUpdateCheck(info);
+}
+
+Bool RegisterUpdaterCommand()
+{
+	const String help = GeLoadString(IDS_UPDATERSTATUS);
+	if (IsStringEmpty(help))
+	{
+		ConsolePrintf("Kirvo failed to load str: IDS_UPDATERSTATUS");
+		return false;
+	}
+	const String name = GeLoadString(IDS_UPDATERNAME);
+	if (IsStringEmpty(name))
+	{
+		ConsolePrintf("Kirvo failed to load str: IDS_UPDATERNAME");
+		return false;
+	}
+	cCommandUpdater* command = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cCommandUpdater;
+	if (!command)
+		return false;
+	return RegisterCommandPlugin(ID_UPDATER_COMMAND, name, KIRVO_FLAG_HIDE, AutoBitmap(String("Kirvo_update.tif")), help,
+								 command);
+}

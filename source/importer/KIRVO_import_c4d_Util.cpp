@@ -1,0 +1,41 @@
+#include "KIRVO_import_c4d_Util.h"
+
+#include "KIRVO_import_c4d_Main.h"
+#include "mirc4d_Console.h"
+
+namespace {
+
+constexpr Int32 IDS_CANCEL_QUESTION = 14000;
+constexpr Int32 kQuestionYesNo = GEMB_YESNO | GEMB_ICONQUESTION;
+
+} // namespace
+
+Bool IsImportCancelled()
+{
+	BaseContainer event;
+	if (!GetInputEvent(BFM_INPUT_KEYBOARD, event))
+		return false;
+	if (event.GetInt32(BFM_INPUT_CHANNEL) != KEY_ESC)
+		return false;
+	ConsolePrintf("%s", KIRVO_LINE);
+	ConsolePrintf("CANCELED");
+	ConsolePrintf("%s", KIRVO_LINE);
+	if (MessageDialog(kQuestionYesNo, GeLoadString(IDS_CANCEL_QUESTION)) != GEMB_R_YES)
+		return false;
+	EventAdd(EVENT_NONE);
+	return true;
+}
+
+void SetProgressPercent(Int32 current, Int32 total)
+{
+	Int32 percent = 0;
+	if (total > 0)
+	{
+		Float64 value = static_cast<Float64>(current) / static_cast<Float64>(total) * 100.0;
+		if (value >= 100.0)
+			percent = 100;
+		else if (value > 0.0)
+			percent = static_cast<Int32>(value);
+	}
+	StatusSetBar(percent);
+}
