@@ -62,14 +62,16 @@ TEST(ToolList, InsertRemoveFree) {
     EXPECT_EQ(Values(list), (std::vector<int>{1, 3}));
     EXPECT_EQ(a->GetPrev(), nullptr);
     EXPECT_EQ(a->GetNext()->GetPrev(), a);
-    list.Append(NewObject<Cell>(4));
-    list.UnlinkAll();
+    Cell* d = NewObject<Cell>(4);
+    list.Append(d);
+    list.UnlinkAll();  // unlinks without freeing
     EXPECT_TRUE(list.IsEmpty());
+    EXPECT_FALSE(d->IsLinked());
     list.Append(a);
     list.Append(c);
-    // The cell 4 was unlinked without being freed.
+    DeleteObject(d);
   }
-  EXPECT_EQ(g_destroyed, 3);  // b, then a and c with the list
+  EXPECT_EQ(g_destroyed, 4);  // b, d, then a and c with the list
   g_destroyed = 0;
   {
     GeToolList2D list;

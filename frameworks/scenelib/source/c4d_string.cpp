@@ -149,8 +149,9 @@ Int32 EncodeOne(const UInt16* units, Int32 count, Int32 i, Int32 encoding, char 
         return 1;
       }
       char tmp[16];
-      const int n = std::snprintf(tmp, sizeof tmp, encoding == kEncodingUnicodeEscapes ? "\\u%4X" : "&#x%4X;",
-                                  static_cast<unsigned>(u));
+      int n = std::snprintf(tmp, sizeof tmp, encoding == kEncodingUnicodeEscapes ? "\\u%4X" : "&#x%4X;",
+                            static_cast<unsigned>(u));
+      n = n < 0 ? 0 : (n > 8 ? 8 : n);  // 6 or 8 for a 16-bit unit
       for (int k = 0; k < n; ++k) out[k] = tmp[k] == ' ' ? '0' : tmp[k];
       *underscoreWhenShort = true;
       return n;

@@ -1,0 +1,56 @@
+// libFuzzer target: the host's reader of the chunked scene file must refuse malformed input with
+// an error, never crash, and never read or allocate beyond what the input holds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "c4d_scenefile.h"
+
+namespace {
+size_t CountValues(const std::vector<scenefile::Value>& values) {
+  size_t n = values.size();
+  for (const scenefile::Value& v : values) n += CountValues(v.children);
+  return n;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The whole-file parse; every failure carries a message.
+  scenefile::Document document;
+  scenefile::Error error;
+  const bool ok = scenefile::ParseSceneFile(data, size, &document, &error, 0);
+  if (!ok && error.message.empty()) std::abort();
+  if (ok && CountValues(document.values) > size) std::abort();  // every value takes at least one byte
+
+  // The cursor: typed reads in a fixed pattern and skips, after the header.
+  scenefile::Reader reader(data, size);
+  if (reader.ReadHeader(nullptr, 0)) {
+    while (!reader.AtEnd() && !reader.Failed()) {
+      uint8_t code = 0;
+      if (!reader.PeekType(&code)) break;
+      switch (code) {
+        case scenefile::kChunkStart: {
+          int32_t id = 0;
+          int32_t level = 0;
+          if (reader.ReadChunkStart(&id, &level) && (id & 1) != 0) reader.SkipToChunkEnd();
+          break;
+        }
+        case scenefile::kChunkEnd: reader.ReadChunkEnd(); break;
+        case scenefile::kString: {
+          std::u16string text;
+          reader.ReadString(&text);
+          break;
+        }
+        case scenefile::kMemory:
+        case scenefile::kLargeMemory: {
+          std::vector<uint8_t> bytes;
+          reader.ReadMemory(&bytes);
+          break;
+        }
+        default: reader.SkipValue(); break;
+      }
+    }
+    if (reader.Failed() && reader.GetError().message.empty()) std::abort();
+  }
+  return 0;
+}
