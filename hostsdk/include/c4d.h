@@ -11,3 +11,7 @@
 #include "c4d_menu.h"
 #include "c4d_plugin.h"
 #include "c4d_gui.h"
+#include "c4d_baselist.h"
+#include "c4d_basetag.h"
+#include "c4d_baseobject.h"
+#include "c4d_basedocument.h"

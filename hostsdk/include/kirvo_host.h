@@ -29,6 +29,7 @@
 #include "c4d_plugin.h"
 
 class BaseBitmap;
+class BaseDocument;
 
 namespace kirvo {
 namespace host {
@@ -191,6 +192,35 @@ KIRVO_API void RemoveResourceString(Int32 id);
 // ---- main-thread jobs -------------------------------------------------------------------------------------
 // Runs the jobs that other threads queued (call on the main thread). Answers how many ran.
 KIRVO_API Int32 RunMainThreadJobs();
+
+// ---- documents (milestone 2) ---------------------------------------------------------------------------
+struct UndoRecord
+{
+  std::string op;       // "start", "add", "end"
+  Int32 type = 0;       // UNDOTYPE_* for "add"
+  Int64 node = 0;       // serial of the node for "add"
+  Int32 nodeType = 0;
+  std::string name;     // the node's name at the time of the call
+  Int64 document = 0;   // handle of the document
+};
+KIRVO_API std::vector<UndoRecord> GetUndoLog();
+KIRVO_API void ClearUndoLog();
+
+struct NodeMessageRecord
+{
+  Int64 node = 0;
+  Int32 nodeType = 0;
+  Int32 message = 0;
+};
+KIRVO_API std::vector<NodeMessageRecord> GetNodeMessages();
+KIRVO_API void ClearNodeMessages();
+
+// The document tree as text lines: one line per object, indented two blanks per level:
+//   <TypeName> "<name>" [tags: <type>("<name>") ...] [layer: "<name>"]
+// TypeName: Null, Polygon, Light, Camera, Instance, or the type id.
+KIRVO_API std::vector<std::string> DumpDocument(const BaseDocument* doc);
+// Number of documents in the list.
+KIRVO_API Int32 GetDocumentCount();
 
 }  // namespace host
 }  // namespace kirvo

@@ -1,0 +1,304 @@
+// kirvo-host: the headless host. Loads every plug-in of the plug-ins folder exactly as the host
+// does (dlopen, c4d_main), prints the console and the registered plug-ins, runs commands with
+// scripted answers, prints the document tree and shuts the plug-ins down.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "c4d.h"
+#include "kirvo_host.h"
+
+namespace {
+
+enum ExitCode : int
+{
+  EXIT_OK = 0,
+  EXIT_USAGE = 1,
+  EXIT_NO_PLUGIN = 2,
+  EXIT_REFUSED = 3,
+  EXIT_START_FAILED = 4,
+  EXIT_UNKNOWN_COMMAND = 5,
+  EXIT_COMMAND_FAILED = 6,
+};
+
+const char* kHelp =
+  "Usage: kirvo-host [OPTIONS] [STEP ...]\n"
+  "\n"
+  "Loads every plug-in (*.so) of the plug-ins folder with dlopen and calls c4d_main as the host\n"
+  "does: API check (c4d_main init), plug-in message 1 (resources), start, menu message 1001188.\n"
+  "Console lines of the plug-ins are echoed as they are written. Then it lists the registered\n"
+  "plug-ins, runs the steps in order, prints the document tree, sends the end messages and unloads.\n"
+  "\n"
+  "Options:\n"
+  "  --plugins DIR    plug-ins folder (default: ../plugins beside the executable)\n"
+  "  --api N          host API version given to c4d_main (default 21000; below 21000 the plug-in\n"
+  "                   refuses to start)\n"
+  "  --answer WORD    queue one scripted answer (repeatable, used in order):\n"
+  "                     yes, no, ok, cancel, retry      message boxes and questions\n"
+  "                     dialog-ok, dialog-cancel        modal dialogs (ok/cancel also fit)\n"
+  "                     file=PATH                       the file selector\n"
+  "                     esc, key=CODE, nokey            keyboard polling (Esc = 61723)\n"
+  "                   A prompt takes the front answer only when it fits; otherwise it answers its\n"
+  "                   default at once (box: OK/No/Cancel, file selector: cancel, key: none,\n"
+  "                   modal dialog: fails to open).\n"
+  "  --home DIR       home folder for host paths (documents folder = DIR/Documents)\n"
+  "  --quiet          do not echo console lines (they are still captured)\n"
+  "  --help           this text\n"
+  "\n"
+  "Steps:\n"
+  "  run ID           run the command plug-in ID on the active document\n"
+  "  message ID       send plug-in message ID (no data) to every plug-in\n"
+  "  menu             print the host menu M_EDITOR\n"
+  "  tree             print the document tree now\n"
+  "\n"
+  "Exit codes:\n"
+  "  0  success\n"
+  "  1  usage error\n"
+  "  2  no plug-in found, or a plug-in file could not be loaded (dlopen failed, no c4d_main)\n"
+  "  3  a plug-in refused the host API version (below 21000)\n"
+  "  4  a plug-in's start (OnPluginStart) answered false\n"
+  "  5  run: the id is not a registered command\n"
+  "  6  run: the command answered false\n";
+
+std::string ExeDir()
+{
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = 0;
+  std::string p(buf);
+  std::size_t s = p.rfind('/');
+  return s == std::string::npos ? "." : p.substr(0, s);
+}
+
+struct Step
+{
+  std::string kind;
+  Int32 id = 0;
+};
+
+struct Options
+{
+  std::string plugins;
+  Int32 api = KIRVO_HOST_API_VERSION;
+  std::vector<kirvo::host::Answer> answers;
+  std::string home;
+  bool quiet = false;
+  std::vector<Step> steps;
+};
+
+bool ParseInt(const std::string& s, Int32* out)
+{
+  Bool err = false;
+  Int32 v = String(s).ToInt32(&err);
+  if (err) return false;
+  *out = v;
+  return true;
+}
+
+// Parses the command line; answers -1 to go on, else an exit code.
+int Parse(int argc, char** argv, Options& o)
+{
+  // Each step takes a fixed number of arguments; new subcommands are added to this table.
+  const std::map<std::string, int> stepArgs = {{"run", 1}, {"message", 1}, {"menu", 0}, {"tree", 0}};
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto need = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kirvo-host: %s needs %s (see --help)\n", a.c_str(), what);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return EXIT_OK;
+    } else if (a == "--plugins") {
+      const char* v = need("a folder");
+      if (!v) return EXIT_USAGE;
+      o.plugins = v;
+    } else if (a == "--api") {
+      const char* v = need("a number");
+      if (!v || !ParseInt(v, &o.api)) {
+        std::fprintf(stderr, "kirvo-host: --api needs a number\n");
+        return EXIT_USAGE;
+      }
+    } else if (a == "--answer") {
+      const char* v = need("an answer word");
+      kirvo::host::Answer ans;
+      if (!v || !kirvo::host::ParseAnswer(v, &ans)) {
+        std::fprintf(stderr, "kirvo-host: unknown answer '%s' (see --help)\n", v ? v : "");
+        return EXIT_USAGE;
+      }
+      o.answers.push_back(ans);
+    } else if (a == "--home") {
+      const char* v = need("a folder");
+      if (!v) return EXIT_USAGE;
+      o.home = v;
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (stepArgs.count(a)) {
+      Step s;
+      s.kind = a;
+      if (stepArgs.at(a) == 1) {
+        const char* v = need("an id");
+        if (!v || !ParseInt(v, &s.id)) {
+          std::fprintf(stderr, "kirvo-host: %s needs a numeric id\n", a.c_str());
+          return EXIT_USAGE;
+        }
+      }
+      o.steps.push_back(s);
+    } else {
+      std::fprintf(stderr, "kirvo-host: unknown argument '%s' (see --help)\n", a.c_str());
+      return EXIT_USAGE;
+    }
+  }
+  if (o.plugins.empty()) o.plugins = ExeDir() + "/../plugins";
+  return -1;
+}
+
+std::string Hex(Int32 v)
+{
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", unsigned(v));
+  return b;
+}
+
+void PrintPlugins()
+{
+  auto list = kirvo::host::GetRegisteredPlugins();
+  std::printf("host: registered plug-ins: %zu\n", list.size());
+  for (const auto& p : list) {
+    std::printf("host:   %-11s %-8d \"%s\" flags %s", kirvo::host::PluginTypeName(p.type), p.id, p.name.c_str(),
+                Hex(p.info).c_str());
+    if (!p.icon.empty()) std::printf(" icon %s (%dx%d)", p.icon.c_str(), p.iconWidth, p.iconHeight);
+    if (!p.description.empty()) std::printf(" description %s", p.description.c_str());
+    if (!p.help.empty()) std::printf(" help \"%s\"", p.help.c_str());
+    std::printf("\n");
+  }
+  auto icons = kirvo::host::GetRegisteredIconIds();
+  if (!icons.empty()) {
+    std::printf("host: registered icons:");
+    for (Int32 id : icons) {
+      const BaseBitmap* b = GetIcon(id);
+      std::printf(" %d (%dx%d)", id, b ? b->GetBw() : 0, b ? b->GetBh() : 0);
+    }
+    std::printf("\n");
+  }
+}
+
+void PrintTree()
+{
+  BaseDocument* doc = GetActiveDocument();
+  std::printf("host: document \"%s\" (%d document%s open)\n", doc ? doc->GetDocumentName().GetUtf8().c_str() : "",
+              kirvo::host::GetDocumentCount(), kirvo::host::GetDocumentCount() == 1 ? "" : "s");
+  auto lines = kirvo::host::DumpDocument(doc);
+  if (lines.empty()) std::printf("host:   (no objects)\n");
+  for (const auto& l : lines) std::printf("host:   %s\n", l.c_str());
+}
+
+std::size_t g_promptsShown = 0;
+void PrintNewPrompts()
+{
+  auto log = kirvo::host::GetPromptLog();
+  for (; g_promptsShown < log.size(); ++g_promptsShown) {
+    const auto& p = log[g_promptsShown];
+    std::printf("host: prompt %s \"%s\" -> %d%s%s\n", p.kind.c_str(), p.text.c_str(), p.answer,
+                p.file.empty() ? "" : (" " + p.file).c_str(), p.scripted ? " (scripted)" : " (default)");
+  }
+}
+
+void Settle()
+{
+  kirvo::host::RunMainThreadJobs();
+  kirvo::host::DeliverCoreMessages();
+  kirvo::host::RunMainThreadJobs();
+  PrintNewPrompts();
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  Options o;
+  int rc = Parse(argc, argv, o);
+  if (rc >= 0) return rc;
+
+  kirvo::host::Reset();
+  if (!o.home.empty()) kirvo::host::SetHomeFolder(o.home);
+  if (!o.quiet) kirvo::host::SetConsoleEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  for (const auto& a : o.answers) kirvo::host::PushAnswer(a);
+
+  std::printf("host: kirvo-host, API %d, plug-ins folder %s\n", o.api, o.plugins.c_str());
+  auto reports = kirvo::host::LoadPluginFolder(o.plugins, o.api);
+  int exitCode = EXIT_OK;
+  if (reports.empty()) {
+    std::fprintf(stderr, "kirvo-host: no plug-in (*.so) found in %s\n", o.plugins.c_str());
+    return EXIT_NO_PLUGIN;
+  }
+  bool usable = false;
+  for (const auto& r : reports) {
+    switch (r.result) {
+      case kirvo::host::LoadResult::Ok:
+        std::printf("host: loaded %s\n", r.path.c_str());
+        usable = true;
+        break;
+      case kirvo::host::LoadResult::OpenFailed:
+      case kirvo::host::LoadResult::NoEntry:
+        std::fprintf(stderr, "kirvo-host: cannot load %s: %s\n", r.path.c_str(), r.message.c_str());
+        if (exitCode == EXIT_OK) exitCode = EXIT_NO_PLUGIN;
+        break;
+      case kirvo::host::LoadResult::Refused:
+        std::fprintf(stderr, "kirvo-host: %s: %s\n", r.path.c_str(), r.message.c_str());
+        if (exitCode == EXIT_OK) exitCode = EXIT_REFUSED;
+        break;
+      case kirvo::host::LoadResult::StartFailed:
+        std::fprintf(stderr, "kirvo-host: %s: the plug-in's start failed (OnPluginStart answered false)\n", r.path.c_str());
+        if (exitCode == EXIT_OK) exitCode = EXIT_START_FAILED;
+        break;
+    }
+  }
+  Settle();
+  PrintPlugins();
+
+  if (usable || exitCode == EXIT_START_FAILED) {
+    for (const auto& s : o.steps) {
+      if (s.kind == "run") {
+        std::printf("host: run %d\n", s.id);
+        if (!FindCommandPlugin(s.id)) {
+          std::fprintf(stderr, "kirvo-host: %d is not a registered command\n", s.id);
+          if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
+          continue;
+        }
+        Bool ok = kirvo::host::RunCommand(s.id);
+        Settle();
+        std::printf("host: command %d answered %s\n", s.id, ok ? "true" : "false");
+        if (!ok && exitCode == EXIT_OK) exitCode = EXIT_COMMAND_FAILED;
+      } else if (s.kind == "message") {
+        Bool ok = kirvo::host::SendPluginMessage(s.id, nullptr);
+        Settle();
+        std::printf("host: message %d answered %s\n", s.id, ok ? "true" : "false");
+      } else if (s.kind == "menu") {
+        std::printf("host: menu M_EDITOR\n");
+        for (const auto& l : kirvo::host::DumpMenu("M_EDITOR")) std::printf("host:   %s\n", l.c_str());
+      } else if (s.kind == "tree") {
+        PrintTree();
+      }
+    }
+  }
+
+  PrintTree();
+  std::size_t left = kirvo::host::PendingAnswers();
+  if (left) std::printf("host: %zu scripted answer%s not used\n", left, left == 1 ? "" : "s");
+  kirvo::host::UnloadAllPlugins();
+  kirvo::host::SetConsoleEcho(nullptr);
+  std::printf("host: shut down, exit code %d\n", exitCode);
+  return exitCode;
+}

@@ -1,0 +1,120 @@
+// Kirvo host layer: documents, layers, the document list, undo.
+//
+// Host decisions (beyond DESIGN.md):
+// - InsertObject(op, parent, pred): with pred, behind pred (under pred's parent); without pred,
+//   the FIRST child of parent, or the first top-level object when parent is nullptr (D3). The
+//   name check renames nothing (D3). An op already in a tree is taken out first.
+// - Documents have a handle = their node serial (D8): GetDocumentByHandle() answers the listed
+//   document with that handle or nullptr.
+// - The document list: InsertBaseDocument() appends (a document already listed stays where it is);
+//   SetActiveDocument() of a document that is not listed inserts it first; KillDocument() removes
+//   the document from the list and frees it; when it was the active one, the previous listed
+//   document (else the next, else none) becomes active. GetActiveDocument() with no documents
+//   creates, lists and activates a new empty document (as the real host always has one).
+// - Default document name "Untitled 1", "Untitled 2", ... (counting allocations since the host
+//   reset); the path is empty until set.
+// - Layers: LayerObject::Alloc() is named "Layer" (numbered only by the caller); the document's
+//   layer root is a GeListHead; inserting with InsertFirst/InsertUnder makes a layer the first (D3).
+// - Undo: StartUndo() opens a step (false when one is open: the step stays as it is); AddUndo(type,
+//   node) adds a record to the open step (false when none is open, nothing recorded); EndUndo()
+//   closes it (false when none is open). Every start/add/end is appended to the host's undo log
+//   (kirvo_host.h GetUndoLog), with the node's serial, type and name at the time of the call.
+// - Message(MSG_UPDATE) to a document is recorded like any node message.
+#pragma once
+
+#include "c4d_baselist.h"
+#include "c4d_baseobject.h"
+
+enum : Int32
+{
+  UNDOTYPE_NONE = 0,
+  UNDOTYPE_CHANGE = 40,
+  UNDOTYPE_CHANGE_NOCHILDREN = 41,
+  UNDOTYPE_CHANGE_SMALL = 42,
+  UNDOTYPE_CHANGE_SELECTION = 43,
+  UNDOTYPE_NEW = 44,
+  UNDOTYPE_DELETE = 45,
+  UNDOTYPE_ACTIVATE = 46,
+  UNDOTYPE_DEACTIVATE = 47,
+  UNDOTYPE_BITS = 48,
+
+  KIRVO_TYPE_DOCUMENT = 110059,
+  KIRVO_TYPE_LAYER = 100004801,
+};
+
+class KIRVO_API LayerObject : public BaseList2D
+{
+public:
+  static LayerObject* Alloc();
+  static void Free(LayerObject*& layer);
+  ~LayerObject() override;
+  LayerObject* GetNext() const { return static_cast<LayerObject*>(GeListNode::GetNext()); }
+  LayerObject* GetPred() const { return static_cast<LayerObject*>(GeListNode::GetPred()); }
+  LayerObject* GetUp() const { return static_cast<LayerObject*>(GeListNode::GetUp()); }
+  LayerObject* GetDown() const { return static_cast<LayerObject*>(GeListNode::GetDown()); }
+
+protected:
+  LayerObject();
+};
+
+class KIRVO_API BaseDocument : public BaseList2D
+{
+public:
+  static BaseDocument* Alloc();
+  static void Free(BaseDocument*& doc);
+  ~BaseDocument() override;
+
+  BaseDocument* GetNext() const { return static_cast<BaseDocument*>(GeListNode::GetNext()); }
+  BaseDocument* GetPred() const { return static_cast<BaseDocument*>(GeListNode::GetPred()); }
+  BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
+
+  // Objects.
+  BaseObject* GetFirstObject() const;
+  void InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred = nullptr, Bool checknames = false);
+  BaseObject* SearchObject(const String& name) const;  // depth first, first match
+  BaseObject* GetActiveObject() const;
+  void SetActiveObject(BaseObject* op);
+  GeListHead* GetObjectRoot() const { return _objects; }
+  Int32 CountObjects() const;
+
+  // Layers.
+  GeListHead* GetLayerObjectRoot() const { return _layers; }
+
+  // Name and path.
+  Filename GetDocumentName() const { return _docName; }
+  void SetDocumentName(const Filename& name) { _docName = name; }
+  Filename GetDocumentPath() const { return _docPath; }
+  void SetDocumentPath(const Filename& path) { _docPath = path; }
+  Bool GetChanged() const { return _changed; }
+  void SetChanged() { _changed = true; }
+
+  // D8 handle.
+  Int64 GetHandle() const { return GetSerial(); }
+
+  // Undo.
+  Bool StartUndo();
+  Bool AddUndo(Int32 type, BaseList2D* node);
+  Bool EndUndo();
+  Bool IsUndoOpen() const { return _undoOpen; }
+
+protected:
+  BaseDocument();
+
+private:
+  GeListHead* _objects = nullptr;
+  GeListHead* _layers = nullptr;
+  Filename _docName;
+  Filename _docPath;
+  Int64 _activeObject = 0;
+  bool _undoOpen = false;
+  bool _changed = false;
+};
+
+// The document list.
+KIRVO_API BaseDocument* GetActiveDocument();
+KIRVO_API void SetActiveDocument(BaseDocument* doc);
+KIRVO_API void InsertBaseDocument(BaseDocument* doc);
+KIRVO_API void KillDocument(BaseDocument*& doc);
+KIRVO_API BaseDocument* GetFirstDocument();
+KIRVO_API Bool IsDocumentInList(const BaseDocument* doc);
+KIRVO_API BaseDocument* GetDocumentByHandle(Int64 handle);

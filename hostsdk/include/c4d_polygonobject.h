@@ -1,0 +1,171 @@
+// Kirvo host layer: point and polygon data, UVW, normal and Phong tags, modeling commands.
+//
+// Host decisions (beyond DESIGN.md), tested in tests/import:
+// - A polygon object's points and polygons live in its variable tags: type 5600 (points, one
+//   Vector each) and type 5604 (polygons, one CPolygon each). PolygonMesh::Resize makes them when
+//   missing (appended behind the last tag); an object without them has 0 points and 0 polygons.
+//   New entries are zero. Counts must lie between 0 and 2^31-1; a failed allocation leaves the
+//   object unchanged.
+// - A triangle repeats its third index (c == d).
+// - UVWTag (5671) and NormalTag (5711) hold four Vectors per polygon; they follow the polygons
+//   through every modeling command (a tag whose count differs from the polygon count is emptied
+//   by a command that removes or merges polygons).
+// - Phong tag 5612: an ordinary host tag with PHONGTAG_PHONG_ANGLELIMIT (Bool) and
+//   PHONGTAG_PHONG_ANGLE (Float, radians) in its container.
+// - Modeling commands (SendModelingCommand), all on md.op, which must be a polygon object whose
+//   corner indexes lie inside its points (else false, nothing changed):
+//   MCOMMAND_OPTIMIZE 227: MDATA_OPTIMIZE_POINTS 2077 welds points closer than
+//     MDATA_OPTIMIZE_TOLERANCE 2076 (0: identical coordinates), MDATA_OPTIMIZE_POLYGONS 2078
+//     removes polygons with fewer than three distinct corners, MDATA_OPTIMIZE_UNUSEDPOINTS 2079
+//     removes unused points; first occurrence kept, order stable, re-indexed (D5). Hashed, linear.
+//   MCOMMAND_UNTRIANGULATE 222: merges pairs of triangles sharing an edge (opposite directions, no
+//     third polygon on it) into quads; with MDATA_UNTRIANGULATE_ANGLE 2121 on only when their
+//     normals differ by at most MDATA_UNTRIANGULATE_ANGLE_RAD 2161. MDATA_UNTRIANGULATE_NGONS
+//     2143 is accepted and ignored (no n-gons). Triangles in order, first edge that qualifies.
+//   MCOMMAND_ALIGNNORMALS 217: consistent winding of connected polygons; the lowest-index polygon
+//     of each connected part keeps its winding.
+//   MCOMMAND_PHONGTONORMALS 255: stores per-corner normals in a NormalTag (made when missing),
+//     smoothed across edges whose faces differ by at most the Phong tag's angle (180 degrees
+//     without a Phong tag or with its limit off).
+//   A command with a missing container takes the defaults (227: weld on, tolerance 0, unused
+//   points on, polygons off; 222: angle on, 0.1 degrees).
+#pragma once
+
+#include <vector>
+
+#include "c4d_baseobject.h"
+#include "c4d_basetag.h"
+#include "c4d_gedata.h"
+
+class BaseDocument;
+
+struct CPolygon
+{
+  Int32 a = 0, b = 0, c = 0, d = 0;
+  CPolygon() = default;
+  CPolygon(Int32 ia, Int32 ib, Int32 ic) : a(ia), b(ib), c(ic), d(ic) {}
+  CPolygon(Int32 ia, Int32 ib, Int32 ic, Int32 id) : a(ia), b(ib), c(ic), d(id) {}
+  Bool IsTriangle() const { return c == d; }
+  Int32 operator[](Int32 i) const { return i == 0 ? a : i == 1 ? b : i == 2 ? c : d; }
+  Int32& operator[](Int32 i) { return i == 0 ? a : i == 1 ? b : i == 2 ? c : d; }
+  friend bool operator==(const CPolygon& x, const CPolygon& y) { return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d; }
+};
+
+struct UVWStruct
+{
+  Vector a, b, c, d;
+  UVWStruct() = default;
+  UVWStruct(const Vector& ia, const Vector& ib, const Vector& ic, const Vector& id) : a(ia), b(ib), c(ic), d(id) {}
+  const Vector& operator[](Int32 i) const { return i == 0 ? a : i == 1 ? b : i == 2 ? c : d; }
+  Vector& operator[](Int32 i) { return i == 0 ? a : i == 1 ? b : i == 2 ? c : d; }
+};
+
+enum : Int32
+{
+  Tpoint = 5600,
+  Tpolygon = 5604,
+  Tphong = 5612,
+  Tuvw = 5671,
+  Tnormal = 5711,
+
+  PHONGTAG_PHONG_ANGLELIMIT = 1000,
+  PHONGTAG_PHONG_ANGLE = 1001,
+
+  MCOMMAND_ALIGNNORMALS = 217,
+  MCOMMAND_UNTRIANGULATE = 222,
+  MCOMMAND_OPTIMIZE = 227,
+  MCOMMAND_PHONGTONORMALS = 255,
+
+  MDATA_OPTIMIZE_TOLERANCE = 2076,
+  MDATA_OPTIMIZE_POINTS = 2077,
+  MDATA_OPTIMIZE_POLYGONS = 2078,
+  MDATA_OPTIMIZE_UNUSEDPOINTS = 2079,
+  MDATA_UNTRIANGULATE_ANGLE = 2121,
+  MDATA_UNTRIANGULATE_NGONS = 2143,
+  MDATA_UNTRIANGULATE_ANGLE_RAD = 2161,
+};
+
+// A tag with one entry per point or polygon (types 5600, 5604, 5671, 5711).
+class KIRVO_API VariableTag : public BaseTag
+{
+public:
+  // Answers nullptr for other types, a negative count or a failed allocation.
+  static VariableTag* Alloc(Int32 type, Int32 count);
+  ~VariableTag() override;
+  Int32 GetDataCount() const;
+  // false (unchanged) for a negative count or a failed allocation; new entries are zero.
+  Bool Resize(Int32 count);
+
+  std::vector<Vector>& Points() { return _points; }
+  std::vector<CPolygon>& Polygons() { return _polys; }
+  std::vector<UVWStruct>& Corners() { return _corners; }
+
+protected:
+  explicit VariableTag(Int32 type);
+
+private:
+  std::vector<Vector> _points;     // 5600
+  std::vector<CPolygon> _polys;    // 5604
+  std::vector<UVWStruct> _corners; // 5671, 5711
+};
+
+class KIRVO_API UVWTag : public VariableTag
+{
+public:
+  static UVWTag* Alloc(Int32 polygonCount);
+  UVWStruct GetSlow(Int32 i) const;
+  void SetSlow(Int32 i, const UVWStruct& uvw);
+
+protected:
+  UVWTag();
+};
+
+class KIRVO_API NormalTag : public VariableTag
+{
+public:
+  static NormalTag* Alloc(Int32 polygonCount);
+  UVWStruct GetSlow(Int32 i) const;
+
+protected:
+  NormalTag();
+};
+
+// Point and polygon access of polygon objects (type 5100).
+class KIRVO_API PolygonMesh
+{
+public:
+  static Bool IsPolygonObject(const BaseObject* op);
+  static Int32 GetPointCount(const BaseObject* op);
+  static Int32 GetPolygonCount(const BaseObject* op);
+  // nullptr when the object has no point (polygon) tag.
+  static const Vector* GetPointR(const BaseObject* op);
+  static Vector* GetPointW(BaseObject* op);
+  static const CPolygon* GetPolygonR(const BaseObject* op);
+  static CPolygon* GetPolygonW(BaseObject* op);
+  // Resizes points and polygons (makes the two variable tags when missing).
+  static Bool Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount);
+  // A polygon object with the given counts (nullptr when it cannot be made).
+  static BaseObject* Alloc(Int32 pointCount, Int32 polygonCount);
+  // The UVW (NormalTag) of the object or nullptr.
+  static UVWTag* GetUVWTag(const BaseObject* op);
+  static NormalTag* GetNormalTag(const BaseObject* op);
+};
+
+struct ModelingCommandData
+{
+  BaseDocument* doc = nullptr;
+  BaseObject* op = nullptr;
+  BaseContainer* bc = nullptr;
+};
+
+KIRVO_API Bool SendModelingCommand(Int32 command, ModelingCommandData& data);
+
+// Host-side counters of modeling commands run since the host reset (tests).
+namespace kirvo {
+namespace host {
+KIRVO_API Int32 GetModelingCommandCount(Int32 command);
+KIRVO_API void ResetModelingCommandCounts();
+// Makes the next `count` modeling commands fail (tests of failure paths).
+KIRVO_API void FailModelingCommands(Int32 count);
+}  // namespace host
+}  // namespace kirvo

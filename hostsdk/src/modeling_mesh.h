@@ -1,0 +1,62 @@
+// Geometry of the modeling commands, on plain arrays (internal to the host layer).
+//
+// A polygon is four point indexes; a triangle repeats its third index (c == d). Per-corner data
+// (UVW, stored normals) are arrays of four Vectors per polygon, kept in step with the polygons by
+// every operation that removes, merges or turns polygons.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "c4d_polygonobject.h"
+
+namespace kirvo {
+namespace mesh {
+
+using Poly = CPolygon;
+using CornerData = std::vector<UVWStruct>;
+
+struct Mesh
+{
+  std::vector<Vector>* points = nullptr;
+  std::vector<Poly>* polys = nullptr;
+  // Arrays with one entry per polygon that follow the polygons (may be empty arrays; an array whose
+  // size differs from the polygon count is left alone and emptied).
+  std::vector<CornerData*> cornerData;
+};
+
+// True when every corner index lies inside the point array.
+Bool IsValid(const Mesh& m);
+
+struct OptimizeOptions
+{
+  Bool weld = true;              // merge points closer than `tolerance` (0: identical coordinates)
+  Bool removeUnusedPoints = true;
+  Bool removeDegenerate = false; // polygons with fewer than three distinct corners
+  Float tolerance = 0.0;
+};
+
+// Weld, degenerate removal, unused point removal, in that order; first occurrence kept, order stable.
+// Hashed: linear in the points and polygons. False (nothing changed) on an invalid mesh.
+Bool Optimize(Mesh& m, const OptimizeOptions& o);
+
+// Merges pairs of triangles that share an edge (with opposite directions, no third polygon on it)
+// into quads; with useAngle only when their normals differ by at most `angle` radians. Triangles
+// are visited in order and take the first edge (a-b, b-c, c-a) that qualifies; the quad takes the
+// first triangle's place.
+Bool Untriangulate(Mesh& m, Bool useAngle, Float angle);
+
+// Makes the winding of connected polygons (sharing an edge with exactly one other polygon)
+// consistent; the lowest-index polygon of each connected part keeps its winding. A flipped polygon
+// (a, b, c, d) becomes (a, d, c, b); a triangle (a, b, c) becomes (a, c, b).
+Bool AlignNormals(Mesh& m);
+
+// Per-corner normals: a corner's normal is the normalised sum of the face normals of the corners
+// around its point that are joined through edges whose faces differ by at most `angle`.
+Bool PhongNormals(const Mesh& m, Float angle, CornerData& out);
+
+// Face normal (not normalised) of a polygon.
+Vector FaceNormal(const std::vector<Vector>& points, const Poly& p);
+
+}  // namespace mesh
+}  // namespace kirvo
