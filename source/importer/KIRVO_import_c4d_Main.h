@@ -43,6 +43,7 @@ constexpr Int32 KIRVO_FLAG_HIDE = 0x20000000;
 constexpr Int32 KIRVO_FLAG_NEWNULL_TAG = 0x30000000;
 constexpr Int32 KIRVO_FLAG_SMALLNODE = 0x40000000;
 constexpr Int32 KIRVO_FLAG_TAG_VISIBLE = 1;
+constexpr Int32 KIRVO_FLAG_MESSAGE = 1;
 
 // Full path of an image in the plug-in's "res" folder.
 Filename KirvoResourceFile(const char* name);

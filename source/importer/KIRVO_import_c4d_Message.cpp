@@ -24,5 +24,5 @@ Bool cMessage::OnCoreMessage(Int32 id, const BaseContainer&)
 Bool RegisterReceiveMessage()
 {
 	cMessage* data = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cMessage;
-	return RegisterMessagePlugin(ID_MESSAGE_PLUGIN, String(), KIRVO_FLAG_TAG_VISIBLE, data);
+	return RegisterMessagePlugin(ID_MESSAGE_PLUGIN, String(), KIRVO_FLAG_MESSAGE, data);
 }

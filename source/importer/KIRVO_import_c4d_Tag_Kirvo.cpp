@@ -63,8 +63,11 @@ NodeData* cTagKirvoPlugin::Alloc()
 
 Bool cTagKirvoPlugin::Init(GeListNode* node)
 {
-	// The host's node containers come with the document layer; the defaults are written there.
-	return node != nullptr;
+	BaseContainer* bc = node ? static_cast<BaseTag*>(node)->GetDataInstance() : nullptr;
+	if (!bc)
+		return false;
+	WriteKirvoTagDefaults(*bc);
+	return true;
 }
 
 Bool cTagKirvoPlugin::FillDescription(Description* description, Int32& flags)

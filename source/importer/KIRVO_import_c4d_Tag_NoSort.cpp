@@ -23,8 +23,11 @@ NodeData* cTagSortPlugin::Alloc()
 
 Bool cTagSortPlugin::Init(GeListNode* node)
 {
-	// The host's node containers come with the document layer; the default is written there.
-	return node != nullptr;
+	BaseContainer* bc = node ? static_cast<BaseTag*>(node)->GetDataInstance() : nullptr;
+	if (!bc)
+		return false;
+	WriteSortTagDefaults(*bc);
+	return true;
 }
 
 Bool cTagSortPlugin::GetDDescription(GeListNode*, Description* description, Int32& flags)
