@@ -1,0 +1,158 @@
+// The scene file reader and owner of the scene model.
+#pragma once
+
+#include "ge_sys.h"
+#include "c4d_string.h"
+
+#include "KIRVO_import_c4d_Records.h"
+#include "KIRVO_import_c4d_Scene.h"
+
+class BaseFile;
+class Parameters;
+
+// Reader codes besides the host's file errors.
+enum : Int32
+{
+  LOADER_TEXTURE_SHORT = -3,    // a texture file shorter than its byte length
+  LOADER_INVALID = -6,          // a count, index or size that does not fit the file
+  LOADER_OUT_OF_MEMORY = -7,
+  LOADER_CANCELLED = -8,
+  LOADER_WRONG_VALUE = -100,    // a value could not be read
+  LOADER_FILE_END = -104,       // a record runs into the trailer
+};
+
+// Import codes of the open check and the read.
+enum : Int32
+{
+  IMPORT_VERSION_REFUSED = 10006,
+  IMPORT_VERSION_UNKNOWN = 10007,
+  IMPORT_NOT_RECOGNISED = 10008,
+  IMPORT_COUNTS_FAILED = 10009,
+  IMPORT_EMPTY_FILE = 10011,
+  IMPORT_HEADER_FAILED = 10012,
+};
+
+class Loader
+{
+public:
+  Loader(Parameters* parameters, BaseFile* file);
+  ~Loader();
+  Loader(const Loader&) = delete;
+  Loader& operator=(const Loader&) = delete;
+
+  // True when the name has the suffix "KIRVO" and the first 7 bytes are "KRVOBIN".
+  static Bool Identify(const Filename& name, const void* firstBytes, Int byteCount = 64);
+
+  Int32 OpenCheck();
+  Int32 Read();
+
+  Int32 ReadHeader();
+  // Number of trailer counts that could not be read.
+  Int32 ReadCounts(Bool print);
+  Int32 ReadSections();
+  Int32 CheckProgress();
+
+  // Primitive readers; false (and the file's error state set) on failure.
+  Bool ReadInt32(Int32& value);
+  Bool ReadReal(Float64& value);
+  // length -1: a counted Text; otherwise exactly that many bytes.
+  Bool ReadString(String& value, Int32 length);
+  // A counted ShortText into a zero-terminated buffer; `length` is the buffer size (256).
+  Bool ReadText256(char* value, Int32 length);
+
+  Int32 ReadParamBlock(MaterialRecord& record);
+  // Fills prefix .. defined of `record` from the name; false (nothing written) when invalid.
+  static Bool SplitParamName(const String& name, ParamRecord& record);
+
+  // Size of this file's trailer (52 or 60 bytes).
+  Int32 TrailerSize() const;
+
+  Parameters* parameters;
+  BaseFile* file;
+  Int64 position = 0;
+  Int64 length = 0;
+
+  Int32 shaderKindCounts[4] = {0, 0, 0, 0};
+  Int32 kindOneMaximum = 0;
+  Int32 bodyNumber = 0;
+
+  Int32 recordsRead[SECTION_COUNT] = {};
+  Int32 uvwPolygonCount = 0;      // UVW polygons made
+  Int32 polygonCount = 0;         // polygons made
+  Int32 splitTriangleCount = 0;
+  Int64 cornerTotal = 0;
+  Int32 uvwPolygonCapacity = 0;
+  Int32 polygonCapacity = 0;
+
+  Float64 boundingBox[6] = {0, 0, 0, 0, 0, 0};
+  Vector3 sceneCentre{0.0, 0.0, 0.0};
+
+  SceneShader* shaders = nullptr;
+  SceneTexture* textures = nullptr;
+  UChar** textureData = nullptr;
+  InternalShader* internalShaders = nullptr;
+  C4dShaderInfo* shaderInfos = nullptr;
+  MaterialRecord* materialRecords = nullptr;
+  SceneClass* classes = nullptr;
+  SceneStory* stories = nullptr;
+  SceneLayer* layers = nullptr;
+  SceneElement* elements = nullptr;
+  Vector3* points = nullptr;
+  UvwPolygon* uvwPolygons = nullptr;
+  Vector3* normals = nullptr;
+  ScenePolygon* polygons = nullptr;
+  SceneLight* lights = nullptr;
+  String* cameraSetNames = nullptr;
+  SceneCamera* cameras = nullptr;
+
+  SceneFileHeader header;
+
+private:
+  struct Input;
+
+  Bool ReadBool(Bool& value);
+  Bool ReadUInt32(UInt32& value);
+  Bool ReadVector(Vector3& value, Float64 factor);
+  Bool ReadBytesTo(void* target, Int count);
+  const UChar* Refill(Int count);
+  Bool Fail(Int32 code);
+  Bool FailText(Int32 count, Int32 limit);
+  Bool CheckIndex(const char* what, Int32 value, Int32 count, Bool noneAllowed);
+  Bool CheckRoom(Int64 records, Int64 minimumSize, const char* what);
+  Bool BeginInput(Int64 start, Int64 limit, Int32 overrunCode);
+  Int64 InputPosition() const;
+  Int64 BytesLeft() const;
+  Int32 CheckCounts();
+  void SetContext(Int32 section, Int32 record);
+  void ReleaseAll();
+
+  Int32 ReadShaders();
+  Int32 ReadTextures();
+  Int32 ReadInternalShaders();
+  Int32 ReadMaterialBlocks();
+  Int32 ReadClasses();
+  Int32 ReadStories();
+  Int32 ReadLayers();
+  Int32 ReadElements();
+  Int32 ReadPoints();
+  Int32 ReadUvws();
+  Int32 ReadNormals();
+  Int32 ReadPolygons();
+  Int32 ReadLights();
+  Int32 ReadCameraSets();
+  Int32 ReadCameras();
+  Bool AppendUvw(const Vector3* corners, Int32 count);
+  Bool AppendPolygon(Int32 shader, Int32 element, const Int32* points, Int32 count, Bool split);
+
+  Input* input_ = nullptr;
+  Int64 headerEnd_ = 0;
+  Int32 failCode_ = 0;
+  Int32 section_ = -1;
+  Int32 record_ = -1;
+  Int32 realSize_ = 4;
+  Float64 scale_ = 1.0;
+  Float64 uvScale_ = 1.0;
+};
+
+// Name of a section in messages ("Polygon").
+const char* SceneSectionName(Int32 section);
