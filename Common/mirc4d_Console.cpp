@@ -69,6 +69,6 @@ void ConsolePrintf(const char* format, ...)
 void ConsolePrintString(const String& text)
 {
 	char buffer[kConsoleBufferSize];
-	text.GetCString(buffer, kConsoleBufferSize, STRINGENCODING::UTF8);
+	mirc4d::TextToUtf8Buffer(text, buffer, kConsoleBufferSize);
 	WriteLine(buffer);
 }

@@ -2,29 +2,34 @@
 
 #include <cstdlib>
 
+using namespace mirc4d;
+
 namespace {
 
 // Calls take(piece) for every piece of text between delimiters.
 template <typename Take>
 void ForEachPiece(const String& text, const String& delimiter, Take take)
 {
-	if (delimiter.IsEmpty())
+	if (TextLength(delimiter) == 0)
 	{
 		take(text);
 		return;
 	}
-	const Utf32Char delim = delimiter[0];
+	const TextChar delim = TextCharAt(delimiter, 0);
+	const Int32 length = TextLength(text);
 	Int32 start = 0;
-	Int32 pos = 0;
-	while (text.FindFirst(delim, &pos, start))
+	for (Int32 pos = 0; pos < length; ++pos)
 	{
-		take(text.SubStr(start, pos - start));
-		start = pos + 1;
+		if (TextCharAt(text, pos) == delim)
+		{
+			take(TextPart(text, start, pos - start));
+			start = pos + 1;
+		}
 	}
-	take(text.SubStr(start, text.GetLength() - start));
+	take(TextPart(text, start, length - start));
 }
 
-bool IsCWhitespace(Utf32Char c)
+bool IsCWhitespace(TextChar c)
 {
 	return c == U' ' || c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r';
 }
@@ -42,8 +47,8 @@ PtrArray<Int32> SplitStringToInts(const String& text, const String& delimiter)
 {
 	PtrArray<Int32> numbers;
 	ForEachPiece(text, delimiter, [&](const String& piece) {
-		std::string utf8 = piece.GetUtf8();
-		// strtol saturates instead of overflowing; clamp to the Int32 range.
+		const std::string utf8 = TextToUtf8(piece);
+		// Like atoi, but a number out of range is clamped instead of overflowing.
 		long value = std::strtol(utf8.c_str(), nullptr, 10);
 		if (value > LIMIT_INT32_MAX)
 			value = LIMIT_INT32_MAX;
@@ -61,66 +66,60 @@ void SplitStringToArray(const String& text, const String& delimiter, std::vector
 
 Bool IsSameString(const String* a, const String& b)
 {
-	return a ? a->Compare(b) == 0 : b.IsEmpty();
+	return a ? TextCompare(*a, b) == 0 : TextLength(b) == 0;
 }
 
 Bool IsSameString(const String& a, const String& b)
 {
-	return a.Compare(b) == 0;
+	return TextCompare(a, b) == 0;
 }
 
 Bool IsStringEmpty(const String* text)
 {
-	return !text || text->IsEmpty();
+	return !text || TextLength(*text) == 0;
 }
 
 Bool IsStringEmpty(const String& text)
 {
-	return text.IsEmpty();
+	return TextLength(text) == 0;
 }
 
 Bool IsFilenameEmpty(const Filename& name)
 {
-	return name.GetString().IsEmpty();
+	return IsStringEmpty(name.GetString());
 }
 
 String StringFromUtf8(const char* utf8)
 {
-	String text;
-	if (utf8)
-		text.SetCString(utf8, -1, STRINGENCODING::UTF8);
-	return text;
+	return TextFromBytes(utf8, STRINGENCODING::UTF8);
 }
 
 String StringFromBit7Hex(const char* text)
 {
-	String result;
-	if (text)
-		result.SetCString(text, -1, STRINGENCODING::BIT7HEX);
-	return result;
+	return TextFromBytes(text, STRINGENCODING::BIT7HEX);
 }
 
 Bool StringContains(const String& text, const String& part)
 {
-	Int32 pos = 0;
-	return text.FindFirst(part, &pos, 0);
+	return TextFind(text, part);
 }
 
 String RemoveWhitespace(const String& text)
 {
 	std::u32string kept;
-	kept.reserve(text.GetU32().size());
-	for (Utf32Char c : text.GetU32())
+	const Int32 length = TextLength(text);
+	for (Int32 pos = 0; pos < length; ++pos)
 	{
+		const TextChar c = TextCharAt(text, pos);
 		if (!IsCWhitespace(c))
 			kept.push_back(c);
 	}
-	return String(kept);
+	return TextFromChars(kept);
 }
 
 String StringFromInt(Int32 value)
 {
-	return String::IntToString(value);
+	return TextFromInt(value);
 }
 
 void ReleaseString(String& text)
