@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "c4d.h"
+#include "kirvo_host.h"
+
+namespace {
+class Unit : public CustomDataType
+{
+public:
+  explicit Unit(Float s) : scale(s) {}
+  CustomDataType* Clone() const override { return new Unit(scale); }
+  Bool IsEqual(const CustomDataType& o) const override
+  {
+    const Unit* u = dynamic_cast<const Unit*>(&o);
+    return u && u->scale == scale;
+  }
+  Float scale;
+};
+}  // namespace
+
+TEST(GeData, KindsAndIds)
+{
+  EXPECT_EQ(GeData().GetType(), 0);
+  EXPECT_EQ(GeData(Int32(3)).GetType(), 15);
+  EXPECT_EQ(GeData(2.5).GetType(), 19);
+  EXPECT_EQ(GeData(Vector(1, 2, 3)).GetType(), 23);
+  EXPECT_EQ(GeData(String("x")).GetType(), 130);
+  EXPECT_EQ(GeData(Filename("x")).GetType(), 131);
+  EXPECT_EQ(GeData(true).GetType(), 15);  // Bool is stored as Int32
+  EXPECT_EQ(GeData(Int64(5)).GetType(), DA_LLONG);
+  EXPECT_EQ(GeData(BaseContainer(7)).GetType(), DA_CONTAINER);
+  EXPECT_EQ(GeData(200000275, Unit(2.0)).GetType(), 200000275);
+}
+
+TEST(GeData, Conversions)
+{
+  EXPECT_EQ(GeData(2.9).GetInt32(), 2);
+  EXPECT_EQ(GeData(-2.9).GetInt32(), -2);
+  EXPECT_EQ(GeData(Int32(4)).GetFloat(), 4.0);
+  EXPECT_TRUE(GeData(Int32(4)).GetBool());
+  EXPECT_FALSE(GeData(String("1")).GetBool());
+  EXPECT_EQ(GeData(String("1")).GetInt32(), 0);
+  EXPECT_TRUE(GeData(Int32(1)).GetString().IsEmpty());
+  EXPECT_EQ(GeData(Vector(1, 2, 3)).GetVector(), Vector(1, 2, 3));
+  GeData c(200000275, Unit(2.0));
+  ASSERT_NE(c.GetCustomDataType(200000275), nullptr);
+  EXPECT_EQ(static_cast<const Unit*>(c.GetCustomDataType(200000275))->scale, 2.0);
+  EXPECT_EQ(c.GetCustomDataType(1000481), nullptr);
+  GeData copy = c;
+  EXPECT_EQ(copy, c);
+  EXPECT_NE(GeData(200000275, Unit(3.0)), c);
+}
+
+TEST(BaseContainer, TypedGetSetWithDefaults)
+{
+  BaseContainer bc(1027288);
+  EXPECT_EQ(bc.GetId(), 1027288);
+  bc.SetInt32(12405, 3);
+  bc.SetFloat(12381, 0.5);
+  bc.SetBool(12601, true);
+  bc.SetString(1000, String("name"));
+  bc.SetFilename(1001, Filename("/a/b.KIRVO"));
+  bc.SetVector(12605, Vector(1, 2, 3));
+  EXPECT_EQ(bc.GetInt32(12405), 3);
+  EXPECT_EQ(bc.GetInt32(99, -5), -5);
+  EXPECT_EQ(bc.GetFloat(12381), 0.5);
+  EXPECT_EQ(bc.GetFloat(12405), 3.0);
+  EXPECT_TRUE(bc.GetBool(12601));
+  EXPECT_TRUE(bc.GetBool(99, true));
+  EXPECT_EQ(bc.GetString(1000).GetUtf8(), "name");
+  EXPECT_EQ(bc.GetString(12405, String("def")).GetUtf8(), "def");  // wrong kind -> default
+  EXPECT_EQ(bc.GetFilename(1001).GetUtf8(), "/a/b.KIRVO");
+  EXPECT_EQ(bc.GetVector(12605), Vector(1, 2, 3));
+  EXPECT_EQ(bc.GetCount(), 6);
+  bc.SetInt32(12405, 4);  // replace keeps the position
+  EXPECT_EQ(bc.GetIndexId(0), 12405);
+  EXPECT_EQ(bc.GetInt32(12405), 4);
+  EXPECT_EQ(bc.GetCount(), 6);
+  EXPECT_TRUE(bc.RemoveData(12405));
+  EXPECT_FALSE(bc.RemoveData(12405));
+  EXPECT_EQ(bc.GetIndexId(0), 12381);
+  EXPECT_EQ(bc.GetIndexId(99), NOTOK);
+  EXPECT_EQ(bc.GetIndexData(99), nullptr);
+}
+
+TEST(BaseContainer, SubContainersAndCopies)
+{
+  BaseContainer inner(5);
+  inner.SetInt32(1, 11);
+  BaseContainer outer;
+  outer.SetContainer(1002, inner);
+  BaseContainer* in = outer.GetContainerInstance(1002);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->GetId(), 5);
+  in->SetInt32(2, 22);
+  EXPECT_EQ(outer.GetContainer(1002).GetInt32(2), 22);
+  EXPECT_EQ(inner.GetInt32(2), 0);  // stored as a copy
+  EXPECT_EQ(outer.GetContainer(9).GetCount(), 0);
+  EXPECT_EQ(outer.GetContainerInstance(9), nullptr);
+  BaseContainer copy(outer);
+  EXPECT_EQ(copy, outer);
+  copy.GetContainerInstance(1002)->SetInt32(2, 23);
+  EXPECT_NE(copy, outer);
+  BaseContainer* clone = outer.GetClone();
+  EXPECT_EQ(*clone, outer);
+  delete clone;
+}
+
+TEST(BaseContainer, DuplicateKeysAndInsertAfter)
+{
+  BaseContainer menu;
+  GeData* a = menu.InsData(3, GeData(String("A")));
+  menu.InsData(3, GeData(String("B")));
+  EXPECT_EQ(menu.GetCount(), 2);
+  EXPECT_EQ(menu.GetString(3).GetUtf8(), "A");  // first of the key
+  GeData* x = menu.InsDataAfter(5, GeData(String("X")), a);
+  EXPECT_EQ(menu.GetIndexId(1), 5);
+  EXPECT_EQ(menu.FindIndex(x), 1);
+  EXPECT_EQ(a->GetString().GetUtf8(), "A");  // addresses stay valid
+  GeData other;
+  menu.InsDataAfter(2, GeData(Int32(1)), &other);  // not ours -> end
+  EXPECT_EQ(menu.GetIndexId(3), 2);
+  menu.InsDataAfter(4, GeData(String("T")), nullptr);
+  EXPECT_EQ(menu.GetIndexId(4), 4);
+  EXPECT_TRUE(menu.RemoveIndex(0));
+  EXPECT_EQ(menu.GetString(3).GetUtf8(), "B");
+  menu.FlushAll();
+  EXPECT_EQ(menu.GetCount(), 0);
+}
+
+TEST(BaseContainer, LinksResolveWhileTheNodeLives)
+{
+  kirvo::host::Reset();
+  BaseObject* op = BaseObject::Alloc(Onull);
+  BaseContainer bc;
+  bc.SetLink(1, op);
+  EXPECT_EQ(bc.GetLink(1), op);
+  BaseObject::Free(op);
+  EXPECT_EQ(bc.GetLink(1), nullptr);
+}
