@@ -33,8 +33,9 @@ protected:
 	// Points the plug-in at an empty folder (no res pictures, no manual); the strings stay loaded.
 	void UseEmptyPluginFolder()
 	{
+		const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
 		emptyFolder = (std::filesystem::temp_directory_path() /
-					   ("kirvo_plugin_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+					   ("kirvo_plugin_" + std::string(info->test_suite_name()) + "_" + info->name()))
 						  .string();
 		for (char& c : emptyFolder)
 		{
