@@ -1,0 +1,138 @@
+// Reads a generated scene file of about one million polygons (doubles) and
+// reports the reader's time as a ratio against reading the file's bytes into
+// memory, both measured in this run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "c4d_basefile.h"
+#include "kirvo_host.h"
+#include "mirc4d_Util.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "SceneWriter.h"
+
+namespace {
+
+std::string g_path;
+long long g_bytes = 0;
+
+void MakeFile() {
+  char folder[] = "/tmp/kirvo-bench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  g_path = std::string(folder) + "/grid.KIRVO";
+  const std::vector<uint8_t> bytes = scenewriter::WriteScene(scenewriter::MakeGridScene(1000000, true));
+  g_bytes = static_cast<long long>(bytes.size());
+  if (!scenewriter::WriteBytesFile(bytes, g_path)) {
+    std::fprintf(stderr, "cannot write %s\n", g_path.c_str());
+    std::exit(1);
+  }
+}
+
+// The baseline: the whole file into memory with one read.
+size_t RawRead() {
+  std::FILE* f = std::fopen(g_path.c_str(), "rb");
+  if (!f) return 0;
+  std::vector<char> buffer(static_cast<size_t>(g_bytes));
+  const size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+  std::fclose(f);
+  benchmark::DoNotOptimize(buffer.data());
+  return got;
+}
+
+// The same into a buffer that was allocated and touched before (no page faults).
+size_t RawReadWarm() {
+  static std::vector<char> buffer(static_cast<size_t>(g_bytes), 1);
+  std::FILE* f = std::fopen(g_path.c_str(), "rb");
+  if (!f) return 0;
+  const size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+  std::fclose(f);
+  benchmark::DoNotOptimize(buffer.data());
+  return got;
+}
+
+// The reader: open check and read of every section.
+int ReaderRead(int* polygons) {
+  kirvo::host::Reset();
+  Parameters parameters;
+  parameters.sceneFileName = Filename(g_path.c_str());
+  BaseFile* file = BaseFile::Alloc();
+  int code = -1;
+  if (OpenFileForRead(file, parameters.sceneFileName)) {
+    Loader loader(&parameters, file);
+    code = loader.OpenCheck();
+    if (code == 0) code = loader.Read();
+    *polygons = loader.polygonCount;
+  }
+  BaseFile::Free(file);
+  return code;
+}
+
+void BM_RawRead(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(RawRead());
+  state.SetBytesProcessed(state.iterations() * g_bytes);
+}
+
+void BM_RawReadWarm(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(RawReadWarm());
+  state.SetBytesProcessed(state.iterations() * g_bytes);
+}
+
+void BM_ReaderRead(benchmark::State& state) {
+  int polygons = 0;
+  for (auto _ : state) {
+    if (ReaderRead(&polygons) != 0) state.SkipWithError("read failed");
+  }
+  state.SetBytesProcessed(state.iterations() * g_bytes);
+  state.counters["polygons"] = polygons;
+}
+
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderRead)->Unit(benchmark::kMillisecond);
+
+template <typename F>
+double BestSeconds(int rounds, F f) {
+  double best = 1e300;
+  for (int i = 0; i < rounds; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MakeFile();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+
+  // The figure: best of several interleaved rounds of each.
+  int polygons = 0;
+  double raw = 1e300, warm = 1e300, reader = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    raw = std::min(raw, BestSeconds(1, [] { RawRead(); }));
+    warm = std::min(warm, BestSeconds(1, [] { RawReadWarm(); }));
+    reader = std::min(reader, BestSeconds(1, [&] { ReaderRead(&polygons); }));
+  }
+  std::printf("file: %lld bytes, %d polygons\n", g_bytes, polygons);
+  std::printf("raw read into a new buffer: %.1f ms, into a touched buffer: %.1f ms, reader: %.1f ms\n",
+              raw * 1000, warm * 1000, reader * 1000);
+  std::printf("ratio reader/raw read: %.2f, reader/touched-buffer read: %.2f (target <= 4)\n", reader / raw,
+              reader / warm);
+  std::remove(g_path.c_str());
+  benchmark::Shutdown();
+  return 0;
+}
