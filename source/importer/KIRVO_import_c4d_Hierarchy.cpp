@@ -1,0 +1,617 @@
+#include "KIRVO_import_c4d_Hierarchy.h"
+
+#include <algorithm>
+#include <new>
+
+#include "c4d_basedocument.h"
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Light.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Memory.h"
+#include "KIRVO_import_c4d_Optimize.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Polygon.h"
+#include "mirc4d_Console.h"
+#include "mirc4d_String.h"
+
+namespace {
+
+constexpr Int32 IDS_STATUS_INSTANCES = 10904;
+constexpr Int32 IDS_NAME_OBJECTS = 13002;
+constexpr Int32 IDS_NAME_INSTANCES = 13003;
+constexpr Int32 IDS_NAME_DEFINITIONS = 13004;
+constexpr const char* kDashes55 = "-------------------------------------------------------";
+
+} // namespace
+
+Hierarchy::Hierarchy(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
+	: loader(aLoader), memory(aMemory), attrib(aAttrib), parameters(aParameters), polygonData(aPolygonData), light(aLight)
+{
+	polygonHelper = new (std::nothrow) PolygonBuffers();
+	polygon = new (std::nothrow) Polygon(loader, parameters, attrib, memory, polygonData, light);
+}
+
+Hierarchy::~Hierarchy()
+{
+	delete polygonHelper;
+	delete polygon;
+}
+
+Int32 Hierarchy::ShaderCount() const { return loader->recordsRead[SECTION_SHADER]; }
+Int32 Hierarchy::StoryCount() const { return loader->recordsRead[SECTION_STORY]; }
+Int32 Hierarchy::ClassCount() const { return loader->recordsRead[SECTION_CLASS]; }
+Int32 Hierarchy::LayerCount() const { return loader->recordsRead[SECTION_LAYER]; }
+Int32 Hierarchy::ElementCount() const { return loader->recordsRead[SECTION_ELEMENT]; }
+
+String Hierarchy::LayerName(Int32 layer) const
+{
+	return (layer >= 0 && layer < LayerCount()) ? loader->layers[layer].name : String();
+}
+
+String Hierarchy::JoinName(const String& prefix, const String& name) const
+{
+	if (prefix.IsEmpty())
+		return name;
+	return prefix + parameters->joinedSeparator + name;
+}
+
+Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader)
+{
+	std::vector<Int32> selection;
+	auto take = [&](Int32 p) {
+		if (shader < 0 || loader->polygons[p].shaderIndex == shader)
+			selection.push_back(p);
+	};
+	try
+	{
+		if (element >= 0)
+		{
+			Int32 n = 0;
+			const Int32* list = memory->ElementPolygons(element, &n);
+			for (Int32 i = 0; i < n; ++i)
+				take(list[i]);
+		}
+		else if (story < 0 && cls < 0 && layer < 0)
+		{
+			Int32 n = 0;
+			const Int32* list = shader >= 0 ? memory->ShaderPolygons(shader, &n) : nullptr;
+			const Int32 elementCount = ElementCount();
+			if (list)
+			{
+				for (Int32 i = 0; i < n; ++i)
+				{
+					const Int32 e = loader->polygons[list[i]].elementIndex;
+					if (e >= 0 && e < elementCount && loader->elements[e].instanceIndex < 0)
+						selection.push_back(list[i]);
+				}
+			}
+			else
+			{
+				for (Int32 p = 0; p < loader->polygonCount; ++p)
+				{
+					const Int32 e = loader->polygons[p].elementIndex;
+					if (e >= 0 && e < elementCount && loader->elements[e].instanceIndex < 0)
+						take(p);
+				}
+			}
+		}
+		else
+		{
+			Int32 contributing = 0;
+			const Int32 elementCount = ElementCount();
+			for (Int32 e = 0; e < elementCount; ++e)
+			{
+				const SceneElement& el = loader->elements[e];
+				if (el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) ||
+					(cls >= 0 && el.classIndex != cls) || (layer >= 0 && el.layerIndex != layer))
+					continue;
+				Int32 n = 0;
+				const Int32* list = memory->ElementPolygons(e, &n);
+				const size_t before = selection.size();
+				for (Int32 i = 0; i < n; ++i)
+					take(list[i]);
+				contributing += selection.size() > before ? 1 : 0;
+			}
+			// Back to file order when several elements contributed.
+			if (contributing > 1)
+				std::sort(selection.begin(), selection.end());
+		}
+	}
+	catch (const std::bad_alloc&)
+	{
+		return HIERARCHY_NO_MEMORY;
+	}
+	const Int32 code = memory->AllocWorkIndices(Int32(selection.size()));
+	if (code != 0)
+		return code;
+	for (Int32 p : selection)
+		memory->AddWorkIndex(p);
+	return 0;
+}
+
+Int32 Hierarchy::Leaf(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, const String& prefix, const String& name,
+					  BaseObject* parent, Int32 leafElement, Int32 leafShader, Bool asDefinition)
+{
+	Int32 code = Select(story, cls, layer, element, shader);
+	if (code == 0 && memory->workCount > 0)
+		code = BuildLeaf(prefix, name, parent, leafElement, leafShader, asDefinition);
+	memory->FreeWorkIndices();
+	return code;
+}
+
+Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject* parent, Int32 elementIndex, Int32 shaderIndex, Bool asDefinition)
+{
+	if (!polygon)
+		return HIERARCHY_NO_MEMORY;
+	const Int32 count = memory->workCount;
+	if (count > LIMIT_INT32_MAX / 4)
+		return HIERARCHY_NO_MEMORY;
+	if (parameters->objectPerLevel || parameters->byMaterialCopy)
+		return polygon->Build(prefix, name, parent, count * 4, count, shaderIndex, elementIndex, asDefinition);
+
+	// One object per shader: the selection is bucketed by shader once, in file order.
+	const Int32 shaders = ShaderCount();
+	std::vector<Int32> start;
+	try
+	{
+		start.assign(size_t(shaders) + 1, 0);
+		bucket_.resize(size_t(count));
+	}
+	catch (const std::bad_alloc&)
+	{
+		return HIERARCHY_NO_MEMORY;
+	}
+	for (Int32 i = 0; i < count; ++i)
+	{
+		const Int32 s = loader->polygons[memory->workIndices[size_t(i)]].shaderIndex;
+		if (s >= 0 && s < shaders)
+			++start[size_t(s) + 1];
+	}
+	for (Int32 s = 0; s < shaders; ++s)
+		start[size_t(s) + 1] += start[size_t(s)];
+	std::vector<Int32> fill(start.begin(), start.end() - 1);
+	for (Int32 i = 0; i < count; ++i)
+	{
+		const Int32 p = memory->workIndices[size_t(i)];
+		const Int32 s = loader->polygons[p].shaderIndex;
+		if (s >= 0 && s < shaders)
+			bucket_[size_t(fill[size_t(s)]++)] = p;
+	}
+	for (Int32 s = 0; s < shaders; ++s)
+	{
+		const Int32 n = start[size_t(s) + 1] - start[size_t(s)];
+		if (n == 0 || loader->shaders[s].polygonCount == 0)
+			continue;
+		polygon->SetSelection(bucket_.data() + start[size_t(s)], n);
+		const Int32 code = polygon->Build(JoinName(prefix, loader->shaders[s].name), name, parent, n * 4, n, s, elementIndex, asDefinition);
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::Build()
+{
+	BaseObject* root = parameters->importRoot;
+	if (!root)
+		return HIERARCHY_NULL_NOT_MADE;
+	if (parameters->centreShifted)
+		root->SetRelPos(root->GetRelPos() + Vector(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]));
+	if (parameters->materialLevel)
+		return WalkMaterials(root);
+	if (parameters->storyLevel)
+		return WalkStories(root, false);
+	if (parameters->classLevel)
+		return WalkClasses(root, String(), -1, false);
+	if (parameters->layerLevel)
+		return WalkLayers(root, String(), -1, -1);
+	if (parameters->elementLevel)
+		return WalkElements(root, String(), -1, -1, -1);
+	return WalkAll(root);
+}
+
+Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)
+{
+	for (Int32 s = 0; s < StoryCount(); ++s)
+	{
+		const SceneStory& story = loader->stories[s];
+		if (story.polygonCount <= 0)
+			continue;
+		Int32 code = 0;
+		if (parameters->classLevel || parameters->layerLevel || parameters->elementLevel)
+		{
+			BaseObject* under = parent;
+			if (createNulls && !(under = attrib->FindOrCreateNull(story.name, parent)))
+				return HIERARCHY_NULL_NOT_MADE;
+			if (parameters->classLevel)
+				code = WalkClasses(under, story.name, s, createNulls);
+			else if (parameters->layerLevel)
+				code = WalkLayers(under, story.name, s, -1);
+			else
+				code = WalkElements(under, story.name, s, -1, -1);
+		}
+		else
+			code = Leaf(s, -1, -1, -1, -1, story.name, String(), parent, -1, -1, false);
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 story, Bool createNulls)
+{
+	for (Int32 c = 0; c < ClassCount(); ++c)
+	{
+		const SceneClass& cls = loader->classes[c];
+		if (cls.polygonCount <= 0)
+			continue;
+		const String name = JoinName(prefix, cls.name);
+		Int32 code = 0;
+		if (parameters->layerLevel || parameters->elementLevel)
+		{
+			BaseObject* under = parent;
+			if (createNulls && !(under = attrib->FindOrCreateNull(cls.name, parent)))
+				return HIERARCHY_NULL_NOT_MADE;
+			code = parameters->layerLevel ? WalkLayers(under, name, story, c) : WalkElements(under, name, story, c, -1);
+		}
+		else
+			code = Leaf(story, c, -1, -1, -1, name, String(), parent, -1, -1, false);
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::WalkLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls)
+{
+	for (Int32 l = 0; l < LayerCount(); ++l)
+	{
+		const SceneLayer& layer = loader->layers[l];
+		if (layer.polygonCount <= 0)
+			continue;
+		const String name = JoinName(prefix, layer.name);
+		const Int32 code = parameters->elementLevel ? WalkElements(parent, name, story, cls, l)
+													: Leaf(story, cls, l, -1, -1, name, layer.name, parent, -1, -1, false);
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::WalkElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer)
+{
+	for (Int32 e = 0; e < ElementCount(); ++e)
+	{
+		const SceneElement& el = loader->elements[e];
+		if (el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) || (cls >= 0 && el.classIndex != cls) ||
+			(layer >= 0 && el.layerIndex != layer))
+			continue;
+		const Int32 code = Leaf(-1, -1, -1, e, -1, JoinName(prefix, el.name), LayerName(layer), parent, -1, -1, false);
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::WalkAll(BaseObject* parent)
+{
+	return Leaf(-1, -1, -1, -1, -1, String(), String(), parent, -1, -1, false);
+}
+
+Int32 Hierarchy::WalkMaterials(BaseObject* root)
+{
+	if (attrib->IsUpdateLocked(root))
+		return 0;
+	if (!parameters->materialNulls)
+	{
+		if (parameters->storyLevel)
+			return WalkStories(root, true);
+		if (parameters->classLevel)
+			return WalkClasses(root, String(), -1, true);
+		if (parameters->layerLevel)
+			return WalkLayers(root, String(), -1, -1);
+		if (parameters->elementLevel)
+			return WalkElements(root, String(), -1, -1, -1);
+		return WalkAll(root);
+	}
+	for (Int32 s = 0; s < ShaderCount(); ++s)
+	{
+		const SceneShader& shader = loader->shaders[s];
+		if (shader.polygonCount <= 0)
+			continue;
+		BaseObject* materialNull = attrib->FindOrCreateNull(shader.name, root);
+		if (!materialNull)
+			return HIERARCHY_NULL_NOT_MADE;
+		Int32 code = 0;
+		if (parameters->materialTarget == 0 && parameters->assignMaterials && materialNull->GetTag(ID_NEWNULL_TAG))
+			code = attrib->AssignMaterial(materialNull, s);
+		if (code == 0)
+		{
+			if (parameters->storyLevel)
+				code = MaterialStories(materialNull, s);
+			else if (parameters->classLevel)
+				code = MaterialClasses(materialNull, String(), -1, s);
+			else if (parameters->layerLevel)
+				code = MaterialLayers(materialNull, String(), -1, -1, s);
+			else if (parameters->elementLevel)
+				code = MaterialElements(materialNull, String(), -1, -1, -1, s);
+			else
+				code = Leaf(-1, -1, -1, -1, s, String(), String(), materialNull, -1, s, false);
+		}
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::MaterialStories(BaseObject* parent, Int32 shader)
+{
+	if (attrib->IsUpdateLocked(parent))
+		return 0;
+	for (Int32 s = 0; s < StoryCount(); ++s)
+	{
+		if (memory->StoryShaderCount(s, shader) == 0)
+			continue;
+		const SceneStory& story = loader->stories[s];
+		BaseObject* storyNull = attrib->FindOrCreateNull(story.name, parent);
+		if (!storyNull)
+			return HIERARCHY_NULL_NOT_MADE;
+		Int32 code = 0;
+		if (parameters->classLevel)
+			code = MaterialClasses(storyNull, story.name, s, shader);
+		else if (parameters->layerLevel)
+			code = MaterialLayers(storyNull, story.name, s, -1, shader);
+		else if (parameters->elementLevel)
+			code = MaterialElements(storyNull, story.name, s, -1, -1, shader);
+		else
+			code = Leaf(s, -1, -1, -1, shader, JoinName(story.name, loader->shaders[shader].name), String(), storyNull, -1, shader, false);
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32 story, Int32 shader)
+{
+	if (attrib->IsUpdateLocked(parent))
+		return 0;
+	for (Int32 c = 0; c < ClassCount(); ++c)
+	{
+		if (memory->ClassShaderCount(c, shader) == 0)
+			continue;
+		const SceneClass& cls = loader->classes[c];
+		const String name = JoinName(prefix, cls.name);
+		BaseObject* classNull = attrib->FindOrCreateNull(cls.name, parent);
+		if (!classNull)
+			return HIERARCHY_NULL_NOT_MADE;
+		Int32 code = 0;
+		if (parameters->layerLevel)
+			code = MaterialLayers(classNull, name, story, c, shader);
+		else if (parameters->elementLevel)
+			code = MaterialElements(classNull, name, story, c, -1, shader);
+		else
+			code = Leaf(story, c, -1, -1, shader, JoinName(name, loader->shaders[shader].name), String(), classNull, -1, shader, false);
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::MaterialLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 shader)
+{
+	if (attrib->IsUpdateLocked(parent))
+		return 0;
+	for (Int32 l = 0; l < LayerCount(); ++l)
+	{
+		const SceneLayer& layer = loader->layers[l];
+		if (layer.polygonCount <= 0)
+			continue;
+		Int32 code = 0;
+		if (parameters->elementLevel)
+			code = MaterialElements(parent, JoinName(prefix, layer.name), story, cls, l, shader);
+		else
+		{
+			const String name = JoinName(JoinName(prefix, layer.name), loader->shaders[shader].name);
+			code = Leaf(story, cls, l, -1, shader, name, layer.name, parent, -1, shader, false);
+		}
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::MaterialElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer, Int32 shader)
+{
+	if (attrib->IsUpdateLocked(parent))
+		return 0;
+	const String layerName = LayerName(layer);
+	for (Int32 e = 0; e < ElementCount(); ++e)
+	{
+		const SceneElement& el = loader->elements[e];
+		if (el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) || (cls >= 0 && el.classIndex != cls) ||
+			(layer >= 0 && el.layerIndex != layer))
+			continue;
+		Int32 code = Select(-1, -1, -1, e, shader);
+		if (code == 0 && memory->workCount > 0)
+		{
+			BaseObject* elementNull = attrib->FindOrCreateNull(el.name, parent);
+			if (!elementNull)
+				code = HIERARCHY_NULL_NOT_MADE;
+			if (code == 0 && layer >= 0 && layerName.IsPopulated())
+				code = attrib->AssignLayer(elementNull, layerName);
+			if (code == 0)
+			{
+				const String name = JoinName(JoinName(prefix, el.name), loader->shaders[shader].name);
+				code = BuildLeaf(name, layerName, elementNull, -1, shader, false);
+			}
+		}
+		memory->FreeWorkIndices();
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::BuildInstances()
+{
+	BaseObject* root = parameters->importRoot;
+	StatusSetText(GeLoadString(IDS_STATUS_INSTANCES));
+	ConsolePrintf("%s", KIRVO_LINE);
+	ConsolePrintf("Object number: %d | Instance number %d", memory->objectGroupCount, memory->instanceGroupCount);
+	ConsolePrintf("%s", KIRVO_LINE);
+	BaseObject* objectsNull = nullptr;
+	BaseObject* instancesNull = nullptr;
+	BaseObject* definitionsNull = nullptr;
+	if (memory->objectGroupCount > 0)
+	{
+		const String name = GeLoadString(IDS_NAME_OBJECTS);
+		if (name.IsEmpty())
+			return HIERARCHY_EMPTY_NAME;
+		if (!(objectsNull = attrib->FindOrCreateNull(name, root)))
+			return HIERARCHY_NULL_NOT_MADE;
+		attrib->AddNoSortTag(objectsNull, false);
+	}
+	if (memory->instanceGroupCount > 0)
+	{
+		const String instancesName = GeLoadString(IDS_NAME_INSTANCES);
+		const String definitionsName = GeLoadString(IDS_NAME_DEFINITIONS);
+		if (instancesName.IsEmpty() || definitionsName.IsEmpty())
+			return HIERARCHY_EMPTY_NAME;
+		if (!(instancesNull = attrib->FindOrCreateNull(instancesName, root)))
+			return HIERARCHY_NULL_NOT_MADE;
+		attrib->AddNoSortTag(instancesNull, false);
+		if (!(definitionsNull = attrib->FindOrCreateNull(definitionsName, root)))
+			return HIERARCHY_NULL_NOT_MADE;
+		attrib->AddNoSortTag(definitionsNull, false);
+		attrib->SetObjectModes(definitionsNull, true, true);
+	}
+	for (const InstanceGroup& group : memory->groups)
+	{
+		Int32 code = 0;
+		if (group.kind == 1 && objectsNull)
+		{
+			for (Int32 n = group.memberCount - 1; n >= 0 && code == 0; --n)
+				code = CreateElementObject(objectsNull, group, n, false);
+		}
+		else if (group.kind == 2 && instancesNull && definitionsNull)
+			code = CreateInstances(definitionsNull, instancesNull, group);
+		if (code != 0)
+			return code;
+	}
+	return 0;
+}
+
+Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& group, Int32 member, Bool definition)
+{
+	if (attrib->IsUpdateLocked(parent))
+		return 0;
+	if (member < 0 || member >= Int32(group.members.size()))
+		return 0;
+	const Int32 e = group.members[size_t(member)];
+	const SceneElement& el = loader->elements[e];
+	const String name = definition ? group.name : group.name + parameters->joinedSeparator + StringFromInt(member);
+	ConsolePrintf("%s", kDashes55);
+	ConsolePrintString(String("Create Object: ") + name + String("  Isbase: ") + StringFromInt(definition ? 1 : 0) +
+					   String("  Element index ") + StringFromInt(e));
+	BaseObject* elementNull = attrib->FindOrCreateNull(el.definitionName, parent);
+	if (!elementNull)
+		return HIERARCHY_NULL_NOT_MADE;
+	if (attrib->HasNoUpdateTag(elementNull))
+	{
+		if (!definition)
+			ShiftByCentre(elementNull);
+		return 0;
+	}
+	if (definition && group.keepUnchanged)
+		attrib->AddNoUpdateTag(elementNull);
+	Int32 code = Select(-1, -1, -1, e, -1);
+	if (code == 0 && (memory->workCount > 0 || el.hasLights))
+	{
+		const String layerName = parameters->layerLevel ? LayerName(el.layerIndex) : String();
+		BaseObject* under = elementNull;
+		if (!definition && !parameters->objectPerLevel)
+		{
+			under = attrib->FindOrCreateNull(name, elementNull);
+			if (!under)
+				code = HIERARCHY_NULL_NOT_MADE;
+			else if (attrib->HasNoUpdateTag(under))
+			{
+				memory->FreeWorkIndices();
+				return 0;
+			}
+			else
+			{
+				SetElementMatrix(under, e, false);
+				code = light->CreateElementLights(under, e, false, name);
+			}
+		}
+		if (code == 0 && memory->workCount > 0)
+			code = BuildLeaf(name, layerName, under, e, -1, definition);
+	}
+	memory->FreeWorkIndices();
+	return code;
+}
+
+Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instancesNull, const InstanceGroup& group)
+{
+	if (attrib->IsUpdateLocked(instancesNull))
+		return 0;
+	Int32 code = CreateElementObject(definitionsNull, group, 0, true);
+	if (code != 0)
+		return code;
+	BaseObject* definitionNull = attrib->FindChildNull(group.name, definitionsNull);
+	if (!definitionNull)
+		return HIERARCHY_NO_DEFINITION;
+	BaseObject* groupNull = attrib->FindOrCreateNull(group.name, instancesNull);
+	if (!groupNull)
+		return HIERARCHY_NULL_NOT_MADE;
+	if (attrib->HasNoUpdateTag(groupNull))
+	{
+		ShiftByCentre(definitionNull);
+		return 0;
+	}
+	ConsolePrintf("%s", kDashes55);
+	for (Int32 i = group.memberCount - 1; i >= 0; --i)
+	{
+		const Int32 e = group.members[size_t(i)];
+		const String name = group.name + parameters->joinedSeparator + StringFromInt(i);
+		BaseObject* instance = attrib->FindOrCreateObject(name, groupNull, Oinstance, false);
+		if (!instance)
+			return HIERARCHY_NO_INSTANCE;
+		if (attrib->HasNoUpdateTag(instance))
+			continue;
+		GeData link;
+		link.SetLink(definitionNull);
+		instance->SetParameter(DescID(INSTANCEOBJECT_LINK), link);
+		instance->Message(MSG_UPDATE);
+		ConsolePrintString(String("Create Instace: ") + name);
+		SetElementMatrix(instance, e, true);
+		const String layerName = LayerName(loader->elements[e].layerIndex);
+		if (parameters->layerLevel && layerName.IsPopulated())
+		{
+			code = attrib->AssignLayer(instance, layerName);
+			if (code != 0)
+				return code;
+		}
+	}
+	return 0;
+}
+
+void Hierarchy::SetElementMatrix(BaseObject* op, Int32 elementIndex, Bool mirror)
+{
+	PlaceByElement(op, loader, parameters, elementIndex, mirror);
+}
+
+void Hierarchy::ShiftByCentre(BaseObject* op)
+{
+	if (op && parameters->centreShifted)
+		op->SetRelPos(op->GetRelPos() + Vector(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]));
+}
+
+Int32 Hierarchy::Optimize(BaseObject* root, Int32 total)
+{
+	if (!polygon || !polygon->optimize)
+		return HIERARCHY_NO_MEMORY;
+	return polygon->optimize->Run(root, total);
+}

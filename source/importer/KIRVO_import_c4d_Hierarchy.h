@@ -1,0 +1,84 @@
+// Hierarchy builder: nulls for materials, stories and classes, polygon objects named after their
+// place in the tree, and the instance pass.
+#pragma once
+
+#include <vector>
+
+#include "c4d.h"
+#include "KIRVO_import_c4d_PolygonData.h"
+
+class Loader;
+class Parameters;
+class Attrib;
+class Memory;
+class Light;
+class Polygon;
+class BaseObject;
+struct InstanceGroup;
+
+enum : Int32
+{
+	HIERARCHY_NO_MEMORY = 10005,
+	HIERARCHY_NULL_NOT_MADE = 10019,
+	HIERARCHY_EMPTY_NAME = 10022,
+	HIERARCHY_NO_DEFINITION = 10041,
+	HIERARCHY_NO_INSTANCE = 10042,
+};
+
+class Hierarchy
+{
+public:
+	Hierarchy(Loader* loader, Parameters* parameters, Attrib* attrib, Memory* memory, PolygonData* polygonData, Light* light);
+	~Hierarchy();
+	Hierarchy(const Hierarchy&) = delete;
+	Hierarchy& operator=(const Hierarchy&) = delete;
+
+	Int32 Build();
+	Int32 BuildInstances();
+	Int32 Optimize(BaseObject* root, Int32 total);
+
+	// One or more polygon objects for the current selection.
+	Int32 BuildLeaf(const String& prefix, const String& name, BaseObject* parent, Int32 elementIndex, Int32 shaderIndex, Bool asDefinition);
+	Int32 CreateElementObject(BaseObject* parent, const InstanceGroup& group, Int32 member, Bool definition);
+	Int32 CreateInstances(BaseObject* definitionsNull, BaseObject* instancesNull, const InstanceGroup& group);
+	void SetElementMatrix(BaseObject* op, Int32 elementIndex, Bool mirror);
+	void ShiftByCentre(BaseObject* op);
+
+	String JoinName(const String& prefix, const String& name) const;
+
+	Loader* loader;
+	Memory* memory;
+	Attrib* attrib;
+	Parameters* parameters;
+	PolygonData* polygonData;
+	Light* light;
+	PolygonBuffers* polygonHelper;
+	Polygon* polygon;
+
+private:
+	// Fills the memory's selection with the polygons of the path (-1 matches all); 10005 on no memory.
+	Int32 Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader);
+	Int32 Leaf(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, const String& prefix, const String& name,
+			   BaseObject* parent, Int32 leafElement, Int32 leafShader, Bool asDefinition);
+
+	Int32 WalkStories(BaseObject* parent, Bool createNulls);
+	Int32 WalkClasses(BaseObject* parent, const String& prefix, Int32 story, Bool createNulls);
+	Int32 WalkLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls);
+	Int32 WalkElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer);
+	Int32 WalkAll(BaseObject* parent);
+
+	Int32 WalkMaterials(BaseObject* root);
+	Int32 MaterialStories(BaseObject* parent, Int32 shader);
+	Int32 MaterialClasses(BaseObject* parent, const String& prefix, Int32 story, Int32 shader);
+	Int32 MaterialLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 shader);
+	Int32 MaterialElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer, Int32 shader);
+
+	Int32 ShaderCount() const;
+	Int32 StoryCount() const;
+	Int32 ClassCount() const;
+	Int32 LayerCount() const;
+	Int32 ElementCount() const;
+	String LayerName(Int32 layer) const;
+
+	std::vector<Int32> bucket_;
+};

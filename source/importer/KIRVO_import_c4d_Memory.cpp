@@ -1,0 +1,333 @@
+#include "KIRVO_import_c4d_Memory.h"
+
+#include <new>
+#include <unordered_map>
+
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "mirc4d_String.h"
+
+namespace {
+
+constexpr Int32 IDS_NAME_OBJECTS = 13002;
+constexpr Int32 IDS_NAME_DEFINITIONS = 13004;
+
+// Resizes with the host's allocation check; false when memory is short.
+template <typename T>
+Bool Allocate(std::vector<T>& v, size_t n)
+{
+	if (GeAllocationShouldFail())
+		return false;
+	try
+	{
+		v.assign(n, T());
+	}
+	catch (const std::bad_alloc&)
+	{
+		return false;
+	}
+	return true;
+}
+
+Int32 SectionCount(const Loader* loader, Int32 section)
+{
+	return loader->recordsRead[section];
+}
+
+} // namespace
+
+Memory::Memory(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib)
+	: loader(aLoader), parameters(aParameters), attrib(aAttrib)
+{
+}
+
+Memory::~Memory() = default;
+
+Int32 Memory::BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader)
+{
+	if (!Allocate(index, size_t(slots)))
+		return MEMORY_NO_MEMORY;
+	for (Int32 i = 0; i < slots; ++i)
+	{
+		const Int32 n = byShader ? loader->shaders[i].polygonCount : loader->elements[i].polygonCount;
+		if (n <= 0)
+			continue;
+		if (GeAllocationShouldFail())
+			return MEMORY_NO_MEMORY;
+		try
+		{
+			index[size_t(i)].reserve(size_t(n));
+		}
+		catch (const std::bad_alloc&)
+		{
+			return MEMORY_NO_MEMORY;
+		}
+	}
+	for (Int32 p = 0; p < loader->polygonCount; ++p)
+	{
+		const Int32 slot = byShader ? loader->polygons[p].shaderIndex : loader->polygons[p].elementIndex;
+		if (slot < 0 || slot >= slots)
+			continue;
+		std::vector<Int32>& list = index[size_t(slot)];
+		// The reader's counts say how many fit; never grow past them.
+		if (list.size() < list.capacity())
+			list.push_back(p);
+	}
+	return 0;
+}
+
+Int32 Memory::BuildElementPolygonIndex()
+{
+	return BuildIndex(elementPolygons, SectionCount(loader, SECTION_ELEMENT), false);
+}
+
+Int32 Memory::BuildShaderPolygonIndex()
+{
+	return BuildIndex(shaderPolygons, SectionCount(loader, SECTION_SHADER), true);
+}
+
+Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory)
+{
+	const Int32 shaderCount = SectionCount(loader, SECTION_SHADER);
+	if (!Allocate(counts, size_t(slots)))
+		return MEMORY_NO_MEMORY;
+	for (Int32 i = 0; i < slots; ++i)
+	{
+		if (!Allocate(counts[size_t(i)], size_t(shaderCount)))
+			return MEMORY_NO_MEMORY;
+	}
+	const Int32 elementCount = SectionCount(loader, SECTION_ELEMENT);
+	for (Int32 p = 0; p < loader->polygonCount; ++p)
+	{
+		const ScenePolygon& poly = loader->polygons[p];
+		if (poly.elementIndex < 0 || poly.elementIndex >= elementCount || poly.shaderIndex < 0 || poly.shaderIndex >= shaderCount)
+			continue;
+		const SceneElement& e = loader->elements[poly.elementIndex];
+		const Int32 slot = byStory ? e.storyIndex : e.classIndex;
+		if (slot >= 0 && slot < slots)
+			++counts[size_t(slot)][size_t(poly.shaderIndex)];
+	}
+	return 0;
+}
+
+Int32 Memory::BuildStoryShaderCounts()
+{
+	return BuildCounts(storyShaderCounts, SectionCount(loader, SECTION_STORY), true);
+}
+
+Int32 Memory::BuildClassShaderCounts()
+{
+	return BuildCounts(classShaderCounts, SectionCount(loader, SECTION_CLASS), false);
+}
+
+Int32 Memory::AllocWorkIndices(Int32 length)
+{
+	FreeWorkIndices();
+	if (length <= 0)
+		return 0;
+	if (GeAllocationShouldFail())
+		return MEMORY_NO_MEMORY;
+	try
+	{
+		workIndices.resize(size_t(length));
+	}
+	catch (const std::bad_alloc&)
+	{
+		return MEMORY_NO_MEMORY;
+	}
+	return 0;
+}
+
+void Memory::FreeWorkIndices()
+{
+	workIndices.clear();
+	workCount = 0;
+}
+
+Bool Memory::AddWorkIndex(Int32 polygon)
+{
+	if (size_t(workCount) >= workIndices.size())
+		return false;
+	workIndices[size_t(workCount++)] = polygon;
+	return true;
+}
+
+const Int32* Memory::ElementPolygons(Int32 element, Int32* count) const
+{
+	if (element < 0 || size_t(element) >= elementPolygons.size() || elementPolygons[size_t(element)].empty())
+	{
+		*count = 0;
+		return nullptr;
+	}
+	*count = Int32(elementPolygons[size_t(element)].size());
+	return elementPolygons[size_t(element)].data();
+}
+
+const Int32* Memory::ShaderPolygons(Int32 shader, Int32* count) const
+{
+	if (shader < 0 || size_t(shader) >= shaderPolygons.size() || shaderPolygons[size_t(shader)].empty())
+	{
+		*count = 0;
+		return nullptr;
+	}
+	*count = Int32(shaderPolygons[size_t(shader)].size());
+	return shaderPolygons[size_t(shader)].data();
+}
+
+Int32 Memory::StoryShaderCount(Int32 story, Int32 shader) const
+{
+	if (story < 0 || size_t(story) >= storyShaderCounts.size())
+		return 0;
+	const std::vector<Int32>& row = storyShaderCounts[size_t(story)];
+	return (shader >= 0 && size_t(shader) < row.size()) ? row[size_t(shader)] : 0;
+}
+
+Int32 Memory::ClassShaderCount(Int32 cls, Int32 shader) const
+{
+	if (cls < 0 || size_t(cls) >= classShaderCounts.size())
+		return 0;
+	const std::vector<Int32>& row = classShaderCounts[size_t(cls)];
+	return (shader >= 0 && size_t(shader) < row.size()) ? row[size_t(shader)] : 0;
+}
+
+Int32 Memory::BuildDefinitionTable()
+{
+	const Int32 elementCount = SectionCount(loader, SECTION_ELEMENT);
+	definitions.clear();
+	definitionCount = 0;
+	if (GeAllocationShouldFail())
+		return MEMORY_NO_MEMORY;
+	std::unordered_map<std::u32string, Int32> byName;
+	try
+	{
+		definitions.reserve(size_t(elementCount));
+		byName.reserve(size_t(elementCount));
+	}
+	catch (const std::bad_alloc&)
+	{
+		return MEMORY_NO_MEMORY;
+	}
+	for (Int32 i = 0; i < elementCount; ++i)
+	{
+		const SceneElement& e = loader->elements[i];
+		if (!e.isInstance)
+			continue;
+		auto found = byName.find(e.definitionName.GetU32());
+		if (found != byName.end())
+		{
+			++definitions[size_t(found->second)].elementCount;
+			continue;
+		}
+		InstanceDefinition d;
+		d.name = e.definitionName;
+		d.classIndex = e.classIndex;
+		d.elementCount = 1;
+		if (parameters->runMode == 2)
+		{
+			if (!definitionsNullLooked)
+			{
+				definitionsNull = attrib->FindChildNull(GeLoadString(IDS_NAME_DEFINITIONS), parameters->importRoot);
+				definitionsNullLooked = true;
+			}
+			BaseObject* earlier = definitionsNull ? attrib->FindChildNull(d.name, definitionsNull) : nullptr;
+			if (earlier)
+			{
+				d.asInstances = true;
+				d.keepUnchanged = HasTag(earlier, ID_UPDATE_TAG);
+			}
+			else
+			{
+				if (!objectsNullLooked)
+				{
+					objectsNull = attrib->FindChildNull(GeLoadString(IDS_NAME_OBJECTS), parameters->importRoot);
+					objectsNullLooked = true;
+				}
+				if (objectsNull && attrib->FindChildNull(d.name, objectsNull))
+					d.asObjects = true;
+			}
+		}
+		byName.emplace(d.name.GetU32(), Int32(definitions.size()));
+		definitions.push_back(d);
+	}
+	definitionCount = Int32(definitions.size());
+	return 0;
+}
+
+Int32 Memory::BuildInstanceGroups()
+{
+	groups.clear();
+	objectGroupCount = instanceGroupCount = 0;
+	groupedPolygonTotal = 0;
+	if (chosenCount <= 0)
+		return 0;
+	if (!Allocate(groups, 0))
+		return MEMORY_NO_MEMORY;
+	std::unordered_map<std::u32string, Int32> byName;
+	for (const InstanceDefinition& d : definitions)
+	{
+		if (!d.asObjects && !d.asInstances)
+			continue;
+		if (Int32(groups.size()) >= chosenCount)
+			return MEMORY_BAD_GROUPS;
+		InstanceGroup g;
+		g.name = d.name;
+		g.expectedCount = d.elementCount;
+		try
+		{
+			g.members.reserve(size_t(d.elementCount));
+		}
+		catch (const std::bad_alloc&)
+		{
+			return MEMORY_NO_MEMORY;
+		}
+		if (d.asInstances)
+		{
+			g.kind = 2;
+			g.keepUnchanged = d.keepUnchanged;
+			++instanceGroupCount;
+		}
+		else
+		{
+			g.kind = 1;
+			++objectGroupCount;
+		}
+		byName.emplace(g.name.GetU32(), Int32(groups.size()));
+		groups.push_back(std::move(g));
+	}
+	if (Int32(groups.size()) != chosenCount)
+		return MEMORY_BAD_GROUPS;
+
+	const Int32 elementCount = SectionCount(loader, SECTION_ELEMENT);
+	const Int32 lightCount = SectionCount(loader, SECTION_LIGHT);
+	for (Int32 i = 0; i < elementCount; ++i)
+	{
+		SceneElement& e = loader->elements[i];
+		if (!e.isInstance)
+			continue;
+		auto found = byName.find(e.definitionName.GetU32());
+		if (found == byName.end())
+			continue;
+		InstanceGroup& g = groups[size_t(found->second)];
+		if (g.memberCount >= g.expectedCount)
+			return MEMORY_BAD_GROUPS;
+		groupedPolygonTotal += e.polygonCount;
+		e.instanceIndex = found->second;
+		g.members.push_back(i);
+		++g.memberCount;
+	}
+	// Lights of grouped elements are made with their group, not as free lights.
+	for (Int32 l = 0; l < lightCount; ++l)
+	{
+		const Int32 owner = loader->lights[l].elementIndex;
+		if (owner >= 0 && owner < elementCount && loader->elements[owner].hasLights && loader->elements[owner].instanceIndex >= 0)
+			loader->lights[l].created = loader->elements[owner].instanceIndex;
+	}
+	for (const InstanceGroup& g : groups)
+	{
+		if (g.memberCount != g.expectedCount)
+			return MEMORY_BAD_GROUPS;
+	}
+	return 0;
+}

@@ -1,0 +1,93 @@
+// Polygon indexes and instance tables built from the scene model.
+#pragma once
+
+#include <vector>
+
+#include "c4d.h"
+
+class Loader;
+class Parameters;
+class Attrib;
+class BaseObject;
+
+enum : Int32
+{
+	MEMORY_NO_MEMORY = 10005,
+	MEMORY_BAD_GROUPS = 10025,
+};
+
+struct InstanceDefinition
+{
+	String name;
+	Int32 classIndex = -1;
+	Int32 elementCount = 0;
+	Bool asObjects = false;
+	Bool asInstances = false;
+	Bool keepUnchanged = false;
+};
+
+struct InstanceGroup
+{
+	String name;
+	Int32 memberCount = 0;
+	Int32 expectedCount = 0;
+	std::vector<Int32> members;
+	Int32 kind = 0;  // 1 placed objects, 2 instances of one definition
+	Bool keepUnchanged = false;
+};
+
+class Memory
+{
+public:
+	Memory(Loader* loader, Parameters* parameters, Attrib* attrib);
+	~Memory();
+	Memory(const Memory&) = delete;
+	Memory& operator=(const Memory&) = delete;
+
+	Int32 BuildElementPolygonIndex();
+	Int32 BuildShaderPolygonIndex();
+	Int32 BuildStoryShaderCounts();
+	Int32 BuildClassShaderCounts();
+
+	// A fresh selection with room for `length` indexes (0 allocates nothing).
+	Int32 AllocWorkIndices(Int32 length);
+	void FreeWorkIndices();
+	// Appends to the selection; false when it is full.
+	Bool AddWorkIndex(Int32 polygon);
+
+	Int32 BuildDefinitionTable();
+	Int32 BuildInstanceGroups();
+
+	// Polygons of an element or shader (nullptr and 0 when none).
+	const Int32* ElementPolygons(Int32 element, Int32* count) const;
+	const Int32* ShaderPolygons(Int32 shader, Int32* count) const;
+	Int32 StoryShaderCount(Int32 story, Int32 shader) const;
+	Int32 ClassShaderCount(Int32 cls, Int32 shader) const;
+	// Polygons of the elements placed in groups (progress of the instance pass).
+	Int32 GroupedPolygonTotal() const { return groupedPolygonTotal; }
+
+	Loader* loader;
+	Parameters* parameters;
+	Attrib* attrib;
+	BaseObject* definitionsNull = nullptr;
+	BaseObject* objectsNull = nullptr;
+	Bool definitionsNullLooked = false;
+	Bool objectsNullLooked = false;
+	std::vector<std::vector<Int32>> elementPolygons;
+	std::vector<std::vector<Int32>> shaderPolygons;
+	std::vector<std::vector<Int32>> storyShaderCounts;
+	std::vector<std::vector<Int32>> classShaderCounts;
+	std::vector<Int32> workIndices;
+	std::vector<InstanceDefinition> definitions;
+	std::vector<InstanceGroup> groups;
+	Int32 workCount = 0;
+	Int32 definitionCount = 0;
+	Int32 chosenCount = 0;
+	Int32 objectGroupCount = 0;
+	Int32 instanceGroupCount = 0;
+	Int32 groupedPolygonTotal = 0;
+
+private:
+	Int32 BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader);
+	Int32 BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory);
+};

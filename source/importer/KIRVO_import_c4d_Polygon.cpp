@@ -1,0 +1,451 @@
+#include "KIRVO_import_c4d_Polygon.h"
+
+#include <cmath>
+#include <new>
+
+#include "c4d_basedocument.h"
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Light.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Memory.h"
+#include "KIRVO_import_c4d_Normals.h"
+#include "KIRVO_import_c4d_Optimize.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Util.h"
+#include "mirc4d_Console.h"
+#include "mirc4d_String.h"
+
+namespace {
+
+constexpr const char* kDashes55 = "-------------------------------------------------------";
+constexpr Float64 kSmallestSize = 1e-9;
+
+Vector ToVector(const Vector3& v)
+{
+	return Vector(v.x, v.y, v.z);
+}
+
+Float64 SizeRatio(Float64 size, Float64 definitionSize, Int32 elementIndex, const char* axis)
+{
+	if (!(std::fabs(size) >= kSmallestSize) || !(std::fabs(definitionSize) >= kSmallestSize))
+	{
+		ConsolePrintf("Warning: Element %d: size %s below 1e-9, scale 1 used", elementIndex, axis);
+		return 1.0;
+	}
+	return size / definitionSize;
+}
+
+void InsertTagLast(BaseObject* op, BaseTag* tag)
+{
+	BaseTag* last = op->GetFirstTag();
+	while (last && last->GetNext())
+		last = last->GetNext();
+	op->InsertTag(tag, last);
+}
+
+} // namespace
+
+Vector ElementScale(const Loader* loader, Int32 elementIndex)
+{
+	const SceneElement& e = loader->elements[elementIndex];
+	return Vector(SizeRatio(e.sizeX, e.definitionSizeX, elementIndex, "x"), SizeRatio(e.sizeY, e.definitionSizeY, elementIndex, "y"),
+				  SizeRatio(e.sizeZ, e.definitionSizeZ, elementIndex, "z"));
+}
+
+void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* parameters, Int32 elementIndex, Bool mirror)
+{
+	const SceneElement& e = loader->elements[elementIndex];
+	Vector pos = ToVector(e.position);
+	if (parameters->centreShifted || parameters->centreOffset)
+		pos -= ToVector(loader->sceneCentre);
+	Vector scale = ElementScale(loader, elementIndex);
+	if (mirror && e.mirrored)
+		scale.x = -scale.x;
+	op->SetRelPos(pos);
+	op->SetRelRot(Vector(e.angle, 0.0, 0.0));
+	op->SetRelScale(scale);
+}
+
+Polygon::Polygon(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
+	: loader(aLoader), memory(aMemory), attrib(aAttrib), parameters(aParameters), polygonData(aPolygonData), light(aLight)
+{
+	optimize = new (std::nothrow) Optimize(parameters);
+	buffers = new (std::nothrow) PolygonBuffers();
+}
+
+Polygon::~Polygon()
+{
+	if (buffers)
+		buffers->Release();
+	delete buffers;
+	delete optimize;
+}
+
+void Polygon::SetSelection(const Int32* list, Int32 count)
+{
+	selection_ = list;
+	selectionCount_ = count;
+}
+
+Bool Polygon::UsesAllShaders() const
+{
+	return parameters->objectPerLevel || parameters->byMaterialCopy;
+}
+
+Int32 Polygon::Collect(Int32 shaderIndex)
+{
+	const Int32* list = selection_ ? selection_ : memory->workIndices.data();
+	const Int32 count = selectionCount_ >= 0 ? selectionCount_ : memory->workCount;
+	const Bool all = UsesAllShaders();
+	Int32& running = parameters->instancePass ? definitionTotal : mainTotal;
+	const Int32 grouped = memory->GroupedPolygonTotal();
+	const Int32 denominator = parameters->instancePass ? grouped : loader->polygonCount - grouped;
+	const Int32 before = buffers->entryCount;
+	for (Int32 i = 0; i < count; ++i)
+	{
+		const Int32 p = list[i];
+		const Bool take = all || (p >= 0 && p < loader->polygonCount && loader->polygons[p].shaderIndex == shaderIndex);
+		if (i % 200 == 0 && (all || take))
+		{
+			SetProgressPercent(running + buffers->entryCount - before, denominator);
+			if (IsImportCancelled())
+				return POLYGON_CANCELLED;
+		}
+		if (take)
+			AddPolygon(p);
+	}
+	running += buffers->entryCount - before;
+	SetProgressPercent(running, denominator);
+	if (IsImportCancelled())
+		return POLYGON_CANCELLED;
+	return 0;
+}
+
+void Polygon::AddPolygon(Int32 scenePolygon)
+{
+	if (scenePolygon < 0 || scenePolygon >= loader->polygonCount)
+		return;
+	const ScenePolygon& sp = loader->polygons[scenePolygon];
+	if (sp.cornerCount < 3)
+		return;
+	const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
+	const Int32 pointTotal = loader->recordsRead[SECTION_POINT];
+	for (Int32 c = 0; c < corners; ++c)
+	{
+		if (sp.pointIndex[c] < 0 || sp.pointIndex[c] >= pointTotal)
+			return;
+	}
+	if (size_t(buffers->entryCount) >= buffers->entries.size() ||
+		size_t(buffers->pointCount) + size_t(corners) > buffers->pointIndexMap.size())
+		return;
+	PolygonEntry& entry = buffers->entries[size_t(buffers->entryCount++)];
+	entry.scenePolygon = scenePolygon;
+	entry.cornerCount = corners;
+	entry.shaderIndex = sp.shaderIndex;
+	for (Int32 c = 0; c < 4; ++c)
+		entry.scenePoint[c] = sp.pointIndex[c];
+	for (Int32 c = 0; c < corners; ++c)
+	{
+		entry.objectPoint[c] = buffers->pointCount;
+		buffers->pointIndexMap[size_t(buffers->pointCount)] = sp.pointIndex[c];
+		++buffers->pointCount;
+	}
+	if (corners == 3)
+		entry.objectPoint[3] = entry.objectPoint[2];
+}
+
+Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* parent, Int32 pointCapacity, Int32 polygonCapacity,
+					 Int32 shaderIndex, Int32 elementIndex, Bool asDefinition)
+{
+	Int32 code = 0;
+	BaseObject* op = nullptr;
+	Bool isNew = false;
+	if (!buffers || !optimize || buffers->Allocate(pointCapacity, polygonCapacity) != 0)
+	{
+		SetSelection(nullptr, -1);
+		return POLYGON_NO_MEMORY;
+	}
+	code = Collect(shaderIndex);
+	SetSelection(nullptr, -1);
+	if (code != 0)
+	{
+		buffers->Release();
+		return code;
+	}
+
+	if (buffers->pointCount > 0 && buffers->entryCount > 0)
+	{
+		ConsolePrintf("%s", kDashes55);
+		if (shaderIndex != -1 && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_SHADER])
+			ConsolePrintString(String("Material name:  ") + loader->shaders[shaderIndex].name);
+		ConsolePrintString(String("Polygon Name:   ") + name);
+
+		if (parameters->runMode == 2)
+		{
+			op = FindReusablePolygonObject(parent, name);
+			if (op && attrib->HasNoUpdateTag(op))
+			{
+				buffers->Release();
+				return 0;
+			}
+			if (parent && !parent->GetTag(ID_NEWNULL_TAG))
+			{
+				for (BaseObject* walk = parent; walk; walk = walk->GetUp())
+				{
+					if (walk->GetTag(ID_KIRVO_TAG))
+						break;
+					if (walk->GetTag(ID_UPDATE_TAG))
+					{
+						if (walk->GetTag(ID_NEWNULL_TAG))
+							break;
+						buffers->Release();
+						return 0;
+					}
+				}
+			}
+		}
+		if (op)
+		{
+			if (parameters->undo && parameters->document)
+				parameters->document->AddUndo(UNDOTYPE_CHANGE, op);
+			++polygonData->objectsRefilled;
+		}
+		else
+		{
+			op = PolygonMesh::Alloc(buffers->pointCount, buffers->entryCount);
+			if (!op)
+			{
+				buffers->Release();
+				return POLYGON_NOT_MADE;
+			}
+			isNew = true;
+			if (!op->MakeTag(ID_NEWNULL_TAG))
+			{
+				BaseObject::Free(op);
+				buffers->Release();
+				return POLYGON_TAG_FAILED;
+			}
+			++polygonData->objectsMade;
+		}
+
+		code = Fill(op, name);
+		if (code == 0)
+		{
+			if (parameters->instancePass && elementIndex >= 0)
+				code = ToElementSpace(op, elementIndex, asDefinition);
+			else if (parameters->centreOffset)
+				code = OffsetByCentre(op);
+		}
+		if (code != 0)
+		{
+			if (isNew)
+				BaseObject::Free(op);
+			buffers->Release();
+			return code;
+		}
+		if (isNew)
+		{
+			parameters->document->InsertObject(op, parent, nullptr);
+			EventAdd();
+			if (parameters->undo)
+				parameters->document->AddUndo(UNDOTYPE_NEW, op);
+			if (parameters->phong && !optimize->ApplyPhong(op))
+				code = POLYGON_PHONG_FAILED;
+			if (code == 0 && parameters->materialNulls && parameters->assignMaterials && !parameters->objectPerLevel &&
+				parameters->materialTarget == 1)
+				code = attrib->AssignMaterial(op, shaderIndex);
+		}
+		if (code == 0 && layerName.IsPopulated() && parameters->layerLevel && !asDefinition)
+			code = attrib->AssignLayer(op, layerName);
+		if (code != 0)
+		{
+			buffers->Release();
+			return code;
+		}
+	}
+
+	if (parameters->objectPerLevel && elementIndex >= 0 && elementIndex < loader->recordsRead[SECTION_ELEMENT] &&
+		loader->elements[elementIndex].hasLights)
+	{
+		BaseObject* holder = op;
+		if (!holder)
+		{
+			holder = attrib->FindOrCreateNull(name, parent);
+			if (!holder)
+			{
+				buffers->Release();
+				return POLYGON_NULL_NOT_MADE;
+			}
+			if (attrib->HasNoUpdateTag(holder))
+			{
+				buffers->Release();
+				return 0;
+			}
+			if (!asDefinition)
+				SetElementMatrix(holder, elementIndex, false);
+		}
+		code = light->CreateElementLights(holder, elementIndex, asDefinition, name);
+	}
+	buffers->Release();
+	return code;
+}
+
+Int32 Polygon::Fill(BaseObject* op, const String& name)
+{
+	const Int32 pointCount = buffers->pointCount;
+	const Int32 polygonCount = buffers->entryCount;
+	ConsolePrintf("Polygon datas:  %d | %d", pointCount, polygonCount);
+	if (!PolygonMesh::Resize(op, pointCount, polygonCount))
+		return POLYGON_NOT_MADE;
+	if (name.IsPopulated())
+		op->SetName(name);
+	Vector* points = PolygonMesh::GetPointW(op);
+	CPolygon* polys = PolygonMesh::GetPolygonW(op);
+	for (Int32 i = 0; i < pointCount; ++i)
+		points[i] = ToVector(loader->points[buffers->pointIndexMap[size_t(i)]]);
+	for (Int32 i = 0; i < polygonCount; ++i)
+	{
+		const PolygonEntry& e = buffers->entries[size_t(i)];
+		if (e.cornerCount == 3)
+			polys[i] = CPolygon(e.objectPoint[0], e.objectPoint[1], e.objectPoint[2]);
+		else
+			polys[i] = CPolygon(e.objectPoint[0], e.objectPoint[1], e.objectPoint[2], e.objectPoint[3]);
+	}
+	Int32 code = BuildUvw(op);
+	if (code == 0)
+		code = ApplyNormals(op);
+	if (code == 0 && !optimize->WeldPoints(op, true))
+		code = POLYGON_WELD_FAILED;
+	if (code != 0)
+		return code;
+	polygonData->pointsMade += PolygonMesh::GetPointCount(op);
+	polygonData->polygonsMade += PolygonMesh::GetPolygonCount(op);
+	op->Message(MSG_UPDATE);
+	EventAdd();
+	return 0;
+}
+
+UVWStruct Polygon::RotateUvw(const UVWStruct& uvw, Float64 angle, Int32 cornerCount)
+{
+	const Float64 c = std::cos(angle), s = std::sin(angle);
+	UVWStruct out = uvw;
+	for (Int32 k = 0; k < (cornerCount > 3 ? 4 : 3); ++k)
+	{
+		const Vector& v = uvw[k];
+		out[k] = Vector(v.x * c - v.y * s, v.x * s + v.y * c, 0.0);
+	}
+	return out;
+}
+
+Int32 Polygon::BuildUvw(BaseObject* op)
+{
+	while (op->KillTag(Tuvw))
+	{
+	}
+	if (!parameters->useUvw)
+		return 0;
+	UVWTag* tag = UVWTag::Alloc(buffers->entryCount);
+	if (!tag)
+		return POLYGON_UVW_FAILED;
+	const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
+	const Int32 infoCount = loader->recordsRead[SECTION_MATERIAL_BLOCK];
+	for (Int32 i = 0; i < buffers->entryCount; ++i)
+	{
+		const PolygonEntry& e = buffers->entries[size_t(i)];
+		UVWStruct uvw;
+		if (e.scenePolygon >= 0 && e.scenePolygon < loader->uvwPolygonCount)
+		{
+			const UvwPolygon& up = loader->uvwPolygons[e.scenePolygon];
+			uvw.a = ToVector(up.corner[0]);
+			uvw.b = ToVector(up.corner[1]);
+			uvw.c = ToVector(up.corner[2]);
+			uvw.d = e.cornerCount == 4 ? ToVector(up.corner[3]) : Vector();
+		}
+		const Int32 s = e.shaderIndex;
+		Bool rotate = false;
+		Float64 angle = 0.0;
+		const Bool fromLibrary = attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
+		if (fromLibrary)
+		{
+			rotate = loader->shaderInfos[s].sizeComplete;
+			angle = loader->shaderInfos[s].angle;
+		}
+		else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
+				 loader->internalShaders[s].hasTexture)
+		{
+			rotate = true;
+			angle = loader->internalShaders[s].textureAngle;
+		}
+		if (rotate)
+			uvw = RotateUvw(uvw, angle, e.cornerCount);
+		tag->SetSlow(i, uvw);
+	}
+	InsertTagLast(op, tag);
+	tag->Message(MSG_UPDATE);
+	EventAdd();
+	return 0;
+}
+
+Int32 Polygon::ApplyNormals(BaseObject* op)
+{
+	return ::ApplyNormals(parameters, optimize, op);
+}
+
+BaseObject* Polygon::FindReusablePolygonObject(BaseObject* parent, const String& name)
+{
+	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
+	for (; child; child = child->GetNext())
+	{
+		if (child->GetType() == Opolygon && PolygonMesh::GetPointCount(child) == 0 && PolygonMesh::GetPolygonCount(child) == 0 &&
+			IsSameString(child->GetName(), name))
+			return child;
+	}
+	return nullptr;
+}
+
+Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition)
+{
+	Vector* points = PolygonMesh::GetPointW(op);
+	const Int32 count = PolygonMesh::GetPointCount(op);
+	if (!points && count > 0)
+		return POLYGON_NO_POINTS;
+	if (!op->GetTag(Tpoint))
+		return POLYGON_NO_POINTS;
+	const SceneElement& e = loader->elements[elementIndex];
+	Vector scale = ElementScale(loader, elementIndex);
+	Vector inverse(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z);
+	if (asDefinition && e.mirrored)
+		inverse.x = -inverse.x;
+	const Vector pos = ToVector(e.position);
+	const Float64 c = std::cos(e.angle), s = std::sin(e.angle);
+	for (Int32 i = 0; i < count; ++i)
+	{
+		const Vector d = points[i] - pos;
+		// The inverse of the heading rotation.
+		const Vector r(d.x * c - d.z * s, d.y, d.x * s + d.z * c);
+		points[i] = Vector(r.x * inverse.x, r.y * inverse.y, r.z * inverse.z);
+	}
+	if (parameters->objectPerLevel && !asDefinition)
+		SetElementMatrix(op, elementIndex, false);
+	op->Message(MSG_UPDATE);
+	return 0;
+}
+
+void Polygon::SetElementMatrix(BaseObject* op, Int32 elementIndex, Bool asDefinition)
+{
+	PlaceByElement(op, loader, parameters, elementIndex, asDefinition);
+}
+
+Int32 Polygon::OffsetByCentre(BaseObject* op)
+{
+	Vector* points = PolygonMesh::GetPointW(op);
+	const Int32 count = PolygonMesh::GetPointCount(op);
+	if (!op->GetTag(Tpoint) || (!points && count > 0))
+		return POLYGON_NO_POINTS;
+	const Vector centre = ToVector(loader->sceneCentre);
+	for (Int32 i = 0; i < count; ++i)
+		points[i] -= centre;
+	op->Message(MSG_UPDATE);
+	return 0;
+}

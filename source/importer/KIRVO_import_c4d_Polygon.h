@@ -1,0 +1,75 @@
+// Polygon builder: one host polygon object from a selection of scene polygons.
+#pragma once
+
+#include "c4d.h"
+#include "c4d_polygonobject.h"
+#include "KIRVO_import_c4d_PolygonData.h"
+
+class Loader;
+class Memory;
+class Attrib;
+class Parameters;
+class Light;
+class Optimize;
+
+enum : Int32
+{
+	POLYGON_NO_MEMORY = 10005,
+	POLYGON_NOT_MADE = 10018,
+	POLYGON_NULL_NOT_MADE = 10019,
+	POLYGON_WELD_FAILED = 10026,
+	POLYGON_UVW_FAILED = 10027,
+	POLYGON_PHONG_FAILED = 10030,
+	POLYGON_TAG_FAILED = 10031,
+	POLYGON_NO_POINTS = 10039,
+	POLYGON_CANCELLED = 14001,
+};
+
+// Scale of an element's placement per axis (size / definition size); a size whose magnitude is
+// below 1e-9 makes that axis 1 with a warning.
+Vector ElementScale(const Loader* loader, Int32 elementIndex);
+// Position, heading and scale of an object from an element's placement; x negated for a mirrored
+// element when `mirror` is set.
+void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* parameters, Int32 elementIndex, Bool mirror);
+
+class Polygon
+{
+public:
+	Polygon(Loader* loader, Parameters* parameters, Attrib* attrib, Memory* memory, PolygonData* polygonData, Light* light);
+	~Polygon();
+	Polygon(const Polygon&) = delete;
+	Polygon& operator=(const Polygon&) = delete;
+
+	// Builds or refills one object from the current selection (the memory's work indices, or the
+	// list set by SetSelection for this one call).
+	Int32 Build(const String& name, const String& layerName, BaseObject* parent, Int32 pointCapacity, Int32 polygonCapacity,
+				Int32 shaderIndex, Int32 elementIndex, Bool asDefinition);
+	void SetSelection(const Int32* list, Int32 count);
+
+	Int32 Collect(Int32 shaderIndex);
+	void AddPolygon(Int32 scenePolygon);
+	Int32 Fill(BaseObject* op, const String& name);
+	Int32 BuildUvw(BaseObject* op);
+	static UVWStruct RotateUvw(const UVWStruct& uvw, Float64 angle, Int32 cornerCount);
+	Int32 ApplyNormals(BaseObject* op);
+	BaseObject* FindReusablePolygonObject(BaseObject* parent, const String& name);
+	Int32 ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition);
+	void SetElementMatrix(BaseObject* op, Int32 elementIndex, Bool asDefinition);
+	Int32 OffsetByCentre(BaseObject* op);
+
+	Loader* loader;
+	Memory* memory;
+	Attrib* attrib;
+	Parameters* parameters;
+	PolygonData* polygonData;
+	Light* light;
+	Optimize* optimize;
+	PolygonBuffers* buffers;
+	Int32 definitionTotal = 0;
+	Int32 mainTotal = 0;
+
+private:
+	Bool UsesAllShaders() const;
+	const Int32* selection_ = nullptr;
+	Int32 selectionCount_ = -1;
+};
