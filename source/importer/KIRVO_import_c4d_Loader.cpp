@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Loader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -556,16 +557,18 @@ Bool Loader::CheckIndex(const char* what, Int32 value, Int32 count, Bool noneAll
 Bool Loader::CheckRoom(Int64 records, Int64 minimumSize, const char* what)
 {
   const Int64 left = BytesLeft();
-  if (records >= 0 && records * minimumSize <= left)
+  if (records >= 0 && (minimumSize <= 0 || records <= left / minimumSize))
     return true;
+  Int64 need = 0;
+  if (__builtin_mul_overflow(records, minimumSize, &need))
+    need = INT64_MAX;
   if (record_ >= 0)
     ConsolePrintf("Error: %s section, record %d: %s %lld needs at least %lld bytes, %lld left before the trailer",
-                  SceneSectionName(section_), record_, what, (long long)records,
-                  (long long)(records * minimumSize), (long long)left);
+                  SceneSectionName(section_), record_, what, (long long)records, (long long)need,
+                  (long long)left);
   else
     ConsolePrintf("Error: %s section, count %lld: needs at least %lld bytes, %lld left before the trailer",
-                  SceneSectionName(section_), (long long)records, (long long)(records * minimumSize),
-                  (long long)left);
+                  SceneSectionName(section_), (long long)records, (long long)need, (long long)left);
   return Fail(LOADER_INVALID);
 }
 

@@ -99,6 +99,13 @@ const Mutation kMutations[] = {
     {"component count above the file", kV250, nullptr,
      [](std::vector<uint8_t>& b, const Layout& l) { Patch(b, l, "block[0].param[2].countA", 1000000); },
      LOADER_INVALID, "Error: Shader C4D section, record 0: component count 1000000 needs at least 8000000 bytes"},
+    // Found by the fuzzer: a product of counts that overflows 64 bits.
+    {"component counts whose product overflows", kV250, nullptr,
+     [](std::vector<uint8_t>& b, const Layout& l) {
+       PatchInt32(b, l["block[0].param[2].countA"], 0x7fffffff);
+       PatchInt32(b, l["block[0].param[2].countA"] + 4, 0x7fffffff);
+     },
+     LOADER_INVALID, "Error: Shader C4D section, record 0: component count 4611686014132420609 needs at least "},
     {"negative light parameter count", kV250, nullptr,
      [](std::vector<uint8_t>& b, const Layout& l) { Patch(b, l, "light[0].params", -7); }, LOADER_INVALID,
      "Error: Light section, record 0: parameter count -7 is negative"},
