@@ -98,6 +98,18 @@ String DecodeText(const UChar* bytes, Int count)
   return text;
 }
 
+// Upper case of a key part: a to z and ä, ö, ü, the rule both builds share.
+String UpperKey(const String& text)
+{
+  std::u32string out = text.GetU32();
+  for (Utf32Char& c : out)
+  {
+    if ((c >= U'a' && c <= U'z') || c == U'\u00e4' || c == U'\u00f6' || c == U'\u00fc')
+      c -= 0x20;
+  }
+  return String(out);
+}
+
 // File name of a path without directory and suffix; "/" and "\" both separate.
 String BaseNameOf(const String& path)
 {
@@ -1623,7 +1635,7 @@ Bool Loader::SplitParamName(const String& name, ParamRecord& record)
   String upper[3];
   for (Int32 k = 0; k < 3; ++k)
   {
-    upper[k] = parts[k].ToUpper();
+    upper[k] = UpperKey(parts[k]);
     if (upper[k].GetCStringLen(STRINGENCODING::UTF8) > 63)
       return false;
     upper[k].GetCString(targets[k], 64, STRINGENCODING::UTF8);

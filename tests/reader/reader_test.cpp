@@ -520,6 +520,8 @@ TEST_F(ReaderTest, SplitParamName) {
       {"C4D_chcol_Texture", true, "CHCOL", "TEXTURE", "C4D_CHCOL_TEXTURE", 0},
       {"C4D__X", true, "", "X", "C4D__X", 0},
       {"C4D_\xc3\xa4u_x", true, "\xc3\x84U", "X", "C4D_\xc3\x84U_X", 0},
+      // Only a to z and \u00e4, \u00f6, \u00fc change: \u00e9 stays.
+      {"C4D_\xc3\xa9t\xc3\xb6_x", true, "\xc3\xa9T\xc3\x96", "X", "C4D_\xc3\xa9T\xc3\x96_X", 0},
       {"C4D_A_B_x", true, "A", "B", "C4D_A_B", 0},
       {"C4D_A", false, "", "", "", 0},
       {"C4D_A_B_1_2", false, "", "", "", 0},
