@@ -7,6 +7,28 @@
 #include "c4d_scenefile.h"
 
 namespace {
+// Decodes every container and parameter id chunk of the tree, and tries the top level as values.
+void DecodeAll(const std::vector<scenefile::Value>& values) {
+  for (const scenefile::Value& v : values) {
+    if (v.type != scenefile::kChunkStart) continue;
+    scenefile::Error error;
+    if (v.integer == 132) {
+      scenefile::SceneContainer container;
+      if (!scenefile::DecodeContainer(v, &container, &error) && error.message.empty()) std::abort();
+    } else if (v.integer == 1) {
+      std::vector<scenefile::ParameterIdLevel> levels;
+      if (!scenefile::DecodeParameterId(v, &levels, &error) && error.message.empty()) std::abort();
+    }
+    DecodeAll(v.children);
+  }
+  scenefile::Error error;
+  scenefile::ValueCursor cursor(values, 0, &error);
+  while (!cursor.AtEnd()) {
+    scenefile::SceneValue value;
+    if (!cursor.TakeValue(&value)) break;
+  }
+}
+
 size_t CountValues(const std::vector<scenefile::Value>& values) {
   size_t n = values.size();
   for (const scenefile::Value& v : values) n += CountValues(v.children);
@@ -21,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = scenefile::ParseSceneFile(data, size, &document, &error, 0);
   if (!ok && error.message.empty()) std::abort();
   if (ok && CountValues(document.values) > size) std::abort();  // every value takes at least one byte
+  if (ok) DecodeAll(document.values);
 
   // The cursor: typed reads in a fixed pattern and skips, after the header.
   scenefile::Reader reader(data, size);

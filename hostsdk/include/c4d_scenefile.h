@@ -13,7 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define KIRVO_SCENEFILE_API __attribute__((visibility("default")))
@@ -145,6 +148,7 @@ struct Value {
   uint64_t offset = 0;             // of the type byte
   int64_t integer = 0;             // UInt8, Int32, Int64, Bool (0/1); chunk id
   int32_t level = 0;               // chunk level
+  uint64_t endOffset = 0;          // chunk: the offset of its end marker
   std::vector<double> numbers;     // Float (1), time (2), vector (3), matrix (12)
   std::u16string text;             // string, file name
   std::vector<uint8_t> bytes;      // memory block, image
@@ -164,5 +168,109 @@ KIRVO_SCENEFILE_API bool LoadSceneFile(const std::string& path, Document* docume
 
 // "Int32", "chunk start", ... ; "unknown" for other codes.
 KIRVO_SCENEFILE_API const char* TypeName(uint8_t code);
+
+// ---------------------------------------------------------------------------------------------
+// Values, containers and parameter ids as the scene file stores them (decoded from a parsed tree).
+//
+// A value is an Int32 tag followed by its payload: 0, 14 and 256 nothing; 15 Int32; 19 Float;
+// 22 time; 23 vector; 25 matrix; 26 Int64; 128 memory block; 130 string; 131 file name;
+// 132 a container chunk (id 132, level 1: Int32 container id, then pairs of Int32 key and value);
+// 133 a link (one memory block); a tag of 1000000 and above a chunk (id 0, the type's level) with
+// the custom type's fields. A parameter id is a chunk (id 1; level 2: Int32 depth, then id, data
+// type and qualifier per level; level 1 without qualifiers; level 0 without levels).
+
+constexpr int32_t kCustomUnitScale = 200000275;
+constexpr int32_t kCustomColorProfile = 200000266;
+constexpr int32_t kCustomPreview = 1011153;
+constexpr int32_t kCustomDateTime = 1009398;
+
+struct UnitScale {
+  double scale = 1.0;
+  int32_t unitCode = 3;
+};
+struct ColorProfile {
+  int32_t flag = 0;
+  std::vector<uint8_t> bytes;
+};
+struct DateTime {
+  int32_t year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+struct Preview {  // the fields as a reader takes them by the chunk's level (Part 3.110)
+  bool flag = false;
+  int32_t kind = 999;
+  int32_t mode = 2000;
+  double matrix[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  bool matrixSet = false;
+  std::u16string text;
+  double factor = 1.0;
+  double extraNumber = 0.0;
+  double extraVector[3] = {1, 1, 1};
+  double region[4] = {0, 0, 1, 1};
+  bool regionSet = false;
+  int32_t extraId = -1;
+  int32_t itemId = -1;  // never read back
+};
+
+struct SceneContainer;
+
+struct SceneValue {
+  int32_t tag = 0;
+  uint64_t offset = 0;              // of the tag's type byte
+  int64_t integer = 0;              // 15, 26
+  std::vector<double> numbers;      // 19 (1), 22 (2), 23 (3), 25 (12)
+  std::u16string text;              // 130, 131
+  std::vector<uint8_t> bytes;       // 128, 133
+  std::shared_ptr<SceneContainer> container;  // 132
+  int32_t customLevel = -1;         // custom types: the chunk's level
+  std::vector<Value> customContent;           // custom types: the chunk's values as read
+  std::optional<UnitScale> unitScale;
+  std::optional<ColorProfile> colorProfile;
+  std::optional<DateTime> dateTime;
+  std::optional<Preview> preview;
+};
+
+struct SceneContainer {
+  int32_t id = -1;
+  std::vector<std::pair<int32_t, SceneValue>> entries;  // in file order
+  const SceneValue* Find(int32_t key) const {          // the first entry with the key
+    for (const auto& e : entries) {
+      if (e.first == key) return &e.second;
+    }
+    return nullptr;
+  }
+};
+
+struct ParameterIdLevel {
+  int32_t id = 0;
+  int32_t dataType = 0;
+  int32_t qualifier = 0;
+};
+
+// A cursor over the values of one chunk (or of the top level) of a parsed tree.
+class KIRVO_SCENEFILE_API ValueCursor {
+ public:
+  ValueCursor(const std::vector<Value>& values, uint64_t endOffset, Error* error)
+      : values_(values), end_(endOffset), error_(error) {}
+  bool AtEnd() const { return index_ >= values_.size(); }
+  const Value* Peek() const { return AtEnd() ? nullptr : &values_[index_]; }
+  const Value* Take(uint8_t type, const char* what);  // null (and an error) on a mismatch
+  bool TakeInt32(int32_t* v, const char* what);
+  bool TakeValue(SceneValue* value);                   // an Int32 tag, then its payload
+  bool Fail(uint64_t offset, const std::string& text);
+  Error* error() const { return error_; }
+
+ private:
+  const std::vector<Value>& values_;
+  size_t index_ = 0;
+  uint64_t end_;
+  Error* error_;
+};
+
+// Decodes a container chunk (id 132); the values of custom types it knows are decoded as well.
+KIRVO_SCENEFILE_API bool DecodeContainer(const Value& chunk, SceneContainer* container, Error* error);
+// Decodes a parameter id chunk (id 1) by its level.
+KIRVO_SCENEFILE_API bool DecodeParameterId(const Value& chunk, std::vector<ParameterIdLevel>* levels, Error* error);
+// Decodes the content of a custom value's chunk (id 0) for the known custom types.
+KIRVO_SCENEFILE_API bool DecodeCustomData(int32_t typeId, const Value& chunk, SceneValue* value, Error* error);
 
 }  // namespace scenefile

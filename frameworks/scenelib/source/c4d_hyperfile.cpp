@@ -11,6 +11,7 @@ BitmapServices g_bitmaps;
 }
 
 void RegisterBitmapServices(const BitmapServices& services) { g_bitmaps = services; }
+const BitmapServices& GetBitmapServices() { return g_bitmaps; }
 
 HyperFile::HyperFile(BaseDocument* document) : document_(document) {
   aliasTranslation_ = NewObject<AliasTranslation>();

@@ -50,7 +50,10 @@ struct BitmapServices {
   Int32 (*pixelWidth)(const BaseBitmap* bitmap) = nullptr;
   Int32 (*saveBitmap)(BaseBitmap* bitmap, const FilePath& target, Int32 saverId, const ValueContainer* settings,
                       Int32 flags) = nullptr;
+  BaseBitmap* (*clone)(const BaseBitmap* bitmap) = nullptr;  // a preview record's cached bitmap
+  void (*destroy)(BaseBitmap* bitmap) = nullptr;
 };
+const BitmapServices& GetBitmapServices();
 void RegisterBitmapServices(const BitmapServices& services);
 
 class HyperFile {
@@ -93,6 +96,7 @@ class HyperFile {
   Bool WriteMatrix(const Matrix4x3& value);
   Bool WriteString(const Utf16String& text);
   Bool WriteFilePath(const FilePath& path);
+  Bool WriteContainer(const ValueContainer& container);  // Part 3.108 (c4d_basecontainer.cpp)
   Bool WriteImage(BaseBitmap* bitmap, Int32 saverId, const ValueContainer* settings, Int32 saverFlags);
   Bool WriteMemory(const void* bytes, Int64 size);
   Bool WriteBlock(const void* bytes, Int64 size, Bool keepOpen);

@@ -10,6 +10,13 @@ class TimeValue {
   TimeValue() = default;
   static TimeValue FromSeconds(Float64 seconds);
   static TimeValue FromFraction(Float64 numerator, Float64 denominator);
+  // The two fields as they stand (as a reader takes them from a file); not reduced.
+  static TimeValue FromFields(Float64 numerator, Float64 denominator) {
+    TimeValue t;
+    t.numerator_ = numerator;
+    t.denominator_ = denominator;
+    return t;
+  }
   void Reduce();
   Float64 GetSeconds() const { return denominator_ == 0.0 ? 0.0 : numerator_ / denominator_; }
   Float64 GetNumerator() const { return numerator_; }

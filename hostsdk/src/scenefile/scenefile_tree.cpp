@@ -26,6 +26,7 @@ bool ParseValues(Reader& reader, Document* document, const Limits& limits) {
     if (code == kChunkEnd) {
       if (open.empty()) return reader.Fail(ErrorKind::kUnbalancedEnd, at, "chunk end without an open chunk");
       if (!reader.ReadChunkEnd()) return false;
+      open.back()->endOffset = at;
       open.pop_back();
       continue;
     }
