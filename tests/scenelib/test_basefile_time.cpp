@@ -298,3 +298,37 @@ TEST(Guid, SourcesAndFailure) {
   CopyGuid(&c, nullptr);
   EXPECT_TRUE(c == b);
 }
+
+TEST(DateTime, UtcToLocalAndFormat) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TZ", "UTC-2", 1);  // two hours east of UTC
+  ::tzset();
+  DateTimeData utc;
+  utc.year = 2024;
+  utc.month = 12;
+  utc.day = 31;
+  utc.hour = 23;
+  utc.minute = 30;
+  DateTimeData local;
+  ASSERT_TRUE(utc.UtcToLocal(&local));
+  Utf16String text;
+  FormatDateTime(&text, "%Y/%m/%d %H:%M:%S", local);
+  EXPECT_EQ(testutil::ToU16(text), u"2025/01/01 01:30:00");
+  if (old != nullptr) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  FormatDateTime(&text, "", local);
+  EXPECT_EQ(text.Length(), 0);
+}
+
+TEST(FloatToText, Decimals) {
+  EXPECT_EQ(testutil::ToU16(FloatToText(21.007, -1, 3)), u"21.007");
+  EXPECT_EQ(testutil::ToU16(FloatToText(2.0, -1, 3)), u"2.000");
+  EXPECT_EQ(testutil::ToU16(FloatToText(0.0125, -1, 3)), u"0.013");
+  EXPECT_EQ(testutil::ToU16(FloatToText(-1.5, 3, 1)), u"-001.5");
+  EXPECT_EQ(testutil::ToU16(FloatToText(std::nan(""), -1, 2)), u"0.00");
+}

@@ -270,3 +270,43 @@ TEST(HyperFile, ImagesThroughTheBitmapServices) {
             "81 00 00 00 00");
   RegisterBitmapServices(BitmapServices());
 }
+
+// --- D19: written to a temporary name and renamed into place only on success ---------------------
+
+TEST(HyperFile, AtomicWriteSucceeds) {
+  testutil::TempDir dir;
+  const FilePath target = testutil::Path(dir.File("scene.c4d"));
+  ASSERT_TRUE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
+                                       [](HyperFile* h, void*) -> Bool { return h->WriteInt32(1); }, nullptr));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"scene.c4d"});
+  EXPECT_EQ(Hex(testutil::ReadFile(dir.File("scene.c4d"))), "51 43 34 44 43 34 44 36 00 00 52 08 00 0F 00 00 00 01");
+}
+
+TEST(HyperFile, AtomicWriteFailureLeavesNoFile) {
+  testutil::AllocationGuard guard;
+  testutil::TempDir dir;
+  const FilePath target = testutil::Path(dir.File("scene.c4d"));
+  // The body fails.
+  EXPECT_FALSE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
+                                        [](HyperFile* h, void*) -> Bool { h->WriteInt32(1); return false; }, nullptr));
+  EXPECT_TRUE(dir.Names().empty());
+  // A write fails inside (out of memory for a string) although the body answers true.
+  EXPECT_FALSE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
+                                        [](HyperFile* h, void*) -> Bool {
+                                          const Utf16String text(4, 'x');
+                                          test_hooks::FailAllocationAfter(0);
+                                          h->WriteString(text);
+                                          return true;
+                                        },
+                                        nullptr));
+  EXPECT_TRUE(dir.Names().empty());
+  // An earlier file of the same name stays as it was.
+  testutil::WriteFile(dir.File("scene.c4d"), Bytes{1, 2, 3});
+  EXPECT_FALSE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
+                                        [](HyperFile*, void*) -> Bool { return false; }, nullptr));
+  EXPECT_EQ(testutil::ReadFile(dir.File("scene.c4d")), (Bytes{1, 2, 3}));
+  EXPECT_EQ(dir.Names().size(), 1u);
+  // A folder that does not exist.
+  EXPECT_FALSE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, testutil::Path(dir.File("no/x.c4d")),
+                                        [](HyperFile*, void*) -> Bool { return true; }, nullptr));
+}

@@ -222,4 +222,21 @@ Bool HyperFile::WriteBlock(const void* bytes, Int64 size, Bool keepOpen) {
   return Ok();
 }
 
+Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePath& target, HyperFileBody write,
+                              void* context) {
+  if (write == nullptr || target.IsEmpty()) return false;
+  const FilePath temporary = MakeTemporarySibling(target);
+  HyperFile* file = HyperFile::Allocate(document);
+  if (file == nullptr) return false;
+  bool ok = file->Open(ident, temporary, kFileModeWrite);
+  const bool opened = ok || FileExists(temporary);
+  if (ok) ok = write(file, context) && file->GetError() == 0;
+  const bool closed = file->Close();
+  ok = ok && closed;
+  HyperFile::Free(file);
+  if (ok) ok = RenameFileInto(temporary, target);
+  if (!ok && opened) RemoveFile(temporary);
+  return ok;
+}
+
 }  // namespace scenelib

@@ -519,6 +519,17 @@ Utf16String Int32ToText(Int32 value) {
   return Utf16String(text, kEncodingCodeTable);
 }
 
+Utf16String FloatToText(Float64 value, Int32 digitsBefore, Int32 precision) {
+  if (!(value == value) || value - value != 0.0) value = 0.0;  // NaN, infinities
+  if (precision < 0) precision = 0;
+  if (precision > 17) precision = 17;
+  int width = 0;
+  if (digitsBefore > 0) width = (digitsBefore > 40 ? 40 : digitsBefore) + (precision > 0 ? precision + 1 : 0) + (value < 0 ? 1 : 0);
+  char text[512];
+  std::snprintf(text, sizeof text, "%0*.*f", width, precision, value);
+  return Utf16String(text, kEncodingCodeTable);
+}
+
 Int32 Utf16String::EncodedLength(Int32 encoding) const {
   EnsureTables();
   Int64 total = 0;

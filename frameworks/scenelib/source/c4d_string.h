@@ -84,6 +84,9 @@ inline Bool StringsEqual(const Utf16String& a, const Utf16String& b) { return a.
 UInt16 ToUpperUnit(UInt16 unit);
 UInt16 ToLowerUnit(UInt16 unit);
 Utf16String Int32ToText(Int32 value);
+// Decimal text of a Float64 with `precision` decimals (0 to 17); at least `digitsBefore` digits
+// before the point, padded with zeros (a negative count: no padding). NaN and infinities give "0".
+Utf16String FloatToText(Float64 value, Int32 digitsBefore, Int32 precision);
 
 // The process-wide code table (Part 3.102), built once; a second call does nothing.
 void BuildCodeTables();

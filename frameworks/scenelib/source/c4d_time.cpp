@@ -1,7 +1,10 @@
 #include "c4d_time.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
+
+#include "c4d_string.h"
 
 namespace scenelib {
 
@@ -188,6 +191,43 @@ void DateTimeData::SetCurrentUtc() {
     std::tm utc{};
     if (t >= 0 && ::gmtime_r(&t, &utc) != nullptr) FieldsFromTm(*this, utc);
   }
+}
+
+}  // namespace scenelib
+
+namespace scenelib {
+
+Bool DateTimeData::UtcToLocal(DateTimeData* local) const {
+  if (local == nullptr) return false;
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  const std::time_t t = ::timegm(&fields);
+  if (t == static_cast<std::time_t>(-1) && !(year == 1969 && month == 12 && day == 31 && hour == 23 && minute == 59 && second == 59)) {
+    return false;
+  }
+  std::tm out{};
+  if (::localtime_r(&t, &out) == nullptr) return false;
+  FieldsFromTm(*local, out);
+  return true;
+}
+
+void FormatDateTime(Utf16String* out, const char* format, const DateTimeData& d) {
+  if (out == nullptr) return;
+  std::tm fields{};
+  fields.tm_year = d.year - 1900;
+  fields.tm_mon = d.month - 1;
+  fields.tm_mday = d.day;
+  fields.tm_hour = d.hour;
+  fields.tm_min = d.minute;
+  fields.tm_sec = d.second;
+  char text[256];
+  const size_t n = (format == nullptr) ? 0 : std::strftime(text, sizeof text, format, &fields);
+  out->SetFromText(text, static_cast<Int32>(n), kEncodingCodeTable);
 }
 
 }  // namespace scenelib

@@ -44,11 +44,18 @@ struct DateTimeData {
   // the Julian calendar before; seconds rounded to the nearest whole second.
   void FromJulianDay(Float64 dayNumber);
   void SetCurrentUtc();
+  // These fields taken as UTC, converted to local time (the process's time zone); false when
+  // the conversion fails (the output then stays unchanged).
+  Bool UtcToLocal(DateTimeData* local) const;
   bool operator==(const DateTimeData& o) const {
     return year == o.year && month == o.month && day == o.day && hour == o.hour && minute == o.minute &&
            second == o.second;
   }
 };
+
+class Utf16String;
+// strftime with the six fields (C locale texts); an empty text when the format gives nothing.
+void FormatDateTime(Utf16String* out, const char* format, const DateTimeData& dateTime);
 
 // D18: the clock is injectable. A clock source answers the current time in UTC as seconds since
 // 1970-01-01 00:00:00; with a source set, SetCurrentUtc takes its fields from that value.
