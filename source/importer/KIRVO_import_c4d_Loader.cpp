@@ -173,7 +173,7 @@ Loader::~Loader()
 
 void Loader::ReleaseAll()
 {
-  const Int32* count = header.counts;
+  const Int32* count = allocated_;
   delete[] shaders;
   shaders = nullptr;
   delete[] textures;
@@ -224,6 +224,8 @@ void Loader::ReleaseAll()
   delete[] cameras;
   cameras = nullptr;
 
+  for (Int32& n : allocated_)
+    n = 0;
   for (Int32& n : recordsRead)
     n = 0;
   for (Int32& n : shaderKindCounts)
@@ -789,6 +791,15 @@ Int32 Loader::Read()
   length = file->GetLength();
   if (length <= 0)
     return IMPORT_EMPTY_FILE;
+  // The trailer's size depends on the version: a header not read yet is read first.
+  if (header.version == 0)
+  {
+    position = 0;
+    const Int32 code = ReadHeader();
+    SeekFile(file, 0);
+    if (code != 0)
+      return IMPORT_VERSION_UNKNOWN;
+  }
   StatusSetText(GeLoadString(10900));
   if (ReadCounts(false) != 0)
     return IMPORT_COUNTS_FAILED;
@@ -867,6 +878,7 @@ Int32 Loader::ReadSections()
     SetContext(s, -1);
     if (!CheckRoom(header.counts[s], MinimumRecordSize(s, v, realSize_), "count"))
       return failCode_;
+    allocated_[s] = header.counts[s];
     if ((code = (this->*readers[s])()) != 0)
       return code;
     last = s;

@@ -146,6 +146,7 @@ private:
 
   Input* input_ = nullptr;
   Int64 headerEnd_ = 0;
+  Int32 allocated_[SECTION_COUNT] = {};  // entries of each section's arrays
   Int32 failCode_ = 0;
   Int32 section_ = -1;
   Int32 record_ = -1;

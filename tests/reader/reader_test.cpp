@@ -163,6 +163,24 @@ TEST_F(ReaderTest, TrailerSizeFollowsTheVersion) {
   EXPECT_NE(RunScene(old).Code(), 0);
 }
 
+TEST_F(ReaderTest, ReadWithoutOpenCheckFindsTheTrailerOfItsVersion) {
+  const std::string path = readertest::TempFolder() + "/direct.KIRVO";
+  ASSERT_TRUE(WriteSceneFile(MakeAllSectionsScene(kV250, true, true), path));
+  Parameters parameters;
+  parameters.sceneFileName = Filename(path.c_str());
+  BaseFile* file = BaseFile::Alloc();
+  ASSERT_TRUE(file->Open(parameters.sceneFileName));
+  {
+    Loader loader(&parameters, file);
+    EXPECT_EQ(loader.Read(), 0);
+    EXPECT_EQ(loader.polygonCount, 5);
+    EXPECT_EQ(loader.Read(), 0);  // a second read starts over
+    EXPECT_EQ(loader.polygonCount, 5);
+    ExpectSceneSound(loader);
+  }
+  BaseFile::Free(file);
+}
+
 TEST_F(ReaderTest, Version220WithoutBlocksReadsLike213) {
   Scene a = MakeAllSectionsScene(kV213, true, true);
   Scene b = a;
