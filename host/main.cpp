@@ -55,6 +55,14 @@ const char* kHelp =
   "  message ID       send plug-in message ID (no data) to every plug-in\n"
   "  menu             print the host menu M_EDITOR\n"
   "  tree             print the document tree now\n"
+  "  import FILE      import a scene file through the import command (1027288): the file selector\n"
+  "                   gets FILE and the dialogs are confirmed (when no --answer is queued at that\n"
+  "                   time; otherwise the queued answers are used as they are). Options of import:\n"
+  "    --mode M         new (a new document), active (the active document, default) or update (the\n"
+  "                     earlier import named after the file in the active document)\n"
+  "    --set KEY=VALUE  an import setting by its key (e.g. 12110=1, 12505=0.5, 12112=/); repeatable\n"
+  "    --instances I    all (instances), objects (placed objects), none, cancel (the instance dialog\n"
+  "                     is cancelled) or marks by definition name: NAME=i|o|k,... (k: kept unchanged)\n"
   "\n"
   "Exit codes:\n"
   "  0  success\n"
@@ -63,7 +71,7 @@ const char* kHelp =
   "  3  a plug-in refused the host API version (below 21000)\n"
   "  4  a plug-in's start (OnPluginStart) answered false\n"
   "  5  run: the id is not a registered command\n"
-  "  6  run: the command answered false\n";
+  "  6  run: the command answered false; import: the import failed\n";
 
 std::string ExeDir()
 {
@@ -80,6 +88,10 @@ struct Step
 {
   std::string kind;
   Int32 id = 0;
+  std::string file;
+  std::string mode = "active";
+  std::vector<std::pair<Int32, std::string>> settings;
+  std::string instances;
 };
 
 struct Options
@@ -105,7 +117,7 @@ bool ParseInt(const std::string& s, Int32* out)
 int Parse(int argc, char** argv, Options& o)
 {
   // Each step takes a fixed number of arguments; new subcommands are added to this table.
-  const std::map<std::string, int> stepArgs = {{"run", 1}, {"message", 1}, {"menu", 0}, {"tree", 0}};
+  const std::map<std::string, int> stepArgs = {{"run", 1}, {"message", 1}, {"menu", 0}, {"tree", 0}, {"import", 1}};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto need = [&](const char* what) -> const char* {
@@ -142,6 +154,39 @@ int Parse(int argc, char** argv, Options& o)
       o.home = v;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--mode" || a == "--set" || a == "--instances") {
+      const char* v = need("a value");
+      if (!v) return EXIT_USAGE;
+      if (o.steps.empty() || o.steps.back().kind != "import") {
+        std::fprintf(stderr, "kirvo-host: %s belongs to an import step (see --help)\n", a.c_str());
+        return EXIT_USAGE;
+      }
+      Step& s = o.steps.back();
+      std::string value = v;
+      if (a == "--mode") {
+        if (value != "new" && value != "active" && value != "update") {
+          std::fprintf(stderr, "kirvo-host: --mode is new, active or update\n");
+          return EXIT_USAGE;
+        }
+        s.mode = value;
+      } else if (a == "--set") {
+        std::size_t eq = value.find('=');
+        Int32 key = 0;
+        if (eq == std::string::npos || !ParseInt(value.substr(0, eq), &key)) {
+          std::fprintf(stderr, "kirvo-host: --set needs KEY=VALUE with a numeric key\n");
+          return EXIT_USAGE;
+        }
+        s.settings.emplace_back(key, value.substr(eq + 1));
+      } else {
+        s.instances = value;
+      }
+    } else if (a == "import") {
+      const char* v = need("a file");
+      if (!v) return EXIT_USAGE;
+      Step s;
+      s.kind = a;
+      s.file = v;
+      o.steps.push_back(s);
     } else if (stepArgs.count(a)) {
       Step s;
       s.kind = a;
@@ -211,6 +256,43 @@ void PrintNewPrompts()
     std::printf("host: prompt %s \"%s\" -> %d%s%s\n", p.kind.c_str(), p.text.c_str(), p.answer,
                 p.file.empty() ? "" : (" " + p.file).c_str(), p.scripted ? " (scripted)" : " (default)");
   }
+}
+
+// A setting's text as the value kind its key expects: whole numbers as Int32, numbers with a point
+// as Float, anything else as String.
+GeData SettingValue(const std::string& text)
+{
+  Bool err = false;
+  Int32 i = String(text).ToInt32(&err);
+  if (!err) return GeData(i);
+  err = false;
+  Float f = String(text).ToFloat(&err);
+  if (!err) return GeData(f);
+  return GeData(String(text));
+}
+
+// World container 1027288: the settings go into preset 1002 (loaded by the options dialog), the run
+// mode and the instance choice into the dialogs' script (sub-container 1004).
+void PrepareImport(const Step& s)
+{
+  const Int32 presets = 1027288;
+  BaseContainer world;
+  GetWorldPluginDataCopy(presets, world);
+  BaseContainer preset;
+  if (const BaseContainer* earlier = world.GetContainerInstance(1002)) preset = *earlier;
+  for (const auto& kv : s.settings) preset.SetData(kv.first, SettingValue(kv.second));
+  if (!s.settings.empty()) world.SetContainer(1002, preset);
+  BaseContainer script;
+  script.SetInt32(1, s.mode == "new" ? 0 : s.mode == "update" ? 2 : 1);
+  if (s.instances == "all") script.SetInt32(3, 1);
+  else if (s.instances == "objects") script.SetInt32(3, 2);
+  else if (s.instances == "none") script.SetInt32(3, 0);
+  else if (!s.instances.empty() && s.instances != "cancel") {
+    script.SetInt32(3, 0);
+    script.SetString(4, String(s.instances));
+  }
+  world.SetContainer(1004, script);
+  SetWorldPluginData(presets, world, false);
 }
 
 void Settle()
@@ -290,6 +372,28 @@ int main(int argc, char** argv)
         for (const auto& l : kirvo::host::DumpMenu("M_EDITOR")) std::printf("host:   %s\n", l.c_str());
       } else if (s.kind == "tree") {
         PrintTree();
+      } else if (s.kind == "import") {
+        const Int32 importCommand = 1027288;
+        std::printf("host: import %s (mode %s)\n", s.file.c_str(), s.mode.c_str());
+        if (!FindCommandPlugin(importCommand)) {
+          std::fprintf(stderr, "kirvo-host: the import command %d is not registered\n", importCommand);
+          if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
+          continue;
+        }
+        PrepareImport(s);
+        const bool scripted = kirvo::host::PendingAnswers() == 0;
+        if (scripted) {
+          kirvo::host::PushFile(s.file);
+          kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+          kirvo::host::PushAnswer(kirvo::host::Answer{
+            s.instances == "cancel" ? kirvo::host::AnswerKind::DialogCancel : kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+        }
+        Bool ok = kirvo::host::RunCommand(importCommand);
+        // The instance dialog opens only when the scene has definitions.
+        if (scripted) kirvo::host::ClearAnswers();
+        Settle();
+        std::printf("host: import answered %s\n", ok ? "true" : "false");
+        if (!ok && exitCode == EXIT_OK) exitCode = EXIT_COMMAND_FAILED;
       }
     }
   }

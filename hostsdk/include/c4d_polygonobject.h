@@ -167,5 +167,11 @@ KIRVO_API Int32 GetModelingCommandCount(Int32 command);
 KIRVO_API void ResetModelingCommandCounts();
 // Makes the next `count` modeling commands fail (tests of failure paths).
 KIRVO_API void FailModelingCommands(Int32 count);
+// World-space points of an object: a polygon object's points under its global matrix; an instance's
+// linked object (and everything below it) placed by the instance's global matrix in place of the
+// linked object's own; other objects: none.
+KIRVO_API std::vector<Vector> WorldPoints(const BaseObject* op);
+// Bounds of WorldPoints; false when there is no point.
+KIRVO_API Bool WorldBounds(const BaseObject* op, Vector* min, Vector* max);
 }  // namespace host
 }  // namespace kirvo

@@ -216,7 +216,10 @@ KIRVO_API std::vector<NodeMessageRecord> GetNodeMessages();
 KIRVO_API void ClearNodeMessages();
 
 // The document tree as text lines: one line per object, indented two blanks per level:
-//   <TypeName> "<name>" [tags: <type>("<name>") ...] [layer: "<name>"]
+//   <TypeName> "<name>" [tags: <type>("<name>") ...] [layer: "<name>"] [points: P, polygons: Q]
+//   [bounds: (x, y, z) .. (x, y, z)]
+// The variable tags 5600 and 5604 are not listed; points and polygons only for polygon objects; the
+// world-space bounds (three decimals) for polygon objects and instances with geometry.
 // TypeName: Null, Polygon, Light, Camera, Instance, or the type id.
 KIRVO_API std::vector<std::string> DumpDocument(const BaseDocument* doc);
 // Number of documents in the list.

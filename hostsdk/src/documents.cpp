@@ -1,5 +1,6 @@
 // Nodes, objects, tags, layers, documents, the document list and undo.
 #include "host_state.h"
+#include "c4d_polygonobject.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -751,13 +752,22 @@ void DumpObjects(const BaseObject* op, int depth, std::vector<std::string>& out)
   for (; op; op = op->GetNext()) {
     std::string line(std::size_t(depth) * 2, ' ');
     line += TypeName(op->GetType()) + " \"" + op->GetName().GetUtf8() + "\"";
-    if (op->GetFirstTag()) {
-      line += " [tags:";
-      for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
-        line += " " + std::to_string(t->GetType()) + "(\"" + t->GetName().GetUtf8() + "\")";
-      line += "]";
+    std::string tags;
+    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext()) {
+      if (t->GetType() == Tpoint || t->GetType() == Tpolygon) continue;  // variable tags are not listed
+      tags += " " + std::to_string(t->GetType()) + "(\"" + t->GetName().GetUtf8() + "\")";
     }
+    if (!tags.empty()) line += " [tags:" + tags + "]";
     if (LayerObject* l = op->GetLayerObject()) line += " [layer: \"" + l->GetName().GetUtf8() + "\"]";
+    if (op->GetType() == Opolygon)
+      line += " [points: " + std::to_string(PolygonMesh::GetPointCount(op)) + ", polygons: " +
+              std::to_string(PolygonMesh::GetPolygonCount(op)) + "]";
+    Vector lo, hi;
+    if (WorldBounds(op, &lo, &hi)) {
+      char b[200];
+      std::snprintf(b, sizeof b, " [bounds: (%.3f, %.3f, %.3f) .. (%.3f, %.3f, %.3f)]", lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+      line += b;
+    }
     out.push_back(line);
     DumpObjects(op->GetDown(), depth + 1, out);
   }

@@ -1,7 +1,7 @@
 // Point and polygon data of polygon objects, UVW and normal tags, modeling commands.
 #include "c4d_polygonobject.h"
 
-#include <atomic>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <new>
@@ -382,6 +382,71 @@ void FailModelingCommands(Int32 count)
 {
   std::lock_guard<std::mutex> lock(g_countMutex);
   g_failCommands = count;
+}
+
+namespace {
+
+void AppendSubtree(const BaseObject* op, const Matrix& m, std::vector<Vector>& out, Int32 depth)
+{
+  if (!op || depth > 64)
+    return;
+  if (PolygonMesh::IsPolygonObject(op))
+  {
+    const Vector* p = PolygonMesh::GetPointR(op);
+    for (Int32 i = 0; p && i < PolygonMesh::GetPointCount(op); ++i)
+      out.push_back(m * p[i]);
+  }
+  else if (op->GetType() == Oinstance)
+  {
+    GeData link;
+    const BaseObject* linked = nullptr;
+    if (op->GetParameter(DescID(INSTANCEOBJECT_LINK), link))
+      linked = static_cast<const BaseObject*>(link.GetLink());
+    // The linked object stands where the instance is; its children keep their own placement.
+    if (linked)
+      AppendSubtree(linked, m, out, depth + 1);
+    return;
+  }
+  else if (op->GetType() != Onull)
+    return;
+  for (const BaseObject* child = op->GetDown(); child; child = child->GetNext())
+    if (PolygonMesh::IsPolygonObject(child) || child->GetType() == Oinstance || child->GetType() == Onull)
+      AppendSubtree(child, m * child->GetMl(), out, depth + 1);
+}
+
+}  // namespace
+
+std::vector<Vector> WorldPoints(const BaseObject* op)
+{
+  std::vector<Vector> out;
+  if (!op)
+    return out;
+  if (PolygonMesh::IsPolygonObject(op))
+  {
+    const Matrix mg = op->GetMg();
+    const Vector* p = PolygonMesh::GetPointR(op);
+    for (Int32 i = 0; p && i < PolygonMesh::GetPointCount(op); ++i)
+      out.push_back(mg * p[i]);
+  }
+  else if (op->GetType() == Oinstance)
+    AppendSubtree(op, op->GetMg(), out, 0);
+  return out;
+}
+
+Bool WorldBounds(const BaseObject* op, Vector* min, Vector* max)
+{
+  const std::vector<Vector> pts = WorldPoints(op);
+  if (pts.empty())
+    return false;
+  Vector lo = pts[0], hi = pts[0];
+  for (const Vector& v : pts)
+  {
+    lo = Vector(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+    hi = Vector(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+  }
+  *min = lo;
+  *max = hi;
+  return true;
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "c4d_polygonobject.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_Console.h"
 #include "mirc4d_String.h"
@@ -10,18 +11,186 @@ namespace {
 
 constexpr Int32 IDS_CLEANERNAME = 19000;
 constexpr Int32 IDS_CLEANERSTATUS = 19001;
+constexpr Int32 KIRVO_CMD_ENABLED = 0x40000000;
+
+void RemoveObject(CleanerState& state, BaseObject* op, Bool undo)
+{
+	if (undo && state.document)
+		state.document->AddUndo(UNDOTYPE_DELETE, op);
+	op->Remove();
+	BaseObject::Free(op);
+}
+
+Bool IsEmptyPolygonObject(const BaseObject* op)
+{
+	return op->GetType() == Opolygon && PolygonMesh::GetPointCount(op) == 0 && PolygonMesh::GetPolygonCount(op) == 0;
+}
+
+Bool IsProtected(const CleanerState& state, const BaseObject* op)
+{
+	return state.skipProtected && op->GetTag(ID_UPDATE_TAG);
+}
+
+void CollectSelected(BaseObject* op, std::vector<BaseObject*>& out)
+{
+	for (; op; op = op->GetNext())
+	{
+		if (op->GetBit(BIT_ACTIVE))
+			out.push_back(op);
+		else
+			CollectSelected(op->GetDown(), out);
+	}
+}
 
 } // namespace
+
+void CleanEmpty(CleanerState& state, BaseObject* op, Bool onlyNewNulls, Bool emptyPolygons, Bool undo)
+{
+	if (!op)
+		return;
+	for (BaseObject* child = op->GetDown(); child;)
+	{
+		BaseObject* next = child->GetNext();
+		CleanEmpty(state, child, onlyNewNulls, emptyPolygons, undo);
+		child = next;
+	}
+	if (op->GetDown())
+		return;
+	if (op->GetType() == Onull)
+	{
+		if (onlyNewNulls && !op->GetTag(ID_NEWNULL_TAG))
+			return;
+		RemoveObject(state, op, undo);
+		++state.nullsRemoved;
+	}
+	else if (op->GetType() == Opolygon)
+	{
+		if (emptyPolygons && IsEmptyPolygonObject(op))
+		{
+			RemoveObject(state, op, undo);
+			++state.emptyPolygonsRemoved;
+		}
+		else
+			++state.polygonObjectsKept;
+	}
+}
+
+void CleanEmptyPolygons(CleanerState& state, BaseObject* op)
+{
+	if (!op)
+		return;
+	for (BaseObject* child = op->GetDown(); child;)
+	{
+		BaseObject* next = child->GetNext();
+		if (!IsProtected(state, child))
+			CleanEmptyPolygons(state, child);
+		child = next;
+	}
+	for (BaseObject* child = op->GetDown(); child;)
+	{
+		BaseObject* next = child->GetNext();
+		if (IsEmptyPolygonObject(child) && !IsProtected(state, child))
+		{
+			RemoveObject(state, child, false);
+			++state.emptyPolygonsRemoved;
+		}
+		child = next;
+	}
+}
+
+void CleanForUpdate(CleanerState& state, BaseObject* op, Bool self, Bool undo)
+{
+	if (!op)
+		return;
+	for (BaseObject* child = op->GetDown(); child;)
+	{
+		BaseObject* next = child->GetNext();
+		if (!child->GetTag(ID_UPDATE_TAG))
+			CleanForUpdate(state, child, false, undo);
+		child = next;
+	}
+	if (op->GetTag(ID_UPDATE_TAG) && !self)
+		return;
+	switch (op->GetType())
+	{
+		case Opolygon:
+			if (undo && state.document)
+				state.document->AddUndo(UNDOTYPE_CHANGE, op);
+			++state.emptiedCount;
+			PolygonMesh::Resize(op, 0, 0);
+			op->Message(MSG_CHANGE);
+			break;
+		case Onull:
+			break;
+		default:
+			// The root itself is never deleted: it is the import being updated.
+			if (self)
+				break;
+			RemoveObject(state, op, undo);
+			++state.deletedCount;
+			break;
+	}
+}
+
+void RemoveNewNullTags(BaseObject* op)
+{
+	if (!op)
+		return;
+	for (BaseObject* child = op->GetDown(); child;)
+	{
+		BaseObject* next = child->GetNext();
+		RemoveNewNullTags(child);
+		child = next;
+	}
+	while (op->KillTag(ID_NEWNULL_TAG))
+	{
+	}
+}
+
+std::vector<BaseObject*> CollectSelectedObjects(BaseDocument* doc)
+{
+	std::vector<BaseObject*> out;
+	if (doc)
+		CollectSelected(doc->GetFirstObject(), out);
+	return out;
+}
 
 Bool cCommandCleaner::Execute(BaseDocument* doc)
 {
 	return RunCommand(doc);
 }
 
+Int32 cCommandCleaner::GetState(BaseDocument* doc)
+{
+	// The host's own enabled bit is given too, so that the host runs the command.
+	return CollectSelectedObjects(doc).empty() ? 0 : (KIRVO_CMD_ENABLED | CMD_ENABLED);
+}
+
 Bool cCommandCleaner::RunCommand(BaseDocument* doc)
 {
-	// The empty-null cleaner comes with the builders.
-	return doc != nullptr;
+	if (!doc)
+		return false;
+	StopAllThreads();
+	CleanerState state;
+	state.document = doc;
+	const std::vector<BaseObject*> selected = CollectSelectedObjects(doc);
+	if (selected.empty())
+		return true;
+	GeShowMouse(MOUSE_BUSY);
+	doc->StartUndo();
+	for (BaseObject* op : selected)
+		CleanEmpty(state, op, false, true, true);
+	if (state.nullsRemoved != 0 || state.emptyPolygonsRemoved != 0)
+	{
+		doc->Message(MSG_UPDATE);
+		EventAdd();
+	}
+	GeShowMouse(MOUSE_NORMAL);
+	ConsolePrintf("%s", KIRVO_LINE);
+	ConsolePrintf("Removed empty Null Objects:   %d", state.nullsRemoved);
+	ConsolePrintf("%s", KIRVO_LINE);
+	doc->EndUndo();
+	return true;
 }
 
 Bool RegisterCleaner()

@@ -1,12 +1,41 @@
-// The cleaner command.
+// Empty-null cleaner, the update clean-up and the removal of the run's marker tags.
 #pragma once
 
+#include <vector>
+
 #include "c4d.h"
+#include "c4d_basedocument.h"
+
+struct CleanerState
+{
+	Int32 deletedCount = 0;
+	Int32 emptiedCount = 0;
+	Int32 emptyPolygonsRemoved = 0;
+	Int32 nullsRemoved = 0;
+	Int32 polygonObjectsKept = 0;
+	BaseDocument* document = nullptr;
+	// Update runs: subtrees under a no-update tag are left alone.
+	Bool skipProtected = false;
+};
+
+// Removes empty nulls (only those with the new-null tag when onlyNewNulls) and, with emptyPolygons,
+// polygon objects without points and polygons, deepest first.
+void CleanEmpty(CleanerState& state, BaseObject* op, Bool onlyNewNulls, Bool emptyPolygons, Bool undo);
+// Removes the empty polygon objects below op (not op itself).
+void CleanEmptyPolygons(CleanerState& state, BaseObject* op);
+// Empties polygon objects and deletes every object but nulls, except under the no-update tag.
+void CleanForUpdate(CleanerState& state, BaseObject* op, Bool self, Bool undo);
+// Removes the new-null tag from op and everything below it.
+void RemoveNewNullTags(BaseObject* op);
+
+// The selected objects of a document without their selected descendants, in tree order.
+std::vector<BaseObject*> CollectSelectedObjects(BaseDocument* doc);
 
 class cCommandCleaner : public CommandData
 {
 public:
 	Bool Execute(BaseDocument* doc) override;
+	Int32 GetState(BaseDocument* doc) override;
 	static Bool RunCommand(BaseDocument* doc);
 };
 

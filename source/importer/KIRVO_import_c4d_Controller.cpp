@@ -2,7 +2,19 @@
 
 #include <new>
 
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Camera.h"
+#include "KIRVO_import_c4d_Dialog.h"
+#include "KIRVO_import_c4d_DlgInstance.h"
+#include "KIRVO_import_c4d_Hierarchy.h"
+#include "KIRVO_import_c4d_Light.h"
+#include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Memory.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_PolygonData.h"
+#include "KIRVO_import_c4d_Sort.h"
+#include "KIRVO_import_c4d_Tag_Kirvo.h"
 #include "KIRVO_import_c4d_Updater.h"
 #include "mirc4d_Console.h"
 #include "mirc4d_String.h"
@@ -39,6 +51,23 @@ const FailureText kFailureTexts[] = {
 	{FILEERROR_UNKNOWN_VALUE, 10812},
 };
 
+constexpr Int32 IDS_SELECTOR_TITLE = 16002;
+constexpr Int32 IDS_STATUS_CLEAN = 10902;
+constexpr Int32 IDS_STATUS_POLYGONS = 10903;
+constexpr Int32 IDS_STATUS_REFRESH = 10908;
+constexpr Int32 IDS_STATUS_UPDATE = 10909;
+constexpr Int32 IDS_STATUS_SORT = 10910;
+// Host tags that an update takes off the earlier root.
+constexpr Int32 ID_HOST_TAG_1024180 = 1024180;
+constexpr Int32 ID_HOST_TAG_465000404 = 465000404;
+
+// A controller part through the host's allocator (nullptr when it fails).
+template <typename T, typename... Args>
+T* AllocPart(Args... args)
+{
+	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) T(args...);
+}
+
 template <typename T>
 T* AllocCommand()
 {
@@ -70,18 +99,419 @@ Int32 ImportFailureText(Int32 code)
 	return code;
 }
 
-Controller::Controller() = default;
+Controller::Controller()
+{
+	parameters = AllocPart<Parameters>();
+	loaderFile = BaseFile::Alloc();
+	loader = parameters && loaderFile ? AllocPart<Loader>(parameters, loaderFile) : nullptr;
+	attrib = loader ? AllocPart<Attrib>(loader, parameters) : nullptr;
+	cleaner = AllocPart<CleanerState>();
+	memory = attrib ? AllocPart<Memory>(loader, parameters, attrib) : nullptr;
+	polygonData = AllocPart<PolygonData>();
+	camera = attrib ? AllocPart<Camera>(loader, attrib, parameters) : nullptr;
+	light = attrib ? AllocPart<Light>(loader, attrib, parameters) : nullptr;
+	hierarchy = memory && polygonData && light ? AllocPart<Hierarchy>(loader, parameters, attrib, memory, polygonData, light) : nullptr;
+}
 
 Controller::~Controller()
 {
+	delete hierarchy;
+	hierarchy = nullptr;
+	delete polygonData;
+	polygonData = nullptr;
+	delete memory;
+	memory = nullptr;
+	delete light;
+	light = nullptr;
+	delete camera;
+	camera = nullptr;
+	delete cleaner;
+	cleaner = nullptr;
+	delete attrib;
+	attrib = nullptr;
+	delete loader;
+	loader = nullptr;
+	delete parameters;
+	parameters = nullptr;
+	BaseFile::Free(loaderFile);
 	GeShowMouse(MOUSE_NORMAL);
 	StatusClear();
 }
 
-Int32 Controller::Run(BaseDocument*, Bool, const Filename&)
+Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 {
-	// The scene reader and the builders are not part of this build yet.
-	return KIRVO_RUN_NOT_AVAILABLE;
+	if (!parameters || !loaderFile || !loader || !attrib || !cleaner || !memory || !polygonData || !camera || !light || !hierarchy)
+		return KIRVO_RUN_OUT_OF_MEMORY;
+	undoOpen_ = false;
+	const Int32 code = RunSteps(doc, fromFile, fileName);
+	if (undoOpen_ && parameters->document)
+		parameters->document->EndUndo();
+	undoOpen_ = false;
+	return code;
+}
+
+Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
+{
+	BaseDocument* doc = parameters->document;
+	const Bool undo = parameters->undo;
+	if (parameters->runMode == 2)
+	{
+		BaseObject* root = parameters->importRoot;
+		for (Int32 type : {ID_HOST_TAG_1024180, ID_HOST_TAG_465000404})
+		{
+			while (BaseTag* tag = root->GetTag(type))
+			{
+				if (undo)
+					doc->AddUndo(UNDOTYPE_DELETE, tag);
+				root->KillTag(type);
+			}
+		}
+		BaseTag* tag = root->GetTag(ID_KIRVO_TAG);
+		if (!tag)
+		{
+			tag = root->MakeTag(ID_KIRVO_TAG);
+			if (!tag)
+				return KIRVO_RUN_KIRVO_TAG;
+			if (undo)
+				doc->AddUndo(UNDOTYPE_NEW, tag);
+			// A new tag stores no centre: the earlier centre reads as zero.
+			for (Float64& c : parameters->storedCentre)
+				c = 0.0;
+			parameters->previousCentreOffset = false;
+		}
+		else
+		{
+			const BaseContainer* bc = tag->GetDataInstance();
+			parameters->storedCentre[0] = bc->GetFloat(30705, 0.0);
+			parameters->storedCentre[1] = bc->GetFloat(30706, 0.0);
+			parameters->storedCentre[2] = bc->GetFloat(30707, 0.0);
+			parameters->previousCentreOffset = bc->GetBool(30704, false);
+		}
+		return 0;
+	}
+	if (!doc->GetFirstObject())
+		doc->SetDocumentName(fileName.GetFile());
+	BaseObject* root = BaseObject::Alloc(Onull);
+	if (!root)
+		return KIRVO_RUN_ROOT_NULL;
+	root->SetName(rootName);
+	if (!root->MakeTag(ID_KIRVO_TAG))
+	{
+		BaseObject::Free(root);
+		return KIRVO_RUN_KIRVO_TAG;
+	}
+	doc->InsertObject(root, nullptr, nullptr, true);
+	if (undo)
+		doc->AddUndo(UNDOTYPE_NEW, root);
+	parameters->importRoot = root;
+	return 0;
+}
+
+Int32 Controller::ChooseInstances()
+{
+	const Int32 code = memory->BuildDefinitionTable();
+	if (code != 0)
+		return code;
+	if (memory->definitionCount <= 0)
+		return 0;
+	cDlgInstance* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDlgInstance(memory);
+	if (!dialog)
+		return KIRVO_RUN_INSTANCE_DIALOG;
+	const Bool confirmed = dialog->Open(-1, -1);
+	Int32 result = 0;
+	if (!confirmed || memory->chosenCount <= 0)
+		parameters->instances = false;
+	else if (memory->BuildInstanceGroups() != 0)
+		result = KIRVO_RUN_INSTANCE_GROUPS;
+	delete dialog;
+	return result;
+}
+
+Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& givenName)
+{
+	// 1. The file.
+	Filename fileName = givenName;
+	const String title = GeLoadString(IDS_SELECTOR_TITLE);
+	if (IsStringEmpty(title))
+		return KIRVO_RUN_SELECTOR_TITLE;
+	if (!fromFile && !SelectFileForImport(fileName, title))
+		return KIRVO_RUN_CANCELLED;
+
+	// 2., 3. Open and identify.
+	if (!OpenFileForRead(loaderFile, fileName))
+	{
+		const Int32 error = GetFileError(loaderFile);
+		return error != 0 ? error : KIRVO_RUN_OPEN_FAILED;
+	}
+	UChar probe[64] = {};
+	const Int read = loaderFile->ReadBytes(probe, sizeof probe, true);
+	if (!Loader::Identify(fileName, probe, read < 0 ? 0 : read))
+		return KIRVO_RUN_NOT_RECOGNISED;
+
+	// 4., 5. Header and counts.
+	parameters->sceneFileName = fileName;
+	Int32 code = loader->OpenCheck();
+	if (code != 0)
+		return code;
+
+	// 6. Options.
+	cDialog* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDialog(parameters, loader, fromFile);
+	if (!dialog)
+		return KIRVO_RUN_OPTIONS_DIALOG;
+	const Bool confirmed = dialog->Open(-1, -1);
+	delete dialog;
+	if (!confirmed)
+		return KIRVO_RUN_CANCELLED;
+
+	// 7. Read.
+	const Int32 loadStart = GeGetTimer();
+	GeShowMouse(MOUSE_BUSY);
+	code = loader->Read();
+	if (code != 0)
+		return code;
+	if (loader->uvwPolygonCount != loader->polygonCount)
+		return KIRVO_RUN_UVW_COUNT;
+	loaderFile->Close();
+	times_[0] = GeGetTimer() - loadStart;
+
+	// 8. Target document.
+	if (parameters->runMode == 0)
+	{
+		BaseDocument* created = BaseDocument::Alloc();
+		if (!created)
+			return KIRVO_RUN_NEW_DOCUMENT;
+		created->SetDocumentName(fileName.GetFile());
+		InsertBaseDocument(created);
+		SetActiveDocument(created);
+		parameters->document = created;
+	}
+	else
+		parameters->document = doc;
+	if (!parameters->document)
+		return KIRVO_RUN_NEW_DOCUMENT;
+	BaseDocument* target = parameters->document;
+
+	// 9. Root name.
+	Filename bare = fileName.GetFile();
+	bare.ClearSuffix();
+	ConsolePrintf("%s", KIRVO_LINE);
+
+	// 10., 11. Undo step and import root.
+	if (parameters->undo)
+		undoOpen_ = target->StartUndo();
+	code = MakeRoot(fileName, bare.GetString());
+	if (code != 0)
+		return code;
+	BaseObject* root = parameters->importRoot;
+
+	// 12. Scene centre.
+	const Vector3& centre = loader->sceneCentre;
+	const Float64 sceneCentre[3] = {centre.x, centre.y, centre.z};
+	for (Int32 i = 0; i < 3; ++i)
+	{
+		parameters->previousCentre[i] = parameters->storedCentre[i];
+		parameters->centreShift[i] = sceneCentre[i] - parameters->previousCentre[i];
+		parameters->storedCentre[i] = sceneCentre[i];
+	}
+	if (!parameters->previousCentreOffset && !parameters->centreOffset)
+	{
+		for (Float64& c : parameters->storedCentre)
+			c = 0.0;
+	}
+	else
+	{
+		const Vector shift(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]);
+		parameters->centreShifted = shift.GetLength() > Float64(1e-6f);
+	}
+
+	// 13. Settings into the root's tag.
+	if (parameters->undo)
+		target->AddUndo(UNDOTYPE_CHANGE, root);
+	BaseTag* kirvoTag = root->GetTag(ID_KIRVO_TAG);
+	cTagKirvoPlugin::StoreSettings(kirvoTag, parameters, loader);
+	if (parameters->undo && kirvoTag)
+		target->AddUndo(UNDOTYPE_CHANGE, kirvoTag);
+
+	// 14. Instances.
+	if (parameters->instances)
+	{
+		code = ChooseInstances();
+		if (code != 0)
+			return code;
+	}
+
+	// 15., 16. Preparation and the run's setting fix-ups.
+	const Int32 prepareStart = GeGetTimer();
+	GeShowMouse(MOUSE_BUSY);
+	if (loader->header.version < SCENE_VERSION_250)
+		parameters->elementLevel = false;
+	if (loader->uvwPolygonCount == 0)
+		parameters->useUvw = false;
+	parameters->objectPerLevel = false;
+	if (!parameters->materialNulls)
+	{
+		parameters->assignMaterials = false;
+		parameters->objectPerLevel = true;
+	}
+	if (!parameters->materialLevel)
+		parameters->materialTarget = 1;
+	else if (parameters->materialTarget == 0)
+		parameters->removeEmptyPolygons = true;
+
+	// 17. Materials.
+	code = attrib->PrepareMaterials();
+	if (code != 0)
+		return code;
+
+	// 18. Separator.
+	if (parameters->separator.IsEmpty())
+		parameters->separator = String("::");
+	const String blank = parameters->separatorBlanks ? String(" ") : String();
+	parameters->joinedSeparator = blank + parameters->separator + blank;
+
+	// 19. Indexes.
+	Int32 t0 = GeGetTimer();
+	code = memory->BuildElementPolygonIndex();
+	if (code == 0 && parameters->materialLevel)
+		code = memory->BuildShaderPolygonIndex();
+	if (code == 0 && parameters->storyLevel)
+		code = memory->BuildStoryShaderCounts();
+	if (code == 0 && parameters->classLevel)
+		code = memory->BuildClassShaderCounts();
+	if (code != 0)
+		return code;
+	times_[2] = GeGetTimer() - t0;
+	cleaner->document = target;
+	cleaner->skipProtected = parameters->runMode == 2;
+
+	// 20. Update clean-up.
+	if (parameters->runMode == 2)
+	{
+		StatusSetText(GeLoadString(IDS_STATUS_UPDATE));
+		CleanForUpdate(*cleaner, root, true, parameters->undo);
+		ConsolePrintf("%d Object Deleted", cleaner->deletedCount);
+		ConsolePrintf("%s", KIRVO_LINE);
+		StatusClear();
+		StatusSetSpin();
+	}
+	times_[1] = GeGetTimer() - t0;
+
+	// 21. Hierarchy.
+	t0 = GeGetTimer();
+	parameters->instancePass = false;
+	parameters->byMaterialCopy = parameters->materialLevel;
+	StatusSetText(GeLoadString(IDS_STATUS_POLYGONS));
+	code = hierarchy->Build();
+	StatusClear();
+	StatusSetSpin();
+	if (code != 0)
+		return code;
+	times_[3] = GeGetTimer() - t0;
+
+	// 22. Instances pass.
+	t0 = GeGetTimer();
+	if (parameters->instances)
+	{
+		parameters->instancePass = true;
+		parameters->byMaterialCopy = false;
+		parameters->materialTarget = 1;
+		code = hierarchy->BuildInstances();
+		parameters->instancePass = false;
+		if (code != 0)
+			return code;
+	}
+	times_[4] = GeGetTimer() - t0;
+
+	// 23., 24. Cameras and lights.
+	t0 = GeGetTimer();
+	code = camera->CreateCameras();
+	if (code != 0)
+		return code;
+	times_[6] = GeGetTimer() - t0;
+	t0 = GeGetTimer();
+	code = light->CreateLights();
+	if (code != 0)
+		return code;
+	times_[5] = GeGetTimer() - t0;
+
+	// 25. Clean-up.
+	t0 = GeGetTimer();
+	StatusSetText(GeLoadString(IDS_STATUS_CLEAN));
+	if (parameters->runMode == 2 && parameters->removeEmptyPolygons)
+		CleanEmptyPolygons(*cleaner, root);
+	CleanEmpty(*cleaner, root, true, false, false);
+	StatusClear();
+	StatusSetSpin();
+	times_[7] = GeGetTimer() - t0;
+
+	// 26. Optimisation.
+	t0 = GeGetTimer();
+	if (parameters->optimize || parameters->optimize2)
+	{
+		code = hierarchy->Optimize(root, cleaner->polygonObjectsKept);
+		if (code != 0)
+			return code;
+	}
+	times_[8] = GeGetTimer() - t0;
+
+	// 27. Sort, then the run's marker tags leave the import.
+	t0 = GeGetTimer();
+	StatusSetText(GeLoadString(IDS_STATUS_SORT));
+	if (parameters->sort)
+	{
+		ConsolePrintf("%s", KIRVO_LINE);
+		ConsolePrintf("Sorting....");
+		ConsolePrintf("%s", KIRVO_LINE);
+		HierarchySorter sorter(target, parameters->sortOnlyNew);
+		sorter.skipProtected = parameters->runMode == 2;
+		code = sorter.SortTree(root);
+	}
+	RemoveNewNullTags(root);
+	if (code != 0)
+		return code;
+	StatusClear();
+	StatusSetSpin();
+	times_[9] = GeGetTimer() - t0;
+
+	// 28. Refresh.
+	t0 = GeGetTimer();
+	StatusSetText(GeLoadString(IDS_STATUS_REFRESH));
+	target->Message(MSG_UPDATE);
+	EventAdd();
+	StatusClear();
+	times_[10] = GeGetTimer() - t0;
+
+	// 29. Document name.
+	if (parameters->runMode != 2)
+	{
+		Filename name = target->GetDocumentName();
+		if (name.CheckSuffix(String("KIRVO")) || target->GetDocumentPath().IsEmpty())
+		{
+			name.ClearSuffix();
+			target->SetDocumentName(name);
+		}
+	}
+
+	// 30., 31. Undo step and report.
+	if (undoOpen_)
+		target->EndUndo();
+	undoOpen_ = false;
+	times_[11] = times_[0] + (GeGetTimer() - prepareStart);
+	PrintReport();
+	return 0;
+}
+
+void Controller::PrintReport()
+{
+	static const char* const kLabels[12] = {
+		"File Load Time:         ", "Prepare File Time:      ", "Matrix Create Time:     ", "Polygons Create Time:   ",
+		"Objects Create Time:    ", "Lights Create Time:     ", "Cameras Create Time:    ", "Hierarchy Clean Time:   ",
+		"Optimizing Time:        ", "Sort Time:              ", "Refresh Time:           ", "Total Run Time:         ",
+	};
+	ConsolePrintf("%s", KIRVO_LINE);
+	for (Int32 i = 0; i < 12; ++i)
+		ConsolePrintString(String(kLabels[i]) + String::FloatToString(Float64(times_[i]) * 0.001, -1, -3) + String(" seconds"));
+	ConsolePrintf("%s", KIRVO_LINE);
 }
 
 Bool Controller::ShowError(Int32 code)

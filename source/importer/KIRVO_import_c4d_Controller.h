@@ -2,12 +2,34 @@
 #pragma once
 
 #include "c4d.h"
+#include "c4d_basedocument.h"
+#include "KIRVO_import_c4d_Cleaner.h"
+
+class BaseFile;
+class Loader;
+class Parameters;
+class Attrib;
+class Memory;
+class Camera;
+class Light;
+class Hierarchy;
+struct PolygonData;
 
 // Run codes of the controller itself.
 constexpr Int32 KIRVO_RUN_OK = 0;
-constexpr Int32 KIRVO_RUN_NOT_AVAILABLE = 10001;
+constexpr Int32 KIRVO_RUN_OPTIONS_DIALOG = 10002;
+constexpr Int32 KIRVO_RUN_INSTANCE_DIALOG = 10003;
+constexpr Int32 KIRVO_RUN_KIRVO_TAG = 10004;
 constexpr Int32 KIRVO_RUN_UNKNOWN_VERSION = 10007;
+constexpr Int32 KIRVO_RUN_NOT_RECOGNISED = 10008;
+constexpr Int32 KIRVO_RUN_NEW_DOCUMENT = 10013;
+constexpr Int32 KIRVO_RUN_UVW_COUNT = 10014;
+constexpr Int32 KIRVO_RUN_ROOT_NULL = 10015;
+constexpr Int32 KIRVO_RUN_SELECTOR_TITLE = 10022;
+constexpr Int32 KIRVO_RUN_INSTANCE_GROUPS = 10043;
 constexpr Int32 KIRVO_RUN_CANCELLED = 14001;
+constexpr Int32 KIRVO_RUN_OUT_OF_MEMORY = -7;
+constexpr Int32 KIRVO_RUN_OPEN_FAILED = -1;
 
 // Resource string of a run code: the host file errors map to 10800..10812, every other code is
 // its own string id.
@@ -25,6 +47,27 @@ public:
 	Int32 Run(BaseDocument* doc, Bool fromFile, const Filename& fileName);
 	// Shows the text of a run code in a warning box; 10007 then runs the update check.
 	static Bool ShowError(Int32 code);
+
+	BaseFile* loaderFile = nullptr;
+	Loader* loader = nullptr;
+	Parameters* parameters = nullptr;
+	Attrib* attrib = nullptr;
+	CleanerState* cleaner = nullptr;
+	Light* light = nullptr;
+	Camera* camera = nullptr;
+	Hierarchy* hierarchy = nullptr;
+	Memory* memory = nullptr;
+	PolygonData* polygonData = nullptr;
+
+private:
+	Int32 RunSteps(BaseDocument* doc, Bool fromFile, const Filename& fileName);
+	Int32 MakeRoot(const Filename& fileName, const String& rootName);
+	Int32 ChooseInstances();
+	void PrintReport();
+
+	// Milliseconds of the report, in line order.
+	Int32 times_[12] = {};
+	Bool undoOpen_ = false;
 };
 
 class cCommandPluginKIRVO : public CommandData

@@ -66,6 +66,7 @@ Bool Optimize::ApplyPhong(BaseObject* op)
 		phong = BaseTag::Alloc(Tphong);
 		if (!phong)
 			return false;
+		phong->SetName(String("Phong"));
 		InsertTagLast(op, phong);
 	}
 	phong->GetDataInstance()->SetBool(PHONGTAG_PHONG_ANGLELIMIT, true);

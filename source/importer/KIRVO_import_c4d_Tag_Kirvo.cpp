@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Parameters.h"
 #include "mirc4d_String.h"
 
 namespace {
@@ -94,6 +96,112 @@ Bool cTagKirvoPlugin::GetDDescription(GeListNode* node, Description* description
 Bool cTagKirvoPlugin::GetDEnabling(GeListNode*, const DescID&, const GeData&, Int32, const BaseContainer*)
 {
 	return false;
+}
+
+namespace {
+
+// The Bool settings and their keys; the defaults are those of kBoolDefaults (30209 false, 30212 true).
+struct BoolSetting
+{
+	Int32 key;
+	Bool Parameters::*field;
+	Bool fallback;
+};
+
+const BoolSetting kBoolSettings[] = {
+	{30202, &Parameters::storyLevel, false},	 {30203, &Parameters::classLevel, false},
+	{30204, &Parameters::layerLevel, true},		 {30206, &Parameters::materialLevel, true},
+	{30207, &Parameters::instances, true},		 {30209, &Parameters::elementLevel, false},
+	{30212, &Parameters::separatorBlanks, true}, {30301, &Parameters::assignMaterials, true},
+	{30303, &Parameters::textures, true},		 {30402, &Parameters::lights, true},
+	{30403, &Parameters::cameras, true},		 {30405, &Parameters::normals, true},
+	{30407, &Parameters::phong, true},			 {30411, &Parameters::useUvw, true},
+	{30509, &Parameters::useAutomaticScale, false}, {30602, &Parameters::optimize, true},
+	{30603, &Parameters::option12502, true},	 {30604, &Parameters::option12503, true},
+	{30605, &Parameters::option12504, true},	 {30608, &Parameters::optimize2, true},
+	{30609, &Parameters::option12511, true},	 {30610, &Parameters::option12512, false},
+	{30701, &Parameters::undo, true},			 {30702, &Parameters::sort, true},
+	{30703, &Parameters::sortOnlyNew, true},	 {30704, &Parameters::centreOffset, false},
+	{30708, &Parameters::removeEmptyPolygons, false},
+};
+
+struct FloatSetting
+{
+	Int32 key;
+	Float64 Parameters::*field;
+	Float64 fallback;
+};
+
+const FloatSetting kFloatSettings[] = {
+	{30408, &Parameters::phongAngle, 0.5235987755982988}, {30412, &Parameters::uvwScale, 1.0},
+	{30507, &Parameters::scale, 1.0},					  {30510, &Parameters::option12408, 1.0},
+	{30606, &Parameters::tolerance, 0.01},				  {30611, &Parameters::angleTolerance, 0.0017453292519943296},
+};
+
+struct IntSetting
+{
+	Int32 key;
+	Int32 Parameters::*field;
+	Int32 offset;
+	Int32 fallback;
+};
+
+const IntSetting kIntSettings[] = {
+	{30208, &Parameters::materialTarget, 30290, 0},
+	{30302, &Parameters::textureProjection, 30390, 6},
+	{30511, &Parameters::option12409, 30580, 2},
+};
+
+} // namespace
+
+Bool cTagKirvoPlugin::StoreSettings(BaseTag* tag, const Parameters* parameters, const Loader* loader)
+{
+	BaseContainer* bc = tag ? tag->GetDataInstance() : nullptr;
+	if (!bc || !parameters)
+		return false;
+	if (loader)
+	{
+		bc->SetString(30102, loader->header.versionName);
+		bc->SetString(30108, loader->header.headerText2);
+	}
+	bc->SetString(30104, parameters->sceneFileName.GetDirectory().GetString());
+	bc->SetString(30106, parameters->sceneFileName.GetFileString());
+	for (const BoolSetting& s : kBoolSettings)
+		bc->SetBool(s.key, parameters->*s.field);
+	for (const FloatSetting& s : kFloatSettings)
+		bc->SetFloat(s.key, parameters->*s.field);
+	for (const IntSetting& s : kIntSettings)
+		bc->SetInt32(s.key, parameters->*s.field + s.offset);
+	bc->SetString(30211, parameters->separator);
+	bc->SetFilename(30304, parameters->textureFolder);
+	bc->SetFloat(30705, parameters->storedCentre[0]);
+	bc->SetFloat(30706, parameters->storedCentre[1]);
+	bc->SetFloat(30707, parameters->storedCentre[2]);
+	return true;
+}
+
+Bool cTagKirvoPlugin::LoadSettings(BaseTag* tag, Parameters* parameters)
+{
+	const BaseContainer* bc = tag ? tag->GetDataInstance() : nullptr;
+	if (!bc || !parameters)
+		return false;
+	for (const BoolSetting& s : kBoolSettings)
+		parameters->*s.field = bc->GetBool(s.key, s.fallback);
+	for (const FloatSetting& s : kFloatSettings)
+		parameters->*s.field = bc->GetFloat(s.key, s.fallback);
+	for (const IntSetting& s : kIntSettings)
+	{
+		const GeData* value = bc->GetDataPointer(s.key);
+		parameters->*s.field = value ? value->GetInt32() - s.offset : s.fallback;
+	}
+	const GeData* separator = bc->GetDataPointer(30211);
+	parameters->separator = separator ? separator->GetString() : String("::");
+	const GeData* folder = bc->GetDataPointer(30304);
+	parameters->textureFolder = folder ? folder->GetFilename() : Filename("tex");
+	parameters->storedCentre[0] = bc->GetFloat(30705, 0.0);
+	parameters->storedCentre[1] = bc->GetFloat(30706, 0.0);
+	parameters->storedCentre[2] = bc->GetFloat(30707, 0.0);
+	return true;
 }
 
 Bool RegisterKirvoTag()

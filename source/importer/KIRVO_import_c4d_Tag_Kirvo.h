@@ -2,6 +2,10 @@
 #pragma once
 
 #include "c4d.h"
+#include "c4d_basetag.h"
+
+class Parameters;
+class Loader;
 
 // Writes the defaults of a fresh Kirvo tag into its container.
 void WriteKirvoTagDefaults(BaseContainer& bc);
@@ -17,6 +21,10 @@ public:
 					  const BaseContainer* itemdesc) override;
 	// Fills the description elements 30002 and 30003 with the plug-in's fixed texts.
 	static Bool FillDescription(Description* description, Int32& flags);
+	// Writes the run's settings, file identity and scene centre into the tag's container.
+	static Bool StoreSettings(BaseTag* tag, const Parameters* parameters, const Loader* loader);
+	// Reads an earlier import's settings back (not the file identity texts).
+	static Bool LoadSettings(BaseTag* tag, Parameters* parameters);
 };
 
 Bool RegisterKirvoTag();

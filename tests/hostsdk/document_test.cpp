@@ -115,7 +115,7 @@ TEST_F(Documents, InsertionWithoutPredecessorIsFirstChild)  // D3
   EXPECT_EQ(k2->GetDocument(), nullptr);
   BaseObject::Free(k2);
   auto dump = h::DumpDocument(doc);
-  EXPECT_EQ(dump, (std::vector<std::string>{"Polygon \"k1\"", "Null \"a\"", "Null \"b\"", "Null \"a\"", "Null \"c\""}));
+  EXPECT_EQ(dump, (std::vector<std::string>{"Polygon \"k1\" [points: 0, polygons: 0]", "Null \"a\"", "Null \"b\"", "Null \"a\"", "Null \"c\""}));
 }
 
 TEST_F(Documents, TagsAndPluginTags)

@@ -228,8 +228,10 @@ TEST_F(ServicesTest, ImportCommandPrintsItsHeaderAndReportsTheRun)
 											 "====================================="};
 	EXPECT_EQ(Console(), header);
 	EXPECT_EQ(kirvo::host::GetStopThreadsCount(), 1);
-	ASSERT_EQ(kirvo::host::GetPromptLog().size(), 1u);
-	EXPECT_EQ(kirvo::host::GetPromptLog()[0].type, 48);
+	// The file selector (nothing queued: cancelled), then the text of 14001 in a warning box.
+	ASSERT_EQ(kirvo::host::GetPromptLog().size(), 2u);
+	EXPECT_EQ(kirvo::host::GetPromptLog()[0].kind, "fileselect");
+	EXPECT_EQ(kirvo::host::GetPromptLog()[1].type, 48);
 
 	// The hidden command prints nothing of its own.
 	kirvo::host::ClearConsole();
