@@ -25,6 +25,22 @@
 #include "c4d_baselist.h"
 #include "c4d_baseobject.h"
 
+class BaseMaterial;
+class BaseDraw;
+
+// The document's material list and view; made and freed with the document (c4d_basematerial.h,
+// c4d_basedraw.h).
+class KIRVO_API DocumentExtras
+{
+public:
+  DocumentExtras();
+  ~DocumentExtras();
+  DocumentExtras(const DocumentExtras&) = delete;
+  DocumentExtras& operator=(const DocumentExtras&) = delete;
+  GeListHead* materials = nullptr;
+  BaseDraw* view = nullptr;
+};
+
 enum : Int32
 {
   UNDOTYPE_NONE = 0,
@@ -80,6 +96,16 @@ public:
   // Layers.
   GeListHead* GetLayerObjectRoot() const { return _layers; }
 
+  // Materials (c4d_basematerial.h).
+  BaseMaterial* GetFirstMaterial() const;
+  void InsertMaterial(BaseMaterial* mat, BaseMaterial* pred = nullptr);
+  BaseMaterial* SearchMaterial(const String& name) const;
+  GeListHead* GetMaterialRoot() const;
+
+  // The view (c4d_basedraw.h).
+  BaseDraw* GetActiveBaseDraw() const { return _extras.view; }
+  void ForceCreateBaseDraw();
+
   // Name and path.
   Filename GetDocumentName() const { return _docName; }
   void SetDocumentName(const Filename& name) { _docName = name; }
@@ -103,6 +129,7 @@ protected:
 private:
   GeListHead* _objects = nullptr;
   GeListHead* _layers = nullptr;
+  DocumentExtras _extras;
   Filename _docName;
   Filename _docPath;
   Int64 _activeObject = 0;

@@ -3,11 +3,32 @@
 #include <new>
 
 #include "KIRVO_import_c4d_Main.h"
+#include "mirc4d_Console.h"
 #include "mirc4d_String.h"
 
 namespace {
 
 constexpr Int32 IDS_LOADERNAME = 16004;
+
+BaseDocument* ListedDocument(Int64 handle)
+{
+	if (handle == 0)
+		return nullptr;
+	for (BaseDocument* doc = GetFirstDocument(); doc; doc = doc->GetNext())
+	{
+		if (doc->GetHandle() == handle)
+			return doc;
+	}
+	return nullptr;
+}
+
+Bool ExecuteHiddenCommand(BaseDocument* target)
+{
+	CommandData* command = FindCommandPlugin(ID_HIDDEN_IMPORT_COMMAND);
+	if (!command)
+		return false;
+	return command->Execute(target);
+}
 
 } // namespace
 
@@ -26,20 +47,112 @@ Bool cDirectMethod::RecognizeFile(const Filename& name, const UChar*, Int32)
 	return name.CheckSuffix(String("KIRVO"));
 }
 
-Int32 cDirectMethod::Load(BaseSceneLoader*, const Filename&, BaseDocument*, Int32, String*, BaseThread*)
+Int32 cDirectMethod::Load(BaseSceneLoader*, const Filename& name, BaseDocument* doc, Int32 filterflags, String*,
+						  BaseThread*)
 {
-	// The hand-over to the import comes with the scene reader.
-	return FILEERROR_UNKNOWN_VALUE;
+	return LoadFile(name, doc, filterflags);
 }
 
-Bool RunHiddenImportOnLoadedDocument()
+Int32 cDirectMethod::LoadFile(const Filename& name, BaseDocument* doc, Int32 filterflags)
 {
-	return false;
+	ConsolePrintf("%s", KIRVO_LINE);
+	ConsolePrintString(String("File Opened from File Menu: ") + name.GetString());
+	ConsolePrintf("%s", KIRVO_LINE);
+	StatusClear();
+
+	BaseContainer bc;
+	if (!GetWorldPluginDataCopy(ID_WORLD_LOADER, bc))
+	{
+		ConsolePrintf("Not Found BaseContainer: Direct Loader");
+		ConsolePrintf("%s", KIRVO_LINE);
+		bc = BaseContainer();
+	}
+	BaseDocument* active = GetActiveDocument();
+	bc.SetFilename(DIRECT_FILE_NAME, name);
+	bc.SetInt64(DIRECT_ACTIVE_DOCUMENT, active ? active->GetHandle() : 0);
+	bc.SetInt64(DIRECT_LOAD_DOCUMENT, doc ? doc->GetHandle() : 0);
+	bc.SetBool(DIRECT_MERGE, (filterflags & SCENEFILTER_MERGESCENE) != 0);
+	SetWorldPluginData(ID_WORLD_LOADER, bc, false);
+
+	const Int64 loadHandle = doc ? doc->GetHandle() : 0;
+	if (GeIsMainThread())
+		ImportJobBody(loadHandle);
+	else
+		ExecuteOnMainThread([loadHandle]() { ImportJobBody(loadHandle); }, true);
+	return 0;
+}
+
+void ImportJobBody(Int64 loadDocument)
+{
+	BaseDocument* target = ResolveLoadTargetDocument(false);
+	if (target)
+		ExecuteHiddenCommand(target);
+	if (target && target->GetHandle() != loadDocument)
+	{
+		SpecialEventAdd(ID_MESSAGE_PLUGIN);
+		SetActiveDocument(target);
+	}
+}
+
+Bool IsDocumentListed(Int64 handle)
+{
+	return ListedDocument(handle) != nullptr;
+}
+
+BaseDocument* ResolveLoadTargetDocument(Bool freeLoadDocument)
+{
+	const BaseContainer* bc = GetWorldPluginData(ID_WORLD_LOADER);
+	if (!bc)
+		return nullptr;
+	const Int64 active = bc->GetInt64(DIRECT_ACTIVE_DOCUMENT);
+	const Int64 load = bc->GetInt64(DIRECT_LOAD_DOCUMENT);
+	const Bool merge = bc->GetBool(DIRECT_MERGE);
+	if (active != load && !merge)
+	{
+		BaseDocument* activeDoc = ListedDocument(active);
+		if (freeLoadDocument)
+		{
+			if (BaseDocument* loadDoc = ListedDocument(load))
+				KillDocument(loadDoc);
+		}
+		if (!activeDoc)
+		{
+			BaseDocument* fresh = BaseDocument::Alloc();
+			if (!fresh)
+				return nullptr;
+			InsertBaseDocument(fresh);
+			SetActiveDocument(fresh);
+			return fresh;
+		}
+		SetActiveDocument(activeDoc);
+	}
+	return GetActiveDocument();
 }
 
 Bool FreeLoadDocument()
 {
-	return false;
+	const BaseContainer* bc = GetWorldPluginData(ID_WORLD_LOADER);
+	if (!bc)
+		return false;
+	// A merge, or a load into the active document, imported into the load document itself.
+	const Int64 handle = bc->GetInt64(DIRECT_LOAD_DOCUMENT);
+	if (bc->GetBool(DIRECT_MERGE) || handle == bc->GetInt64(DIRECT_ACTIVE_DOCUMENT))
+		return false;
+	BaseDocument* load = ListedDocument(handle);
+	if (!load)
+		return false;
+	KillDocument(load);
+	return true;
+}
+
+Bool RunHiddenImportOnLoadedDocument()
+{
+	BaseDocument* target = ResolveLoadTargetDocument(true);
+	if (!target)
+		return false;
+	if (!FindCommandPlugin(ID_HIDDEN_IMPORT_COMMAND))
+		return false;
+	return ExecuteHiddenCommand(target);
 }
 
 Bool RegisterLoaderDirect()

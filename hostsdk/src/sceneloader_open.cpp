@@ -1,0 +1,107 @@
+// The host's File > Open route through the scene loaders.
+#include "host_state.h"
+#include "kirvo_host_open.h"
+
+#include <cstdio>
+#include <memory>
+
+using namespace kirvo::internal;
+
+namespace kirvo {
+namespace host {
+
+namespace {
+
+constexpr std::size_t kProbeSize = 1024;
+
+std::unique_ptr<SceneLoaderData> MakeLoader(Int32 id)
+{
+  DataAllocator* alloc = GetPluginAllocator(id);
+  if (!alloc) return nullptr;
+  std::unique_ptr<NodeData> data(alloc());
+  SceneLoaderData* loader = dynamic_cast<SceneLoaderData*>(data.get());
+  if (!loader) return nullptr;
+  data.release();
+  return std::unique_ptr<SceneLoaderData>(loader);
+}
+
+}  // namespace
+
+OpenReport OpenSceneFile(const std::string& path, Bool merge)
+{
+  OpenReport report;
+  std::vector<UChar> probe(kProbeSize);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    report.result = OpenResult::OpenFailed;
+    report.message = "cannot read " + path;
+    return report;
+  }
+  const std::size_t got = std::fread(probe.data(), 1, probe.size(), f);
+  std::fclose(f);
+  probe.resize(got);
+
+  const Filename name(String(path.c_str()));
+  std::unique_ptr<SceneLoaderData> chosen;
+  for (const PluginInfo& p : GetRegisteredPlugins()) {
+    if (p.type != PLUGINTYPE::SCENELOADER) continue;
+    std::unique_ptr<SceneLoaderData> loader = MakeLoader(p.id);
+    if (!loader) continue;
+    std::vector<UChar> copy(probe);
+    if (loader->Identify(nullptr, name, copy.empty() ? nullptr : copy.data(), Int32(copy.size()))) {
+      chosen = std::move(loader);
+      report.loaderId = p.id;
+      break;
+    }
+  }
+  if (!chosen) {
+    report.result = OpenResult::NotRecognised;
+    report.message = "no scene loader recognises " + path;
+    return report;
+  }
+
+  BaseDocument* doc = nullptr;
+  if (merge) {
+    doc = GetActiveDocument();
+  } else {
+    doc = BaseDocument::Alloc();
+    if (doc) {
+      doc->SetDocumentName(name.GetFile());
+      doc->SetName(name.GetFileString());
+      doc->SetDocumentPath(name.GetDirectory());
+    }
+  }
+  if (!doc) {
+    report.result = OpenResult::NoDocument;
+    report.message = "no load document";
+    return report;
+  }
+  report.loadDocument = doc->GetHandle();
+
+  Int32 flags = SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_DIALOGSALLOWED | SCENEFILTER_PROGRESSALLOWED;
+  if (merge) flags |= SCENEFILTER_MERGESCENE;
+  String error;
+  report.loadCode = chosen->Load(nullptr, name, doc, flags, &error, nullptr);
+  chosen.reset();
+  if (report.loadCode != 0) {
+    report.result = OpenResult::LoadFailed;
+    report.message = error.GetUtf8();
+    if (!merge) BaseDocument::Free(doc);
+    return report;
+  }
+  if (!merge) {
+    InsertBaseDocument(doc);
+    SetActiveDocument(doc);
+  }
+  return report;
+}
+
+Int32 PendingMainThreadJobs()
+{
+  HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.jobMutex);
+  return Int32(s.jobs.size());
+}
+
+}  // namespace host
+}  // namespace kirvo
