@@ -195,7 +195,7 @@ void FilePath::SetPathText(const Utf16String& text) {
 }
 
 void FilePath::SetMemoryWriteTarget(MemoryFileSlot* slot) {
-  if (attached_ != nullptr && attached_ != slot) attached_->ReleaseBuffers();
+  if (attached_ != nullptr) attached_->ReleaseBuffers();
   attached_ = slot;
   if (slot != nullptr) slot->modeFlags = kMemoryFileWriteTarget | kMemoryFileOwns;
 }
