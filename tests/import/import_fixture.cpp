@@ -1,0 +1,192 @@
+#include "import_fixture.h"
+
+#include <algorithm>
+
+#include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Main.h"
+
+void ImportTest::SetUp()
+{
+	kirvo::host::Reset();
+	kirvo::host::ResetModelingCommandCounts();
+	kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
+	ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+	ASSERT_TRUE(OnPluginStart());
+	ASSERT_TRUE(OnPluginMessage(1, nullptr));
+	const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+	std::string name = std::string("kirvo_import_") + info->test_suite_name() + "_" + info->name();
+	for (char& c : name)
+	{
+		if (!std::isalnum(static_cast<unsigned char>(c)))
+			c = '_';
+	}
+	folder = (std::filesystem::temp_directory_path() / name).string();
+	std::filesystem::remove_all(folder);
+	std::filesystem::create_directories(folder);
+	kirvo::host::ClearConsole();
+}
+
+void ImportTest::TearDown()
+{
+	kirvo::host::Reset();
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
+}
+
+std::string ImportTest::Write(const sw::Scene& scene, const std::string& name)
+{
+	const std::string path = folder + "/" + name + ".KIRVO";
+	EXPECT_TRUE(sw::WriteSceneFile(scene, path));
+	return path;
+}
+
+bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& settings, Int32 mode, const std::string& instances)
+{
+	BaseContainer world;
+	GetWorldPluginDataCopy(1027288, world);
+	BaseContainer preset;
+	for (const auto& kv : settings)
+		preset.SetData(kv.first, kv.second);
+	world.SetContainer(1002, preset);
+	BaseContainer script;
+	script.SetInt32(1, mode);
+	if (instances == "none")
+		script.SetInt32(3, 0);
+	else if (instances == "objects")
+		script.SetInt32(3, 2);
+	else if (!instances.empty() && instances != "cancel")
+	{
+		script.SetInt32(3, 0);
+		script.SetString(4, String(instances));
+	}
+	world.SetContainer(1004, script);
+	SetWorldPluginData(1027288, world, false);
+	kirvo::host::ClearAnswers();
+	kirvo::host::PushFile(path);
+	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+	kirvo::host::PushAnswer(kirvo::host::Answer{
+		instances == "cancel" ? kirvo::host::AnswerKind::DialogCancel : kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+	const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());
+	kirvo::host::ClearAnswers();
+	return ok;
+}
+
+namespace {
+
+void TreeLines(const BaseObject* op, int depth, std::vector<std::string>& out)
+{
+	for (; op; op = op->GetNext())
+	{
+		std::string line(size_t(depth) * 2, ' ');
+		switch (op->GetType())
+		{
+			case Onull: line += "Null"; break;
+			case Opolygon: line += "Polygon"; break;
+			case Oinstance: line += "Instance"; break;
+			default: line += std::to_string(op->GetType()); break;
+		}
+		line += " \"" + op->GetName().GetUtf8() + "\"";
+		for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+		{
+			const Int32 type = t->GetType();
+			if (type == Tpoint || type == Tpolygon || type == Tuvw || type == Tphong || type == Tnormal)
+				continue;
+			line += " #" + std::to_string(type);
+		}
+		if (LayerObject* l = op->GetLayerObject())
+			line += " @" + l->GetName().GetUtf8();
+		if (op->GetType() == Opolygon)
+			line += " " + std::to_string(PolygonMesh::GetPointCount(op)) + "/" + std::to_string(PolygonMesh::GetPolygonCount(op));
+		out.push_back(line);
+		TreeLines(op->GetDown(), depth + 1, out);
+	}
+}
+
+} // namespace
+
+std::vector<std::string> ImportTest::Tree(const BaseDocument* doc)
+{
+	std::vector<std::string> out;
+	if (!doc)
+		doc = GetActiveDocument();
+	TreeLines(doc->GetFirstObject(), 0, out);
+	return out;
+}
+
+BaseObject* ImportTest::Find(const std::string& path, const BaseDocument* doc)
+{
+	if (!doc)
+		doc = GetActiveDocument();
+	BaseObject* op = doc->GetFirstObject();
+	BaseObject* found = nullptr;
+	size_t start = 0;
+	while (true)
+	{
+		const size_t slash = path.find('/', start);
+		const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+		found = nullptr;
+		for (; op; op = op->GetNext())
+		{
+			if (op->GetName().GetUtf8() == part)
+			{
+				found = op;
+				break;
+			}
+		}
+		if (!found || slash == std::string::npos)
+			return found;
+		op = found->GetDown();
+		start = slash + 1;
+	}
+}
+
+bool ImportTest::ConsoleHas(const std::string& line)
+{
+	const std::vector<std::string> c = Console();
+	return std::find(c.begin(), c.end(), line) != c.end();
+}
+
+Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name)
+{
+	sw::Element e;
+	e.layer = layer;
+	e.cls = cls;
+	e.story = story;
+	e.name = name;
+	s.elements.push_back(e);
+	return Int32(s.elements.size() - 1);
+}
+
+void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi)
+{
+	const Int32 base = Int32(s.points.size());
+	for (int i = 0; i < 8; ++i)
+		s.points.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+	static const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+	for (int f = 0; f < 6; ++f)
+	{
+		sw::Polygon p;
+		p.shader = shader;
+		p.element = element;
+		for (int c = 0; c < 4; ++c)
+			p.points.push_back(base + faces[f][c]);
+		s.polygons.push_back(p);
+		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}});
+	}
+}
+
+sw::Scene SmallScene()
+{
+	sw::Scene s;
+	s.shaders = {{"Brick", 0, 0, {0.6, 0.2, 0.1}}, {"Glass", 0, 0, {0.8, 0.9, 1.0}}};
+	s.classes = {{1, "Wall"}};
+	s.stories = {{0, "Ground", {0, 3}}};
+	s.layers = {"Walls", "Windows"};
+	AddBox(s, AddElement(s, 0, 0, 0, "Wall A"), 0, {0, 0, 0}, {4, 3, 0.3});
+	AddBox(s, AddElement(s, 0, 0, 0, "Wall B"), 0, {0, 0, 2}, {4, 3, 2.3});
+	AddBox(s, AddElement(s, 1, 0, 0, "Window"), 1, {1, 1, 0}, {2, 2, 0.1});
+	s.boundingBox[3] = 4;
+	s.boundingBox[4] = 3;
+	s.boundingBox[5] = 2.3;
+	return s;
+}

@@ -1,0 +1,47 @@
+// Shared set-up of the import tests: a fresh host with the plug-in registered, scenes written by the
+// test writer into a temporary folder, and a scripted import through the import command.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+#include "c4d_basedocument.h"
+#include "c4d_polygonobject.h"
+#include "kirvo_host.h"
+#include "SceneWriter.h"
+
+namespace sw = scenewriter;
+
+class ImportTest : public ::testing::Test
+{
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	// Writes the scene as <name>.KIRVO in the test's folder; answers the path.
+	std::string Write(const sw::Scene& scene, const std::string& name = "Scene");
+	// Imports through the import command. settings: preset keys (Int32, Float or String values);
+	// mode 0 new, 1 active, 2 update; instances: "" (all), "none", "objects", "cancel" or marks.
+	bool Import(const std::string& path, const std::map<Int32, GeData>& settings = {}, Int32 mode = 1,
+				const std::string& instances = "");
+
+	// The active document as lines: indent, type, name, tags other than variable ones, layer, counts.
+	static std::vector<std::string> Tree(const BaseDocument* doc = nullptr);
+	static BaseObject* Find(const std::string& path, const BaseDocument* doc = nullptr);
+	static std::vector<std::string> Console() { return kirvo::host::GetConsole(); }
+	static bool ConsoleHas(const std::string& line);
+
+	std::string folder;
+};
+
+// Scene helpers.
+Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name);
+// A box of 8 points and 6 quads (with UVWs) for an element and shader.
+void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi);
+// Two shaders (Brick, Glass), two layers (Walls, Windows), one story and class, three elements.
+sw::Scene SmallScene();

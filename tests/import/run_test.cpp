@@ -1,0 +1,263 @@
+// Whole import runs on scenes built by the test writer: trees, names, counts, codes and the report.
+#include <cmath>
+
+#include "import_fixture.h"
+
+#include "KIRVO_import_c4d_Main.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Bool HasTagBelow(const BaseObject* op, Int32 type)
+{
+	for (; op; op = op->GetNext())
+	{
+		if (op->GetTag(type) || HasTagBelow(op->GetDown(), type))
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+TEST_F(ImportTest, DefaultSettingsGroupByMaterialThenLayer)
+{
+	ASSERT_TRUE(Import(Write(SmallScene(), "Small")));
+	// A null per shader, one object per layer named layer :: shader, on the host layer of that name;
+	// the root keeps its Kirvo tag, every marker tag is gone, welded boxes have 8 points.
+	EXPECT_EQ(Tree(), (Lines{
+						  "Null \"Small\" #1027290",
+						  "  Null \"Brick\"",
+						  "    Polygon \"Walls :: Brick\" @Walls 16/12",
+						  "  Null \"Glass\"",
+						  "    Polygon \"Windows :: Glass\" @Windows 8/6",
+					  }));
+	EXPECT_EQ(GetActiveDocument()->GetDocumentName().GetUtf8(), "Small");
+}
+
+struct LevelCase
+{
+	const char* label;
+	std::map<Int32, GeData> settings;
+	Lines tree;
+};
+
+TEST_F(ImportTest, LevelVariants)
+{
+	const std::vector<LevelCase> cases = {
+		{"story only: names, no story nulls",
+		 {{12104, GeData(Int32(0))}, {12101, GeData(Int32(1))}, {12103, GeData(Int32(0))}},
+		 {"Null \"Scene\" #1027290", "  Polygon \"Ground :: Brick\" 16/12", "  Polygon \"Ground :: Glass\" 8/6"}},
+		{"story and class below the material",
+		 {{12101, GeData(Int32(1))}, {12102, GeData(Int32(1))}, {12103, GeData(Int32(0))}},
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\"", "    Null \"Ground\"", "      Null \"Wall\"",
+		  "        Polygon \"Ground :: Wall :: Brick\" 16/12", "  Null \"Glass\"", "    Null \"Ground\"", "      Null \"Wall\"",
+		  "        Polygon \"Ground :: Wall :: Glass\" 8/6"}},
+		{"element level below the material",
+		 {{12103, GeData(Int32(0))}, {12110, GeData(Int32(1))}},
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\"", "    Null \"Wall A\"", "      Polygon \"Wall A :: Brick\" 8/6",
+		  "    Null \"Wall B\"", "      Polygon \"Wall B :: Brick\" 8/6", "  Null \"Glass\"", "    Null \"Window\"",
+		  "      Polygon \"Window :: Glass\" 8/6"}},
+		{"layer and element without material: layer names in the element objects",
+		 {{12104, GeData(Int32(0))}, {12110, GeData(Int32(1))}},
+		 {"Null \"Scene\" #1027290", "  Polygon \"Walls :: Wall A :: Brick\" @Walls 8/6", "  Polygon \"Walls :: Wall B :: Brick\" @Walls 8/6",
+		  "  Polygon \"Windows :: Window :: Glass\" @Windows 8/6"}},
+		{"all levels off: one object per shader",
+		 {{12104, GeData(Int32(0))}, {12103, GeData(Int32(0))}},
+		 {"Null \"Scene\" #1027290", "  Polygon \"Brick\" 16/12", "  Polygon \"Glass\" 8/6"}},
+		{"material only: the host's default object name",
+		 {{12103, GeData(Int32(0))}},
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\"", "    Polygon \"Polygon\" 16/12", "  Null \"Glass\"", "    Polygon \"Polygon\" 8/6"}},
+		{"material nulls off: one object per layer with every shader",
+		 {{12210, GeData(Int32(0))}},
+		 {"Null \"Scene\" #1027290", "  Polygon \"Walls\" @Walls 16/12", "  Polygon \"Windows\" @Windows 8/6"}},
+		{"a one-character separator without blanks",
+		 {{12112, GeData(String("/"))}, {12113, GeData(Int32(0))}},
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\"", "    Polygon \"Walls/Brick\" @Walls 16/12", "  Null \"Glass\"",
+		  "    Polygon \"Windows/Glass\" @Windows 8/6"}},
+	};
+	const std::string path = Write(SmallScene());
+	for (const LevelCase& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		BaseDocument* doc = BaseDocument::Alloc();
+		InsertBaseDocument(doc);
+		SetActiveDocument(doc);
+		ASSERT_TRUE(Import(path, c.settings));
+		EXPECT_EQ(Tree(doc), c.tree);
+	}
+}
+
+TEST_F(ImportTest, SortOrderAndMarkerTags)
+{
+	sw::Scene s;
+	s.shaders = {{"b", 0, 0, {}}, {"a", 0, 0, {}}, {"B", 0, 0, {}}, {"ab", 0, 0, {}}};
+	s.layers = {"L"};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	for (Int32 i = 0; i < 4; ++i)
+		AddBox(s, AddElement(s, 0, 0, 0, "E"), i, {double(i), 0, 0}, {double(i) + 0.5, 1, 1});
+	const std::string path = Write(s);
+	// No case folding, a prefix first; the run's marker tags leave the whole import.
+	ASSERT_TRUE(Import(path));
+	Lines names;
+	for (BaseObject* op = Find("Scene")->GetDown(); op; op = op->GetNext())
+		names.push_back(op->GetName().GetUtf8());
+	EXPECT_EQ(names, (Lines{"B", "a", "ab", "b"}));
+	EXPECT_FALSE(HasTagBelow(GetActiveDocument()->GetFirstObject(), ID_NEWNULL_TAG));
+
+	// Sort off: file order, and still no marker tags.
+	BaseDocument* doc = BaseDocument::Alloc();
+	InsertBaseDocument(doc);
+	SetActiveDocument(doc);
+	ASSERT_TRUE(Import(path, {{12603, GeData(Int32(0))}}));
+	names.clear();
+	for (BaseObject* op = Find("Scene", doc)->GetDown(); op; op = op->GetNext())
+		names.push_back(op->GetName().GetUtf8());
+	EXPECT_EQ(names, (Lines{"ab", "B", "a", "b"}));  // each null is inserted first
+	EXPECT_FALSE(HasTagBelow(doc->GetFirstObject(), ID_NEWNULL_TAG));
+}
+
+TEST_F(ImportTest, MissingUvwEndsWith10014)
+{
+	sw::Scene s = SmallScene();
+	s.uvws.clear();
+	EXPECT_FALSE(Import(Write(s)));
+	const auto prompts = kirvo::host::GetPromptLog();
+	ASSERT_FALSE(prompts.empty());
+	EXPECT_EQ(prompts.back().type, 48);
+	EXPECT_EQ(prompts.back().text, GeLoadString(10014).GetUtf8());
+	EXPECT_EQ(Tree(), Lines{});
+}
+
+TEST_F(ImportTest, SplitPolygonsAreWeldedPerObject)
+{
+	sw::Scene s;
+	s.shaders = {{"M", 0, 0, {}}};
+	s.layers = {"L"};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	AddElement(s, 0, 0, 0, "Fan");
+	for (Int32 i = 0; i < 6; ++i)
+		s.points.push_back({std::cos(i * 1.0), 0, std::sin(i * 1.0)});
+	sw::Polygon p;
+	p.points = {0, 1, 2, 3, 4, 5};
+	s.polygons.push_back(p);
+	s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}, {0.2, 0.8}}, {}});
+	ASSERT_TRUE(Import(Write(s), {{12501, GeData(Int32(0))}, {12510, GeData(Int32(0))}}));
+	// Six corners make four triangles of three points each; welding leaves the six shared points.
+	EXPECT_TRUE(ConsoleHas("Polygon datas:  12 | 4"));
+	BaseObject* op = Find("Scene/M/L :: M");
+	ASSERT_NE(op, nullptr);
+	EXPECT_EQ(PolygonMesh::GetPointCount(op), 6);
+	EXPECT_EQ(PolygonMesh::GetPolygonCount(op), 4);
+	EXPECT_EQ(kirvo::host::GetModelingCommandCount(MCOMMAND_UNTRIANGULATE), 0);
+	// Each triangle's fourth UVW corner is zero.
+	UVWTag* uvw = PolygonMesh::GetUVWTag(op);
+	ASSERT_NE(uvw, nullptr);
+	ASSERT_EQ(uvw->GetDataCount(), 4);
+	for (Int32 i = 0; i < 4; ++i)
+		EXPECT_EQ(uvw->GetSlow(i).d, Vector());
+	// Triangles (p0, p(k-2), p(k-1)): the last one is (c0, c4, c5).
+	EXPECT_EQ(uvw->GetSlow(3).b, Vector(0.5, -0.5, 0));
+	EXPECT_EQ(uvw->GetSlow(3).c, Vector(0.2, -0.8, 0));
+}
+
+TEST_F(ImportTest, UvwScale)
+{
+	sw::Scene s = SmallScene();
+	s.uvws[0].corners = {{0.25, 0.5}, {1, 0}, {1, 1}, {0, 1}};
+	ASSERT_TRUE(Import(Write(s), {{12381, GeData(2.0)}}));
+	UVWTag* uvw = PolygonMesh::GetUVWTag(Find("Scene/Brick/Walls :: Brick"));
+	ASSERT_NE(uvw, nullptr);
+	EXPECT_EQ(uvw->GetSlow(0).a, Vector(0.5, -1.0, 0));
+	EXPECT_EQ(uvw->GetSlow(0).c, Vector(2.0, -2.0, 0));
+}
+
+TEST_F(ImportTest, UvwOffKeepsNoTag)
+{
+	ASSERT_TRUE(Import(Write(SmallScene()), {{12380, GeData(Int32(0))}}));
+	EXPECT_EQ(PolygonMesh::GetUVWTag(Find("Scene/Brick/Walls :: Brick")), nullptr);
+}
+
+TEST_F(ImportTest, ScaleAndCentreOffsetKeepWorldPositions)
+{
+	sw::Scene s = SmallScene();
+	const std::string path = Write(s);
+	for (const bool offset : {false, true})
+	{
+		SCOPED_TRACE(offset ? "centre offset" : "no offset");
+		BaseDocument* doc = BaseDocument::Alloc();
+		InsertBaseDocument(doc);
+		SetActiveDocument(doc);
+		ASSERT_TRUE(Import(path, {{12405, GeData(2.0)}, {12605, GeData(Int32(offset ? 1 : 0))}}));
+		BaseObject* root = Find("Scene", doc);
+		BaseObject* window = Find("Scene/Glass/Windows :: Glass", doc);
+		ASSERT_NE(window, nullptr);
+		Vector lo, hi;
+		ASSERT_TRUE(kirvo::host::WorldBounds(window, &lo, &hi));
+		EXPECT_NEAR(lo.x, 2.0, 1e-9);
+		EXPECT_NEAR(lo.y, 2.0, 1e-9);
+		EXPECT_NEAR(hi.x, 4.0, 1e-9);
+		EXPECT_NEAR(hi.z, 0.2, 1e-9);
+		// With the offset, the points sit around the scaled centre (4, 3, 2.3) and the root there.
+		const Vector centre(4.0, 3.0, 2.3);
+		EXPECT_EQ(root->GetRelPos() == centre, offset);
+		const BaseContainer* bc = root->GetTag(ID_KIRVO_TAG)->GetDataInstance();
+		EXPECT_NEAR(bc->GetFloat(30705), offset ? 4.0 : 0.0, 1e-12);
+		EXPECT_NEAR(bc->GetFloat(30707), offset ? 2.3 : 0.0, 1e-12);
+	}
+}
+
+TEST_F(ImportTest, KirvoTagKeepsTheRunsSettings)
+{
+	ASSERT_TRUE(Import(Write(SmallScene(), "Tagged"), {{12103, GeData(Int32(0))}, {12505, GeData(0.25)}, {12107, GeData(Int32(1))}}));
+	BaseTag* tag = Find("Tagged")->GetTag(ID_KIRVO_TAG);
+	ASSERT_NE(tag, nullptr);
+	const BaseContainer* bc = tag->GetDataInstance();
+	EXPECT_EQ(bc->GetString(30106).GetUtf8(), "Tagged.KIRVO");
+	EXPECT_EQ(bc->GetString(30104).GetUtf8(), folder);
+	EXPECT_EQ(bc->GetString(30102).GetUtf8(), "2.50");
+	EXPECT_FALSE(bc->GetBool(30204));
+	EXPECT_DOUBLE_EQ(bc->GetFloat(30606), 0.25);
+	EXPECT_EQ(bc->GetInt32(30208), 30291);
+	EXPECT_EQ(bc->GetInt32(30302), 30396);
+	EXPECT_EQ(bc->GetString(30211).GetUtf8(), "::");
+}
+
+TEST_F(ImportTest, ReportHasTwelveLabelledLines)
+{
+	kirvo::host::SetTimerSequence(1000, 7);
+	ASSERT_TRUE(Import(Write(SmallScene())));
+	const Lines console = Console();
+	const Lines labels = {"File Load Time:         ", "Prepare File Time:      ", "Matrix Create Time:     ", "Polygons Create Time:   ",
+						  "Objects Create Time:    ", "Lights Create Time:     ", "Cameras Create Time:    ", "Hierarchy Clean Time:   ",
+						  "Optimizing Time:        ", "Sort Time:              ", "Refresh Time:           ", "Total Run Time:         "};
+	ASSERT_GE(console.size(), 14u);
+	const size_t first = console.size() - 13;
+	EXPECT_EQ(console[first - 1], "=====================================");
+	EXPECT_EQ(console.back(), "=====================================");
+	for (size_t i = 0; i < labels.size(); ++i)
+	{
+		const std::string& line = console[first + i];
+		ASSERT_EQ(line.compare(0, labels[i].size(), labels[i]), 0) << line;
+		// Three decimals, then " seconds": every step takes a multiple of the timer's 7 ms.
+		const std::string number = line.substr(labels[i].size(), line.size() - labels[i].size() - 8);
+		EXPECT_EQ(line.substr(line.size() - 8), " seconds");
+		ASSERT_EQ(number.size() - number.find('.'), 4u) << line;
+		EXPECT_EQ(std::lround(std::stod(number) * 1000) % 7, 0) << line;
+	}
+}
+
+TEST_F(ImportTest, NewDocumentModeNamesTheDocumentAfterTheFile)
+{
+	BaseDocument* before = GetActiveDocument();
+	before->InsertObject(BaseObject::Alloc(Onull), nullptr);
+	ASSERT_TRUE(Import(Write(SmallScene(), "House"), {}, 0));
+	BaseDocument* doc = GetActiveDocument();
+	EXPECT_NE(doc, before);
+	EXPECT_EQ(doc->GetDocumentName().GetUtf8(), "House");
+	EXPECT_NE(Find("House", doc), nullptr);
+	EXPECT_EQ(before->GetFirstObject()->GetNext(), nullptr);
+}
