@@ -2,6 +2,7 @@
 // reports the reader's time as a ratio against reading the file's bytes into
 // memory, both measured in this run.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,7 +128,17 @@ int main(int argc, char** argv) {
     warm = std::min(warm, BestSeconds(1, [] { RawReadWarm(); }));
     reader = std::min(reader, BestSeconds(1, [&] { ReaderRead(&polygons); }));
   }
+  // Where one reader run spends its time: user (parsing) against system (page faults, reads).
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  ReaderRead(&polygons);
+  getrusage(RUSAGE_SELF, &after);
+  auto ms = [](const timeval& a, const timeval& b) {
+    return (b.tv_sec - a.tv_sec) * 1000.0 + (b.tv_usec - a.tv_usec) / 1000.0;
+  };
   std::printf("file: %lld bytes, %d polygons\n", g_bytes, polygons);
+  std::printf("one reader run: %.1f ms user, %.1f ms system\n", ms(before.ru_utime, after.ru_utime),
+              ms(before.ru_stime, after.ru_stime));
   std::printf("raw read into a new buffer: %.1f ms, into a touched buffer: %.1f ms, reader: %.1f ms\n",
               raw * 1000, warm * 1000, reader * 1000);
   std::printf("ratio reader/raw read: %.2f, reader/touched-buffer read: %.2f (target <= 4)\n", reader / raw,

@@ -1265,10 +1265,25 @@ Int32 Loader::ReadUvws()
     Vector3 corner[4];
     Float64 u = 0.0, w = 0.0;
     const Int32 first = n < 4 ? n : (n == 4 ? 4 : 2);
-    for (Int32 c = 0; c < first; ++c)
+    if (first > 0)
     {
-      KIRVO_NEED(ReadReal(u) && ReadReal(w));
-      corner[c] = Vector3{u * uvScale_, -(w * uvScale_), 0.0};
+      const UChar* p = KIRVO_TAKE(first * cornerSize);
+      if (!p)
+        return failCode_;
+      for (Int32 c = 0; c < first; ++c, p += cornerSize)
+      {
+        if (realSize_ == 8)
+        {
+          u = LoadFloat64(p);
+          w = LoadFloat64(p + 8);
+        }
+        else
+        {
+          u = LoadFloat32(p);
+          w = LoadFloat32(p + 4);
+        }
+        corner[c] = Vector3{u * uvScale_, -(w * uvScale_), 0.0};
+      }
     }
     if (n == 3 || n == 4)
     {
