@@ -1,5 +1,60 @@
 #include "KIRVO_import_c4d_Camera.h"
 
+#include <cmath>
+
+#include "c4d_basedraw.h"
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Util.h"
+#include "mirc4d_Console.h"
+#include "mirc4d_String.h"
+
+namespace {
+
+constexpr Int32 IDS_STATUS_CAMERAS = 10906;
+constexpr Int32 IDS_NAME_CAMERAS = 13001;
+constexpr Int32 IDS_NAME_TARGET = 13005;
+constexpr Float64 kSmallestDivisor = 1e-9;
+
+// Stored name of the camera that becomes the active view's camera.
+constexpr const char* kViewCameraName = "ACCamera_0";
+
+// A coordinate from the file; anything not finite becomes 0 with a warning.
+Float64 Finite(Float64 value, const String& name, const char* what)
+{
+	if (std::isfinite(value))
+		return value;
+	ConsolePrintString(String("Warning: Camera ") + name + String(": ") + String(what) + String(" is not a number, 0 used"));
+	return 0.0;
+}
+
+Vector FiniteVector(const Vector3& v, const String& name, const char* what)
+{
+	return Vector(Finite(v.x, name, what), Finite(v.y, name, what), Finite(v.z, name, what));
+}
+
+} // namespace
+
+Float64 FocalLengthFromFieldOfView(Float64 fieldOfView, Bool* usable)
+{
+	const Float64 divisor = 2.0 * std::tan(fieldOfView * 0.5);
+	const Bool ok = std::isfinite(divisor) && std::fabs(divisor) >= kSmallestDivisor;
+	if (usable)
+		*usable = ok;
+	if (!ok)
+		return KIRVO_CAMERA_APERTURE;
+	const Float64 focal = KIRVO_CAMERA_APERTURE / divisor;
+	if (!std::isfinite(focal))
+	{
+		if (usable)
+			*usable = false;
+		return KIRVO_CAMERA_APERTURE;
+	}
+	return focal;
+}
+
 Camera::Camera(Loader* aLoader, Attrib* aAttrib, Parameters* aParameters)
 	: loader(aLoader), attrib(aAttrib), parameters(aParameters)
 {
@@ -9,5 +64,106 @@ Camera::~Camera() = default;
 
 Int32 Camera::CreateCameras()
 {
+	const Int32 count = loader ? loader->recordsRead[SECTION_CAMERA] : 0;
+	if (!parameters || !parameters->cameras || count <= 0 || !loader->cameras)
+		return 0;
+	StatusSetText(GeLoadString(IDS_STATUS_CAMERAS));
+
+	String nullName = GeLoadString(IDS_NAME_CAMERAS);
+	if (IsStringEmpty(nullName))
+		return CAMERA_NULL_NAME_EMPTY;
+	BaseObject* camerasNull = attrib->FindOrCreateNull(nullName, parameters->importRoot);
+	if (!camerasNull)
+		return CAMERA_NULL_NOT_MADE;
+	if (attrib->HasNoUpdateTag(camerasNull))
+		return 0;
+	if (const Int32 code = attrib->AddNoSortTag(camerasNull, true))
+		return code;
+
+	for (Int32 i = 0; i < count; ++i)
+	{
+		if (const Int32 code = CreateCamera(camerasNull, count - 1 - i))
+			return code;
+		if (IsImportCancelled())
+			return KIRVO_RUN_CANCELLED;
+		SetProgressPercent(i, count);
+	}
+	StatusClear();
+	return 0;
+}
+
+Int32 Camera::CreateCamera(BaseObject* parent, Int32 cameraIndex)
+{
+	const SceneCamera& record = loader->cameras[cameraIndex];
+	if (record.cameraSetIndex >= 0)
+	{
+		if (record.cameraSetIndex >= loader->recordsRead[SECTION_CAMERA_SET] || !loader->cameraSetNames)
+			return CAMERA_SET_NULL_NOT_MADE;
+		parent = attrib->GetOrCreateNull(loader->cameraSetNames[record.cameraSetIndex], parent);
+		if (!parent)
+			return CAMERA_SET_NULL_NOT_MADE;
+		if (attrib->HasNoUpdateTag(parent))
+			return 0;
+	}
+
+	BaseObject* camera = BaseObject::Alloc(Ocamera);
+	if (!camera)
+		return CAMERA_NOT_ALLOCATED;
+
+	String name = record.name;
+	if (loader->header.version >= SCENE_VERSION_220 && record.number != 0)
+		name = record.name + parameters->joinedSeparator + StringFromInt(record.number);
+	camera->SetName(name);
+
+	const String targetName = name + parameters->joinedSeparator + GeLoadString(IDS_NAME_TARGET);
+	const Vector target = FiniteVector(record.target, record.name, "target");
+	const Float64 targetPosition[3] = {target.x, target.y, target.z};
+	BaseObject* targetNull = attrib->FindOrCreatePlacedNull(targetName, parent, targetPosition);
+	if (!targetNull)
+	{
+		BaseObject::Free(camera);
+		return CAMERA_TARGET_NOT_MADE;
+	}
+
+	if (const Int32 code = SetupCamera(camera, parent, targetNull, cameraIndex))
+		return code;
+
+	if (record.name == String(kViewCameraName))
+	{
+		BaseDocument* doc = parameters->document;
+		BaseDraw* view = doc ? doc->GetActiveBaseDraw() : nullptr;
+		if (view && !view->IsViewLocked() && view->GetDataInstance()->GetInt32(BASEDRAW_DATA_PROJECTION, -1) == 0)
+			view->SetSceneCamera(camera);
+	}
+	return 0;
+}
+
+Int32 Camera::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* targetNull, Int32 cameraIndex)
+{
+	const SceneCamera& record = loader->cameras[cameraIndex];
+	Vector position = FiniteVector(record.position, record.name, "position");
+	if (parameters->centreOffset)
+		position -= Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z);
+	camera->SetRelPos(position);
+	camera->SetRelRot(Vector(0.0, 0.0, -Finite(record.roll, record.name, "roll")));
+
+	Bool usable = true;
+	const Float64 focal = FocalLengthFromFieldOfView(record.fieldOfView, &usable);
+	if (!usable)
+		ConsolePrintString(String("Warning: Camera ") + record.name + String(": field of view ") +
+						   String::FloatToString(record.fieldOfView * 57.29577951308232) +
+						   String(" degrees gives no focal length, 36 used"));
+	BaseContainer* data = camera->GetDataInstance();
+	data->SetInt32(CAMERA_PROJECTION, 0);
+	data->SetFloat(CAMERA_FOCUS, focal);
+	data->SetFloat(CAMERA_APERTURE, KIRVO_CAMERA_APERTURE);
+
+	parameters->document->InsertObject(camera, parent, nullptr);
+	EventAdd();
+
+	BaseTag* tag = camera->MakeTag(TARGET_TAG);
+	if (!tag)
+		return CAMERA_TARGET_TAG_NOT_MADE;
+	tag->GetDataInstance()->SetLink(TARGET_TAG_LINK, targetNull);
 	return 0;
 }

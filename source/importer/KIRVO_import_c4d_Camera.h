@@ -1,4 +1,5 @@
-// Camera builder. Camera objects come with their own builder; until then it creates nothing.
+// Camera builder: camera objects under the cameras null and their camera-set nulls, each looking
+// at a target null through a target tag.
 #pragma once
 
 #include "c4d.h"
@@ -7,13 +8,45 @@ class Loader;
 class Attrib;
 class Parameters;
 
+// Codes of the camera builder.
+enum : Int32
+{
+	CAMERA_NULL_NOT_MADE = 10017,
+	CAMERA_SET_NULL_NOT_MADE = 10019,
+	CAMERA_NOT_ALLOCATED = 10021,
+	CAMERA_NULL_NAME_EMPTY = 10022,
+	CAMERA_TARGET_NOT_MADE = 10023,
+	CAMERA_TARGET_TAG_NOT_MADE = 10024,
+};
+
+// Host ids of camera objects and target tags.
+enum : Int32
+{
+	CAMERA_PROJECTION = 1001,
+	CAMERA_FOCUS = 500,
+	CAMERA_APERTURE = 1006,
+	TARGET_TAG = 5676,
+	TARGET_TAG_LINK = 1001,
+};
+
+// Aperture width of the cameras in mm.
+constexpr Float64 KIRVO_CAMERA_APERTURE = 36.0;
+
+// Focal length for a field of view (radians) on the 36 mm aperture; a field of view whose half
+// tangent is not a usable divisor gives the host's default 36 mm.
+Float64 FocalLengthFromFieldOfView(Float64 fieldOfView, Bool* usable = nullptr);
+
 class Camera
 {
 public:
 	Camera(Loader* loader, Attrib* attrib, Parameters* parameters);
 	~Camera();
+	Camera(const Camera&) = delete;
+	Camera& operator=(const Camera&) = delete;
 
 	Int32 CreateCameras();
+	Int32 CreateCamera(BaseObject* parent, Int32 cameraIndex);
+	Int32 SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* targetNull, Int32 cameraIndex);
 
 	Loader* loader;
 	Attrib* attrib;
