@@ -1,5 +1,6 @@
 // Part 3.111: the hyper-file writer: header, exact bytes of every value, error stickiness.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cmath>
 #include <limits>
@@ -122,11 +123,12 @@ TEST(HyperFile, LargeMemoryCode) {
   HyperFile hf(nullptr);
   ASSERT_TRUE(hf.Open(kHyperFileIdentDocument, testutil::Path("/dev/null")));
   const Int64 size = 2147483648LL;
-  void* big = AllocateMemory(static_cast<UInt64>(size));
-  if (big == nullptr) GTEST_SKIP() << "no memory for a 2 GiB block";
+  // An untouched anonymous mapping reads as zeros without taking memory (and without the heap).
+  void* big = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (big == MAP_FAILED) GTEST_SKIP() << "no address space for a 2 GiB block";
   EXPECT_TRUE(hf.WriteMemory(big, size));
   EXPECT_EQ(hf.Position(), 13 + 1 + 8 + size);
-  FreeMemory(big);
+  ::munmap(big, static_cast<size_t>(size));
   EXPECT_TRUE(hf.Close());
 }
 
