@@ -1,0 +1,181 @@
+// Instance runs: placed objects (kind 1) and instances of one definition (kind 2) bring every point
+// back to where the scene file had it.
+#include <cmath>
+
+#include "import_fixture.h"
+
+namespace {
+
+struct Placement
+{
+	Vector position;
+	double angleDegrees;
+	Vector size;        // x, y, z
+	Vector definition;  // x, y, z
+	bool mirrored;
+};
+
+const std::vector<Placement> kPlacements = {
+	{{1, 0, 2}, 30, {2, 1.5, 0.5}, {1, 1, 1}, false},
+	{{5, 1, -3}, -75, {1.2, 0.8, 0.9}, {0.6, 0.8, 0.3}, true},
+	{{-2, 0.5, 4}, 200, {0.5, 2, 3}, {1, 1, 1}, false},
+};
+
+// The definition's own geometry: a box off the origin, so that mirroring shows.
+const sw::Vec kLo = {0.1, 0, 0.2}, kHi = {1, 0.8, 0.6};
+
+Matrix PlacementMatrix(const Placement& p)
+{
+	BaseObject* op = BaseObject::Alloc(Onull);
+	op->SetRelPos(p.position);
+	op->SetRelRot(Vector(p.angleDegrees * PI / 180.0, 0, 0));
+	const Vector ratio(p.size.x / p.definition.x, p.size.y / p.definition.y, p.size.z / p.definition.z);
+	op->SetRelScale(Vector(p.mirrored ? -ratio.x : ratio.x, ratio.y, ratio.z));
+	const Matrix m = op->GetMl();
+	BaseObject::Free(op);
+	return m;
+}
+
+// Each placed element is the definition's box under its placement; one plain wall besides.
+sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected)
+{
+	sw::Scene s;
+	s.shaders = {{"Wood", 0, 0, {}}, {"Brick", 0, 0, {}}};
+	s.classes = {{4, "Furniture"}};
+	s.stories = {{0, "Ground", {0, 3}}};
+	s.layers = {"Interior", "Walls"};
+	AddBox(s, AddElement(s, 1, 0, 0, "Wall"), 1, {0, 0, 0}, {4, 3, 0.3});
+	for (const Placement& p : kPlacements)
+	{
+		const Int32 e = AddElement(s, 0, 0, 0, "Chair element");
+		sw::Element& el = s.elements[size_t(e)];
+		el.isInstance = true;
+		el.definitionName = "Chair";
+		el.position[0] = p.position.x;  // stored x, z, y
+		el.position[1] = p.position.z;
+		el.position[2] = p.position.y;
+		el.angle = p.angleDegrees;
+		el.sizeX = p.size.x;
+		el.sizeY = p.size.y;
+		el.sizeZ = p.size.z;
+		el.definitionSizeX = p.definition.x;
+		el.definitionSizeY = p.definition.y;
+		el.definitionSizeZ = p.definition.z;
+		el.mirrored = p.mirrored;
+		const size_t first = s.points.size();
+		AddBox(s, e, 0, kLo, kHi);
+		const Matrix m = PlacementMatrix(p);
+		std::vector<Vector> world;
+		for (size_t i = first; i < s.points.size(); ++i)
+		{
+			const Vector w = m * Vector(s.points[i].x, s.points[i].y, s.points[i].z);
+			s.points[i] = {w.x, w.y, w.z};
+			world.push_back(w);
+		}
+		expected.push_back(world);
+	}
+	return s;
+}
+
+// Every point of one set lies within 1e-9 of a point of the other, both ways.
+void ExpectSamePoints(const std::vector<Vector>& got, const std::vector<Vector>& want)
+{
+	ASSERT_FALSE(got.empty());
+	auto covered = [](const std::vector<Vector>& a, const std::vector<Vector>& b) {
+		for (const Vector& p : a)
+		{
+			double best = 1e300;
+			for (const Vector& q : b)
+				best = std::min(best, (p - q).GetLength());
+			if (best > 1e-9)
+				return false;
+		}
+		return true;
+	};
+	EXPECT_TRUE(covered(got, want));
+	EXPECT_TRUE(covered(want, got));
+}
+
+} // namespace
+
+TEST_F(ImportTest, InstancesOfOneDefinitionRoundTrip)
+{
+	std::vector<std::vector<Vector>> expected;
+	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room")));
+	BaseObject* definition = Find("Room/Definitions/Chair");
+	ASSERT_NE(definition, nullptr);
+	BaseObject* definitions = definition->GetUp();
+	EXPECT_EQ(definitions->GetEditorMode(), MODE_OFF);
+	EXPECT_EQ(definitions->GetRenderMode(), MODE_OFF);
+	EXPECT_NE(definitions->GetTag(1028663), nullptr);
+	ASSERT_NE(Find("Room/Definitions/Chair/Chair :: Wood"), nullptr);
+	for (size_t i = 0; i < kPlacements.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		BaseObject* instance = Find("Room/Instances/Chair/Chair :: " + std::to_string(i));
+		ASSERT_NE(instance, nullptr);
+		ASSERT_EQ(instance->GetType(), Oinstance);
+		EXPECT_EQ(instance->GetTag(1028593), nullptr);
+		// Only a mirrored instance has a negative x scale.
+		EXPECT_EQ(instance->GetRelScale().x < 0, kPlacements[i].mirrored);
+		ExpectSamePoints(kirvo::host::WorldPoints(instance), expected[i]);
+	}
+	// The instance elements are not built again in the main pass.
+	EXPECT_EQ(Find("Room/Wood"), nullptr);
+	EXPECT_NE(Find("Room/Brick/Walls :: Brick"), nullptr);
+}
+
+TEST_F(ImportTest, PlacedObjectsRoundTrip)
+{
+	std::vector<std::vector<Vector>> expected;
+	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room"), {}, 1, "objects"));
+	EXPECT_EQ(Find("Room/Instances"), nullptr);
+	for (size_t i = 0; i < kPlacements.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		const std::string name = "Chair :: " + std::to_string(i);
+		BaseObject* placed = Find("Room/Objects/Chair/" + name);
+		ASSERT_NE(placed, nullptr);
+		// Placed nulls are never mirrored; their points carry the mirror.
+		EXPECT_GT(placed->GetRelScale().x, 0);
+		BaseObject* op = Find("Room/Objects/Chair/" + name + "/" + name + " :: Wood");
+		ASSERT_NE(op, nullptr);
+		ExpectSamePoints(kirvo::host::WorldPoints(op), expected[i]);
+	}
+}
+
+TEST_F(ImportTest, MarksByNameMixBothKinds)
+{
+	std::vector<std::vector<Vector>> expected;
+	sw::Scene s = InstanceScene(expected);
+	// A second definition placed once, built as objects; the chairs as instances.
+	const Int32 e = AddElement(s, 0, 0, 0, "Lamp element");
+	s.elements[size_t(e)].isInstance = true;
+	s.elements[size_t(e)].definitionName = "Lamp";
+	s.elements[size_t(e)].sizeX = s.elements[size_t(e)].sizeY = s.elements[size_t(e)].sizeZ = 1;
+	s.elements[size_t(e)].definitionSizeX = s.elements[size_t(e)].definitionSizeY = s.elements[size_t(e)].definitionSizeZ = 1;
+	AddBox(s, e, 0, {3, 0, 3}, {3.5, 2, 3.5});
+	ASSERT_TRUE(Import(Write(s, "Room"), {}, 1, "Chair=i,Lamp=o"));
+	EXPECT_NE(Find("Room/Instances/Chair/Chair :: 2"), nullptr);
+	BaseObject* lamp = Find("Room/Objects/Lamp/Lamp :: 0/Lamp :: 0 :: Wood");
+	ASSERT_NE(lamp, nullptr);
+	Vector lo, hi;
+	ASSERT_TRUE(kirvo::host::WorldBounds(lamp, &lo, &hi));
+	EXPECT_NEAR(lo.x, 3.0, 1e-9);
+	EXPECT_NEAR(hi.y, 2.0, 1e-9);
+}
+
+TEST_F(ImportTest, CancelledInstanceDialogBuildsEverythingAsPlainObjects)
+{
+	std::vector<std::vector<Vector>> expected;
+	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room"), {}, 1, "cancel"));
+	EXPECT_EQ(Find("Room/Instances"), nullptr);
+	EXPECT_EQ(Find("Room/Definitions"), nullptr);
+	BaseObject* chairs = Find("Room/Wood/Interior :: Wood");
+	ASSERT_NE(chairs, nullptr);
+	EXPECT_EQ(PolygonMesh::GetPolygonCount(chairs), 18);
+	std::vector<Vector> all;
+	for (const auto& v : expected)
+		all.insert(all.end(), v.begin(), v.end());
+	ExpectSamePoints(kirvo::host::WorldPoints(chairs), all);
+}

@@ -1,0 +1,154 @@
+// The cleaner and sorter commands and the clean-up operations of the run.
+#include "import_fixture.h"
+
+#include "KIRVO_import_c4d_Cleaner.h"
+#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Sort.h"
+
+namespace {
+
+BaseObject* Add(BaseDocument* doc, Int32 type, const char* name, BaseObject* parent)
+{
+	BaseObject* op = type == Opolygon ? PolygonMesh::Alloc(0, 0) : BaseObject::Alloc(type);
+	op->SetName(String(name));
+	doc->InsertObject(op, parent, parent ? parent->GetDownLast() : nullptr);
+	return op;
+}
+
+std::vector<std::string> ChildNames(BaseObject* parent)
+{
+	std::vector<std::string> out;
+	for (BaseObject* op = parent->GetDown(); op; op = op->GetNext())
+		out.push_back(op->GetName().GetUtf8());
+	return out;
+}
+
+} // namespace
+
+TEST_F(ImportTest, CleanerCommandRemovesEmptyNullsAndPolygonsBelowTheSelection)
+{
+	BaseDocument* doc = GetActiveDocument();
+	BaseObject* top = Add(doc, Onull, "top", nullptr);
+	BaseObject* holder = Add(doc, Onull, "holder", top);
+	Add(doc, Opolygon, "empty", holder);
+	BaseObject* full = Add(doc, Opolygon, "full", top);
+	PolygonMesh::Resize(full, 3, 1);
+	Add(doc, Onull, "outside", nullptr);
+
+	// Nothing selected: nothing done, nothing printed.
+	EXPECT_TRUE(cCommandCleaner::RunCommand(doc));
+	EXPECT_TRUE(Console().empty());
+	EXPECT_EQ(cCommandCleaner().GetState(doc), 0);
+
+	top->SetBit(BIT_ACTIVE);
+	EXPECT_NE(cCommandCleaner().GetState(doc) & 0x40000000, 0);
+	EXPECT_TRUE(cCommandCleaner::RunCommand(doc));
+	// The empty polygon goes, then its null; the selected null keeps its child with points.
+	EXPECT_EQ(ChildNames(top), (std::vector<std::string>{"full"}));
+	EXPECT_NE(Find("outside"), nullptr);
+	EXPECT_EQ(Console(), (std::vector<std::string>{"=====================================", "Removed empty Null Objects:   1",
+												   "====================================="}));
+	Int32 deletions = 0;
+	for (const kirvo::host::UndoRecord& r : kirvo::host::GetUndoLog())
+		deletions += r.type == UNDOTYPE_DELETE ? 1 : 0;
+	EXPECT_EQ(deletions, 2);
+}
+
+TEST_F(ImportTest, RunCleanUpKeepsUserNullsAndUpdateCleanUpSparesProtectedSubtrees)
+{
+	BaseDocument* doc = GetActiveDocument();
+	BaseObject* root = Add(doc, Onull, "root", nullptr);
+	Add(doc, Onull, "user", root);
+	BaseObject* made = Add(doc, Onull, "made", root);
+	made->MakeTag(ID_NEWNULL_TAG);
+	CleanerState state;
+	CleanEmpty(state, root, true, false, false);
+	EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"user"}));
+	EXPECT_EQ(state.nullsRemoved, 1);
+
+	BaseObject* kept = Add(doc, Onull, "kept", root);
+	kept->MakeTag(ID_UPDATE_TAG);
+	BaseObject* keptPolygon = Add(doc, Opolygon, "keptPolygon", kept);
+	PolygonMesh::Resize(keptPolygon, 4, 1);
+	BaseObject* refill = Add(doc, Opolygon, "refill", root);
+	PolygonMesh::Resize(refill, 4, 1);
+	Add(doc, Olight, "light", root);
+	CleanerState update;
+	update.document = doc;
+	CleanForUpdate(update, root, true, false);
+	EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"user", "kept", "refill"}));
+	EXPECT_EQ(PolygonMesh::GetPointCount(refill), 0);
+	EXPECT_EQ(PolygonMesh::GetPointCount(keptPolygon), 4);
+	EXPECT_EQ(update.deletedCount, 1);
+	EXPECT_EQ(update.emptiedCount, 1);
+}
+
+TEST_F(ImportTest, SorterOrdersByCodePointsAndHonoursTheSortTag)
+{
+	const std::vector<std::pair<std::vector<const char*>, std::vector<std::string>>> cases = {
+		{{"b", "a", "B", "ab"}, {"B", "a", "ab", "b"}},
+		{{"x", "", ""}, {"", "", "x"}},
+		{{"9", "10"}, {"10", "9"}},
+	};
+	BaseDocument* doc = GetActiveDocument();
+	for (const auto& c : cases)
+	{
+		BaseObject* parent = Add(doc, Onull, "p", nullptr);
+		for (const char* name : c.first)
+			Add(doc, Onull, name, parent);
+		HierarchySorter sorter(doc, false);
+		EXPECT_EQ(sorter.SortTree(parent), 0);
+		EXPECT_EQ(ChildNames(parent), c.second);
+	}
+
+	// A child with the sort tag keeps its place and the sorted ones follow it; a parent whose tag
+	// keeps its children unsorted still gets its grandchildren sorted.
+	BaseObject* parent = Add(doc, Onull, "q", nullptr);
+	Add(doc, Onull, "c", parent);
+	BaseObject* pinned = Add(doc, Onull, "z", parent);
+	pinned->MakeTag(ID_SORT_TAG)->GetDataInstance()->SetBool(1000, true);
+	Add(doc, Onull, "b", pinned);
+	Add(doc, Onull, "a", pinned);
+	Add(doc, Onull, "a", parent);
+	HierarchySorter sorter(doc, false);
+	EXPECT_EQ(sorter.SortTree(parent), 0);
+	EXPECT_EQ(ChildNames(parent), (std::vector<std::string>{"z", "a", "c"}));
+	EXPECT_EQ(ChildNames(pinned), (std::vector<std::string>{"b", "a"}));
+
+	// Only new objects: the others stay and are not counted.
+	BaseObject* r = Add(doc, Onull, "r", nullptr);
+	Add(doc, Onull, "y", r)->MakeTag(ID_NEWNULL_TAG);
+	Add(doc, Onull, "old", r);
+	Add(doc, Onull, "x", r)->MakeTag(ID_NEWNULL_TAG);
+	HierarchySorter onlyNew(doc, true);
+	EXPECT_EQ(onlyNew.SortTree(r), 0);
+	EXPECT_EQ(ChildNames(r), (std::vector<std::string>{"old", "x", "y"}));
+}
+
+TEST_F(ImportTest, SorterCommandSortsBelowAndAmongTheSelection)
+{
+	BaseDocument* doc = GetActiveDocument();
+	BaseObject* a = Add(doc, Onull, "s2", nullptr);
+	Add(doc, Onull, "k", a);
+	Add(doc, Onull, "j", a);
+	BaseObject* b = Add(doc, Onull, "s1", nullptr);
+	a->SetBit(BIT_ACTIVE);
+	b->SetBit(BIT_ACTIVE);
+	EXPECT_TRUE(cCommandSorter::RunCommand(doc));
+	EXPECT_EQ(ChildNames(a), (std::vector<std::string>{"j", "k"}));
+	EXPECT_EQ(doc->GetFirstObject()->GetName().GetUtf8(), "s1");
+
+	// Different parents: the text of 10038 in a warning box; the children below are still sorted.
+	BaseObject* c = Add(doc, Onull, "c", a);
+	Add(doc, Onull, "2", c);
+	Add(doc, Onull, "1", c);
+	a->DelBit(BIT_ACTIVE);
+	c->SetBit(BIT_ACTIVE);
+	kirvo::host::ClearPromptLog();
+	EXPECT_TRUE(cCommandSorter::RunCommand(doc));
+	EXPECT_EQ(ChildNames(c), (std::vector<std::string>{"1", "2"}));
+	const auto prompts = kirvo::host::GetPromptLog();
+	ASSERT_EQ(prompts.size(), 1u);
+	EXPECT_EQ(prompts[0].type, 48);
+	EXPECT_EQ(prompts[0].text, GeLoadString(10038).GetUtf8());
+}

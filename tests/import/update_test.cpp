@@ -1,0 +1,81 @@
+// Update runs: the earlier root is reused, polygon objects are refilled by name, everything else but
+// nulls is deleted, and whatever a no-update tag protects stays as it is.
+#include "import_fixture.h"
+
+#include "KIRVO_import_c4d_Main.h"
+
+namespace {
+
+Int64 SerialOf(BaseObject* op) { return op ? op->GetSerial() : -1; }
+
+} // namespace
+
+TEST_F(ImportTest, UpdateRefillsTheSameObjectsAndSparesProtectedOnes)
+{
+	sw::Scene s = SmallScene();
+	const std::string path = Write(s, "Up");
+	ASSERT_TRUE(Import(path));
+	BaseObject* root = Find("Up");
+	BaseObject* walls = Find("Up/Brick/Walls :: Brick");
+	BaseObject* window = Find("Up/Glass/Windows :: Glass");
+	ASSERT_TRUE(root && walls && window);
+	const Int64 rootSerial = SerialOf(root), wallsSerial = SerialOf(walls), windowSerial = SerialOf(window);
+
+	// The user protects the glass and moves one of its points, and adds a light under the bricks.
+	Find("Up/Glass")->MakeTag(ID_UPDATE_TAG);
+	PolygonMesh::GetPointW(window)[0] = Vector(-7, -7, -7);
+	GetActiveDocument()->InsertObject(BaseObject::Alloc(Olight), Find("Up/Brick"));
+
+	// The walls move up by one in the new file.
+	for (size_t i = 0; i < 16; ++i)
+		s.points[i].y += 1;
+	Write(s, "Up");
+	kirvo::host::ClearUndoLog();
+	kirvo::host::ClearConsole();
+	ASSERT_TRUE(Import(path, {}, 2));
+
+	EXPECT_EQ(Tree(), (std::vector<std::string>{
+						  "Null \"Up\" #1027290",
+						  "  Null \"Brick\"",
+						  "    Polygon \"Walls :: Brick\" @Walls 16/12",
+						  "  Null \"Glass\" #1028680",
+						  "    Polygon \"Windows :: Glass\" @Windows 8/6",
+					  }));
+	EXPECT_EQ(SerialOf(Find("Up")), rootSerial);
+	EXPECT_EQ(SerialOf(Find("Up/Brick/Walls :: Brick")), wallsSerial);
+	EXPECT_EQ(SerialOf(Find("Up/Glass/Windows :: Glass")), windowSerial);
+	EXPECT_EQ(PolygonMesh::GetPointR(window)[0], Vector(-7, -7, -7));
+	Vector lo, hi;
+	ASSERT_TRUE(kirvo::host::WorldBounds(walls, &lo, &hi));
+	EXPECT_DOUBLE_EQ(lo.y, 1.0);
+	EXPECT_TRUE(ConsoleHas("1 Object Deleted"));
+
+	// Undo: the walls recorded as changed before they were emptied and again before the refill; the
+	// light recorded as deleted; nothing recorded for the protected glass.
+	Int32 wallChanges = 0, deletions = 0, glass = 0;
+	for (const kirvo::host::UndoRecord& r : kirvo::host::GetUndoLog())
+	{
+		if (r.node == wallsSerial && r.type == UNDOTYPE_CHANGE)
+			++wallChanges;
+		if (r.type == UNDOTYPE_DELETE && r.nodeType == Olight)
+			++deletions;
+		if (r.node == windowSerial)
+			++glass;
+	}
+	EXPECT_EQ(wallChanges, 2);
+	EXPECT_EQ(deletions, 1);
+	EXPECT_EQ(glass, 0);
+}
+
+TEST_F(ImportTest, UpdateWithoutAnEarlierRootImportsIntoTheDocument)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	ASSERT_TRUE(Import(path));
+	Find("Up")->KillTag(ID_KIRVO_TAG);
+	// Without the tag the dialog finds no earlier root: the update becomes an import into the document.
+	ASSERT_TRUE(Import(path, {}, 2));
+	Int32 roots = 0;
+	for (BaseObject* op = GetActiveDocument()->GetFirstObject(); op; op = op->GetNext())
+		roots += op->GetName().GetUtf8() == "Up" ? 1 : 0;
+	EXPECT_EQ(roots, 2);
+}
