@@ -260,6 +260,7 @@ class KIRVO_SCENEFILE_API ValueCursor {
   Error* error() const { return error_; }
 
  private:
+  bool TakeValueImpl(SceneValue* value);
   const std::vector<Value>& values_;
   size_t index_ = 0;
   uint64_t end_;

@@ -301,7 +301,11 @@ Int32 ValueContainer::KeyAt(Int32 index) const {
 
 void ValueContainer::MergeFrom(const ValueContainer& other) {
   if (&other == this) return;
-  for (const Entry* e = other.first_; e != nullptr; e = e->next) SetValue(e->key, e->value);
+  // The other container may live inside this one (a sub-container), where a SetValue could
+  // release it while it is walked: merge from a copy.
+  ValueContainer copy;
+  if (!other.CopyTo(&copy, nullptr)) return;
+  for (const Entry* e = copy.first_; e != nullptr; e = e->next) SetValue(e->key, e->value);
 }
 
 Bool ValueContainer::Equals(const ValueContainer& other) const {

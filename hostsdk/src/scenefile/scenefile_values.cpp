@@ -2,6 +2,7 @@
 // scene file tree (c4d_scenefile.h).
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 
 #include "c4d_scenefile.h"
 
@@ -54,7 +55,18 @@ bool ValueCursor::TakeInt32(int32_t* out, const char* what) {
   return true;
 }
 
+bool DecodeContainerImpl(const Value& chunk, SceneContainer* container, Error* error);
+bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value, Error* error);
+
 bool ValueCursor::TakeValue(SceneValue* value) {
+  try {
+    return TakeValueImpl(value);
+  } catch (const std::bad_alloc&) {
+    return Fail(Peek() != nullptr ? Peek()->offset : end_, "out of memory");
+  }
+}
+
+bool ValueCursor::TakeValueImpl(SceneValue* value) {
   const Value* tagValue = Take(kInt32, "a value's type tag");
   if (tagValue == nullptr) return false;
   const int32_t tag = static_cast<int32_t>(tagValue->integer);
@@ -112,7 +124,7 @@ bool ValueCursor::TakeValue(SceneValue* value) {
     case 132: {
       if ((v = Take(kChunkStart, "a container chunk")) == nullptr) return false;
       auto sub = std::make_shared<SceneContainer>();
-      if (!DecodeContainer(*v, sub.get(), error_)) return false;
+      if (!DecodeContainerImpl(*v, sub.get(), error_)) return false;
       value->container = std::move(sub);
       return true;
     }
@@ -122,13 +134,22 @@ bool ValueCursor::TakeValue(SceneValue* value) {
         if (v->integer != 0) return Fail(v->offset, Text("custom value chunk id %" PRId64 " is not 0", v->integer));
         value->customLevel = v->level;
         value->customContent = v->children;
-        return DecodeCustomData(tag, *v, value, error_);
+        return DecodeCustomDataImpl(tag, *v, value, error_);
       }
       return Fail(tagValue->offset, Text("value type tag %" PRId64 " is not known", tag));
   }
 }
 
 bool DecodeContainer(const Value& chunk, SceneContainer* container, Error* error) {
+  try {
+    return DecodeContainerImpl(chunk, container, error);
+  } catch (const std::bad_alloc&) {
+    ValueCursor fail(chunk.children, chunk.offset, error);
+    return fail.Fail(chunk.offset, "out of memory");
+  }
+}
+
+bool DecodeContainerImpl(const Value& chunk, SceneContainer* container, Error* error) {
   ValueCursor fail(chunk.children, chunk.offset, error);
   if (chunk.type != kChunkStart || chunk.integer != 132) {
     return fail.Fail(chunk.offset, "a container must be chunk 132");
@@ -152,6 +173,7 @@ bool DecodeContainer(const Value& chunk, SceneContainer* container, Error* error
 
 bool DecodeParameterId(const Value& chunk, std::vector<ParameterIdLevel>* levels, Error* error) {
   ValueCursor cursor(chunk.children, chunk.endOffset, error);
+  try {
   if (chunk.type != kChunkStart || chunk.integer != 1) return cursor.Fail(chunk.offset, "a parameter id must be chunk 1");
   levels->clear();
   if (chunk.level <= 0) return true;
@@ -169,9 +191,21 @@ bool DecodeParameterId(const Value& chunk, std::vector<ParameterIdLevel>* levels
     levels->push_back(level);
   }
   return true;
+  } catch (const std::bad_alloc&) {
+    return cursor.Fail(chunk.offset, "out of memory");
+  }
 }
 
 bool DecodeCustomData(int32_t typeId, const Value& chunk, SceneValue* value, Error* error) {
+  try {
+    return DecodeCustomDataImpl(typeId, chunk, value, error);
+  } catch (const std::bad_alloc&) {
+    ValueCursor c(chunk.children, chunk.offset, error);
+    return c.Fail(chunk.offset, "out of memory");
+  }
+}
+
+bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value, Error* error) {
   ValueCursor c(chunk.children, chunk.endOffset, error);
   const int32_t level = chunk.level;
   auto takeFloat = [&](double* out, const char* what) {
