@@ -903,3 +903,15 @@ TEST(HostReader, WriteFuzzSeeds) {
                         ParameterId(ParameterIdLevel(1000, 23), ParameterIdLevel(1001, 19)).Write(&h);
                       }));
 }
+
+TEST(ValueContainer, MergeFromANestedContainer) {
+  ValueContainer c;
+  ValueContainer sub;
+  sub.SetInt32(5, 1);  // key 5 is also the key under which the sub-container sits
+  sub.SetString(6, S("six"));
+  c.SetContainer(5, sub);
+  c.MergeFrom(*c.GetContainer(5));  // replaces entry 5 while merging from it
+  EXPECT_EQ(c.GetValue(5).TypeTag(), kTagInt32);
+  EXPECT_EQ(c.GetInt32(5), 1);
+  EXPECT_EQ(testutil::ToU16(c.GetString(6)), u"six");
+}
