@@ -30,7 +30,7 @@ void ImportTest::TearDown()
 {
 	kirvo::host::Reset();
 	std::error_code ignored;
-	std::filesystem::remove_all(folder, ignored);
+	if (!getenv("KIRVO_KEEP_TEST_FILES")) std::filesystem::remove_all(folder, ignored);
 }
 
 std::string ImportTest::Write(const sw::Scene& scene, const std::string& name)

@@ -1,0 +1,78 @@
+// kirvo-host import: the whole import in a process of its own, with its console and tree.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "import_fixture.h"
+
+namespace {
+
+struct HostRun
+{
+	int exitCode = -1;
+	std::vector<std::string> lines;
+	size_t Count(const std::string& line) const { return size_t(std::count(lines.begin(), lines.end(), line)); }
+	bool HasPrefix(const std::string& prefix) const
+	{
+		return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; });
+	}
+};
+
+HostRun RunHost(const std::string& arguments)
+{
+	HostRun run;
+	const std::string command =
+		std::string("'") + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR + "' " + arguments + " 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	if (!pipe)
+		return run;
+	std::string line;
+	for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe))
+	{
+		if (c == '\n')
+		{
+			run.lines.push_back(line);
+			line.clear();
+		}
+		else
+			line.push_back(char(c));
+	}
+	if (!line.empty())
+		run.lines.push_back(line);
+	const int status = pclose(pipe);
+	run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return run;
+}
+
+} // namespace
+
+TEST_F(ImportTest, HostProgramImportsAndUpdates)
+{
+	const std::string path = Write(SmallScene(), "Small");
+	const HostRun run = RunHost("import '" + path + "' --set 12112=/ --set 12113=0 import '" + path + "' --mode update");
+	ASSERT_EQ(run.exitCode, 0);
+	EXPECT_EQ(run.Count("host: import answered true"), 2u);
+	EXPECT_EQ(run.Count("File Opened from Plugins Menu"), 2u);
+	EXPECT_EQ(run.Count("1 Object Deleted"), 0u);
+	EXPECT_EQ(run.Count("0 Object Deleted"), 1u);
+	EXPECT_TRUE(run.HasPrefix("Total Run Time:         "));
+	// One root after the update; objects with their counts and world bounds (the refilled UVW tag is
+	// inserted behind the others).
+	EXPECT_EQ(run.Count("host:   Null \"Small\" [tags: 1027290(\"Kirvo\")]"), 1u);
+	EXPECT_EQ(run.Count("host:       Polygon \"Walls/Brick\" [tags: 5612(\"Phong\") 5711(\"Normal\") 5671(\"UVW\")] [layer: \"Walls\"] "
+						"[points: 16, polygons: 12] [bounds: (0.000, 0.000, 0.000) .. (4.000, 3.000, 2.300)]"),
+			  1u);
+}
+
+TEST_F(ImportTest, HostProgramReportsAFailedImport)
+{
+	sw::Scene s = SmallScene();
+	s.uvws.pop_back();
+	const HostRun run = RunHost("import '" + Write(s) + "' --mode new");
+	EXPECT_EQ(run.exitCode, 6);
+	EXPECT_EQ(run.Count("host: import answered false"), 1u);
+	EXPECT_TRUE(run.HasPrefix("host: prompt box \"" + GeLoadString(10014).GetUtf8() + "\""));
+	EXPECT_EQ(RunHost("import").exitCode, 1);
+	EXPECT_EQ(RunHost("--mode new").exitCode, 1);
+}

@@ -1,0 +1,162 @@
+// The host's modeling commands on real geometry: weld, untriangulate, align normals, Phong normals.
+#include <cmath>
+
+#include "import_fixture.h"
+
+namespace {
+
+// A polygon object from points and polygons, with a UVW tag whose corner k of polygon i is (i, k, 0).
+BaseObject* MakeMesh(const std::vector<Vector>& points, const std::vector<CPolygon>& polys)
+{
+	BaseObject* op = PolygonMesh::Alloc(Int32(points.size()), Int32(polys.size()));
+	for (size_t i = 0; i < points.size(); ++i)
+		PolygonMesh::GetPointW(op)[i] = points[i];
+	for (size_t i = 0; i < polys.size(); ++i)
+		PolygonMesh::GetPolygonW(op)[i] = polys[i];
+	UVWTag* uvw = UVWTag::Alloc(Int32(polys.size()));
+	for (Int32 i = 0; i < Int32(polys.size()); ++i)
+		uvw->SetSlow(i, UVWStruct(Vector(i, 0, 0), Vector(i, 1, 0), Vector(i, 2, 0), Vector(i, 3, 0)));
+	op->InsertTag(uvw);
+	return op;
+}
+
+Bool Command(Int32 id, BaseObject* op, BaseContainer* bc = nullptr)
+{
+	ModelingCommandData md;
+	md.op = op;
+	md.bc = bc;
+	return SendModelingCommand(id, md);
+}
+
+std::vector<CPolygon> Polygons(BaseObject* op)
+{
+	const CPolygon* p = PolygonMesh::GetPolygonR(op);
+	return std::vector<CPolygon>(p, p + PolygonMesh::GetPolygonCount(op));
+}
+
+} // namespace
+
+TEST_F(ImportTest, OptimizeWeldsWithinTheToleranceAndKeepsTheFirstPoint)
+{
+	// Two triangles; point 3 is 0.005 from point 1, point 4 equals point 2; point 5 is unused.
+	const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1.005, 0, 0}, {1, 1, 0}, {9, 9, 9}};
+	struct Case
+	{
+		Float tolerance;
+		Bool unused;
+		Int32 points;
+		CPolygon second;
+	};
+	for (const Case& c : {Case{0.0, true, 4, CPolygon(1, 3, 2)}, Case{0.01, true, 3, CPolygon(1, 1, 2)},
+						  Case{0.0, false, 5, CPolygon(1, 3, 2)}})
+	{
+		BaseObject* op = MakeMesh(points, {CPolygon(0, 1, 2), CPolygon(1, 3, 4)});
+		BaseContainer bc;
+		bc.SetBool(MDATA_OPTIMIZE_POINTS, true);
+		bc.SetBool(MDATA_OPTIMIZE_UNUSEDPOINTS, c.unused);
+		bc.SetBool(MDATA_OPTIMIZE_POLYGONS, false);
+		bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, c.tolerance);
+		ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, op, &bc));
+		EXPECT_EQ(PolygonMesh::GetPointCount(op), c.points);
+		EXPECT_EQ(PolygonMesh::GetPointR(op)[1], Vector(1, 0, 0));
+		EXPECT_EQ(Polygons(op)[1], c.second);
+		BaseObject::Free(op);
+	}
+
+	// Degenerate polygons go with their UVW entries.
+	BaseObject* op = MakeMesh(points, {CPolygon(0, 1, 2), CPolygon(1, 3, 2), CPolygon(0, 1, 2)});
+	BaseContainer bc;
+	bc.SetBool(MDATA_OPTIMIZE_POLYGONS, true);
+	bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, 0.01);
+	ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, op, &bc));
+	EXPECT_EQ(PolygonMesh::GetPolygonCount(op), 2);
+	UVWTag* uvw = PolygonMesh::GetUVWTag(op);
+	ASSERT_EQ(uvw->GetDataCount(), 2);
+	EXPECT_EQ(uvw->GetSlow(1).a, Vector(2, 0, 0));
+	BaseObject::Free(op);
+}
+
+TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
+{
+	// Square split along its diagonal; a third triangle folded up by 90 degrees on the far edge.
+	const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 1}};
+	for (const Bool useAngle : {true, false})
+	{
+		BaseObject* op = MakeMesh(points, {CPolygon(0, 2, 1), CPolygon(0, 3, 2), CPolygon(2, 3, 4)});
+		BaseContainer bc;
+		bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, useAngle);
+		bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.1 * PI / 180);
+		ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, op, &bc));
+		const std::vector<CPolygon> polys = Polygons(op);
+		ASSERT_EQ(polys.size(), 2u);
+		// The first triangle takes its first shared edge (c-a, with the second triangle).
+		EXPECT_EQ(polys[0], CPolygon(1, 0, 3, 2));
+		UVWStruct q = PolygonMesh::GetUVWTag(op)->GetSlow(0);
+		EXPECT_EQ(q.a, Vector(0, 2, 0));
+		EXPECT_EQ(q.b, Vector(0, 0, 0));
+		EXPECT_EQ(q.c, Vector(1, 1, 0));
+		EXPECT_EQ(q.d, Vector(0, 1, 0));
+		EXPECT_TRUE(polys[1].IsTriangle());
+		BaseObject::Free(op);
+	}
+}
+
+TEST_F(ImportTest, AlignNormalsMakesNeighboursAgree)
+{
+	// Two quads sharing the edge 1-2, the second wound the other way; a separate triangle stays.
+	const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
+	BaseObject* op = MakeMesh(points, {CPolygon(0, 1, 2, 3), CPolygon(1, 2, 5, 4), CPolygon(6, 8, 7)});
+	ASSERT_TRUE(Command(MCOMMAND_ALIGNNORMALS, op));
+	const std::vector<CPolygon> polys = Polygons(op);
+	EXPECT_EQ(polys[0], CPolygon(0, 1, 2, 3));
+	EXPECT_EQ(polys[1], CPolygon(1, 4, 5, 2));
+	EXPECT_EQ(polys[2], CPolygon(6, 8, 7));
+	EXPECT_EQ(PolygonMesh::GetUVWTag(op)->GetSlow(1).b, Vector(1, 3, 0));
+	BaseObject::Free(op);
+}
+
+TEST_F(ImportTest, PhongNormalsFollowTheAngle)
+{
+	// A unit cube (eight shared points, six outward quads).
+	std::vector<Vector> points;
+	for (int i = 0; i < 8; ++i)
+		points.push_back(Vector((i & 1) ? 1 : 0, (i & 2) ? 1 : 0, (i & 4) ? 1 : 0));
+	const std::vector<CPolygon> faces = {CPolygon(0, 2, 3, 1), CPolygon(4, 5, 7, 6), CPolygon(0, 1, 5, 4),
+										 CPolygon(2, 6, 7, 3), CPolygon(0, 4, 6, 2), CPolygon(1, 3, 7, 5)};
+	for (const Float angle : {30.0, 180.0})
+	{
+		BaseObject* op = MakeMesh(points, faces);
+		BaseTag* phong = op->MakeTag(Tphong);
+		phong->GetDataInstance()->SetBool(PHONGTAG_PHONG_ANGLELIMIT, true);
+		phong->GetDataInstance()->SetFloat(PHONGTAG_PHONG_ANGLE, angle * PI / 180);
+		ASSERT_TRUE(Command(MCOMMAND_PHONGTONORMALS, op));
+		NormalTag* normals = PolygonMesh::GetNormalTag(op);
+		ASSERT_NE(normals, nullptr);
+		// Corner 0 of the first face (point 0): the face normal, or the corner's diagonal.
+		const Vector n = normals->GetSlow(0).a;
+		if (angle < 90)
+			EXPECT_LT((n - Vector(0, 0, -1)).GetLength(), 1e-12);
+		else
+			EXPECT_LT((n - Vector(-1, -1, -1) / std::sqrt(3.0)).GetLength(), 1e-12);
+		BaseObject::Free(op);
+	}
+}
+
+TEST_F(ImportTest, CommandsRefuseBadMeshesAndFailuresEndTheRun)
+{
+	BaseObject* op = MakeMesh({{0, 0, 0}, {1, 0, 0}}, {CPolygon(0, 1, 2)});
+	for (Int32 id : {MCOMMAND_OPTIMIZE, MCOMMAND_UNTRIANGULATE, MCOMMAND_ALIGNNORMALS, MCOMMAND_PHONGTONORMALS})
+		EXPECT_FALSE(Command(id, op)) << id;
+	EXPECT_EQ(Polygons(op)[0], CPolygon(0, 1, 2));
+	BaseObject::Free(op);
+	BaseObject* null = BaseObject::Alloc(Onull);
+	EXPECT_FALSE(Command(MCOMMAND_OPTIMIZE, null));
+	BaseObject::Free(null);
+
+	// A weld that fails ends the run with 10026, shown in the warning box.
+	kirvo::host::FailModelingCommands(1);
+	EXPECT_FALSE(Import(Write(SmallScene()), {{12304, GeData(Int32(0))}}));
+	const auto prompts = kirvo::host::GetPromptLog();
+	ASSERT_FALSE(prompts.empty());
+	EXPECT_EQ(prompts.back().text, GeLoadString(10026).GetUtf8());
+}
