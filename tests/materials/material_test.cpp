@@ -1,0 +1,527 @@
+// Materials and texture files: texture folder, material modes, internal materials, texture files
+// written once and only inside the texture folder, texture tags.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "c4d.h"
+#include "c4d_basedocument.h"
+#include "c4d_basefile.h"
+#include "c4d_basematerial.h"
+#include "c4d_polygonobject.h"
+#include "kirvo_host.h"
+#include "SceneWriter.h"
+
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_AttribMaterial.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_SceneLib.h"
+#include "mirc4d_Util.h"
+
+namespace fs = std::filesystem;
+namespace sw = scenewriter;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const std::string kBrickBytes = std::string("\xff\xd8\xff\xe0 brick\0 bytes\r\n", 20);
+
+sw::Param Num(const char* name, double value)
+{
+	sw::Param p;
+	p.name = name;
+	p.kind = 1;
+	p.number = value;
+	return p;
+}
+
+sw::Param Text(const char* name, const char* text)
+{
+	sw::Param p;
+	p.name = name;
+	p.kind = 2;
+	p.text = text;
+	return p;
+}
+
+// Two shaders with internal descriptions; the first one is textured with brick.jpg.
+sw::Scene TexturedScene(int32_t version = sw::kV213)
+{
+	sw::Scene s;
+	s.version = version;
+	s.wantedMaterialMode = 2;
+	s.shaders = {{"Brick", 0, 0, {0.6, 0.2, 0.1}}, {"Glass", 0, 0, {0.8, 0.9, 1.0}}};
+	s.textures = {{"brick", "C:\\Textures\\Walls\\brick.jpg", kBrickBytes, {}}};
+	sw::InternalShader brick;
+	brick.hasTexture = true;
+	brick.textureName = "BRICK";  // the bare name finds the stored path through its base name
+	brick.textureAngle = 30;
+	brick.textureValues[0] = 2;
+	brick.textureValues[1] = 3;
+	s.internalShaders = {brick, sw::InternalShader()};
+	return s;
+}
+
+struct MaterialRun
+{
+	std::unique_ptr<Parameters> parameters;
+	BaseFile* file = nullptr;
+	std::unique_ptr<Loader> loader;
+	std::unique_ptr<Attrib> attrib;
+	std::unique_ptr<AttribMaterial> materials;
+	BaseDocument* doc = nullptr;
+
+	~MaterialRun()
+	{
+		materials.reset();
+		attrib.reset();
+		loader.reset();
+		BaseFile::Free(file);
+	}
+};
+
+class MaterialTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		kirvo::host::Reset();
+		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		std::string name = std::string("kirvo_materials_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		folder = fs::temp_directory_path() / name;
+		fs::remove_all(folder);
+		fs::create_directories(folder / "scenes");
+	}
+
+	void TearDown() override
+	{
+		kirvo::host::Reset();
+		std::error_code ignored;
+		fs::remove_all(folder, ignored);
+	}
+
+	// Reads the scene and prepares the materials of a run into the active document.
+	std::unique_ptr<MaterialRun> Load(const sw::Scene& scene, const std::string& documentPath = "",
+							  const std::string& textureFolder = "tex")
+	{
+		auto run = std::make_unique<MaterialRun>();
+		const std::string path = (folder / "scenes" / "house.KIRVO").string();
+		EXPECT_TRUE(sw::WriteSceneFile(scene, path));
+		run->parameters = std::make_unique<Parameters>();
+		run->parameters->sceneFileName = Filename(path.c_str());
+		run->parameters->textureFolder = Filename(textureFolder.c_str());
+		run->file = BaseFile::Alloc();
+		EXPECT_TRUE(OpenFileForRead(run->file, run->parameters->sceneFileName));
+		run->loader = std::make_unique<Loader>(run->parameters.get(), run->file);
+		EXPECT_EQ(run->loader->OpenCheck(), 0);
+		EXPECT_EQ(run->loader->Read(), 0);
+		run->doc = GetActiveDocument();
+		run->doc->SetDocumentPath(Filename(documentPath.c_str()));
+		run->parameters->document = run->doc;
+		run->attrib = std::make_unique<Attrib>(run->loader.get(), run->parameters.get());
+		run->materials = std::make_unique<AttribMaterial>(run->attrib.get());
+		kirvo::host::ClearConsole();
+		EXPECT_EQ(run->materials->PrepareMaterials(), 0);
+		return run;
+	}
+
+	static BaseObject* NewObject(MaterialRun& run, const char* name)
+	{
+		BaseObject* op = BaseObject::Alloc(Onull);
+		op->SetName(String(name));
+		run.doc->InsertObject(op, nullptr);
+		return op;
+	}
+
+	static bool ConsoleHas(const std::string& line)
+	{
+		for (const std::string& l : kirvo::host::GetConsole())
+			if (l == line)
+				return true;
+		return false;
+	}
+
+	static std::string ReadFile(const fs::path& p)
+	{
+		std::ifstream in(p, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	}
+
+	static std::set<std::string> Entries(const fs::path& dir)
+	{
+		std::set<std::string> out;
+		for (const auto& e : fs::recursive_directory_iterator(dir))
+			out.insert(fs::relative(e.path(), dir).string());
+		return out;
+	}
+
+	fs::path folder;
+};
+
+TEST_F(MaterialTest, TextureFolderBesideTheSceneFileOrTheSavedDocument)
+{
+	{
+		auto run = Load(TexturedScene());
+		EXPECT_EQ(run->parameters->textureFolder.GetUtf8(), (folder / "scenes" / "tex").string());
+		EXPECT_FALSE(run->attrib->documentPathKnown);
+		const std::vector<std::string> expected = {
+			"Not found previous texture path",
+			"-------------------------------------------------------",
+			"Internal Engine Material Mode!",
+			"-------------------------------------------------------",
+			"Project texture path:" + (folder / "scenes" / "tex").string(),
+		};
+		EXPECT_EQ(kirvo::host::GetConsole(), expected);
+	}
+	{
+		const std::string saved = (folder / "project").string();
+		auto run = Load(TexturedScene(), saved);
+		EXPECT_TRUE(run->attrib->documentPathKnown);
+		EXPECT_EQ(run->parameters->textureFolder.GetUtf8(), saved + "/tex");
+		EXPECT_EQ(run->materials->AssignMaterial(NewObject(*run, "Wall"), 0), 0);
+		EXPECT_EQ(ReadFile(fs::path(saved) / "tex" / "brick.jpg"), kBrickBytes);
+	}
+	// Another relative folder is resolved the same way; an absolute one stays.
+	EXPECT_EQ(Load(TexturedScene(), "", "maps")->parameters->textureFolder.GetUtf8(), (folder / "scenes" / "maps").string());
+	const std::string absolute = (folder / "elsewhere").string();
+	EXPECT_EQ(Load(TexturedScene(), "", absolute)->parameters->textureFolder.GetUtf8(), absolute);
+}
+
+TEST_F(MaterialTest, MaterialModeFromVersionWantedModeAndRecordCounts)
+{
+	struct Case
+	{
+		int32_t version;
+		int32_t wanted;
+		bool allInternal;
+		bool records;
+		Int32 mode;
+	} const cases[] = {
+		{sw::kV213, 0, true, false, 2},  {sw::kV213, 0, false, false, 1}, {sw::kV212, 0, true, false, 2},
+		{sw::kV220, 1, true, false, 1},  {sw::kV220, 2, true, false, 2},  {sw::kV220, 2, false, false, 1},
+		// Without a material library the library mode falls back to internal or plain materials.
+		{sw::kV220, 3, true, true, 2},   {sw::kV250, 3, false, true, 1},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.version) + " wanted " + std::to_string(c.wanted));
+		sw::Scene s = TexturedScene(c.version);
+		s.wantedMaterialMode = c.wanted;
+		if (!c.allInternal)
+			s.internalShaders.pop_back();
+		if (c.records)
+			s.materialBlocks = {{Num("C4D_VER_MAIN", 1)}, {Num("C4D_VER_MAIN", 1)}};
+		auto run = Load(s);
+		EXPECT_EQ(run->attrib->materialMode, c.mode);
+		EXPECT_FALSE(ConsoleHas("C4D Engine Material Mode!"));
+		EXPECT_EQ(ConsoleHas("Internal Engine Material Mode!"), c.mode == 2);
+	}
+}
+
+TEST_F(MaterialTest, InternalMaterialSharedByItsObjectsWithTextureWrittenOnce)
+{
+	auto run = Load(TexturedScene());
+	BaseObject* a = NewObject(*run, "A");
+	BaseObject* b = NewObject(*run, "B");
+	EXPECT_EQ(run->materials->AssignMaterial(a, 0), 0);
+	EXPECT_EQ(run->materials->AssignMaterial(b, 0), 0);
+	EXPECT_TRUE(ConsoleHas("Material Use texture: BRICK"));
+
+	// One document material per shader name, shared.
+	BaseMaterial* brick = run->doc->SearchMaterial(String("Brick"));
+	ASSERT_NE(brick, nullptr);
+	EXPECT_EQ(brick->GetNext(), nullptr);
+	EXPECT_EQ(static_cast<TextureTag*>(a->GetTag(Ttexture))->GetMaterial(), brick);
+	EXPECT_EQ(static_cast<TextureTag*>(b->GetTag(Ttexture))->GetMaterial(), brick);
+	const BaseContainer colour = brick->GetChannel(CHANNEL_COLOR)->GetData();
+	EXPECT_EQ(colour.GetVector(BASECHANNEL_COLOR_EX), Vector(0.6, 0.2, 0.1));
+	EXPECT_EQ(colour.GetString(BASECHANNEL_TEXTURE).GetUtf8(), "brick.jpg");
+	EXPECT_EQ(colour.GetFilename(BASECHANNEL_SUGGESTEDFOLDER).GetUtf8(), (folder / "scenes" / "tex").string());
+	EXPECT_EQ(brick->GetDataInstance()->GetInt32(1134, -1), 0);
+	EXPECT_EQ(brick->GetUpdateCount(), 1);
+
+	// Byte-exact, and the only file in the folder.
+	const fs::path tex = folder / "scenes" / "tex";
+	EXPECT_EQ(ReadFile(tex / "brick.jpg"), kBrickBytes);
+	EXPECT_EQ(Entries(tex), std::set<std::string>{"brick.jpg"});
+
+	// An object that has a texture tag keeps it.
+	BaseObject* c = NewObject(*run, "C");
+	c->InsertTag(TextureTag::Alloc());
+	EXPECT_EQ(run->materials->AssignMaterial(c, 1), 0);
+	EXPECT_EQ(c->GetTagCount(), 1);
+	EXPECT_EQ(run->doc->SearchMaterial(String("Glass")), nullptr);
+}
+
+TEST_F(MaterialTest, AnExistingTextureFileIsNeverWrittenAgain)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	fs::create_directories(tex);
+	std::ofstream(tex / "brick.jpg", std::ios::binary) << "the user's own picture";
+	// A link in the file's place is not followed either.
+	const fs::path outside = folder / "outside.jpg";
+	fs::create_symlink(outside, tex / "glass.jpg");
+	sw::Scene s = TexturedScene();
+	s.textures.push_back({"glass", "glass.jpg", "glass bytes", {}});
+	s.internalShaders[1].hasTexture = true;
+	s.internalShaders[1].textureName = "glass.jpg";
+	s.internalShaders[1].textureValues[0] = s.internalShaders[1].textureValues[1] = 1;
+
+	auto run = Load(s);
+	EXPECT_EQ(run->materials->AssignMaterial(NewObject(*run, "A"), 0), 0);
+	EXPECT_EQ(ReadFile(tex / "brick.jpg"), "the user's own picture");
+	EXPECT_EQ(run->materials->AssignMaterial(NewObject(*run, "B"), 1), MATERIAL_NOT_MADE);
+	EXPECT_FALSE(fs::exists(outside));
+}
+
+TEST_F(MaterialTest, AMissingTextureStopsWithItsCode)
+{
+	sw::Scene s = TexturedScene();
+	s.internalShaders[0].textureName = "marble.png";
+	auto run = Load(s);
+	EXPECT_EQ(run->materials->AssignMaterial(NewObject(*run, "A"), 0), MATERIAL_NOT_MADE);
+	// The half-made material stays in the document, as the run leaves it.
+	EXPECT_NE(run->doc->SearchMaterial(String("Brick")), nullptr);
+	EXPECT_FALSE(fs::exists(folder / "scenes" / "tex"));
+}
+
+TEST_F(MaterialTest, HostileTextureNamesWriteNothingOutsideTheFolder)
+{
+	const std::string pid = std::to_string(::getpid());
+	const std::string absolute = "/tmp/kirvo_hostile_" + pid + ".jpg";
+	struct Case
+	{
+		std::string path;
+		std::string written;  // "" = refused
+	} const cases[] = {
+		{"../../x.jpg", "x.jpg"},
+		{"..\\..\\y.jpg", "y.jpg"},
+		{absolute, "kirvo_hostile_" + pid + ".jpg"},
+		{"C:x.jpg", ""},
+		{"sub/C:z.jpg", ""},
+		{std::string("a\x01") + "b.jpg", ""},
+		{"tab\there.jpg", ""},
+		{"textures/..", ""},
+		{"textures/.", ""},
+		{"textures/", ""},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.path);
+		kirvo::host::Reset();
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		fs::remove_all(folder / "scenes");
+		fs::create_directories(folder / "scenes");
+		sw::Scene s = TexturedScene();
+		s.textures[0].path = c.path;
+		s.internalShaders[0].textureName = c.path;
+		auto run = Load(s);
+		const Int32 code = run->materials->AssignMaterial(NewObject(*run, "A"), 0);
+		if (c.written.empty())
+		{
+			EXPECT_EQ(code, MATERIAL_NOT_MADE);
+			EXPECT_TRUE(ConsoleHas("Warning: Texture name refused: " + c.path));
+			EXPECT_EQ(Entries(folder / "scenes"), std::set<std::string>{"house.KIRVO"});
+		}
+		else
+		{
+			EXPECT_EQ(code, 0);
+			EXPECT_EQ(Entries(folder / "scenes"), (std::set<std::string>{"house.KIRVO", "tex", "tex/" + c.written}));
+		}
+		for (const std::string& entry : Entries(folder))
+			EXPECT_EQ(entry.rfind("scenes", 0), 0u) << entry;
+		EXPECT_FALSE(fs::exists(absolute));
+	}
+}
+
+TEST_F(MaterialTest, TextureTagTilesFlipsScaleRotationAndProjection)
+{
+	struct Case
+	{
+		bool flipU, flipV;
+		double width, height;
+		double tilesX, tilesY;
+	} const cases[] = {
+		{false, false, 2, 3, 2, 3},
+		{true, false, 2, 3, -2, 3},
+		{true, true, 2, 3, -2, -3},
+		{false, false, 0, 3, 1, 3},  // a zero tile width is no divisor: 1 with a warning
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.flipU) + std::to_string(c.flipV) + " " + std::to_string(c.width));
+		sw::Scene s = TexturedScene();
+		s.internalShaders[0].flags[2] = c.flipU;
+		s.internalShaders[0].flags[3] = c.flipV;
+		s.internalShaders[0].textureValues[0] = c.width;
+		s.internalShaders[0].textureValues[1] = c.height;
+		auto run = Load(s);
+		run->parameters->scale = 2.0;
+		run->parameters->textureProjection = 3;
+		BaseObject* op = NewObject(*run, "A");
+		op->MakeTag(Tphong);
+		ASSERT_EQ(run->materials->AssignMaterial(op, 0), 0);
+		TextureTag* tag = static_cast<TextureTag*>(op->GetTag(Ttexture));
+		ASSERT_NE(tag, nullptr);
+		EXPECT_EQ(op->GetFirstTag()->GetNext(), tag);  // behind the object's last tag
+		const BaseContainer* bc = tag->GetDataInstance();
+		EXPECT_DOUBLE_EQ(bc->GetFloat(TEXTURETAG_TILESX), c.tilesX);
+		EXPECT_DOUBLE_EQ(bc->GetFloat(TEXTURETAG_TILESY), c.tilesY);
+		EXPECT_EQ(bc->GetInt32(TEXTURETAG_PROJECTION), 3);
+		const Vector scale = tag->GetScale();
+		EXPECT_DOUBLE_EQ(scale.x, 1.0 / (c.tilesX * 2.0));
+		EXPECT_DOUBLE_EQ(scale.y, 1.0 / (c.tilesX * 2.0));
+		EXPECT_DOUBLE_EQ(scale.z, 1.0 / (c.tilesY * 2.0));
+		EXPECT_NEAR(tag->GetRot().z, 30 * kPi / 180, 1e-12);
+		EXPECT_EQ(ConsoleHas("Warning: Material Brick: tile width 0 replaced by 1"), c.width == 0);
+	}
+}
+
+TEST_F(MaterialTest, PlainColourMaterialsCarryNoTextureAndOnlyTheProjection)
+{
+	sw::Scene s = TexturedScene();
+	s.internalShaders.pop_back();  // not every shader described: mode 1
+	auto run = Load(s);
+	ASSERT_EQ(run->attrib->materialMode, 1);
+	BaseObject* op = NewObject(*run, "A");
+	ASSERT_EQ(run->materials->AssignMaterial(op, 0), 0);
+	const BaseContainer* bc = op->GetTag(Ttexture)->GetDataInstance();
+	EXPECT_FALSE(bc->HasData(TEXTURETAG_TILESX));
+	EXPECT_EQ(bc->GetInt32(TEXTURETAG_PROJECTION), 6);
+	BaseMaterial* brick = run->doc->SearchMaterial(String("Brick"));
+	ASSERT_NE(brick, nullptr);
+	EXPECT_FALSE(brick->GetChannel(CHANNEL_COLOR)->GetData().HasData(BASECHANNEL_TEXTURE));
+	EXPECT_FALSE(fs::exists(folder / "scenes" / "tex"));
+	// A material of that name already in the document is taken as it is.
+	BaseObject* other = NewObject(*run, "B");
+	ASSERT_EQ(run->materials->AssignMaterial(other, 0), 0);
+	EXPECT_EQ(static_cast<TextureTag*>(other->GetTag(Ttexture))->GetMaterial(), brick);
+	EXPECT_EQ(brick->GetUpdateCount(), 1);
+}
+
+TEST_F(MaterialTest, BumpAlphaAndPlacementValues)
+{
+	sw::Scene s = TexturedScene();
+	sw::InternalShader& in = s.internalShaders[0];
+	in.flags[0] = true;  // bump
+	in.flags[1] = true;  // alpha
+	in.hasPlacement = true;
+	const double x[13] = {0.5, 0, 0.25, 0.1, 0.2, 0.3, 1, 0, 0.2, 0.6, 0.3, 0.2, 0.1};
+	std::copy(x, x + 13, in.placement);
+	auto run = Load(s);
+	ASSERT_EQ(run->materials->AssignMaterial(NewObject(*run, "A"), 0), 0);
+	BaseMaterial* m = run->doc->SearchMaterial(String("Brick"));
+	ASSERT_NE(m, nullptr);
+	const BaseContainer* bc = m->GetDataInstance();
+
+	// Bump: a normal shader with the bitmap below it, linked from the material.
+	EXPECT_EQ(bc->GetInt32(2007), 1);
+	BaseShader* normal = m->GetFirstShader();
+	ASSERT_NE(normal, nullptr);
+	EXPECT_EQ(normal->GetType(), Xnormal);
+	EXPECT_EQ(bc->GetLink(8006), normal);
+	EXPECT_EQ(normal->GetDataInstance()->GetInt32(1005), 1);
+	BaseShader* bitmap = normal->GetDown();
+	ASSERT_NE(bitmap, nullptr);
+	EXPECT_EQ(bitmap->GetType(), Xbitmap);
+	EXPECT_EQ(normal->GetDataInstance()->GetLink(1001), bitmap);
+	EXPECT_EQ(bitmap->GetDataInstance()->GetFilename(1000).GetUtf8(), (folder / "scenes" / "tex" / "brick.jpg").string());
+	EXPECT_DOUBLE_EQ(bc->GetFloat(1009), -0.4);  // x11 + x12 + x13 = 0.6
+
+	// Alpha.
+	EXPECT_EQ(bc->GetInt32(2008), 1);
+	EXPECT_EQ(bc->GetInt32(1014), 1);
+	EXPECT_EQ(m->GetChannel(CHANNEL_ALPHA)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), "brick.jpg");
+
+	// Placement.
+	EXPECT_EQ(bc->GetInt32(1002), 1);  // x7 > 0
+	EXPECT_FALSE(bc->HasData(1000));   // x8 = 0
+	EXPECT_EQ(bc->GetInt32(1001), 1);  // x9 > 0
+	EXPECT_EQ(bc->GetInt32(2002), 1);
+	EXPECT_EQ(bc->GetVector(2300), Vector(0.1, 0.2, 0.3));
+	EXPECT_DOUBLE_EQ(bc->GetFloat(2301), 0.25);
+	EXPECT_EQ(bc->GetInt32(2003), 1);
+	EXPECT_DOUBLE_EQ(bc->GetFloat(1005), 1.45);
+	EXPECT_EQ(bc->GetVector(2400), Vector(0.6, 0.2, 0.1));
+	EXPECT_EQ(bc->GetInt32(2004), 1);  // x10 >= x9
+	EXPECT_FALSE(bc->HasData(2010));
+	EXPECT_DOUBLE_EQ(bc->GetFloat(2501), 0.2);
+	EXPECT_EQ(bc->GetVector(2500), Vector(0.3, 0.2, 0.1));
+	EXPECT_EQ(bc->GetInt32(2009), 1);
+	EXPECT_DOUBLE_EQ(bc->GetFloat(1016), 1.0 - std::tan(0.6));
+	EXPECT_DOUBLE_EQ(bc->GetFloat(1017), 0.6);
+	EXPECT_EQ(bc->GetVector(3100), Vector(0.3, 0.2, 0.1));
+}
+
+TEST_F(MaterialTest, MaterialRecordValuesAndEmbeddedTextureReferences)
+{
+	sw::Scene s = TexturedScene(sw::kV220);
+	s.wantedMaterialMode = 3;
+	s.materialBlocks = {
+		{Num("C4D_VER_MAIN", 1), Num("C4D_VER_SUB", 8), Num("C4D_CHSIZE_HORSIZE", 2), Num("C4D_CHSIZE_VERSIZE", 3),
+		 Num("C4D_CHSIZE_DEPSIZE", 4), Num("C4D_CHSIZE_ANGLE", 90), Num("C4D_CHSIZE_KEEPPROP", 1),
+		 Num("C4D_CHGRA_STATE", 1), Text("C4D_SHIMAGE_FILE_3", "Brick"), Text("C4D_SHIMAGE_FILE_4", "gone.png")},
+		{Num("C4D_VER_MAIN", 1)}};
+	auto run = Load(s);
+	run->parameters->lengthScale = 10.0;
+	run->parameters->scale = 2.0;
+	EXPECT_TRUE(run->materials->ParseMaterialInfo(0));
+	const C4dShaderInfo& info = run->loader->shaderInfos[0];
+	EXPECT_EQ(info.verMain, 1);
+	EXPECT_EQ(info.verSub, 8);
+	EXPECT_DOUBLE_EQ(info.horSize, 10.0);
+	EXPECT_DOUBLE_EQ(info.verSize, 15.0);
+	EXPECT_DOUBLE_EQ(info.depSize, 20.0);
+	EXPECT_NEAR(info.angle, kPi / 2, 1e-12);
+	EXPECT_TRUE(info.keepProportions);
+	EXPECT_FALSE(info.randomOrigin);
+	EXPECT_TRUE(info.grass);
+	EXPECT_TRUE(info.sizeComplete);  // 7 of the 8 size names
+	EXPECT_EQ(ReadFile(folder / "scenes" / "tex" / "brick.jpg"), kBrickBytes);
+	EXPECT_TRUE(ConsoleHas("Warning: Extract texture failed: gone.png"));
+
+	EXPECT_TRUE(run->materials->ParseMaterialInfo(1));
+	EXPECT_FALSE(run->loader->shaderInfos[1].sizeComplete);
+}
+
+TEST(SceneLibBridge, AnswersNoLibrary)
+{
+	kirvo::host::Reset();
+	SceneLib bridge(nullptr, nullptr);
+	ASSERT_EQ(bridge.entries.Count(), 1);
+	EXPECT_EQ(bridge.entries[0].version, 21);
+	EXPECT_FALSE(bridge.CreateMaterialFiles());
+	EXPECT_FALSE(bridge.LoadMaterialFiles());
+	EXPECT_EQ(bridge.FindMaterial(String("0")), nullptr);
+	EXPECT_EQ(kirvo::host::GetConsole(), std::vector<std::string>{"Warning: Material Idx 0 not found in scenelib materials"});
+	bridge.Free();
+	EXPECT_EQ(bridge.entries.Count(), 0);
+	kirvo::host::Reset();
+}
+
+TEST(SafeTextureFileName, LastComponentOrRefused)
+{
+	const struct
+	{
+		const char* stored;
+		const char* safe;
+	} cases[] = {
+		{"brick.jpg", "brick.jpg"}, {"C:\\Tex\\brick.jpg", "brick.jpg"}, {"a/b\\c.png", "c.png"},
+		{"../x", "x"},              {"..", ""},                          {".", ""},
+		{"", ""},                   {"dir/", ""},                        {"D:evil.jpg", ""},
+		{"x\x7f.jpg", ""},          {"\x1b[31m.jpg", ""},                {"n\xc3\xa4me.jpg", "n\xc3\xa4me.jpg"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(SafeTextureFileName(String(c.stored)).GetUtf8(), c.safe) << c.stored;
+}
+
+} // namespace
