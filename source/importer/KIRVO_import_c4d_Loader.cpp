@@ -1209,27 +1209,34 @@ T* GrowArray(T* old, Int64 used, Int64 capacity)
 }
 } // namespace
 
+// Makes room for one more item of a growing polygon array.
+template <typename T>
+Bool Loader::EnsureRoom(T*& items, Int32 used, Int32& capacity, const char* what)
+{
+  if (used < capacity)
+    return true;
+  if (used >= kMaxPolygonsMade)
+  {
+    ConsolePrintf("Error: %s section, record %d: more than %lld %s", SceneSectionName(section_), record_,
+                  (long long)kMaxPolygonsMade, what);
+    return Fail(LOADER_INVALID);
+  }
+  const Int64 next = GrownCapacity(capacity, used + 1);
+  T* grown = GrowArray(items, used, next);
+  if (!grown)
+  {
+    ConsolePrintf("Error: %s section: out of memory for %lld %s", SceneSectionName(section_), (long long)next, what);
+    return Fail(LOADER_OUT_OF_MEMORY);
+  }
+  items = grown;
+  capacity = static_cast<Int32>(next);
+  return true;
+}
+
 Bool Loader::AppendUvw(const Vector3* corners, Int32 count)
 {
-  if (uvwPolygonCount >= uvwPolygonCapacity)
-  {
-    if (uvwPolygonCount >= kMaxPolygonsMade)
-    {
-      ConsolePrintf("Error: %s section, record %d: more than %lld UVW polygons", SceneSectionName(section_), record_,
-                    (long long)kMaxPolygonsMade);
-      return Fail(LOADER_INVALID);
-    }
-    const Int64 capacity = GrownCapacity(uvwPolygonCapacity, uvwPolygonCount + 1);
-    UvwPolygon* grown = GrowArray(uvwPolygons, uvwPolygonCount, capacity);
-    if (!grown)
-    {
-      ConsolePrintf("Error: %s section: out of memory for %lld UVW polygons", SceneSectionName(section_),
-                    (long long)capacity);
-      return Fail(LOADER_OUT_OF_MEMORY);
-    }
-    uvwPolygons = grown;
-    uvwPolygonCapacity = static_cast<Int32>(capacity);
-  }
+  if (!EnsureRoom(uvwPolygons, uvwPolygonCount, uvwPolygonCapacity, "UVW polygons"))
+    return false;
   UvwPolygon& u = uvwPolygons[uvwPolygonCount++];
   u.cornerCount = count;
   for (Int32 c = 0; c < count; ++c)
@@ -1306,25 +1313,8 @@ Int32 Loader::ReadUvws()
 
 inline Bool Loader::AppendPolygon(Int32 shader, Int32 element, const Int32* corners, Int32 count, Bool split)
 {
-  if (polygonCount >= polygonCapacity)
-  {
-    if (polygonCount >= kMaxPolygonsMade)
-    {
-      ConsolePrintf("Error: %s section, record %d: more than %lld polygons", SceneSectionName(section_), record_,
-                    (long long)kMaxPolygonsMade);
-      return Fail(LOADER_INVALID);
-    }
-    const Int64 capacity = GrownCapacity(polygonCapacity, polygonCount + 1);
-    ScenePolygon* grown = GrowArray(polygons, polygonCount, capacity);
-    if (!grown)
-    {
-      ConsolePrintf("Error: %s section: out of memory for %lld polygons", SceneSectionName(section_),
-                    (long long)capacity);
-      return Fail(LOADER_OUT_OF_MEMORY);
-    }
-    polygons = grown;
-    polygonCapacity = static_cast<Int32>(capacity);
-  }
+  if (!EnsureRoom(polygons, polygonCount, polygonCapacity, "polygons"))
+    return false;
   ScenePolygon& p = polygons[polygonCount++];
   p.shaderIndex = shader;
   p.elementIndex = element;

@@ -141,6 +141,8 @@ private:
   Int32 ReadLights();
   Int32 ReadCameraSets();
   Int32 ReadCameras();
+  template <typename T>
+  Bool EnsureRoom(T*& items, Int32 used, Int32& capacity, const char* what);
   Bool AppendUvw(const Vector3* corners, Int32 count);
   Bool AppendPolygon(Int32 shader, Int32 element, const Int32* points, Int32 count, Bool split);
 
