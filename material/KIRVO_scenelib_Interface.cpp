@@ -1,6 +1,6 @@
-// Part 5.101 (with Part 0.5): the material library's four exports, as far as they exist now.
+// The material library's four exports, as far as they exist now.
 // The version answers follow DESIGN.md D1. CreateSceneMaterialFile refuses every call (0) until
-// the scene document model (subsystem 4) and the material file service (subsystem 5) exist.
+// the scene document model (document model) and the material file service exist.
 #include <cstdint>
 
 #define KIRVO_SCENELIB_EXPORT extern "C" __attribute__((visibility("default")))
@@ -11,8 +11,8 @@ KIRVO_SCENELIB_EXPORT int32_t GetCompilerVersion() { return 1916; }
 
 KIRVO_SCENELIB_EXPORT int32_t GetPlatform() { return 64; }
 
-// Arguments as the plug-in calls them (Part 2.101): target path and texture folder (UTF-8),
-// the first MaterialRecord (2072-byte records of Part 1.114), their count, the length scale, the
+// Arguments as the plug-in calls them: target path and texture folder (UTF-8),
+// the first MaterialRecord (2072-byte records), their count, the length scale, the
 // unit scale and the unit code of the target document. 1 = written, 0 = refused or failed.
 KIRVO_SCENELIB_EXPORT int32_t CreateSceneMaterialFile(const char* targetPath, const char* textureFolder,
                                                       const void* records, int32_t recordCount, double lengthScale,

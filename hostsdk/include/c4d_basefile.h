@@ -66,7 +66,7 @@ enum : Int32
   FILEERROR_UNKNOWN_VALUE = -105,
 };
 
-// 'C4DC' and 'C4D1' as Int32 (Part 1.116).
+// 'C4DC' and 'C4D1' as Int32.
 constexpr Int32 KIRVO_FILETYPE_C4DC = 1127498819;
 constexpr Int32 KIRVO_CREATOR_C4D1 = 1127498801;
 

@@ -1,4 +1,4 @@
-// Kirvo host layer: menu resources (Part 1.109, D7).
+// Kirvo host layer: menu resources.
 //
 // A menu resource is a BaseContainer whose entries carry the entry kind as key:
 //   1 MENURESOURCE_SUBMENU (container), 2 MENURESOURCE_SEPARATOR (Int32 1),

@@ -46,7 +46,7 @@ enum : Int32
   C4DPL_MESSAGE = 4,
   C4DPL_ENDACTIVITY = 1001,
   C4DPL_BUILDMENU = 1001188,
-  C4DPL_VERSION_QUERY = 0,  // message 0 of Part 1.101 (data: Int32* to fill)
+  C4DPL_VERSION_QUERY = 0,  // message 0 (data: Int32* to fill)
 };
 constexpr Int32 KIRVO_REQUIRED_API_VERSION = 21000;
 constexpr Int32 KIRVO_HOST_API_VERSION = 21000;
@@ -123,7 +123,7 @@ enum : Int32
   SCENEFILTER_MATERIALS = 1 << 1,
   SCENEFILTER_DIALOGSALLOWED = 1 << 3,
   SCENEFILTER_PROGRESSALLOWED = 1 << 4,
-  SCENEFILTER_MERGESCENE = 1 << 5,  // "bit 5" of Part 1.104
+  SCENEFILTER_MERGESCENE = 1 << 5,  // "bit 5"
 };
 
 class KIRVO_API CommandData

@@ -195,7 +195,7 @@ struct ColorProfile {
 struct DateTime {
   int32_t year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
-struct Preview {  // the fields as a reader takes them by the chunk's level (Part 3.110)
+struct Preview {  // the fields as a reader takes them by the chunk's level
   bool flag = false;
   int32_t kind = 999;
   int32_t mode = 2000;

@@ -101,7 +101,7 @@ TEST(BaseFile, ShortWriteIsStickyAndCloses) {
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(file.WriteUInt8(1));
   EXPECT_EQ(file.GetError(), -4);
-  EXPECT_TRUE(file.Close());  // nothing open (Part 3.104)
+  EXPECT_TRUE(file.Close());  // nothing open
   EXPECT_EQ(file.GetError(), -4);
 
   BaseFile late;  // the failure shows only at close: close reports it
@@ -180,7 +180,7 @@ TEST(BaseFile, TemporaryNameAndRename) {
   EXPECT_TRUE(dir.Names().empty());
 }
 
-// --- Part 3.105 ---------------------------------------------------------------------------------
+// --- time values ---------------------------------------------------------------------------------
 
 TEST(TimeValue, Seconds) {
   TimeValue t = TimeValue::FromSeconds(1.5);

@@ -1,4 +1,4 @@
-// Part 3.111: the hyper-file writer: header, exact bytes of every value, error stickiness.
+// The hyper-file writer: header, exact bytes of every value, error stickiness.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-// The material library's exports (Part 5.101 with DESIGN.md D1 and section 4).
+// The material library's exports and the identity answers of D1.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Part 3.102: Utf16String, its encodings (with D21) and its operations.
+// Utf16String, its encodings (with D21) and its operations.
 #include <gtest/gtest.h>
 
 #include <cstring>

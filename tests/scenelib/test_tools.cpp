@@ -1,4 +1,4 @@
-// Part 3.112: tool lists and dynamic arrays.
+// Tool lists and dynamic arrays.
 #include <gtest/gtest.h>
 
 #include "private_ge_mtools.h"

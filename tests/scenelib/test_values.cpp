@@ -21,7 +21,7 @@ using testutil::FromHex;
 using testutil::Hex;
 
 namespace {
-// A stand-in for subsystem 4's links: a link is a pointer to its target node.
+// A stand-in for the document model's links: a link is a pointer to its target node.
 struct FakeLink {
   BaseList2D* target = nullptr;
 };
@@ -163,7 +163,7 @@ TEST(ValueVariant, RegistrationPointForSubsystem4) {
   if (!IsCustomDataTypeComplete(kCustomColorGradient)) {
     EXPECT_TRUE(ValueVariant::OfType(kCustomColorGradient).IsEmpty());
   }
-  // Subsystem 4 completes a type (here with stand-in handlers on an Int32 object).
+  // The document model completes a type (here with stand-in handlers on an Int32 object).
   CustomDataHandlers h;
   h.allocate = []() -> void* { return NewObject<Int32>(41); };
   h.free = [](void* o) {

@@ -1,6 +1,6 @@
-// The alias translation holder of Part 0.4, as far as the hyper-file writer needs it now:
+// The alias translation holder, as far as the hyper-file writer needs it now:
 // a holder of one TransArray (GeToolDynArray, initial capacity 1, growth by doubling).
-// Subsystem 4 gives the table its link records.
+// The document model gives the table its link records.
 #pragma once
 
 #include "private_ge_mtools.h"

@@ -1,5 +1,5 @@
-// Part 3.101: application hooks of the material library: the writer identity.
-// The list-head hooks (AllocateRootObject and its siblings) construct classes of subsystem 4
+// Application hooks of the material library: the writer identity.
+// The list-head hooks (AllocateRootObject and its siblings) construct classes of the document model
 // and are added with it.
 #pragma once
 

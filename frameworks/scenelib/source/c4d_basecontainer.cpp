@@ -486,7 +486,7 @@ Bool ValueContainer::RemoveByParameterId(const ParameterId& id) {
   return true;
 }
 
-// --- scene file form (Part 3.108) --------------------------------------------------------------------------------
+// --- scene file form ----------------------------------------------------------------------------------------------
 
 Bool HyperFile::WriteContainer(const ValueContainer& container) {
   if (!WriteChunkStart(132, 1)) return false;

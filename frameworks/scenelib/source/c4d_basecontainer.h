@@ -1,4 +1,4 @@
-// Part 3.108: the value container (unit c4d_basecontainer): Int32 keys to values, in insertion
+// The value container (unit c4d_basecontainer): Int32 keys to values, in insertion
 // order. Lookups go through a hash index of the first entry per key, so building a large
 // container is linear; the written order is always the list order.
 #pragma once
@@ -64,7 +64,7 @@ class ValueContainer {
   Bool SetValueByParameterId(const ParameterId& id, const ValueVariant& value);
   Bool RemoveByParameterId(const ParameterId& id);
 
-  // Part 3.110: copies the settings of the preview value into the preview value under the key.
+  // Copies the settings of the preview value into the preview value under the key.
   Bool UpdatePreviewData(const ValueVariant& value, Int32 key);
 
   struct Entry {

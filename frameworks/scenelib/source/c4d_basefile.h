@@ -1,4 +1,4 @@
-// Part 3.104: the buffered byte file in either byte order.
+// The buffered byte file in either byte order.
 #pragma once
 
 #include <cstdio>
@@ -44,7 +44,7 @@ class BaseFile {
 
   Bool Open(const FilePath& name, Int32 mode, Int32 byteOrder = kByteOrderBigEndian);
   // True when no error is set; true at once when nothing is open, also after an error closed the
-  // stream (Part 3.104): callers that must know whether everything reached the file ask GetError.
+  // stream: callers that must know whether everything reached the file ask GetError.
   Bool Close();
   Bool IsOpen() const { return file_ != nullptr || memoryMode_; }
 

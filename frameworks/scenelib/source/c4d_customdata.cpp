@@ -337,7 +337,7 @@ Bool WriteGuid(const GuidValue& guid, HyperFile* file) {
   return file->WriteUInt8(1) && file->WriteMemory(guid.bytes, 16);
 }
 
-// --- Part 3.116 ----------------------------------------------------------------------------------------------
+// --- colour conversion ----------------------------------------------------------------------------------------------
 
 void RgbToHsv(Vector3* hsv, const Vector3& rgb) {
   if (hsv == nullptr) return;

@@ -1,4 +1,4 @@
-// Part 3.109 (unit scale, colour profile, GUID writing) and the date-time type of Part 3.105:
+// Small custom data types (unit scale, colour profile, GUID writing) and the date-time type:
 // the custom data types of the scene document core, with their handlers.
 #pragma once
 
@@ -46,7 +46,7 @@ struct ColorProfileData {
 // buffer of at least 664 bytes; returns the size and sets the description text.
 Int32 BuildBuiltInProfile(Int32 selector, UInt8* out, const char** name);
 
-// DateTimeData (Part 3.105) as custom type 1009398.
+// DateTimeData as custom type 1009398.
 struct DateTimeHandlers {
   static void* TypeNew();
   static void TypeFree(void* object);
@@ -58,7 +58,7 @@ struct DateTimeHandlers {
 // UInt8 1 (layout version), then the 16 bytes as a memory block.
 Bool WriteGuid(const GuidValue& guid, HyperFile* file);
 
-// Part 3.116: red, green, blue to hue (a fraction of a turn), saturation and value.
+// Red, green, blue to hue (a fraction of a turn), saturation and value.
 void RgbToHsv(Vector3* hsv, const Vector3& rgb);
 
 }  // namespace scenelib

@@ -163,7 +163,7 @@ FilePath& FilePath::Assign(const FilePath& other) {
   if (&other == this) return *this;
   if (other.attached_ != nullptr) {
     if ((other.attached_->modeFlags & kMemoryFileWriteTarget) != 0) {
-      // Left to the implementer (Part 3.103): a copy names the same write target and never
+      // Left to the implementer: a copy names the same write target and never
       // owns it, so no two owners of one chunk buffer arise; the slot's owner releases it.
       attached_ = other.attached_;
     } else {

@@ -1,4 +1,4 @@
-// Part 3.103: file names and memory files.
+// File names and memory files.
 #pragma once
 
 #include "c4d_string.h"

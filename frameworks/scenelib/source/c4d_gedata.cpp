@@ -21,7 +21,7 @@ struct CustomTypeEntry {
   CustomDataHandlers handlers;
 };
 
-// Part 3.106's custom table, with the date-time type of Part 3.105 (see the closing notes).
+// The custom table, with the date-time type added.
 CustomTypeEntry g_customTypes[] = {
     {kCustomColorGradient, 1, false, false, {}},  {kCustomSplineCurve, 9, false, false, {}},
     {kCustomLinkList, 2, true, false, {}},        {kCustomDateTime, 0, false, false, {}},

@@ -1,4 +1,4 @@
-// Part 3.106: the value variant (unit c4d_gedata) and the registry of custom data types.
+// The value variant (unit c4d_gedata) and the registry of custom data types.
 #pragma once
 
 #include "c4d_aliastrans.h"
@@ -12,8 +12,8 @@ namespace scenelib {
 
 class HyperFile;
 class ValueContainer;
-class BaseLink;     // subsystem 4 (Part 0.4)
-class BaseList2D;   // subsystem 4 (Part 0.4)
+class BaseLink;     // document model
+class BaseList2D;   // document model
 
 enum ValueTag : Int32 {
   kTagEmpty = 0,
@@ -34,17 +34,17 @@ enum ValueTag : Int32 {
   kFirstCustomTypeId = 1000000,
 };
 
-// Custom data type ids of the value variant (Part 3.106, custom table).
+// Custom data type ids of the value variant.
 enum CustomTypeId : Int32 {
-  kCustomColorGradient = 1000481,    // subsystem 4
-  kCustomSplineCurve = 1009060,      // subsystem 4
-  kCustomLinkList = 1009290,         // Part 3.113 (with subsystem 4)
-  kCustomDateTime = 1009398,         // Part 3.105
-  kCustomBlendLayers = 1011131,      // subsystem 4
-  kCustomPreview = 1011153,          // Part 3.110
-  kCustomReflectanceLayers = 1031184,  // subsystem 4
-  kCustomColorProfile = 200000266,   // Part 3.109
-  kCustomUnitScale = 200000275,      // Part 3.109
+  kCustomColorGradient = 1000481,    // document model
+  kCustomSplineCurve = 1009060,      // document model
+  kCustomLinkList = 1009290,
+  kCustomDateTime = 1009398,
+  kCustomBlendLayers = 1011131,      // document model
+  kCustomPreview = 1011153,
+  kCustomReflectanceLayers = 1031184,  // document model
+  kCustomColorProfile = 200000266,
+  kCustomUnitScale = 200000275,
 };
 
 // The six handlers of a custom data type. Objects are opaque to the variant.
@@ -58,7 +58,7 @@ struct CustomDataHandlers {
 };
 
 // Registration point: the custom table declares every type id with its chunk level and whether
-// its copy takes the alias translation; the handlers of the types of subsystem 4 (gradient,
+// its copy takes the alias translation; the handlers of the types of the document model (gradient,
 // spline, link list, blend and reflectance layers) are supplied by that subsystem through
 // CompleteCustomDataType. Until then such a type cannot be made (InitType gives an empty value).
 Bool CompleteCustomDataType(Int32 typeId, const CustomDataHandlers& handlers);
@@ -67,7 +67,7 @@ Bool IsCustomDataTypeComplete(Int32 typeId);        // declared and with handler
 Int32 CustomDataChunkLevel(Int32 typeId);           // -1 for an id outside the table
 const CustomDataHandlers* CustomDataTypeHandlers(Int32 typeId);  // null when not complete
 
-// Registration point for links (tag 133, Part 0.4): subsystem 4 supplies the operations.
+// Registration point for links (tag 133): the document model supplies the operations.
 struct LinkHandlers {
   BaseLink* (*make)() = nullptr;                                            // new, unlinked
   BaseLink* (*duplicate)(const BaseLink* link, AliasTranslation* translation) = nullptr;

@@ -1,4 +1,4 @@
-// Part 3.111: the hyper-file writer: the 13-byte header, typed values and chunks of a .c4d file.
+// The hyper-file writer: the 13-byte header, typed values and chunks of a .c4d file.
 #pragma once
 
 #include "c4d_aliastrans.h"
@@ -43,7 +43,7 @@ enum HyperFileError : Int32 {
   kHfErrorHeader = -100,
 };
 
-// Registration point for the bitmaps of subsystem 4 (Part 0.4): the writer reads a bitmap's
+// Registration point for the bitmaps of the document model: the writer reads a bitmap's
 // encoded block and its pixel width and encodes it with SaveBitmapFile into a memory target.
 struct BitmapServices {
   const void* (*encodedData)(const BaseBitmap* bitmap, Int64* length) = nullptr;
@@ -63,7 +63,7 @@ class HyperFile {
   HyperFile(const HyperFile&) = delete;
   HyperFile& operator=(const HyperFile&) = delete;
 
-  // Allocation through the allocation layer (Part 3.111: "allocated with AllocateMemory").
+  // Allocation through the allocation layer ("allocated with AllocateMemory").
   static HyperFile* Allocate(BaseDocument* document) { return NewObject<HyperFile>(document); }
   static void Free(HyperFile*& file) { DeleteObject(file); }
 
@@ -96,7 +96,7 @@ class HyperFile {
   Bool WriteMatrix(const Matrix4x3& value);
   Bool WriteString(const Utf16String& text);
   Bool WriteFilePath(const FilePath& path);
-  Bool WriteContainer(const ValueContainer& container);  // Part 3.108 (c4d_basecontainer.cpp)
+  Bool WriteContainer(const ValueContainer& container);  // in c4d_basecontainer.cpp
   Bool WriteImage(BaseBitmap* bitmap, Int32 saverId, const ValueContainer* settings, Int32 saverFlags);
   Bool WriteMemory(const void* bytes, Int64 size);
   Bool WriteBlock(const void* bytes, Int64 size, Bool keepOpen);

@@ -6,7 +6,7 @@
 namespace scenelib {
 
 namespace {
-// Test hooks only; the material library runs on one thread (Part 3.101, Concurrency).
+// Test hooks only; the material library runs on one thread.
 Int64 g_countdown = -1;
 bool g_failOnce = true;
 bool g_failing = false;

@@ -1,4 +1,4 @@
-// Part 3.101: the allocation layer of the scene document core.
+// The allocation layer of the scene document core.
 // Blocks come straight from the C runtime heap (no header, no rounding), so a block of this
 // layer may go to free() and a malloc() block through FreeMemory.
 #pragma once

@@ -1,4 +1,4 @@
-// Part 3.107: the multi-level parameter id.
+// The multi-level parameter id.
 #pragma once
 
 #include "c4d_types.h"

@@ -1,4 +1,4 @@
-// Part 3.110: the preview data type (custom data type 1011153, chunk level 7).
+// The preview data type (custom data type 1011153, chunk level 7).
 #pragma once
 
 #include "c4d_gedata.h"

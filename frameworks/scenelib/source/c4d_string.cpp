@@ -9,7 +9,7 @@
 namespace scenelib {
 
 // ---------------------------------------------------------------------------------------------
-// Code table (Part 3.102): built once from the Windows-1252 table.
+// Code table: built once from the Windows-1252 table.
 namespace {
 
 UInt16 g_byteToUnit[65536];

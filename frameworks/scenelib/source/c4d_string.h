@@ -1,11 +1,11 @@
-// Part 3.102: text strings (16-bit code units) and the six 8-bit encodings.
+// Text strings (16-bit code units) and the six 8-bit encodings.
 #pragma once
 
 #include "c4d_types.h"
 
 namespace scenelib {
 
-// Encoding codes of Part 3.102.
+// Encoding codes.
 enum TextEncoding : Int32 {
   kEncodingCodeTable = 0,
   kEncodingCodeTableSingleByte = 1,
@@ -88,7 +88,7 @@ Utf16String Int32ToText(Int32 value);
 // before the point, padded with zeros (a negative count: no padding). NaN and infinities give "0".
 Utf16String FloatToText(Float64 value, Int32 digitsBefore, Int32 precision);
 
-// The process-wide code table (Part 3.102), built once; a second call does nothing.
+// The process-wide code table, built once; a second call does nothing.
 void BuildCodeTables();
 UInt16 CodeTableByteToUnit(UInt32 index);   // index b or lead * 256 + trail
 UInt16 CodeTableUnitToByte(UInt16 unit);

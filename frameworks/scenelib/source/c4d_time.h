@@ -1,4 +1,4 @@
-// Part 3.105: time values, date-time values and day numbers; the injectable clock (D18).
+// Time values, date-time values and day numbers; the injectable clock (D18).
 #pragma once
 
 #include "c4d_types.h"

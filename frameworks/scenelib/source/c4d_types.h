@@ -1,4 +1,4 @@
-// Basic value types of the scene document core (subsystem 3).
+// Basic value types of the scene document core.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,7 @@ struct Vector3 {
   bool operator!=(const Vector3& o) const { return !(*this == o); }
 };
 
-// Memory order: offset, then the three axis vectors (Part 3.111, type code 25).
+// Memory order: offset, then the three axis vectors.
 struct Matrix4x3 {
   Vector3 off;
   Vector3 v1{1.0, 0.0, 0.0};

@@ -1,4 +1,4 @@
-// Part 3.112: tool lists (intrusive doubly linked lists) and dynamic arrays.
+// Tool lists (intrusive doubly linked lists) and dynamic arrays.
 #pragma once
 
 #include <cstring>
