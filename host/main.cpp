@@ -12,6 +12,8 @@
 
 #include "c4d.h"
 #include "kirvo_host.h"
+#include "kirvo_host_check.h"
+#include "kirvo_host_open.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ enum ExitCode : int
   EXIT_START_FAILED = 4,
   EXIT_UNKNOWN_COMMAND = 5,
   EXIT_COMMAND_FAILED = 6,
+  EXIT_CHECK_FAILED = 7,
 };
 
 const char* kHelp =
@@ -63,6 +66,11 @@ const char* kHelp =
   "    --set KEY=VALUE  an import setting by its key (e.g. 12110=1, 12505=0.5, 12112=/); repeatable\n"
   "    --instances I    all (instances), objects (placed objects), none, cancel (the instance dialog\n"
   "                     is cancelled) or marks by definition name: NAME=i|o|k,... (k: kept unchanged)\n"
+  "  open FILE        open a scene file through File > Open: the host asks its scene loaders, makes\n"
+  "                   the load document and runs the chosen loader (the plug-in's hidden import);\n"
+  "                   the dialogs are confirmed as for import, which options open takes too\n"
+  "  check            check the active document's whole tree (see kirvo_host_check.h) with the\n"
+  "                   joined separator \" :: \"; prints every fault\n"
   "\n"
   "Exit codes:\n"
   "  0  success\n"
@@ -71,7 +79,9 @@ const char* kHelp =
   "  3  a plug-in refused the host API version (below 21000)\n"
   "  4  a plug-in's start (OnPluginStart) answered false\n"
   "  5  run: the id is not a registered command\n"
-  "  6  run: the command answered false; import: the import failed\n";
+  "  6  run: the command answered false; import: the import failed; open: the host could not open\n"
+  "     the file through a scene loader\n"
+  "  7  check: the tree has faults\n";
 
 std::string ExeDir()
 {
@@ -117,7 +127,7 @@ bool ParseInt(const std::string& s, Int32* out)
 int Parse(int argc, char** argv, Options& o)
 {
   // Each step takes a fixed number of arguments; new subcommands are added to this table.
-  const std::map<std::string, int> stepArgs = {{"run", 1}, {"message", 1}, {"menu", 0}, {"tree", 0}, {"import", 1}};
+  const std::map<std::string, int> stepArgs = {{"run", 1}, {"message", 1}, {"menu", 0}, {"tree", 0}, {"import", 1}, {"open", 1}, {"check", 0}};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto need = [&](const char* what) -> const char* {
@@ -157,7 +167,7 @@ int Parse(int argc, char** argv, Options& o)
     } else if (a == "--mode" || a == "--set" || a == "--instances") {
       const char* v = need("a value");
       if (!v) return EXIT_USAGE;
-      if (o.steps.empty() || o.steps.back().kind != "import") {
+      if (o.steps.empty() || (o.steps.back().kind != "import" && o.steps.back().kind != "open")) {
         std::fprintf(stderr, "kirvo-host: %s belongs to an import step (see --help)\n", a.c_str());
         return EXIT_USAGE;
       }
@@ -180,7 +190,7 @@ int Parse(int argc, char** argv, Options& o)
       } else {
         s.instances = value;
       }
-    } else if (a == "import") {
+    } else if (a == "import" || a == "open") {
       const char* v = need("a file");
       if (!v) return EXIT_USAGE;
       Step s;
@@ -394,6 +404,25 @@ int main(int argc, char** argv)
         Settle();
         std::printf("host: import answered %s\n", ok ? "true" : "false");
         if (!ok && exitCode == EXIT_OK) exitCode = EXIT_COMMAND_FAILED;
+      } else if (s.kind == "open") {
+        std::printf("host: open %s\n", s.file.c_str());
+        PrepareImport(s);
+        const bool scripted = kirvo::host::PendingAnswers() == 0;
+        if (scripted) {
+          kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+          kirvo::host::PushAnswer(kirvo::host::Answer{
+            s.instances == "cancel" ? kirvo::host::AnswerKind::DialogCancel : kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+        }
+        const kirvo::host::OpenReport r = kirvo::host::OpenSceneFile(s.file);
+        if (scripted) kirvo::host::ClearAnswers();
+        Settle();
+        std::printf("host: open answered %d%s%s\n", int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());
+        if (r.result != kirvo::host::OpenResult::Ok && exitCode == EXIT_OK) exitCode = EXIT_COMMAND_FAILED;
+      } else if (s.kind == "check") {
+        const auto faults = kirvo::host::CheckDocument(GetActiveDocument());
+        for (const auto& f : faults) std::printf("host: check fault: %s\n", f.c_str());
+        std::printf("host: check %s (%zu fault%s)\n", faults.empty() ? "passed" : "failed", faults.size(), faults.size() == 1 ? "" : "s");
+        if (!faults.empty() && exitCode == EXIT_OK) exitCode = EXIT_CHECK_FAILED;
       }
     }
   }
