@@ -179,3 +179,23 @@ TEST_F(ImportTest, CancelledInstanceDialogBuildsEverythingAsPlainObjects)
 		all.insert(all.end(), v.begin(), v.end());
 	ExpectSamePoints(kirvo::host::WorldPoints(chairs), all);
 }
+
+TEST_F(ImportTest, DegenerateElementSizesKeepTheDocumentFinite)
+{
+	std::vector<std::vector<Vector>> expected;
+	sw::Scene s = InstanceScene(expected);
+	// The second chair (not the one the definition is taken from).
+	s.elements[2].definitionSizeX = 0;
+	s.elements[2].sizeZ = 1e-12;
+	ASSERT_TRUE(Import(Write(s, "Room")));
+	EXPECT_TRUE(ConsoleHas("Warning: Element 2: size x below 1e-9, scale 1 used"));
+	EXPECT_TRUE(ConsoleHas("Warning: Element 2: size z below 1e-9, scale 1 used"));
+	for (size_t i = 0; i < kPlacements.size(); ++i)
+	{
+		for (const Vector& p : kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: " + std::to_string(i))))
+			EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+	}
+	// The other elements still come back where they were.
+	ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: 0")), expected[0]);
+	ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: 2")), expected[2]);
+}

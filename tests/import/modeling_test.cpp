@@ -3,6 +3,8 @@
 
 #include "import_fixture.h"
 
+#include "KIRVO_import_c4d_Polygon.h"
+
 namespace {
 
 // A polygon object from points and polygons, with a UVW tag whose corner k of polygon i is (i, k, 0).
@@ -159,4 +161,16 @@ TEST_F(ImportTest, CommandsRefuseBadMeshesAndFailuresEndTheRun)
 	const auto prompts = kirvo::host::GetPromptLog();
 	ASSERT_FALSE(prompts.empty());
 	EXPECT_EQ(prompts.back().text, GeLoadString(10026).GetUtf8());
+}
+
+TEST_F(ImportTest, UvwRotationTurnsTheUsedCorners)
+{
+	const UVWStruct uvw(Vector(1, 0, 0), Vector(0, 1, 0), Vector(1, 1, 0), Vector(5, 5, 0));
+	const UVWStruct triangle = Polygon::RotateUvw(uvw, PI / 2, 3);
+	EXPECT_LT((triangle.a - Vector(0, 1, 0)).GetLength(), 1e-15);
+	EXPECT_LT((triangle.b - Vector(-1, 0, 0)).GetLength(), 1e-15);
+	EXPECT_LT((triangle.c - Vector(-1, 1, 0)).GetLength(), 1e-15);
+	EXPECT_EQ(triangle.d, Vector(5, 5, 0));
+	const UVWStruct quad = Polygon::RotateUvw(uvw, PI, 4);
+	EXPECT_LT((quad.d - Vector(-5, -5, 0)).GetLength(), 1e-14);
 }
