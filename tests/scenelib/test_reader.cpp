@@ -211,6 +211,20 @@ TEST(SceneFileReader, SpecialFloatsReadAsZero) {
   EXPECT_EQ(doc.values[1].numbers, (std::vector<double>{0, 0, 1}));
 }
 
+TEST(SceneFileReader, SpecialFloatsInTheFileReadAsZero) {
+  // Bytes as another writer might leave them: NaN and infinities in both Float widths.
+  scenefile::Document doc;
+  EXPECT_FALSE(ParseHex(std::string(kHeader) + "13 7F F8 00 00 00 00 00 00 16 FF F0 00 00 00 00 00 00 3F F0 00 00 00 00 00 00",
+                        &doc)
+                   .failed());
+  ASSERT_EQ(doc.values.size(), 2u);
+  EXPECT_EQ(doc.values[0].numbers, (std::vector<double>{0.0}));
+  EXPECT_EQ(doc.values[1].numbers, (std::vector<double>{0.0, 1.0}));
+  EXPECT_FALSE(ParseHex("51 43 34 44 43 34 44 36 00 00 52 08 01 17 7F C0 00 00 FF 80 00 00 3F 80 00 00", &doc).failed());
+  ASSERT_EQ(doc.values.size(), 1u);
+  EXPECT_EQ(doc.values[0].numbers, (std::vector<double>{0.0, 0.0, 1.0}));
+}
+
 TEST(SceneFileReader, LoadFromDisk) {
   testutil::TempDir dir;
   const std::string f = dir.File("x.c4d");

@@ -73,14 +73,17 @@ uint64_t Reader::U64() {
   return (hi << 32) | U32();
 }
 
+// A Float whose exponent bits are all set (infinity or NaN) reads as 0.0.
 double Reader::FloatValue() {
   if (floatWidth_ == 4) {
-    const uint32_t bits = U32();
+    uint32_t bits = U32();
+    if ((bits & 0x7F800000u) == 0x7F800000u) bits = 0;
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
   }
-  const uint64_t bits = U64();
+  uint64_t bits = U64();
+  if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull) bits = 0;
   double d;
   std::memcpy(&d, &bits, 8);
   return d;
