@@ -262,6 +262,22 @@ TEST(DateTime, FromJulianDayRoundTrip) {
   }
 }
 
+TEST(DateTime, FromJulianDayOutOfRangeKeepsFields) {
+  DateTimeData d;
+  d.FromJulianDay(-1.0);  // still a date: 4714 BC
+  EXPECT_EQ(d.year, -4714);
+  EXPECT_EQ(d.ToJulianDay(), -1.0);
+  for (const double x : {1e300, -1e13, 8e11, std::nan(""), static_cast<double>(INFINITY)}) {
+    DateTimeData e;
+    e.FromJulianDay(x);
+    EXPECT_TRUE(e == DateTimeData()) << x;
+  }
+  DateTimeData far;
+  far.FromJulianDay(7.8e11);
+  EXPECT_GT(far.year, 2000000000);
+  EXPECT_EQ(far.ToJulianDay(), 7.8e11);
+}
+
 TEST(DateTime, InjectedClock) {
   SetClockSource([](void*) -> Int64 { return 946728000; }, nullptr);  // 2000-01-01 12:00:00 UTC
   DateTimeData d;

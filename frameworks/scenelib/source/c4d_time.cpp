@@ -114,7 +114,8 @@ Float64 DateTimeData::ToJulianDay() const {
 }
 
 void DateTimeData::FromJulianDay(Float64 dayNumber) {
-  if (!std::isfinite(dayNumber)) return;
+  // Beyond this the year would not fit its Int32: the fields stay as they are.
+  if (!std::isfinite(dayNumber) || std::fabs(dayNumber) > 7.8e11) return;
   // Whole seconds, rounded; the day starts at midnight (the fraction of ToJulianDay).
   Float64 whole = std::floor(dayNumber);
   Int64 secs = static_cast<Int64>(std::floor((dayNumber - whole) * 86400.0 + 0.5));

@@ -41,7 +41,8 @@ struct DateTimeData {
 
   Float64 ToJulianDay() const;
   // Inverse of ToJulianDay for day numbers of the Gregorian calendar (from 1582-10-15 on) and of
-  // the Julian calendar before; seconds rounded to the nearest whole second.
+  // the Julian calendar before; seconds rounded to the nearest whole second. A day number that is
+  // not finite or whose year would not fit an Int32 leaves the fields unchanged.
   void FromJulianDay(Float64 dayNumber);
   void SetCurrentUtc();
   // These fields taken as UTC, converted to local time (the process's time zone); false when
