@@ -84,6 +84,19 @@ TEST(Utf16String, CodeTableBytes) {
   EXPECT_EQ(Enc(Units({8364, 8211, 376}), kEncodingCodeTable), "\x80\x96\x9F");
   EXPECT_EQ(Enc(Units({0x4E2D}), kEncodingCodeTable), "_");
   EXPECT_EQ(CodeTableUnitToByte(0), 0);
+  // Bytes 128 to 159 as Windows-1252 maps them; 0 = no character.
+  const UInt16 high[32] = {8364, 0,    8218, 402,  8222, 8230, 8224, 8225, 710,  8240, 352,
+                           8249, 338,  0,    381,  0,    0,    8216, 8217, 8220, 8221, 8226,
+                           8211, 8212, 732,  8482, 353,  8250, 339,  0,    382,  376};
+  for (UInt32 b = 0; b < 256; ++b) {
+    const UInt16 unit = (b >= 128 && b < 160) ? high[b - 128] : static_cast<UInt16>(b);
+    EXPECT_EQ(CodeTableByteToUnit(b), unit) << b;
+    if (unit != 0) {
+      EXPECT_EQ(CodeTableUnitToByte(unit), b) << b;
+    }
+  }
+  for (UInt32 u = 128; u < 160; ++u) EXPECT_EQ(CodeTableUnitToByte(static_cast<UInt16>(u)), 0) << u;
+  for (UInt32 i = 256; i < 65536; ++i) ASSERT_EQ(CodeTableByteToUnit(i), 0) << i;  // no two-byte characters
 }
 
 TEST(Utf16String, Windows1252TableRoundTrip) {
