@@ -194,6 +194,15 @@ TEST(Utf16String, CapacityGrowth) {
   EXPECT_EQ(ToU16(t), u"abc");
 }
 
+TEST(Utf16String, SetFromItsOwnUnits) {
+  Utf16String s("abcdef", 0);
+  s.SetFromCodeUnits(s.Units() + 2, 3);
+  EXPECT_EQ(ToU16(s), u"cde");
+  Utf16String t("xyz", 0);
+  t.SetFromCodeUnits(t.Units(), -1);
+  EXPECT_EQ(ToU16(t), u"xyz");
+}
+
 TEST(Utf16String, InsertSubstringRemove) {
   Utf16String s("abc", 0);
   s.Insert(1, Utf16String("XYZ", 0), 1, -1);

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "c4d_memory.h"
 
@@ -330,6 +332,20 @@ void Utf16String::SetFromCodeUnits(const UInt16* units, Int32 count) {
   if (count < 0) {
     count = 0;
     while (count < kMaxUnits && units[count] != 0) ++count;
+  }
+  const std::less_equal<const UInt16*> notAfter;
+  if (buffer_ != nullptr && count > 0 && notAfter(buffer_, units) && notAfter(units, buffer_ + capacity_ - 1)) {
+    // Units of this string itself: copied out before the buffer is reused or released.
+    Utf16String copy;
+    copy.SetFromCodeUnits(units, count);
+    if (copy.length_ != count) {
+      ReleaseBuffer();
+      return;
+    }
+    std::swap(capacity_, copy.capacity_);
+    std::swap(length_, copy.length_);
+    std::swap(buffer_, copy.buffer_);
+    return;
   }
   if (!ResetTo(count)) {
     ReleaseBuffer();
