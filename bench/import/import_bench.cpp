@@ -5,6 +5,7 @@
 // the two ratios: import / reader on the same file (target <= 8) and large / small import (<= 12).
 //
 //   kirvo_import_bench [--elements N] [--factor F] [--folder DIR]
+//   kirvo_import_bench --child write FILE ELEMENTS | --child read|import|import-element FILE
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +180,13 @@ int main(int argc, char** argv)
 	if (argc >= 4 && std::string(argv[1]) == "--child")
 	{
 		const std::string mode = argv[2];
+		if (mode == "write" && argc >= 5)
+		{
+			// Written in a process of its own, so that the measuring parent stays small.
+			const sw::Scene scene = GeneratedScene(std::max(1, std::atoi(argv[4])));
+			std::printf("scene: %d elements, %zu triangles, %zu points\n", std::atoi(argv[4]), scene.polygons.size(), scene.points.size());
+			return sw::WriteSceneFile(scene, argv[3]) ? 0 : 1;
+		}
 		if (mode == "read")
 			return ChildRead(argv[3]);
 		return ChildImport(argv[3], mode == "import-element");
@@ -205,9 +213,8 @@ int main(int argc, char** argv)
 	std::vector<Size> sizes = {{"small", elements, folder + "/Small.KIRVO"}, {"large", elements * factor, folder + "/Large.KIRVO"}};
 	for (Size& s : sizes)
 	{
-		const sw::Scene scene = GeneratedScene(s.elements);
-		std::printf("%s scene: %d elements, %zu triangles, %zu points\n", s.label, s.elements, scene.polygons.size(), scene.points.size());
-		if (!sw::WriteSceneFile(scene, s.file))
+		std::printf("%s ", s.label);
+		if (RunChild(argv[0], {"--child", "write", s.file, std::to_string(s.elements)}).status != 0)
 		{
 			std::fprintf(stderr, "cannot write %s\n", s.file.c_str());
 			return 1;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
 
 namespace kirvo {
 namespace mesh {
@@ -105,6 +104,62 @@ Int64 Cell(Float v, Float size)
   return Int64(c);
 }
 
+// Open-addressing table from a three-part key to an Int32 (linear probing, power-of-two size). Its
+// storage is kept per thread between commands, so that large meshes do not fault fresh pages in.
+template <typename Key, typename Hash>
+class FlatMap
+{
+public:
+  explicit FlatMap(size_t expected)
+  {
+    static thread_local std::vector<Key> keys;
+    static thread_local std::vector<Int32> values;
+    size_t cap = 16;
+    while (cap < expected * 2)
+      cap <<= 1;
+    if (keys.size() < cap)
+      keys.resize(cap);
+    values.assign(cap, -1);
+    keys_ = keys.data();
+    values_ = values.data();
+    mask_ = cap - 1;
+  }
+  // The value slot of the key; *isNew tells whether the key was missing (its value is then -1).
+  Int32& Find(const Key& k, Bool* isNew)
+  {
+    size_t i = Hash()(k) & mask_;
+    while (values_[i] != -1)
+    {
+      if (keys_[i] == k)
+      {
+        *isNew = false;
+        return values_[i];
+      }
+      i = (i + 1) & mask_;
+    }
+    keys_[i] = k;
+    *isNew = true;
+    return values_[i];
+  }
+  // The value of the key or -1.
+  Int32 Get(const Key& k) const
+  {
+    size_t i = Hash()(k) & mask_;
+    while (values_[i] != -1)
+    {
+      if (keys_[i] == k)
+        return values_[i];
+      i = (i + 1) & mask_;
+    }
+    return -1;
+  }
+
+private:
+  Key* keys_ = nullptr;
+  Int32* values_ = nullptr;
+  size_t mask_ = 0;
+};
+
 // rep[i]: the index of the first point that point i merges into (itself when none).
 void WeldMap(const std::vector<Vector>& pts, Float tol, std::vector<Int32>& rep)
 {
@@ -112,52 +167,52 @@ void WeldMap(const std::vector<Vector>& pts, Float tol, std::vector<Int32>& rep)
   rep.resize(n);
   if (!(tol > 0.0) || !std::isfinite(tol))
   {
-    std::unordered_map<ExactKey, Int32, ExactHash> seen;
-    seen.reserve(n);
+    FlatMap<ExactKey, ExactHash> seen(n);
     for (size_t i = 0; i < n; ++i)
     {
       const Vector& p = pts[i];
-      auto res = seen.emplace(ExactKey{Bits(p.x), Bits(p.y), Bits(p.z)}, Int32(i));
-      rep[i] = res.first->second;
+      Bool isNew = false;
+      Int32& slot = seen.Find(ExactKey{Bits(p.x), Bits(p.y), Bits(p.z)}, &isNew);
+      if (isNew)
+        slot = Int32(i);
+      rep[i] = slot;
     }
     return;
   }
-  // Grid of cells of the tolerance's size; the kept points of one cell lie at least the tolerance
-  // apart, so each cell holds a bounded number of them.
-  std::unordered_map<CellKey, std::vector<Int32>, CellHash> grid;
-  grid.reserve(n);
+  // Grid of cells of twice the tolerance; each cell chains its kept points (newest first). A point
+  // within the tolerance lies in the point's cell or in the neighbour on the nearer side of each
+  // axis (8 cells). The kept points of one cell lie at least the tolerance apart: chains stay short.
+  FlatMap<CellKey, CellHash> grid(n);
+  static thread_local std::vector<Int32> next;
+  next.assign(n, -1);
+  const Float size = tol * 2.0;
   const Float tol2 = tol * tol;
   for (size_t i = 0; i < n; ++i)
   {
     const Vector& p = pts[i];
-    const CellKey c{Cell(p.x, tol), Cell(p.y, tol), Cell(p.z, tol)};
+    const CellKey c{Cell(p.x, size), Cell(p.y, size), Cell(p.z, size)};
+    const Int64 sx = p.x - std::floor(p.x / size) * size < tol ? -1 : 1;
+    const Int64 sy = p.y - std::floor(p.y / size) * size < tol ? -1 : 1;
+    const Int64 sz = p.z - std::floor(p.z / size) * size < tol ? -1 : 1;
     // The lowest index among the kept points within reach wins (first occurrence).
     Int32 found = -1;
-    for (Int64 dx = -1; dx <= 1; ++dx)
-      for (Int64 dy = -1; dy <= 1; ++dy)
-        for (Int64 dz = -1; dz <= 1; ++dz)
-        {
-          auto it = grid.find(CellKey{c.x + dx, c.y + dy, c.z + dz});
-          if (it == grid.end())
-            continue;
-          for (Int32 k : it->second)
-          {
-            if (found >= 0 && k >= found)
-              break;
-            if ((pts[size_t(k)] - p).GetSquaredLength() < tol2)
-            {
-              found = k;
-              break;
-            }
-          }
-        }
-    if (found >= 0)
-      rep[i] = found;
-    else
+    for (Int32 m = 0; m < 8; ++m)
     {
-      rep[i] = Int32(i);
-      grid[c].push_back(Int32(i));
+      const CellKey q{c.x + ((m & 1) ? sx : 0), c.y + ((m & 2) ? sy : 0), c.z + ((m & 4) ? sz : 0)};
+      for (Int32 k = grid.Get(q); k >= 0; k = next[size_t(k)])
+        if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
+          found = k;
     }
+    if (found >= 0)
+    {
+      rep[i] = found;
+      continue;
+    }
+    rep[i] = Int32(i);
+    Bool isNew = false;
+    Int32& head = grid.Find(c, &isNew);
+    next[i] = isNew ? -1 : head;
+    head = Int32(i);
   }
 }
 
@@ -167,7 +222,7 @@ struct EdgeSide
 {
   UInt64 key;
   Int32 poly;
-  Int32 corner;
+  Int16 corner;
   Bool forward;
 };
 
@@ -178,9 +233,10 @@ UInt64 EdgeKey(Int32 p, Int32 q)
 }
 
 // Every edge side, sorted by edge (then by polygon and corner, so ties are deterministic).
-std::vector<EdgeSide> CollectEdges(const std::vector<Poly>& polys)
+const std::vector<EdgeSide>& CollectEdges(const std::vector<Poly>& polys)
 {
-  std::vector<EdgeSide> edges;
+  static thread_local std::vector<EdgeSide> edges;
+  edges.clear();
   edges.reserve(polys.size() * 4);
   for (size_t i = 0; i < polys.size(); ++i)
   {
@@ -191,7 +247,7 @@ std::vector<EdgeSide> CollectEdges(const std::vector<Poly>& polys)
       const Int32 s = p[k], e = p[(k + 1) % n];
       if (s == e)
         continue;
-      edges.push_back(EdgeSide{EdgeKey(s, e), Int32(i), k, s < e});
+      edges.push_back(EdgeSide{EdgeKey(s, e), Int32(i), Int16(k), s < e});
     }
   }
   std::sort(edges.begin(), edges.end(), [](const EdgeSide& x, const EdgeSide& y) {
@@ -232,8 +288,12 @@ Float AngleBetween(const Vector& a, const Vector& b)
 
 struct UnionFind
 {
-  std::vector<Int32> parent;
-  explicit UnionFind(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+  std::vector<Int32>& parent;
+  explicit UnionFind(std::vector<Int32>& storage, size_t n) : parent(storage)
+  {
+    parent.resize(n);
+    std::iota(parent.begin(), parent.end(), 0);
+  }
   Int32 Find(Int32 x)
   {
     while (parent[size_t(x)] != x)
@@ -283,13 +343,14 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
 
   if (o.weld)
   {
-    std::vector<Int32> rep;
+    static thread_local std::vector<Int32> rep;
     WeldMap(pts, o.tolerance, rep);
     for (Poly& p : polys)
       for (Int32 k = 0; k < 4; ++k)
         p[k] = rep[size_t(p[k])];
     // Merged points are gone; the kept ones keep their order.
-    std::vector<Int32> newIndex(pts.size(), -1);
+    static thread_local std::vector<Int32> newIndex;
+    newIndex.assign(pts.size(), -1);
     size_t w = 0;
     for (size_t i = 0; i < pts.size(); ++i)
       if (rep[i] == Int32(i))
@@ -305,7 +366,8 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
 
   if (o.removeDegenerate)
   {
-    std::vector<char> keep(polys.size(), 1);
+    static thread_local std::vector<char> keep;
+    keep.assign(polys.size(), 1);
     Bool any = false;
     for (size_t i = 0; i < polys.size(); ++i)
     {
@@ -330,7 +392,8 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
 
   if (o.removeUnusedPoints)
   {
-    std::vector<Int32> newIndex(pts.size(), -1);
+    static thread_local std::vector<Int32> newIndex;
+    newIndex.assign(pts.size(), -1);
     for (const Poly& p : polys)
       for (Int32 k = 0; k < 4; ++k)
         newIndex[size_t(p[k])] = 0;
@@ -358,9 +421,10 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   const size_t n = polys.size();
 
   // For each triangle side: the partner triangle across that edge (-1 when none qualifies).
-  std::vector<Int32> partner(n * 3, -1);
-  std::vector<Int32> partnerCorner(n * 3, -1);
-  const std::vector<EdgeSide> edges = CollectEdges(polys);
+  static thread_local std::vector<Int32> partner, partnerCorner;
+  partner.assign(n * 3, -1);
+  partnerCorner.assign(n * 3, -1);
+  const std::vector<EdgeSide>& edges = CollectEdges(polys);
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     if (!polys[size_t(x.poly)].IsTriangle() || !polys[size_t(y.poly)].IsTriangle())
       return;
@@ -372,8 +436,9 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
     partnerCorner[size_t(y.poly) * 3 + size_t(y.corner)] = x.corner;
   });
 
-  std::vector<char> keep(n, 1);
-  std::vector<char> used(n, 0);
+  static thread_local std::vector<char> keep, used;
+  keep.assign(n, 1);
+  used.assign(n, 0);
   Bool any = false;
   for (size_t t = 0; t < n; ++t)
   {
@@ -419,19 +484,21 @@ Bool AlignNormals(Mesh& m)
     return false;
   std::vector<Poly>& polys = *m.polys;
   const size_t n = polys.size();
-  const std::vector<EdgeSide> edges = CollectEdges(polys);
+  const std::vector<EdgeSide>& edges = CollectEdges(polys);
 
   // Adjacency in compressed rows: neighbour and whether both sides run the same way.
-  std::vector<Int32> count(n + 1, 0);
+  static thread_local std::vector<Int32> count, fill, next;
+  static thread_local std::vector<char> same;
+  count.assign(n + 1, 0);
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     ++count[size_t(x.poly) + 1];
     ++count[size_t(y.poly) + 1];
   });
   for (size_t i = 0; i < n; ++i)
     count[i + 1] += count[i];
-  std::vector<Int32> fill(count.begin(), count.end() - 1);
-  std::vector<Int32> next(static_cast<size_t>(count[n]));
-  std::vector<char> same(static_cast<size_t>(count[n]));
+  fill.assign(count.begin(), count.end() - 1);
+  next.resize(size_t(count[n]));
+  same.resize(size_t(count[n]));
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     const char s = x.forward == y.forward ? 1 : 0;
     next[size_t(fill[size_t(x.poly)])] = y.poly;
@@ -440,8 +507,9 @@ Bool AlignNormals(Mesh& m)
     same[size_t(fill[size_t(y.poly)]++)] = s;
   });
 
-  std::vector<signed char> flip(n, -1);
-  std::vector<Int32> queue;
+  static thread_local std::vector<signed char> flip;
+  static thread_local std::vector<Int32> queue;
+  flip.assign(n, -1);
   queue.reserve(n);
   for (size_t seed = 0; seed < n; ++seed)
   {
@@ -491,12 +559,14 @@ Bool PhongNormals(const Mesh& m, Float angle, CornerData& out)
   const std::vector<Vector>& pts = *m.points;
   const std::vector<Poly>& polys = *m.polys;
   const size_t n = polys.size();
-  std::vector<Vector> face(n);
+  static thread_local std::vector<Vector> face, sum;
+  face.resize(n);
   for (size_t i = 0; i < n; ++i)
     face[i] = FaceNormal(pts, polys[i]).GetNormalized();
 
-  UnionFind groups(n * 4);
-  const std::vector<EdgeSide> edges = CollectEdges(polys);
+  static thread_local std::vector<Int32> groupStorage;
+  UnionFind groups(groupStorage, n * 4);
+  const std::vector<EdgeSide>& edges = CollectEdges(polys);
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     if (AngleBetween(face[size_t(x.poly)], face[size_t(y.poly)]) > angle)
       return;
@@ -516,11 +586,11 @@ Bool PhongNormals(const Mesh& m, Float angle, CornerData& out)
         }
     }
   });
-  std::vector<Vector> sum(n * 4);
+  sum.assign(n * 4, Vector());
   for (size_t i = 0; i < n; ++i)
     for (Int32 k = 0; k < CornerCount(polys[i]); ++k)
       sum[size_t(groups.Find(Int32(i * 4 + size_t(k))))] += face[i];
-  out.assign(n, UVWStruct());
+  out.resize(n);
   for (size_t i = 0; i < n; ++i)
   {
     const Int32 cc = CornerCount(polys[i]);

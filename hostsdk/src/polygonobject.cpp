@@ -337,9 +337,6 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
           if (pbc->GetBool(PHONGTAG_PHONG_ANGLELIMIT, false))
             angle = pbc->GetFloat(PHONGTAG_PHONG_ANGLE, DegToRad(80.0));
         }
-        kirvo::mesh::CornerData normals;
-        if (!kirvo::mesh::PhongNormals(m, angle, normals))
-          return false;
         NormalTag* tag = PolygonMesh::GetNormalTag(op);
         if (!tag)
         {
@@ -348,8 +345,8 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
             return false;
           AppendTag(op, tag);
         }
-        tag->Corners().swap(normals);
-        return true;
+        // The tag is not among the corner data the geometry carries along here.
+        return kirvo::mesh::PhongNormals(m, angle, tag->Corners());
       }
       default:
         return false;

@@ -22,8 +22,10 @@ Int32 PolygonBuffers::Allocate(Int32 pointCapacity, Int32 polygonCapacity)
 
 void PolygonBuffers::Release()
 {
-	std::vector<Int32>().swap(pointIndexMap);
-	std::vector<PolygonEntry>().swap(entries);
+	// The storage stays for the next object (capacity only), so that large objects do not fault
+	// fresh pages in one after another; it is freed with the buffers.
+	pointIndexMap.clear();
+	entries.clear();
 	pointCount = 0;
 	entryCount = 0;
 }
