@@ -1,0 +1,121 @@
+// Scene arrays and lookups on a scene read by the reader: polygon indexes and instance tables.
+#include "import_fixture.h"
+
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Memory.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "mirc4d_Util.h"
+
+namespace {
+
+struct ReadScene
+{
+	Parameters parameters;
+	BaseFile* file = BaseFile::Alloc();
+	Loader* loader = nullptr;
+	Attrib* attrib = nullptr;
+	Memory* memory = nullptr;
+
+	explicit ReadScene(const std::string& path)
+	{
+		parameters.sceneFileName = Filename(String(path));
+		parameters.document = GetActiveDocument();
+		EXPECT_TRUE(OpenFileForRead(file, parameters.sceneFileName));
+		loader = new Loader(&parameters, file);
+		EXPECT_EQ(loader->OpenCheck(), 0);
+		EXPECT_EQ(loader->Read(), 0);
+		attrib = new Attrib(loader, &parameters);
+		memory = new Memory(loader, &parameters, attrib);
+	}
+	~ReadScene()
+	{
+		delete memory;
+		delete attrib;
+		delete loader;
+		BaseFile::Free(file);
+	}
+};
+
+} // namespace
+
+TEST_F(ImportTest, PolygonIndexesAndShaderCounts)
+{
+	sw::Scene s = SmallScene();
+	AddElement(s, 0, 0, 0, "No polygons");
+	ReadScene r(Write(s));
+	ASSERT_EQ(r.memory->BuildElementPolygonIndex(), 0);
+	ASSERT_EQ(r.memory->BuildShaderPolygonIndex(), 0);
+	ASSERT_EQ(r.memory->BuildStoryShaderCounts(), 0);
+	ASSERT_EQ(r.memory->BuildClassShaderCounts(), 0);
+	Int32 n = 0;
+	const Int32* list = r.memory->ElementPolygons(1, &n);
+	ASSERT_EQ(n, 6);
+	EXPECT_EQ(list[0], 6);
+	EXPECT_EQ(list[5], 11);
+	EXPECT_EQ(r.memory->ElementPolygons(3, &n), nullptr);
+	EXPECT_EQ(r.memory->elementPolygons[3].capacity(), 0u);
+	r.memory->ShaderPolygons(1, &n);
+	EXPECT_EQ(n, 6);
+	EXPECT_EQ(r.memory->StoryShaderCount(0, 0), 12);
+	EXPECT_EQ(r.memory->ClassShaderCount(0, 1), 6);
+}
+
+TEST_F(ImportTest, DefinitionTableAndGroups)
+{
+	sw::Scene s = SmallScene();
+	for (const char* name : {"Chair", "Lamp", "Chair", "Chair"})
+	{
+		const Int32 e = AddElement(s, 0, 0, 0, "placed");
+		s.elements[size_t(e)].isInstance = true;
+		s.elements[size_t(e)].definitionName = name;
+		AddBox(s, e, 0, {0, 0, 0}, {1, 1, 1});
+	}
+	ReadScene r(Write(s));
+	ASSERT_EQ(r.memory->BuildDefinitionTable(), 0);
+	ASSERT_EQ(r.memory->definitionCount, 2);
+	EXPECT_EQ(r.memory->definitions[0].name.GetUtf8(), "Chair");
+	EXPECT_EQ(r.memory->definitions[0].elementCount, 3);
+	r.memory->definitions[0].asInstances = true;
+	r.memory->definitions[1].asObjects = true;
+
+	// A count that does not match the marks is refused.
+	r.memory->chosenCount = 1;
+	EXPECT_EQ(r.memory->BuildInstanceGroups(), 10025);
+	r.memory->chosenCount = 3;
+	EXPECT_EQ(r.memory->BuildInstanceGroups(), 10025);
+
+	r.memory->chosenCount = 2;
+	ASSERT_EQ(r.memory->BuildInstanceGroups(), 0);
+	ASSERT_EQ(r.memory->groups.size(), 2u);
+	EXPECT_EQ(r.memory->groups[0].kind, 2);
+	EXPECT_EQ(r.memory->groups[0].members, (std::vector<Int32>{3, 5, 6}));
+	EXPECT_EQ(r.memory->groups[1].kind, 1);
+	EXPECT_EQ(r.loader->elements[5].instanceIndex, 0);
+	EXPECT_EQ(r.loader->elements[4].instanceIndex, 1);
+	EXPECT_EQ(r.memory->GroupedPolygonTotal(), 24);
+}
+
+TEST_F(ImportTest, UpdatePresetsDefinitionsFromTheEarlierImport)
+{
+	sw::Scene s = SmallScene();
+	for (const char* name : {"Chair", "Lamp"})
+	{
+		const Int32 e = AddElement(s, 0, 0, 0, "placed");
+		s.elements[size_t(e)].isInstance = true;
+		s.elements[size_t(e)].definitionName = name;
+		AddBox(s, e, 0, {0, 0, 0}, {1, 1, 1});
+	}
+	const std::string path = Write(s, "Room");
+	ASSERT_TRUE(Import(path, {}, 1, "Chair=k,Lamp=o"));
+	EXPECT_NE(Find("Room/Definitions/Chair")->GetTag(1028680), nullptr);
+	ReadScene r(path);
+	r.parameters.runMode = 2;
+	r.parameters.importRoot = Find("Room");
+	ASSERT_EQ(r.memory->BuildDefinitionTable(), 0);
+	ASSERT_EQ(r.memory->definitionCount, 2);
+	EXPECT_TRUE(r.memory->definitions[0].asInstances);
+	EXPECT_TRUE(r.memory->definitions[0].keepUnchanged);
+	EXPECT_TRUE(r.memory->definitions[1].asObjects);
+	EXPECT_FALSE(r.memory->definitions[1].asInstances);
+}
