@@ -498,6 +498,31 @@ Bool Loader::ReadVector(Vector3& value, Float64 factor)
   return true;
 }
 
+// The stored values of point `index`, read again from the file: exact, where dividing the
+// scaled point by the scale is not.
+Bool Loader::ReadStoredPoint(Int32 index, Vector3& value)
+{
+  const Int size = 3 * realSize_;
+  const Int64 at = pointsStart_ + Int64(index) * size;
+  UChar bytes[24];
+  SeekFile(file, at);
+  const Bool ok = file->GetError() == 0 && file->ReadBytes(bytes, size) == size;
+  // Back to where the buffered input reads next.
+  SeekFile(file, input_->start + input_->length);
+  if (!ok || file->GetError() != 0)
+  {
+    const Int32 error = file->GetError() != 0 ? file->GetError() : FILEERROR_READ;
+    ConsolePrintf("Error: %s section, record %d: the file could not be read at offset %lld (error %d)",
+                  SceneSectionName(section_), record_, (long long)at, error);
+    return Fail(error);
+  }
+  if (realSize_ == 8)
+    value = Vector3{LoadFloat64(bytes), LoadFloat64(bytes + 8), LoadFloat64(bytes + 16)};
+  else
+    value = Vector3{LoadFloat32(bytes), LoadFloat32(bytes + 4), LoadFloat32(bytes + 8)};
+  return true;
+}
+
 Bool Loader::FailText(Int32 count, Int32 limit)
 {
   if (record_ >= 0)
@@ -1138,6 +1163,7 @@ Int32 Loader::ReadPoints()
   const Int32 count = header.counts[SECTION_POINT];
   points = NewPlain<Vector3>(count);
   KIRVO_ALLOCATED(points, "the points");
+  pointsStart_ = InputPosition();
   for (Int32 i = 0; i < count; ++i)
   {
     if (i % 1000 == 0)
@@ -1451,9 +1477,7 @@ Int32 Loader::ReadLights()
       KIRVO_NEED(CheckIndex("position point index", at, pointCount, false));
       KIRVO_NEED(CheckIndex("colour point index", colour, pointCount, false));
       l.position = points[at];
-      const Vector3& c = points[colour];
-      const Float64 f = scale_ != 0.0 ? scale_ : 1.0;
-      l.colour = Vector3{c.x / f, c.y / f, c.z / f};
+      KIRVO_NEED(ReadStoredPoint(colour, l.colour));
     }
     KIRVO_NEED(ReadInt32(l.shadowMode) && ReadReal(l.brightness));
     if (v > SCENE_VERSION_201)

@@ -113,6 +113,7 @@ private:
   Bool ReadBool(Bool& value);
   Bool ReadUInt32(UInt32& value);
   Bool ReadVector(Vector3& value, Float64 factor);
+  Bool ReadStoredPoint(Int32 index, Vector3& value);
   Bool ReadBytesTo(void* target, Int count);
   const UChar* Refill(Int count);
   Bool Fail(Int32 code);
@@ -148,6 +149,7 @@ private:
 
   Input* input_ = nullptr;
   Int64 headerEnd_ = 0;
+  Int64 pointsStart_ = 0;  // file offset of the first point record
   Int32 allocated_[SECTION_COUNT] = {};  // entries of each section's arrays
   Int32 failCode_ = 0;
   Int32 section_ = -1;

@@ -404,6 +404,49 @@ TEST_F(ReaderTest, OlderVersionsTakeTheirDefaults) {
   EXPECT_EQ(Utf8(cam.keptText), "");
 }
 
+TEST_F(ReaderTest, OldLightColourIsExactlyTheStoredPoint) {
+  // Scaling and dividing back would give 0.9500000000000001 for 0.95 at these scales.
+  for (bool doubles : {false, true}) {
+    for (double scale : {0.01, 10.0, 2.54}) {
+      Scene s = MakeAllSectionsScene(kV213, doubles, true);
+      s.points[2] = {0.95, 0.45, 0.9};
+      // Cameras well past the input buffer, read after the light.
+      Camera more = s.cameras[0];
+      more.name = std::string(100, 'c');
+      s.cameras.resize(3000, more);
+      Options o;
+      o.scale = scale;
+      SceneRun run = RunScene(s, o);
+      ASSERT_EQ(run.Code(), 0) << doubles << " " << scale;
+      const Loader& l = *run.loader;
+      ExpectSceneSound(l);
+      const auto stored = [doubles](double v) { return doubles ? v : static_cast<double>(static_cast<float>(v)); };
+      EXPECT_EQ(l.lights[0].colour.x, stored(0.95)) << doubles << " " << scale;
+      EXPECT_EQ(l.lights[0].colour.y, stored(0.45)) << doubles << " " << scale;
+      EXPECT_EQ(l.lights[0].colour.z, stored(0.9)) << doubles << " " << scale;
+      // The records after it are still read in place.
+      EXPECT_EQ(l.lights[0].target.z, stored(9.0) * scale);
+      EXPECT_EQ(l.lights[1].shadowMode, 2);
+      EXPECT_EQ(l.cameras[1].target.x, stored(5.0) * scale);
+      EXPECT_EQ(Utf8(l.cameras[2999].name), std::string(100, 'c'));
+    }
+  }
+}
+
+TEST_F(ReaderTest, LightKindsMapToHostTypes) {
+  const struct {
+    int32_t kind;
+    Int32 type;
+  } cases[] = {{0, 4}, {1, 0}, {2, 1}, {3, 0}, {-1, 0}};
+  Scene s = MakeAllSectionsScene(kV250, true, true);
+  const Light sun = s.lights[1];
+  s.lights.resize(5, sun);
+  for (size_t i = 0; i < 5; ++i) s.lights[i].kind = cases[i].kind;
+  SceneRun run = RunScene(s);
+  ASSERT_EQ(run.Code(), 0);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(run.loader->lights[i].lightType, cases[i].type) << cases[i].kind;
+}
+
 TEST_F(ReaderTest, RealWidthFollowsTheFlag) {
   for (bool doubles : {false, true}) {
     Scene s = MakeAllSectionsScene(kV250, doubles, true);
