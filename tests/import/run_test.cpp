@@ -3,6 +3,7 @@
 
 #include "import_fixture.h"
 
+#include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Main.h"
 
 namespace {
@@ -260,4 +261,30 @@ TEST_F(ImportTest, NewDocumentModeNamesTheDocumentAfterTheFile)
 	EXPECT_EQ(doc->GetDocumentName().GetUtf8(), "House");
 	EXPECT_NE(Find("House", doc), nullptr);
 	EXPECT_EQ(before->GetFirstObject()->GetNext(), nullptr);
+}
+
+TEST_F(ImportTest, ControllerPartsThatCannotBeMadeEndTheRunWithOutOfMemory)
+{
+	BaseDocument* doc = GetActiveDocument();
+	kirvo::host::PushFile(Write(SmallScene()));
+	kirvo::host::FailAllocations(0, 1);
+	EXPECT_FALSE(cCommandPluginKIRVO::RunCommand(doc));
+	const auto prompts = kirvo::host::GetPromptLog();
+	ASSERT_FALSE(prompts.empty());
+	EXPECT_EQ(prompts.back().text, GeLoadString(10806).GetUtf8());
+	EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
+}
+
+TEST_F(ImportTest, CancelledOptionsDialogAndEmptyFileName)
+{
+	// Nothing queued for the options dialog: it cannot open, the run ends with 14001.
+	kirvo::host::PushFile(Write(SmallScene()));
+	EXPECT_FALSE(cCommandPluginKIRVO::RunCommand(GetActiveDocument()));
+	EXPECT_EQ(kirvo::host::GetPromptLog().back().text, GeLoadString(14001).GetUtf8());
+	// The hidden command with no stored name: the failed open's code (10800 for -1 or the host's).
+	kirvo::host::ClearPromptLog();
+	EXPECT_FALSE(cCommandPluginHideKIRVO::RunCommand(GetActiveDocument()));
+	ASSERT_EQ(kirvo::host::GetPromptLog().size(), 1u);
+	EXPECT_EQ(kirvo::host::GetPromptLog()[0].type, 48);
+	EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
 }

@@ -79,3 +79,34 @@ TEST_F(ImportTest, UpdateWithoutAnEarlierRootImportsIntoTheDocument)
 		roots += op->GetName().GetUtf8() == "Up" ? 1 : 0;
 	EXPECT_EQ(roots, 2);
 }
+
+TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
+{
+	sw::Scene s = SmallScene();
+	const std::string path = Write(s, "Up");
+	ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}));
+	BaseObject* root = Find("Up");
+	EXPECT_EQ(root->GetRelPos(), Vector(2, 1.5, 1.15));
+
+	// Everything moves by 10 along x, and the window is gone from the file.
+	for (sw::Vec& p : s.points)
+		p.x += 10;
+	s.boundingBox[0] += 10;
+	s.boundingBox[3] += 10;
+	s.polygons.resize(12);
+	s.uvws.resize(12);
+	s.elements.pop_back();
+	s.layers.pop_back();
+	s.shaders.pop_back();
+	Write(s, "Up");
+	ASSERT_TRUE(Import(path, {}, 2));
+	EXPECT_EQ(Find("Up"), root);
+	EXPECT_EQ(root->GetRelPos(), Vector(12, 1.5, 1.15));
+	Vector lo, hi;
+	ASSERT_TRUE(kirvo::host::WorldBounds(Find("Up/Brick/Walls :: Brick"), &lo, &hi));
+	EXPECT_NEAR(lo.x, 10.0, 1e-12);
+	EXPECT_NEAR(hi.x, 14.0, 1e-12);
+	// The emptied window object is removed; its null was not made by this run and stays.
+	EXPECT_EQ(Find("Up/Glass/Windows :: Glass"), nullptr);
+	EXPECT_NE(Find("Up/Glass"), nullptr);
+}
