@@ -2,6 +2,7 @@
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Memory.h"
 #include "KIRVO_import_c4d_Parameters.h"
@@ -118,4 +119,36 @@ TEST_F(ImportTest, UpdatePresetsDefinitionsFromTheEarlierImport)
 	EXPECT_TRUE(r.memory->definitions[0].keepUnchanged);
 	EXPECT_TRUE(r.memory->definitions[1].asObjects);
 	EXPECT_FALSE(r.memory->definitions[1].asInstances);
+}
+
+TEST_F(ImportTest, EscInTheBuildersCancelsTheRun)
+{
+	const std::string path = Write(SmallScene());
+	// How many times the reader polls the keyboard on this file.
+	const Int32 spare = 1000;
+	for (Int32 i = 0; i < spare; ++i)
+		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+	{
+		ReadScene r(path);
+	}
+	const Int32 readerPolls = spare - Int32(kirvo::host::PendingAnswers());
+	kirvo::host::ClearAnswers();
+	kirvo::host::ClearConsole();
+
+	// The first poll after the read finds Esc; the question is answered yes.
+	kirvo::host::PushFile(path);
+	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+	for (Int32 i = 0; i < readerPolls; ++i)
+		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+	kirvo::host::PushEsc();
+	kirvo::host::PushYes();
+	EXPECT_FALSE(cCommandPluginKIRVO::RunCommand(GetActiveDocument()));
+	EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);
+	EXPECT_TRUE(ConsoleHas("CANCELED"));
+	EXPECT_FALSE(ConsoleHas("Optimizing"));
+	EXPECT_EQ(kirvo::host::GetPromptLog().back().text, GeLoadString(14001).GetUtf8());
+	// The undo step was closed although the run ended early.
+	const auto undo = kirvo::host::GetUndoLog();
+	ASSERT_FALSE(undo.empty());
+	EXPECT_EQ(undo.back().op, "end");
 }
