@@ -1,6 +1,9 @@
 #include "import_fixture.h"
 
 #include <algorithm>
+#include <string>
+
+#include <unistd.h>
 
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Main.h"
@@ -20,7 +23,7 @@ void ImportTest::SetUp()
 		if (!std::isalnum(static_cast<unsigned char>(c)))
 			c = '_';
 	}
-	folder = (std::filesystem::temp_directory_path() / name).string();
+	folder = (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string();
 	std::filesystem::remove_all(folder);
 	std::filesystem::create_directories(folder);
 	kirvo::host::ClearConsole();

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "c4d.h"
 #include "kirvo_host.h"
 #include "kirvo_host_open.h"
@@ -59,7 +61,8 @@ protected:
 		ASSERT_TRUE(RegisterCommandPlugin(ID_HIDDEN_IMPORT_COMMAND, String("hidden"), 0, nullptr, String(),
 										  new RecordingCommand));
 		folder = std::filesystem::temp_directory_path() /
-				 ("kirvo_direct_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+				 ("kirvo_direct_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+				  std::to_string(::getpid()));
 		std::filesystem::remove_all(folder);
 		std::filesystem::create_directories(folder);
 		scene = (folder / "house.kirvo").string();

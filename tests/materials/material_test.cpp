@@ -97,7 +97,7 @@ protected:
 		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
 		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
 		std::string name = std::string("kirvo_materials_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-		folder = fs::temp_directory_path() / name;
+		folder = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
 		fs::remove_all(folder);
 		fs::create_directories(folder / "scenes");
 	}
