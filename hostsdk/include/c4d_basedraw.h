@@ -9,6 +9,8 @@
 //   GetSceneCamera(doc) answers the camera while it exists.
 // - IsViewLocked() is the host's camera lock of the view: false unless a test locked it
 //   (SetViewLocked). A locked view keeps its camera.
+// - DrawViews() draws nothing: it records its flags and view (kirvo_host_view.h), and so does
+//   CallCommand() with the command id.
 #pragma once
 
 #include "c4d_baselist.h"
@@ -20,6 +22,8 @@ enum : Int32
 {
   KIRVO_TYPE_BASEDRAW = 110305,
   BASEDRAW_DATA_PROJECTION = 1018,
+  // Redraw of the given view only.
+  DRAWFLAGS_ONLY_VIEW = 0x8000,
 };
 
 class KIRVO_API BaseDraw : public BaseList2D
@@ -38,3 +42,6 @@ private:
   friend class BaseDocument;
   friend class DocumentExtras;
 };
+
+// Redraws the views (the given one with DRAWFLAGS_ONLY_VIEW); recorded, answers true.
+KIRVO_API Bool DrawViews(Int32 flags, BaseDraw* bd = nullptr);

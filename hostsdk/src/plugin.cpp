@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "host_state.h"
+#include "view_log.h"
 
 using namespace kirvo::internal;
 using kirvo::host::LoadReport;
@@ -139,7 +140,11 @@ CommandData* FindCommandPlugin(Int32 id)
   return (p && p->info.type == PLUGINTYPE::COMMAND) ? p->command.get() : nullptr;
 }
 
-Bool CallCommand(Int32 id) { return kirvo::host::RunCommand(id); }
+Bool CallCommand(Int32 id)
+{
+  kirvo::host::RecordCalledCommand(id);
+  return kirvo::host::RunCommand(id);
+}
 
 Bool GePluginMessage(Int32 id, void* data) { return kirvo::host::SendPluginMessage(id, data); }
 

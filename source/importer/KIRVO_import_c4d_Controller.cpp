@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "c4d_basedraw.h"
 #include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Camera.h"
 #include "KIRVO_import_c4d_Dialog.h"
@@ -60,6 +61,8 @@ constexpr Int32 IDS_STATUS_SORT = 10910;
 // Host tags that an update takes off the earlier root.
 constexpr Int32 ID_HOST_TAG_1024180 = 1024180;
 constexpr Int32 ID_HOST_TAG_465000404 = 465000404;
+// Host command run by the refresh of the view.
+constexpr Int32 ID_HOST_COMMAND_REFRESH = 12148;
 
 // A controller part through the host's allocator (nullptr when it fails).
 template <typename T, typename... Args>
@@ -283,6 +286,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		created->SetDocumentName(fileName.GetFile());
 		InsertBaseDocument(created);
 		SetActiveDocument(created);
+		created->ForceCreateBaseDraw();
 		parameters->document = created;
 	}
 	else
@@ -478,6 +482,17 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	StatusSetText(GeLoadString(IDS_STATUS_REFRESH));
 	target->Message(MSG_UPDATE);
 	EventAdd();
+	if (parameters->runMode != 2)
+	{
+		target->ForceCreateBaseDraw();
+		BaseDraw* view = target->GetActiveBaseDraw();
+		if (view && !view->IsViewLocked())
+		{
+			DrawViews(DRAWFLAGS_ONLY_VIEW, view);
+			CallCommand(ID_HOST_COMMAND_REFRESH);
+			view->Message(MSG_UPDATE);
+		}
+	}
 	StatusClear();
 	times_[10] = GeGetTimer() - t0;
 

@@ -3,6 +3,9 @@
 
 #include "import_fixture.h"
 
+#include "c4d_basedraw.h"
+#include "kirvo_host_view.h"
+
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Main.h"
 
@@ -25,13 +28,14 @@ Bool HasTagBelow(const BaseObject* op, Int32 type)
 TEST_F(ImportTest, DefaultSettingsGroupByMaterialThenLayer)
 {
 	ASSERT_TRUE(Import(Write(SmallScene(), "Small")));
-	// A null per shader, one object per layer named layer :: shader, on the host layer of that name;
-	// the root keeps its Kirvo tag, every marker tag is gone, welded boxes have 8 points.
+	// A null per shader with the shader's texture tag, one object per layer named layer :: shader, on
+	// the host layer of that name; the root keeps its Kirvo tag, every marker tag is gone, welded boxes
+	// have 8 points.
 	EXPECT_EQ(Tree(), (Lines{
 						  "Null \"Small\" #1027290",
-						  "  Null \"Brick\"",
+						  "  Null \"Brick\" #5616",
 						  "    Polygon \"Walls :: Brick\" @Walls 16/12",
-						  "  Null \"Glass\"",
+						  "  Null \"Glass\" #5616",
 						  "    Polygon \"Windows :: Glass\" @Windows 8/6",
 					  }));
 	EXPECT_EQ(GetActiveDocument()->GetDocumentName().GetUtf8(), "Small");
@@ -49,33 +53,33 @@ TEST_F(ImportTest, LevelVariants)
 	const std::vector<LevelCase> cases = {
 		{"story only: names, no story nulls",
 		 {{12104, GeData(Int32(0))}, {12101, GeData(Int32(1))}, {12103, GeData(Int32(0))}},
-		 {"Null \"Scene\" #1027290", "  Polygon \"Ground :: Brick\" 16/12", "  Polygon \"Ground :: Glass\" 8/6"}},
+		 {"Null \"Scene\" #1027290", "  Polygon \"Ground :: Brick\" #5616 16/12", "  Polygon \"Ground :: Glass\" #5616 8/6"}},
 		{"story and class below the material",
 		 {{12101, GeData(Int32(1))}, {12102, GeData(Int32(1))}, {12103, GeData(Int32(0))}},
-		 {"Null \"Scene\" #1027290", "  Null \"Brick\"", "    Null \"Ground\"", "      Null \"Wall\"",
-		  "        Polygon \"Ground :: Wall :: Brick\" 16/12", "  Null \"Glass\"", "    Null \"Ground\"", "      Null \"Wall\"",
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\" #5616", "    Null \"Ground\"", "      Null \"Wall\"",
+		  "        Polygon \"Ground :: Wall :: Brick\" 16/12", "  Null \"Glass\" #5616", "    Null \"Ground\"", "      Null \"Wall\"",
 		  "        Polygon \"Ground :: Wall :: Glass\" 8/6"}},
 		{"element level below the material",
 		 {{12103, GeData(Int32(0))}, {12110, GeData(Int32(1))}},
-		 {"Null \"Scene\" #1027290", "  Null \"Brick\"", "    Null \"Wall A\"", "      Polygon \"Wall A :: Brick\" 8/6",
-		  "    Null \"Wall B\"", "      Polygon \"Wall B :: Brick\" 8/6", "  Null \"Glass\"", "    Null \"Window\"",
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\" #5616", "    Null \"Wall A\"", "      Polygon \"Wall A :: Brick\" 8/6",
+		  "    Null \"Wall B\"", "      Polygon \"Wall B :: Brick\" 8/6", "  Null \"Glass\" #5616", "    Null \"Window\"",
 		  "      Polygon \"Window :: Glass\" 8/6"}},
 		{"layer and element without material: layer names in the element objects",
 		 {{12104, GeData(Int32(0))}, {12110, GeData(Int32(1))}},
-		 {"Null \"Scene\" #1027290", "  Polygon \"Walls :: Wall A :: Brick\" @Walls 8/6", "  Polygon \"Walls :: Wall B :: Brick\" @Walls 8/6",
-		  "  Polygon \"Windows :: Window :: Glass\" @Windows 8/6"}},
+		 {"Null \"Scene\" #1027290", "  Polygon \"Walls :: Wall A :: Brick\" #5616 @Walls 8/6", "  Polygon \"Walls :: Wall B :: Brick\" #5616 @Walls 8/6",
+		  "  Polygon \"Windows :: Window :: Glass\" #5616 @Windows 8/6"}},
 		{"all levels off: one object per shader",
 		 {{12104, GeData(Int32(0))}, {12103, GeData(Int32(0))}},
-		 {"Null \"Scene\" #1027290", "  Polygon \"Brick\" 16/12", "  Polygon \"Glass\" 8/6"}},
+		 {"Null \"Scene\" #1027290", "  Polygon \"Brick\" #5616 16/12", "  Polygon \"Glass\" #5616 8/6"}},
 		{"material only: the host's default object name",
 		 {{12103, GeData(Int32(0))}},
-		 {"Null \"Scene\" #1027290", "  Null \"Brick\"", "    Polygon \"Polygon\" 16/12", "  Null \"Glass\"", "    Polygon \"Polygon\" 8/6"}},
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\" #5616", "    Polygon \"Polygon\" 16/12", "  Null \"Glass\" #5616", "    Polygon \"Polygon\" 8/6"}},
 		{"material nulls off: one object per layer with every shader",
 		 {{12210, GeData(Int32(0))}},
 		 {"Null \"Scene\" #1027290", "  Polygon \"Walls\" @Walls 16/12", "  Polygon \"Windows\" @Windows 8/6"}},
 		{"a one-character separator without blanks",
 		 {{12112, GeData(String("/"))}, {12113, GeData(Int32(0))}},
-		 {"Null \"Scene\" #1027290", "  Null \"Brick\"", "    Polygon \"Walls/Brick\" @Walls 16/12", "  Null \"Glass\"",
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\" #5616", "    Polygon \"Walls/Brick\" @Walls 16/12", "  Null \"Glass\" #5616",
 		  "    Polygon \"Windows/Glass\" @Windows 8/6"}},
 	};
 	const std::string path = Write(SmallScene());
@@ -287,4 +291,63 @@ TEST_F(ImportTest, CancelledOptionsDialogAndEmptyFileName)
 	ASSERT_EQ(kirvo::host::GetPromptLog().size(), 1u);
 	EXPECT_EQ(kirvo::host::GetPromptLog()[0].type, 48);
 	EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
+}
+
+TEST_F(ImportTest, RefreshRedrawsTheActiveViewOutsideUpdates)
+{
+	const std::string path = Write(SmallScene(), "View");
+	struct Case
+	{
+		const char* label;
+		Int32 mode;
+		bool locked;
+		bool refreshed;
+	};
+	const Case cases[] = {
+		{"new document", 0, false, true},
+		{"active document", 1, false, true},
+		{"active document, view locked", 1, true, false},
+		{"update", 2, false, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		BaseDraw* active = GetActiveDocument()->GetActiveBaseDraw();
+		ASSERT_NE(active, nullptr);
+		active->SetViewLocked(c.locked);
+		kirvo::host::ClearViewLog();
+		kirvo::host::ClearNodeMessages();
+		ASSERT_TRUE(Import(path, {}, c.mode));
+		BaseDocument* doc = GetActiveDocument();
+		if (c.mode == 0)
+		{
+			ASSERT_NE(doc->GetActiveBaseDraw(), active);
+		}
+		const Int64 view = doc->GetActiveBaseDraw()->GetSerial();
+		const std::vector<kirvo::host::ViewRecord> log = kirvo::host::GetViewLog();
+		Int32 viewMessages = 0, documentMessages = 0;
+		for (const kirvo::host::NodeMessageRecord& m : kirvo::host::GetNodeMessages())
+		{
+			viewMessages += (m.node == view && m.message == 5) ? 1 : 0;
+			documentMessages += (m.node == doc->GetSerial() && m.message == 5) ? 1 : 0;
+		}
+		EXPECT_GE(documentMessages, 1);
+		if (c.refreshed)
+		{
+			// Only this view is redrawn (flags 0x8000), then host command 12148, then message 5 to it.
+			ASSERT_EQ(log.size(), 2u);
+			EXPECT_EQ(log[0].kind, "draw");
+			EXPECT_EQ(log[0].value, 0x8000);
+			EXPECT_EQ(log[0].view, view);
+			EXPECT_EQ(log[1].kind, "command");
+			EXPECT_EQ(log[1].value, 12148);
+			EXPECT_EQ(viewMessages, 1);
+		}
+		else
+		{
+			EXPECT_TRUE(log.empty());
+			EXPECT_EQ(viewMessages, 0);
+		}
+		active->SetViewLocked(false);
+	}
 }
