@@ -1,9 +1,95 @@
 #include "KIRVO_import_c4d_Attrib.h"
 
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "c4d_basefile.h"
+#include "c4d_basematerial.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_SceneLib.h"
+#include "mirc4d_Console.h"
 #include "mirc4d_String.h"
+#include "mirc4d_Util.h"
+
+namespace {
+
+constexpr const char* kTextureFolderName = "tex";
+constexpr Float64 kDegToRad = 0.017453292519943295;
+constexpr Float64 kSmallestDivisor = 1e-9;
+constexpr Float64 kFlagThreshold = 1e-6;
+constexpr const char* kDashes = "-------------------------------------------------------";  // 55
+
+// Material parameters of the internal materials.
+enum : Int32
+{
+	MAT_USE_COLOR_FLAG = 1134,
+	MAT_USE_BUMP = 2007,
+	MAT_USE_ALPHA = 2008,
+	MAT_BUMP_SHADER = 8006,
+	MAT_BUMP_STRENGTH = 1009,
+	MAT_ALPHA_IMAGE = 1014,
+	NORMAL_SHADER_LINK = 1001,
+	NORMAL_SHADER_MODE = 1005,
+};
+
+Bool IsAbsolute(const Filename& name)
+{
+	const String& s = name.GetString();
+	return s.GetLength() > 0 && s[0] == U'/';
+}
+
+Bool Finite3(const Vector& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A divisor from the file; too small or not finite: 1 with a warning.
+Float64 Divisor(Float64 value, const String& shaderName, const char* what)
+{
+	if (std::isfinite(value) && std::fabs(value) >= kSmallestDivisor)
+		return value;
+	ConsolePrintString(String("Warning: Material ") + shaderName + String(": ") + String(what) + String(" ") +
+					   String::FloatToString(value) + String(" replaced by 1"));
+	return 1.0;
+}
+
+void SetParam(BaseList2D* node, Int32 id, const GeData& value)
+{
+	node->SetParameter(DescID(id), value);
+}
+
+} // namespace
+
+String SafeTextureFileName(const String& storedName)
+{
+	// Last component, split at "/" and "\".
+	Int32 start = 0;
+	const Int32 length = storedName.GetLength();
+	for (Int32 i = 0; i < length; ++i)
+	{
+		if (storedName[i] == U'/' || storedName[i] == U'\\')
+			start = i + 1;
+	}
+	const String name = storedName.SubStr(start, length - start);
+	const Int32 n = name.GetLength();
+	if (n == 0 || name == String(".") || name == String(".."))
+		return String();
+	// Drive prefix ("C:x").
+	if (n >= 2 && name[1] == U':' &&
+		((name[0] >= U'A' && name[0] <= U'Z') || (name[0] >= U'a' && name[0] <= U'z')))
+		return String();
+	for (Int32 i = 0; i < n; ++i)
+	{
+		if (name[i] < 0x20 || name[i] == 0x7F)
+			return String();
+	}
+	return name;
+}
 
 Bool HasTag(const BaseObject* op, Int32 type)
 {
@@ -12,9 +98,14 @@ Bool HasTag(const BaseObject* op, Int32 type)
 
 Attrib::Attrib(Loader* aLoader, Parameters* aParameters) : loader(aLoader), parameters(aParameters)
 {
+	grassAvailable = FindTagPlugin(GRASS_TAG);
+	sceneLib = GeAllocationShouldFail() ? nullptr : new (std::nothrow) SceneLib(loader, parameters);
 }
 
-Attrib::~Attrib() = default;
+Attrib::~Attrib()
+{
+	delete sceneLib;
+}
 
 BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) const
 {
@@ -168,12 +259,484 @@ void Attrib::SetObjectModes(BaseObject* op, Bool editor, Bool render)
 
 Int32 Attrib::PrepareMaterials()
 {
-	// Materials come with their own builder; until then every run uses plain colour materials.
-	materialMode = 1;
+	BaseDocument* doc = parameters->document;
+
+	const Filename documentPath = doc ? doc->GetDocumentPath() : Filename();
+	if (documentPath.IsEmpty())
+	{
+		ConsolePrintf("Not found previous texture path");
+		textureBase = parameters->sceneFileName.GetDirectory().GetString();
+	}
+	else
+	{
+		documentPathKnown = true;
+		textureBase = documentPath.GetString();
+	}
+
+	const Filename base(textureBase);
+	const String folder = parameters->textureFolder.GetString();
+	if (folder.IsEmpty() || folder == String(kTextureFolderName))
+		parameters->textureFolder = base + Filename(kTextureFolderName);
+	else if (!IsAbsolute(parameters->textureFolder))
+		parameters->textureFolder = base + parameters->textureFolder;
+
+	const Int32 shaders = loader->recordsRead[SECTION_SHADER];
+	const Int32 internals = loader->recordsRead[SECTION_INTERNAL_SHADER];
+	const Int32 records = loader->recordsRead[SECTION_MATERIAL_BLOCK];
+	const Int32 wanted = loader->header.wantedMaterialMode;
+	if (loader->header.version >= SCENE_VERSION_220)
+	{
+		if (wanted > 1)
+		{
+			if (internals == shaders)
+				materialMode = 2;
+			if (wanted == 3 && records == shaders && sceneLib && sceneLib->CreateMaterialFiles() &&
+				sceneLib->LoadMaterialFiles())
+				materialMode = 3;
+		}
+	}
+	else if (internals == shaders)
+	{
+		materialMode = 2;
+	}
+
+	if (materialMode == 2 || materialMode == 3)
+	{
+		ConsolePrintf("%s", kDashes);
+		ConsolePrintf("%s", materialMode == 2 ? "Internal Engine Material Mode!" : "C4D Engine Material Mode!");
+		ConsolePrintf("%s", kDashes);
+	}
+	ConsolePrintString(String("Project texture path:") + parameters->textureFolder.GetString());
 	return 0;
 }
 
-Int32 Attrib::AssignMaterial(BaseObject*, Int32)
+Bool Attrib::IsTextureFolderUsable()
 {
+	if (textureFolderChecked)
+		return textureFolderUsable;
+	if (GeFExist(parameters->textureFolder, true) || GeFCreateDir(parameters->textureFolder))
+	{
+		textureFolderChecked = true;
+		textureFolderUsable = true;
+		return true;
+	}
+	parameters->textureFolder = Filename(textureBase) + Filename(kTextureFolderName);
+	ConsolePrintString(String("Texture Location Changed:") + parameters->textureFolder.GetString());
+	if (GeFCreateDir(parameters->textureFolder))
+	{
+		textureFolderChecked = true;
+		textureFolderUsable = true;
+		return true;
+	}
+	return false;
+}
+
+Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
+{
+	const Int32 count = loader->textures ? loader->recordsRead[SECTION_TEXTURE] : 0;
+	const String wanted = textureName.ToUpper();
+	Int32 found = -1;
+	for (Int32 i = 0; i < count && found < 0; ++i)
+	{
+		if (loader->textures[i].path.ToUpper() == wanted)
+			found = i;
+	}
+	for (Int32 i = 0; i < count && found < 0; ++i)
+	{
+		if (loader->textures[i].baseName.ToUpper() == wanted)
+			found = i;
+	}
+	if (found < 0)
+		return false;
+
+	const SceneTexture& texture = loader->textures[found];
+	const String safe = SafeTextureFileName(texture.path);
+	if (safe.IsEmpty())
+	{
+		ConsolePrintString(String("Warning: Texture name refused: ") + texture.path);
+		return false;
+	}
+	fileName = Filename(safe);
+	const Filename target = parameters->textureFolder + fileName;
+
+	// Whatever is there already stays: a file is not written again, a link is never followed.
+	std::error_code error;
+	const std::filesystem::file_status status = std::filesystem::symlink_status(target.GetUtf8(), error);
+	if (!error && std::filesystem::exists(status))
+	{
+		if (std::filesystem::is_regular_file(status) || GeFExist(target))
+			return true;
+		ConsolePrintString(String("Warning: Texture file not written, something else is in its place: ") + target.GetString());
+		return false;
+	}
+
+	if (!IsTextureFolderUsable())
+		return false;
+	const Filename finalTarget = parameters->textureFolder + fileName;
+	if (finalTarget != target)
+	{
+		const std::filesystem::file_status moved = std::filesystem::symlink_status(finalTarget.GetUtf8(), error);
+		if (!error && std::filesystem::exists(moved))
+			return std::filesystem::is_regular_file(moved);
+	}
+
+	BaseFile* file = BaseFile::Alloc();
+	if (!file)
+		return false;
+	Bool ok = OpenFileForWrite(file, finalTarget);
+	const UChar* bytes = loader->textureData ? loader->textureData[found] : nullptr;
+	if (ok && texture.byteLength > 0)
+		ok = bytes && file->WriteBytes(bytes, static_cast<Int>(texture.byteLength));
+	const Bool closed = file->Close();
+	ok = ok && closed && file->GetError() == 0;
+	BaseFile::Free(file);
+	if (!ok)
+	{
+		// A half-written file would otherwise stay forever: files are never written again.
+		GeFKill(finalTarget);
+		return false;
+	}
+	return true;
+}
+
+Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
+{
+	if (!loader->shaderInfos || !loader->materialRecords || shaderIndex < 0 ||
+		shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
+		return true;
+	C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
+	info.sizeComplete = false;
+	info.grass = false;
+	const MaterialRecord& record = loader->materialRecords[shaderIndex];
+	const Float64 sizeScale = parameters->lengthScale / parameters->scale;
+	Int32 found = 0;
+	for (Int32 i = 0; record.params && i < record.paramCount; ++i)
+	{
+		const ParamRecord& p = record.params[i];
+		if (!p.defined || !p.valueKind)
+			continue;
+		const char* key = p.key;
+		if (p.nodeNumber != 0)
+		{
+			if (std::strcmp(key, "C4D_SHIMAGE_FILE") == 0 && p.valueKind == 2)
+			{
+				Filename ignored;
+				const String name = StringFromUtf8(p.textValue);
+				if (!ExtractTexture(name, ignored))
+					ConsolePrintString(String("Warning: Extract texture failed: ") + name);
+			}
+			continue;
+		}
+		const Float64 v = std::isfinite(p.numberValue) ? p.numberValue : 0.0;
+		const Bool flag = std::fabs(v) > kFlagThreshold;
+		if (std::strcmp(key, "C4D_CHGRA_STATE") == 0)
+		{
+			if (p.valueKind == 1)
+				info.grass = flag;
+			continue;
+		}
+		if (std::strcmp(key, "C4D_VER_MAIN") == 0)
+			info.verMain = static_cast<Int32>(v);
+		else if (std::strcmp(key, "C4D_VER_SUB") == 0)
+			info.verSub = static_cast<Int32>(v);
+		else if (std::strcmp(key, "C4D_CHSIZE_HORSIZE") == 0)
+			info.horSize = v * sizeScale;
+		else if (std::strcmp(key, "C4D_CHSIZE_VERSIZE") == 0)
+			info.verSize = v * sizeScale;
+		else if (std::strcmp(key, "C4D_CHSIZE_DEPSIZE") == 0)
+			info.depSize = v * sizeScale;
+		else if (std::strcmp(key, "C4D_CHSIZE_ANGLE") == 0)
+			info.angle = v * kDegToRad;
+		else if (std::strcmp(key, "C4D_CHSIZE_KEEPPROP") == 0)
+			info.keepProportions = flag;
+		else if (std::strcmp(key, "C4D_CHSIZE_RANDORIG") == 0)
+			info.randomOrigin = flag;
+		else
+			continue;
+		++found;
+	}
+	if (found >= 7)
+		info.sizeComplete = true;
+	return true;
+}
+
+BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
+{
+	BaseDocument* doc = parameters->document;
+	if (!parameters->assignMaterials || !doc || !loader->shaders || shaderIndex < 0 ||
+		shaderIndex >= loader->recordsRead[SECTION_SHADER])
+		return nullptr;
+	const SceneShader& shader = loader->shaders[shaderIndex];
+	if (BaseMaterial* existing = doc->SearchMaterial(shader.name))
+		return existing;
+
+	const Bool hasRecord = loader->materialRecords && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK] &&
+						   loader->materialRecords[shaderIndex].validCount != 0;
+	C4dShaderInfo* info = loader->shaderInfos && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK]
+							  ? &loader->shaderInfos[shaderIndex]
+							  : nullptr;
+	BaseMaterial* material = nullptr;
+	if (materialMode == 3 && hasRecord && info)
+	{
+		info->fromLibrary = false;
+		ParseMaterialInfo(shaderIndex);
+		material = sceneLib ? sceneLib->FindMaterial(StringFromInt(shaderIndex)) : nullptr;
+		if (material)
+		{
+			info->fromLibrary = true;
+			material->SetName(shader.name);
+			doc->InsertMaterial(material);
+			EventAdd();
+		}
+		else
+		{
+			ConsolePrintf("Warning: Import C4D material failed, use internal material");
+		}
+	}
+
+	if (!material)
+	{
+		material = BaseMaterial::Alloc(Mmaterial);
+		if (!material)
+			return nullptr;
+		material->SetName(shader.name);
+		doc->InsertMaterial(material);
+		EventAdd();
+		Vector colour(shader.colour.x, shader.colour.y, shader.colour.z);
+		if (!Finite3(colour))
+		{
+			ConsolePrintString(String("Warning: Material ") + shader.name + String(": colour is not a number, black used"));
+			colour = Vector();
+		}
+		if (BaseChannel* channel = material->GetChannel(CHANNEL_COLOR))
+		{
+			BaseContainer data = channel->GetData();
+			data.SetVector(BASECHANNEL_COLOR_EX, colour);
+			channel->SetData(data);
+		}
+		SetParam(material, MAT_USE_COLOR_FLAG, GeData(Int32(0)));
+
+		const Bool hasInternal = loader->internalShaders && shaderIndex < loader->recordsRead[SECTION_INTERNAL_SHADER];
+		if (materialMode != 1 && hasInternal)
+		{
+			const InternalShader& internal = loader->internalShaders[shaderIndex];
+			if (internal.hasTexture && parameters->textures && !SetupTexture(material, shaderIndex))
+				return nullptr;
+			if (internal.hasPlacement && !SetupExtended(material, shaderIndex))
+				return nullptr;
+		}
+	}
+
+	material->Update(true, true);
+	material->Message(MSG_UPDATE);
+	if (parameters->undo)
+		doc->AddUndo(UNDOTYPE_NEW, material);
+	return material;
+}
+
+Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)
+{
+	const InternalShader& internal = loader->internalShaders[shaderIndex];
+	ConsolePrintString(String("Material Use texture: ") + internal.textureName);
+	Filename fileName;
+	if (!ExtractTexture(internal.textureName, fileName))
+		return false;
+	const Filename folder = parameters->textureFolder;
+
+	auto setTexture = [&](BaseChannel* channel) {
+		BaseContainer data = channel->GetData();
+		data.SetString(BASECHANNEL_TEXTURE, fileName.GetString());
+		data.SetFilename(BASECHANNEL_SUGGESTEDFOLDER, folder);
+		channel->SetData(data);
+	};
+	BaseChannel* colour = material->GetChannel(CHANNEL_COLOR);
+	if (!colour)
+		return false;
+	setTexture(colour);
+
+	const Float64* x = internal.placement;
+	auto finite = [](Float64 v) { return std::isfinite(v) ? v : 0.0; };
+	if (internal.flags[0])
+	{
+		if (!material->GetChannel(CHANNEL_BUMP))
+			return false;
+		SetParam(material, MAT_USE_BUMP, GeData(Int32(1)));
+		BaseShader* normal = BaseShader::Alloc(Xnormal);
+		BaseShader* bitmap = BaseShader::Alloc(Xbitmap);
+		if (!normal || !bitmap)
+		{
+			BaseShader::Free(normal);
+			BaseShader::Free(bitmap);
+			return false;
+		}
+		SetParam(bitmap, BITMAPSHADER_FILENAME, GeData(folder + fileName));
+		SetParam(normal, NORMAL_SHADER_MODE, GeData(Int32(1)));
+		normal->GetDataInstance()->SetLink(NORMAL_SHADER_LINK, bitmap);
+		normal->InsertShader(bitmap);
+		material->GetDataInstance()->SetLink(MAT_BUMP_SHADER, normal);
+		material->InsertShader(normal);
+		const Float64 sum = finite(x[10]) + finite(x[11]) + finite(x[12]);
+		SetParam(material, MAT_BUMP_STRENGTH, GeData(sum > 0.5 ? -0.4 : 0.4));
+	}
+	if (internal.flags[1])
+	{
+		BaseChannel* alpha = material->GetChannel(CHANNEL_ALPHA);
+		if (!alpha)
+			return false;
+		SetParam(material, MAT_USE_ALPHA, GeData(Int32(finite(x[0]) > kFlagThreshold ? 1 : 0)));
+		setTexture(alpha);
+		SetParam(material, MAT_ALPHA_IMAGE, GeData(Int32(1)));
+	}
+	return true;
+}
+
+Bool Attrib::SetupExtended(BaseMaterial* material, Int32 shaderIndex)
+{
+	const SceneShader& shader = loader->shaders[shaderIndex];
+	const InternalShader& internal = loader->internalShaders[shaderIndex];
+	Float64 x[14] = {};
+	Bool warned = false;
+	for (Int32 i = 0; i < 13; ++i)
+	{
+		x[i + 1] = internal.placement[i];
+		if (!std::isfinite(x[i + 1]))
+		{
+			if (!warned)
+				ConsolePrintString(String("Warning: Material ") + shader.name + String(": placement value is not a number, 0 used"));
+			warned = true;
+			x[i + 1] = 0.0;
+		}
+	}
+	auto on = [&](Int32 id) { SetParam(material, id, GeData(Int32(1))); };
+	auto real = [&](Int32 id, Float64 v) { SetParam(material, id, GeData(std::isfinite(v) ? v : 0.0)); };
+	auto colour = [&](Int32 id, Float64 r, Float64 g, Float64 b) { SetParam(material, id, GeData(Vector(r, g, b))); };
+
+	if (x[7] > 0)
+		on(1002);
+	if (x[8] > 0)
+		on(1000);
+	if (x[9] > 0)
+		on(1001);
+
+	if (x[3] > 0)
+		on(2002);
+	colour(2300, x[4], x[5], x[6]);
+	real(2301, x[3]);
+
+	if (x[1] > 0)
+	{
+		on(2003);
+		real(1005, 1.45);
+	}
+	const Vector shaderColour(shader.colour.x, shader.colour.y, shader.colour.z);
+	SetParam(material, 2400, GeData(Finite3(shaderColour) ? shaderColour : Vector()));
+	real(2401, x[1]);
+
+	const Bool specular = x[10] > 0 && x[9] > 0 && (x[10] >= x[9] || x[10] > 0.5);
+	if (specular)
+		on(2004);
+	real(2501, x[10] / 3.0);
+	colour(2500, x[11], x[12], x[13]);
+
+	on(2009);
+	real(1016, 1.0 - std::tan(x[10]));
+	real(1017, x[10]);
+
+	if (!specular)
+		on(2010);
+	colour(3100, x[11], x[12], x[13]);
+	return true;
+}
+
+Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
+{
+	if (!op)
+		return MATERIAL_NOT_MADE;
+	if (op->GetTag(Ttexture))
+		return 0;
+	BaseMaterial* material = GetMaterial(shaderIndex);
+	if (!material)
+		return MATERIAL_NOT_MADE;
+
+	const Bool hasRecord = loader->materialRecords && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK] &&
+						   loader->materialRecords[shaderIndex].validCount != 0;
+	const Bool grass = hasRecord && loader->shaderInfos && loader->shaderInfos[shaderIndex].grass;
+	if (materialMode == 3 && hasRecord && grass && grassAvailable && sceneLib)
+	{
+		BaseMaterial* grassMaterial = sceneLib->FindMaterial(StringFromInt(shaderIndex) + String("_grass"));
+		if (grassMaterial)
+		{
+			BaseDocument* doc = parameters->document;
+			grassMaterial->SetName(loader->shaders[shaderIndex].name);
+			doc->InsertMaterial(grassMaterial);
+			EventAdd();
+			grassMaterial->Update(true, true);
+			grassMaterial->Message(MSG_UPDATE);
+			if (parameters->undo)
+				doc->AddUndo(UNDOTYPE_NEW, grassMaterial);
+			BaseTag* tag = BaseTag::Alloc(GRASS_TAG);
+			if (!tag)
+				return MATERIAL_GRASS_TAG_NOT_MADE;
+			tag->GetDataInstance()->SetLink(GRASS_TAG_MATERIAL, grassMaterial);
+			BaseTag* last = op->GetFirstTag();
+			while (last && last->GetNext())
+				last = last->GetNext();
+			op->InsertTag(tag, last);
+			EventAdd();
+		}
+	}
+	return AddTextureTag(op, shaderIndex, material);
+}
+
+Int32 Attrib::AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* material)
+{
+	TextureTag* tag = TextureTag::Alloc();
+	if (!tag)
+		return MATERIAL_TEXTURE_TAG_NOT_MADE;
+	if (parameters->assignMaterials)
+		tag->SetMaterial(material);
+
+	const Int32 mode = materialMode;
+	const C4dShaderInfo* info =
+		loader->shaderInfos && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK]
+			? &loader->shaderInfos[shaderIndex]
+			: nullptr;
+	const Bool fromLibrary = info && info->fromLibrary;
+	const Bool hasInternal =
+		loader->internalShaders && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_INTERNAL_SHADER];
+	if ((mode == 2 || (mode == 3 && !fromLibrary)) && hasInternal)
+	{
+		const InternalShader& internal = loader->internalShaders[shaderIndex];
+		if (internal.hasTexture)
+		{
+			const String& name = loader->shaders[shaderIndex].name;
+			const Float64 sU = internal.flags[2] ? -1.0 : 1.0;
+			const Float64 sV = internal.flags[3] ? -1.0 : 1.0;
+			const Float64 width = Divisor(internal.textureValues[0], name, "tile width");
+			const Float64 height = Divisor(internal.textureValues[1], name, "tile height");
+			const Float64 g = parameters->scale;
+			tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(sU * width));
+			tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(sV * height));
+			const Vector scale = tag->GetScale();
+			tag->SetScale(Vector(scale.x / (sU * width * g), scale.y / (sU * width * g), scale.z / (sV * height * g)));
+			const Float64 angle = std::isfinite(internal.textureAngle) ? internal.textureAngle : 0.0;
+			tag->SetRot(Vector(0.0, 0.0, -angle));
+		}
+	}
+	else if (mode == 3 && fromLibrary && info->sizeComplete)
+	{
+		const Vector scale = tag->GetScale();
+		const String& name = loader->shaders[shaderIndex].name;
+		tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(info->horSize / Divisor(scale.x, name, "tag scale")));
+		tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(info->verSize / Divisor(scale.z, name, "tag scale")));
+		tag->SetRot(Vector(0.0, 0.0, info->angle));
+	}
+	tag->SetParameter(DescID(TEXTURETAG_PROJECTION), GeData(parameters->textureProjection));
+
+	BaseTag* last = op->GetFirstTag();
+	while (last && last->GetNext())
+		last = last->GetNext();
+	op->InsertTag(tag, last);
+	EventAdd();
 	return 0;
 }

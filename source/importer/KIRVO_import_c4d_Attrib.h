@@ -6,15 +6,31 @@
 #include "c4d_basedocument.h"
 #include "c4d_baseobject.h"
 
+class BaseMaterial;
 class Loader;
 class Parameters;
+class SceneLib;
 
-// Codes of the layer assignment.
+// Codes of the layer assignment and of the material operations.
 enum : Int32
 {
 	ATTRIB_NO_LAYER_LIST = 10033,
 	ATTRIB_LAYER_NOT_MADE = 10034,
+	MATERIAL_TEXTURE_TAG_NOT_MADE = 10028,
+	MATERIAL_GRASS_TAG_NOT_MADE = 10032,
+	MATERIAL_NOT_MADE = 10035,
 };
+
+// Host ids of the grass tag.
+enum : Int32
+{
+	GRASS_TAG = 1028463,
+	GRASS_TAG_MATERIAL = 2000,
+};
+
+// The last component of a stored texture name, when it is safe to write in the texture folder:
+// not empty, not "." or "..", no drive prefix, no control character. Empty when refused.
+String SafeTextureFileName(const String& storedName);
 
 class Attrib
 {
@@ -45,11 +61,23 @@ public:
 	Int32 AddNoUpdateTag(BaseObject* op);
 	void SetObjectModes(BaseObject* op, Bool editor, Bool render);
 
-	// Material seam: resolves the material mode for this run (plain colour materials for now).
+	// Once per run: texture folder, material mode (and, in the library mode, the material files).
 	Int32 PrepareMaterials();
-	// Material seam: gives an object the material of a shader (nothing yet).
+	// The shader's material on the object with a texture tag: 0, 10028, 10032 or 10035.
 	Int32 AssignMaterial(BaseObject* op, Int32 shaderIndex);
+	// The document material of the shader (found by name, copied from the library or made), or nullptr.
+	BaseMaterial* GetMaterial(Int32 shaderIndex);
+	// Reads the C4D values of the shader's material record and writes the textures it names.
+	Bool ParseMaterialInfo(Int32 shaderIndex);
+	// Writes the named embedded texture into the texture folder unless a file is there already.
+	Bool ExtractTexture(const String& textureName, Filename& fileName);
+	// The texture folder exists or was made (decided once per run).
+	Bool IsTextureFolderUsable();
+	Bool SetupTexture(BaseMaterial* material, Int32 shaderIndex);
+	Bool SetupExtended(BaseMaterial* material, Int32 shaderIndex);
+	Int32 AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* material);
 
+	SceneLib* sceneLib = nullptr;
 	Loader* loader;
 	Parameters* parameters;
 	Int32 materialMode = 1;

@@ -36,9 +36,9 @@ TEST_F(ImportTest, UpdateRefillsTheSameObjectsAndSparesProtectedOnes)
 
 	EXPECT_EQ(Tree(), (std::vector<std::string>{
 						  "Null \"Up\" #1027290",
-						  "  Null \"Brick\"",
+						  "  Null \"Brick\" #5616",
 						  "    Polygon \"Walls :: Brick\" @Walls 16/12",
-						  "  Null \"Glass\" #1028680",
+						  "  Null \"Glass\" #1028680 #5616",
 						  "    Polygon \"Windows :: Glass\" @Windows 8/6",
 					  }));
 	EXPECT_EQ(SerialOf(Find("Up")), rootSerial);

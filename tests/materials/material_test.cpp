@@ -20,7 +20,6 @@
 #include "SceneWriter.h"
 
 #include "KIRVO_import_c4d_Attrib.h"
-#include "KIRVO_import_c4d_AttribMaterial.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_SceneLib.h"
@@ -76,12 +75,10 @@ struct MaterialRun
 	BaseFile* file = nullptr;
 	std::unique_ptr<Loader> loader;
 	std::unique_ptr<Attrib> attrib;
-	std::unique_ptr<AttribMaterial> materials;
 	BaseDocument* doc = nullptr;
 
 	~MaterialRun()
 	{
-		materials.reset();
 		attrib.reset();
 		loader.reset();
 		BaseFile::Free(file);
@@ -128,9 +125,8 @@ protected:
 		run->doc->SetDocumentPath(Filename(documentPath.c_str()));
 		run->parameters->document = run->doc;
 		run->attrib = std::make_unique<Attrib>(run->loader.get(), run->parameters.get());
-		run->materials = std::make_unique<AttribMaterial>(run->attrib.get());
 		kirvo::host::ClearConsole();
-		EXPECT_EQ(run->materials->PrepareMaterials(), 0);
+		EXPECT_EQ(run->attrib->PrepareMaterials(), 0);
 		return run;
 	}
 
@@ -187,7 +183,7 @@ TEST_F(MaterialTest, TextureFolderBesideTheSceneFileOrTheSavedDocument)
 		auto run = Load(TexturedScene(), saved);
 		EXPECT_TRUE(run->attrib->documentPathKnown);
 		EXPECT_EQ(run->parameters->textureFolder.GetUtf8(), saved + "/tex");
-		EXPECT_EQ(run->materials->AssignMaterial(NewObject(*run, "Wall"), 0), 0);
+		EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "Wall"), 0), 0);
 		EXPECT_EQ(ReadFile(fs::path(saved) / "tex" / "brick.jpg"), kBrickBytes);
 	}
 	// Another relative folder is resolved the same way; an absolute one stays.
@@ -232,8 +228,8 @@ TEST_F(MaterialTest, InternalMaterialSharedByItsObjectsWithTextureWrittenOnce)
 	auto run = Load(TexturedScene());
 	BaseObject* a = NewObject(*run, "A");
 	BaseObject* b = NewObject(*run, "B");
-	EXPECT_EQ(run->materials->AssignMaterial(a, 0), 0);
-	EXPECT_EQ(run->materials->AssignMaterial(b, 0), 0);
+	EXPECT_EQ(run->attrib->AssignMaterial(a, 0), 0);
+	EXPECT_EQ(run->attrib->AssignMaterial(b, 0), 0);
 	EXPECT_TRUE(ConsoleHas("Material Use texture: BRICK"));
 
 	// One document material per shader name, shared.
@@ -257,7 +253,7 @@ TEST_F(MaterialTest, InternalMaterialSharedByItsObjectsWithTextureWrittenOnce)
 	// An object that has a texture tag keeps it.
 	BaseObject* c = NewObject(*run, "C");
 	c->InsertTag(TextureTag::Alloc());
-	EXPECT_EQ(run->materials->AssignMaterial(c, 1), 0);
+	EXPECT_EQ(run->attrib->AssignMaterial(c, 1), 0);
 	EXPECT_EQ(c->GetTagCount(), 1);
 	EXPECT_EQ(run->doc->SearchMaterial(String("Glass")), nullptr);
 }
@@ -277,9 +273,9 @@ TEST_F(MaterialTest, AnExistingTextureFileIsNeverWrittenAgain)
 	s.internalShaders[1].textureValues[0] = s.internalShaders[1].textureValues[1] = 1;
 
 	auto run = Load(s);
-	EXPECT_EQ(run->materials->AssignMaterial(NewObject(*run, "A"), 0), 0);
+	EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
 	EXPECT_EQ(ReadFile(tex / "brick.jpg"), "the user's own picture");
-	EXPECT_EQ(run->materials->AssignMaterial(NewObject(*run, "B"), 1), MATERIAL_NOT_MADE);
+	EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "B"), 1), MATERIAL_NOT_MADE);
 	EXPECT_FALSE(fs::exists(outside));
 }
 
@@ -288,7 +284,7 @@ TEST_F(MaterialTest, AMissingTextureStopsWithItsCode)
 	sw::Scene s = TexturedScene();
 	s.internalShaders[0].textureName = "marble.png";
 	auto run = Load(s);
-	EXPECT_EQ(run->materials->AssignMaterial(NewObject(*run, "A"), 0), MATERIAL_NOT_MADE);
+	EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), MATERIAL_NOT_MADE);
 	// The half-made material stays in the document, as the run leaves it.
 	EXPECT_NE(run->doc->SearchMaterial(String("Brick")), nullptr);
 	EXPECT_FALSE(fs::exists(folder / "scenes" / "tex"));
@@ -325,7 +321,7 @@ TEST_F(MaterialTest, HostileTextureNamesWriteNothingOutsideTheFolder)
 		s.textures[0].path = c.path;
 		s.internalShaders[0].textureName = c.path;
 		auto run = Load(s);
-		const Int32 code = run->materials->AssignMaterial(NewObject(*run, "A"), 0);
+		const Int32 code = run->attrib->AssignMaterial(NewObject(*run, "A"), 0);
 		if (c.written.empty())
 		{
 			EXPECT_EQ(code, MATERIAL_NOT_MADE);
@@ -369,7 +365,7 @@ TEST_F(MaterialTest, TextureTagTilesFlipsScaleRotationAndProjection)
 		run->parameters->textureProjection = 3;
 		BaseObject* op = NewObject(*run, "A");
 		op->MakeTag(Tphong);
-		ASSERT_EQ(run->materials->AssignMaterial(op, 0), 0);
+		ASSERT_EQ(run->attrib->AssignMaterial(op, 0), 0);
 		TextureTag* tag = static_cast<TextureTag*>(op->GetTag(Ttexture));
 		ASSERT_NE(tag, nullptr);
 		EXPECT_EQ(op->GetFirstTag()->GetNext(), tag);  // behind the object's last tag
@@ -393,7 +389,7 @@ TEST_F(MaterialTest, PlainColourMaterialsCarryNoTextureAndOnlyTheProjection)
 	auto run = Load(s);
 	ASSERT_EQ(run->attrib->materialMode, 1);
 	BaseObject* op = NewObject(*run, "A");
-	ASSERT_EQ(run->materials->AssignMaterial(op, 0), 0);
+	ASSERT_EQ(run->attrib->AssignMaterial(op, 0), 0);
 	const BaseContainer* bc = op->GetTag(Ttexture)->GetDataInstance();
 	EXPECT_FALSE(bc->HasData(TEXTURETAG_TILESX));
 	EXPECT_EQ(bc->GetInt32(TEXTURETAG_PROJECTION), 6);
@@ -403,7 +399,7 @@ TEST_F(MaterialTest, PlainColourMaterialsCarryNoTextureAndOnlyTheProjection)
 	EXPECT_FALSE(fs::exists(folder / "scenes" / "tex"));
 	// A material of that name already in the document is taken as it is.
 	BaseObject* other = NewObject(*run, "B");
-	ASSERT_EQ(run->materials->AssignMaterial(other, 0), 0);
+	ASSERT_EQ(run->attrib->AssignMaterial(other, 0), 0);
 	EXPECT_EQ(static_cast<TextureTag*>(other->GetTag(Ttexture))->GetMaterial(), brick);
 	EXPECT_EQ(brick->GetUpdateCount(), 1);
 }
@@ -418,7 +414,7 @@ TEST_F(MaterialTest, BumpAlphaAndPlacementValues)
 	const double x[13] = {0.5, 0, 0.25, 0.1, 0.2, 0.3, 1, 0, 0.2, 0.6, 0.3, 0.2, 0.1};
 	std::copy(x, x + 13, in.placement);
 	auto run = Load(s);
-	ASSERT_EQ(run->materials->AssignMaterial(NewObject(*run, "A"), 0), 0);
+	ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
 	BaseMaterial* m = run->doc->SearchMaterial(String("Brick"));
 	ASSERT_NE(m, nullptr);
 	const BaseContainer* bc = m->GetDataInstance();
@@ -474,7 +470,7 @@ TEST_F(MaterialTest, MaterialRecordValuesAndEmbeddedTextureReferences)
 	auto run = Load(s);
 	run->parameters->lengthScale = 10.0;
 	run->parameters->scale = 2.0;
-	EXPECT_TRUE(run->materials->ParseMaterialInfo(0));
+	EXPECT_TRUE(run->attrib->ParseMaterialInfo(0));
 	const C4dShaderInfo& info = run->loader->shaderInfos[0];
 	EXPECT_EQ(info.verMain, 1);
 	EXPECT_EQ(info.verSub, 8);
@@ -489,7 +485,7 @@ TEST_F(MaterialTest, MaterialRecordValuesAndEmbeddedTextureReferences)
 	EXPECT_EQ(ReadFile(folder / "scenes" / "tex" / "brick.jpg"), kBrickBytes);
 	EXPECT_TRUE(ConsoleHas("Warning: Extract texture failed: gone.png"));
 
-	EXPECT_TRUE(run->materials->ParseMaterialInfo(1));
+	EXPECT_TRUE(run->attrib->ParseMaterialInfo(1));
 	EXPECT_FALSE(run->loader->shaderInfos[1].sizeComplete);
 }
 

@@ -150,11 +150,11 @@ Scene MakeHouseScene() {
   s.textures = {brick, wood};
   s.internalShaders.resize(5);
   s.internalShaders[0].hasTexture = true;
-  s.internalShaders[0].textureName = "brick.bmp";
+  s.internalShaders[0].textureName = "brick";  // a bare name finds the stored path by its base name
   s.internalShaders[0].textureValues[0] = 1.0;
   s.internalShaders[0].textureValues[1] = 0.5;
   s.internalShaders[3].hasTexture = true;
-  s.internalShaders[3].textureName = "wood.bmp";
+  s.internalShaders[3].textureName = "Wood";
   s.internalShaders[3].textureAngle = 90;
   s.internalShaders[3].textureValues[0] = 0.5;
   s.internalShaders[3].textureValues[1] = 0.5;
@@ -362,7 +362,7 @@ Scene MakeAllSectionsScene(int32_t version, bool doubles, bool longTexts) {
   s.textures = {t, empty};
   InternalShader a;
   a.hasTexture = true;
-  a.textureName = "wall.jpg";
+  a.textureName = "WALL";
   a.textureAngle = 90;
   a.textureValues[0] = 1.5;
   a.textureValues[1] = 2.5;
