@@ -146,6 +146,12 @@ struct IntSetting
 	Int32 fallback;
 };
 
+// Value and offset added with wrap-around, so that any stored Int32 reads back without overflow.
+Int32 AddOffset(Int32 value, Int32 offset)
+{
+	return static_cast<Int32>(static_cast<UInt32>(value) + static_cast<UInt32>(offset));
+}
+
 const IntSetting kIntSettings[] = {
 	{30208, &Parameters::materialTarget, 30290, 0},
 	{30302, &Parameters::textureProjection, 30390, 6},
@@ -171,7 +177,7 @@ Bool cTagKirvoPlugin::StoreSettings(BaseTag* tag, const Parameters* parameters, 
 	for (const FloatSetting& s : kFloatSettings)
 		bc->SetFloat(s.key, parameters->*s.field);
 	for (const IntSetting& s : kIntSettings)
-		bc->SetInt32(s.key, parameters->*s.field + s.offset);
+		bc->SetInt32(s.key, AddOffset(parameters->*s.field, s.offset));
 	bc->SetString(30211, parameters->separator);
 	bc->SetFilename(30304, parameters->textureFolder);
 	bc->SetFloat(30705, parameters->storedCentre[0]);
@@ -192,7 +198,7 @@ Bool cTagKirvoPlugin::LoadSettings(BaseTag* tag, Parameters* parameters)
 	for (const IntSetting& s : kIntSettings)
 	{
 		const GeData* value = bc->GetDataPointer(s.key);
-		parameters->*s.field = value ? value->GetInt32() - s.offset : s.fallback;
+		parameters->*s.field = value ? AddOffset(value->GetInt32(), -s.offset) : s.fallback;
 	}
 	const GeData* separator = bc->GetDataPointer(30211);
 	parameters->separator = separator ? separator->GetString() : String("::");
@@ -201,6 +207,7 @@ Bool cTagKirvoPlugin::LoadSettings(BaseTag* tag, Parameters* parameters)
 	parameters->storedCentre[0] = bc->GetFloat(30705, 0.0);
 	parameters->storedCentre[1] = bc->GetFloat(30706, 0.0);
 	parameters->storedCentre[2] = bc->GetFloat(30707, 0.0);
+	parameters->ClampScales();
 	return true;
 }
 

@@ -3,7 +3,12 @@
 
 #include "KIRVO_import_c4d_Cleaner.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Sort.h"
+#include "KIRVO_import_c4d_Tag_Kirvo.h"
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -151,4 +156,59 @@ TEST_F(ImportTest, SorterCommandSortsBelowAndAmongTheSelection)
 	ASSERT_EQ(prompts.size(), 1u);
 	EXPECT_EQ(prompts[0].type, 48);
 	EXPECT_EQ(prompts[0].text, GeLoadString(10038).GetUtf8());
+}
+
+TEST_F(ImportTest, KirvoTagLoadsDefaultsOffsetsAndClampsScales)
+{
+	BaseObject* root = BaseObject::Alloc(Onull);
+	GetActiveDocument()->InsertObject(root, nullptr, nullptr);
+	BaseTag* tag = root->MakeTag(ID_KIRVO_TAG);
+	ASSERT_NE(tag, nullptr);
+	BaseContainer* bc = tag->GetDataInstance();
+	// A fresh tag holds the settings plus their offsets.
+	EXPECT_EQ(bc->GetInt32(30208), 30290);
+	EXPECT_EQ(bc->GetInt32(30302), 30396);
+	EXPECT_EQ(bc->GetInt32(30511), 30582);
+	Parameters p;
+	p.materialTarget = 7;
+	p.textureProjection = 7;
+	p.option12409 = 7;
+	ASSERT_TRUE(cTagKirvoPlugin::LoadSettings(tag, &p));
+	EXPECT_EQ(p.materialTarget, 0);
+	EXPECT_EQ(p.textureProjection, 6);
+	EXPECT_EQ(p.option12409, 2);
+
+	// Missing keys read as the defaults: projection 6, a centre of zero, "::", "tex".
+	bc->RemoveData(30302);
+	bc->RemoveData(30705);
+	bc->RemoveData(30706);
+	bc->RemoveData(30707);
+	bc->RemoveData(30211);
+	p.storedCentre[0] = p.storedCentre[1] = p.storedCentre[2] = 5.0;
+	ASSERT_TRUE(cTagKirvoPlugin::LoadSettings(tag, &p));
+	EXPECT_EQ(p.textureProjection, 6);
+	EXPECT_EQ(p.storedCentre[0], 0.0);
+	EXPECT_EQ(p.storedCentre[1], 0.0);
+	EXPECT_EQ(p.storedCentre[2], 0.0);
+	EXPECT_EQ(p.separator.GetUtf8(), "::");
+
+	// Scales below 1e-6 (and NaN) are raised on load, as from a preset.
+	const Float64 tiny[] = {0.0, -2.0, 1e-7, std::numeric_limits<Float64>::quiet_NaN()};
+	for (Float64 v : tiny)
+	{
+		SCOPED_TRACE(v);
+		bc->SetFloat(30507, v);
+		bc->SetFloat(30412, v);
+		ASSERT_TRUE(cTagKirvoPlugin::LoadSettings(tag, &p));
+		EXPECT_EQ(p.scale, KIRVO_MIN_SCALE);
+		EXPECT_EQ(p.uvwScale, KIRVO_MIN_SCALE);
+	}
+
+	// Extreme stored values read and store back unchanged, without overflow.
+	bc->SetInt32(30208, std::numeric_limits<Int32>::min());
+	bc->SetInt32(30302, std::numeric_limits<Int32>::max());
+	ASSERT_TRUE(cTagKirvoPlugin::LoadSettings(tag, &p));
+	ASSERT_TRUE(cTagKirvoPlugin::StoreSettings(tag, &p, nullptr));
+	EXPECT_EQ(bc->GetInt32(30208), std::numeric_limits<Int32>::min());
+	EXPECT_EQ(bc->GetInt32(30302), std::numeric_limits<Int32>::max());
 }
