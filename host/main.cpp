@@ -281,17 +281,22 @@ GeData SettingValue(const std::string& text)
   return GeData(String(text));
 }
 
-// World container 1027288: the settings go into preset 1002 (loaded by the options dialog), the run
-// mode and the instance choice into the dialogs' script (sub-container 1004).
+// The settings go into preset 1002 of world container 1027288 (loaded by the options dialog); the
+// run mode and the instance choice into the dialogs' script, world container 1027289, which is
+// apart from the presets.
 void PrepareImport(const Step& s)
 {
   const Int32 presets = 1027288;
+  const Int32 dialogScript = 1027289;
   BaseContainer world;
   GetWorldPluginDataCopy(presets, world);
   BaseContainer preset;
   if (const BaseContainer* earlier = world.GetContainerInstance(1002)) preset = *earlier;
   for (const auto& kv : s.settings) preset.SetData(kv.first, SettingValue(kv.second));
-  if (!s.settings.empty()) world.SetContainer(1002, preset);
+  if (!s.settings.empty()) {
+    world.SetContainer(1002, preset);
+    SetWorldPluginData(presets, world, false);
+  }
   BaseContainer script;
   script.SetInt32(1, s.mode == "new" ? 0 : s.mode == "update" ? 2 : 1);
   if (s.instances == "all") script.SetInt32(3, 1);
@@ -301,8 +306,7 @@ void PrepareImport(const Step& s)
     script.SetInt32(3, 0);
     script.SetString(4, String(s.instances));
   }
-  world.SetContainer(1004, script);
-  SetWorldPluginData(presets, world, false);
+  SetWorldPluginData(dialogScript, script, false);
 }
 
 void Settle()

@@ -16,14 +16,11 @@ Bool cDlgInstance::Command(Int32 id, const BaseContainer&)
 		return true;
 	Int32 choice = -1;
 	String marks;
-	if (const BaseContainer* world = GetWorldPluginData(KIRVO_PRESETS_WORLD_ID))
+	if (const BaseContainer* script = GetWorldPluginData(KIRVO_DIALOG_SCRIPT_WORLD_ID))
 	{
-		if (const BaseContainer* script = world->GetContainerInstance(KIRVO_DIALOG_SCRIPT))
-		{
-			if (script->GetDataPointer(DIALOG_SCRIPT_INSTANCES))
-				choice = script->GetInt32(DIALOG_SCRIPT_INSTANCES);
-			marks = script->GetString(DIALOG_SCRIPT_INSTANCE_MARKS);
-		}
+		if (script->GetDataPointer(DIALOG_SCRIPT_INSTANCES))
+			choice = script->GetInt32(DIALOG_SCRIPT_INSTANCES);
+		marks = script->GetString(DIALOG_SCRIPT_INSTANCE_MARKS);
 	}
 	Bool anyPreset = false;
 	for (const InstanceDefinition& d : memory->definitions)

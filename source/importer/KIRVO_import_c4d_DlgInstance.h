@@ -1,7 +1,7 @@
 // Instance tree dialog (headless stand-in): takes its answer from the host's script queue and
 // marks the definitions as confirming the tree does.
 //
-// Script keys (world container 1027288, sub-container 1004):
+// Script keys (world container KIRVO_DIALOG_SCRIPT_WORLD_ID, see the options dialog):
 //   3 Int32   0 no definition, 1 every definition as instances, 2 every definition as objects;
 //             missing: the marks the table preset (an update), else every definition as instances
 //   4 String  marks by name, "name=i,name=o,name=k" (instances, objects, instances kept unchanged);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_Main.h"
 
 void ImportTest::SetUp()
@@ -51,8 +52,10 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 	for (const auto& kv : settings)
 		preset.SetData(kv.first, kv.second);
 	world.SetContainer(1002, preset);
+	SetWorldPluginData(1027288, world, false);
 	BaseContainer script;
-	script.SetInt32(1, mode);
+	if (mode >= 0)
+		script.SetInt32(1, mode);
 	if (instances == "none")
 		script.SetInt32(3, 0);
 	else if (instances == "objects")
@@ -62,8 +65,7 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 		script.SetInt32(3, 0);
 		script.SetString(4, String(instances));
 	}
-	world.SetContainer(1004, script);
-	SetWorldPluginData(1027288, world, false);
+	SetWorldPluginData(KIRVO_DIALOG_SCRIPT_WORLD_ID, script, false);
 	kirvo::host::ClearAnswers();
 	kirvo::host::PushFile(path);
 	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});

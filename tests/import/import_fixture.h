@@ -26,7 +26,7 @@ protected:
 	// Writes the scene as <name>.KIRVO in the test's folder; answers the path.
 	std::string Write(const sw::Scene& scene, const std::string& name = "Scene");
 	// Imports through the import command. settings: preset keys (Int32, Float or String values);
-	// mode 0 new, 1 active, 2 update; instances: "" (all), "none", "objects", "cancel" or marks.
+	// mode 0 new, 1 active, 2 update, -1 the dialog's proposal; instances: "" (all), "none", "objects", "cancel" or marks.
 	bool Import(const std::string& path, const std::map<Int32, GeData>& settings = {}, Int32 mode = 1,
 				const std::string& instances = "");
 
