@@ -11,9 +11,13 @@ GeData::~GeData() = default;
 GeData::GeData(const GeData& o) { *this = o; }
 GeData::GeData(GeData&& o) noexcept { *this = std::move(o); }
 
+// `o` may live inside this value's own container, so everything is taken from it before the old
+// container is released.
 GeData& GeData::operator=(const GeData& o)
 {
   if (this == &o) return *this;
+  std::unique_ptr<BaseContainer> bc(o._bc ? new BaseContainer(*o._bc) : nullptr);
+  std::unique_ptr<CustomDataType> custom(o._custom ? o._custom->Clone() : nullptr);
   _type = o._type;
   _i = o._i;
   _f = o._f;
@@ -22,14 +26,16 @@ GeData& GeData::operator=(const GeData& o)
   _p = o._p;
   _s = o._s;
   _fn = o._fn;
-  _bc.reset(o._bc ? new BaseContainer(*o._bc) : nullptr);
-  _custom.reset(o._custom ? o._custom->Clone() : nullptr);
+  _bc = std::move(bc);
+  _custom = std::move(custom);
   return *this;
 }
 
 GeData& GeData::operator=(GeData&& o) noexcept
 {
   if (this == &o) return *this;
+  std::unique_ptr<BaseContainer> bc = std::move(o._bc);
+  std::unique_ptr<CustomDataType> custom = std::move(o._custom);
   _type = o._type;
   _i = o._i;
   _f = o._f;
@@ -38,9 +44,9 @@ GeData& GeData::operator=(GeData&& o) noexcept
   _p = o._p;
   _s = std::move(o._s);
   _fn = std::move(o._fn);
-  _bc = std::move(o._bc);
-  _custom = std::move(o._custom);
   o._type = DA_NIL;
+  _bc = std::move(bc);
+  _custom = std::move(custom);
   return *this;
 }
 

@@ -138,3 +138,25 @@ TEST(BaseContainer, LinksResolveWhileTheNodeLives)
   BaseObject::Free(op);
   EXPECT_EQ(bc.GetLink(1), nullptr);
 }
+
+TEST(BaseContainer, ReplacedByAnEntryOfItsOwnSubContainer)
+{
+  // The source lives inside the value being replaced: it must be taken before the old container goes.
+  BaseContainer inner;
+  inner.SetString(1, String("kept"));
+  inner.SetData(2, GeData(77, Unit(2.5)));
+  BaseContainer outer;
+  outer.SetContainer(10, inner);
+  outer.SetContainer(11, inner);
+  BaseContainer* sub = outer.GetContainerInstance(10);
+  ASSERT_NE(sub, nullptr);
+  outer.SetData(10, *sub->GetDataPointer(1));
+  EXPECT_EQ(outer.GetString(10).GetUtf8(), "kept");
+  sub = outer.GetContainerInstance(11);
+  ASSERT_NE(sub, nullptr);
+  GeData* slot = outer.GetDataPointer(11);
+  *slot = std::move(*sub->GetDataPointer(2));
+  const Unit* unit = dynamic_cast<const Unit*>(outer.GetCustomDataType(11, 77));
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->scale, 2.5);
+}
