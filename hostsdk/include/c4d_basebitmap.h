@@ -4,7 +4,10 @@
 // - A BaseBitmap holds 8-bit RGBA pixels, top row first. Init(Filename) reads TIFF files only (any
 //   TIFF libtiff reads as RGBA); answers IMAGERESULT_OK (1), IMAGERESULT_NOTEXISTING (-1) when the
 //   file is missing, IMAGERESULT_WRONGTYPE (-2) when it is not a readable TIFF, or
-//   IMAGERESULT_OUTOFMEMORY (-3). libtiff's own warnings and errors are silenced.
+//   IMAGERESULT_OUTOFMEMORY (-3). libtiff's own warnings and errors are silenced. A picture wider
+//   or higher than 16384 pixels is WRONGTYPE; one of more than 2^24 pixels, or one whose pixels
+//   cannot be allocated, is OUTOFMEMORY (Init(w, h) too; a side above 16384 there is PARAM). A
+//   failed Init leaves the bitmap as it was.
 // - Save() writes an uncompressed RGBA TIFF (used to make the plug-in's icons and in tests).
 // - GetPixel outside the picture answers black (0, 0, 0); SetPixel outside does nothing.
 // - GetClonePart(x, y, w, h) answers nullptr when the rectangle is empty or not fully inside.

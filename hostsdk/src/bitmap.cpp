@@ -2,6 +2,7 @@
 #include "c4d_basebitmap.h"
 
 #include <algorithm>
+#include <new>
 #include <sys/stat.h>
 #include <tiffio.h>
 
@@ -10,6 +11,11 @@
 using namespace kirvo::internal;
 
 namespace {
+// Largest picture side and pixel count (64 MiB of RGBA); larger pictures are refused before any
+// allocation.
+constexpr Int32 kMaxSide = 16384;
+constexpr std::size_t kMaxPixels = std::size_t(1) << 24;
+
 void SilenceTiff()
 {
   static bool done = false;
@@ -34,11 +40,18 @@ void BaseBitmap::Free(BaseBitmap*& bmp)
 
 Int32 BaseBitmap::Init(Int32 w, Int32 h)
 {
-  if (w <= 0 || h <= 0 || w > 65536 || h > 65536) return IMAGERESULT_PARAM;
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return IMAGERESULT_PARAM;
+  if (std::size_t(w) * std::size_t(h) > kMaxPixels) return IMAGERESULT_OUTOFMEMORY;
+  std::vector<UChar> rgba;
+  try {
+    rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+  } catch (const std::bad_alloc&) {
+    return IMAGERESULT_OUTOFMEMORY;
+  }
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   _w = w;
   _h = h;
-  _rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-  for (std::size_t i = 3; i < _rgba.size(); i += 4) _rgba[i] = 255;
+  _rgba.swap(rgba);
   return IMAGERESULT_OK;
 }
 
@@ -53,24 +66,36 @@ Int32 BaseBitmap::Init(const Filename& name)
   uint32_t w = 0, h = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  if (w == 0 || h == 0 || w > 16384 || h > 16384) {
+  if (w == 0 || h == 0 || w > uint32_t(kMaxSide) || h > uint32_t(kMaxSide)) {
     TIFFClose(tif);
     return IMAGERESULT_WRONGTYPE;
   }
-  std::vector<uint32_t> raster(std::size_t(w) * h);
+  if (std::size_t(w) * h > kMaxPixels) {
+    TIFFClose(tif);
+    return IMAGERESULT_OUTOFMEMORY;
+  }
+  std::vector<uint32_t> raster;
+  std::vector<UChar> rgba;
+  try {
+    raster.resize(std::size_t(w) * h);
+    rgba.resize(std::size_t(w) * h * 4);
+  } catch (const std::bad_alloc&) {
+    TIFFClose(tif);
+    return IMAGERESULT_OUTOFMEMORY;
+  }
   int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
   TIFFClose(tif);
   if (!ok) return IMAGERESULT_WRONGTYPE;
-  _w = Int32(w);
-  _h = Int32(h);
-  _rgba.resize(std::size_t(w) * h * 4);
   for (std::size_t i = 0; i < raster.size(); ++i) {
     uint32_t p = raster[i];
-    _rgba[i * 4 + 0] = UChar(TIFFGetR(p));
-    _rgba[i * 4 + 1] = UChar(TIFFGetG(p));
-    _rgba[i * 4 + 2] = UChar(TIFFGetB(p));
-    _rgba[i * 4 + 3] = UChar(TIFFGetA(p));
+    rgba[i * 4 + 0] = UChar(TIFFGetR(p));
+    rgba[i * 4 + 1] = UChar(TIFFGetG(p));
+    rgba[i * 4 + 2] = UChar(TIFFGetB(p));
+    rgba[i * 4 + 3] = UChar(TIFFGetA(p));
   }
+  _w = Int32(w);
+  _h = Int32(h);
+  _rgba.swap(rgba);
   _source = name.GetFileString();
   return IMAGERESULT_OK;
 }
@@ -171,7 +196,7 @@ BaseBitmap* AutoBitmap(const String& fileName)
 Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h, Int32)
 {
   HostState& s = State();
-  if (!bmp || s.icons.count(id)) return false;
+  if (!bmp || s.icons.count(id) || x < 0 || y < 0) return false;
   if (std::find(s.refusedIcons.begin(), s.refusedIcons.end(), id) != s.refusedIcons.end()) return false;
   if (w < 0) w = bmp->GetBw() - x;
   if (h < 0) h = bmp->GetBh() - y;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -62,9 +63,13 @@ bool ParseInt(const std::string& w, Int32& v)
   if (w.empty()) return false;
   std::size_t k = (w[0] == '-' || w[0] == '+') ? 1 : 0;
   if (k == w.size()) return false;
-  for (std::size_t j = k; j < w.size(); ++j)
+  long long x = 0;
+  for (std::size_t j = k; j < w.size(); ++j) {
     if (!std::isdigit(UChar(w[j]))) return false;
-  long long x = std::stoll(w);
+    x = x * 10 + (w[j] - '0');
+    if (x > 2147483648LL) return false;  // stops long digit runs before they overflow
+  }
+  if (w[0] == '-') x = -x;
   if (x < INT32_MIN || x > INT32_MAX) return false;
   v = Int32(x);
   return true;
@@ -193,9 +198,14 @@ bool LoadDescriptionFile(const std::string& path, DescriptionResource& d)
         ParseWord(line, i, v);
         Bool err = false;
         Float f = String(v).ToFloat(&err);
-        if (err) { ResourceError(path, no, "bad default value"); return false; }
-        if (v.find_first_of(".eE") == std::string::npos) el->data.SetInt32(DESC_DEFAULT, Int32(f));
-        else el->data.SetFloat(DESC_DEFAULT, f);
+        if (err || !std::isfinite(f)) { ResourceError(path, no, "bad default value"); return false; }
+        if (v.find_first_of(".eE") == std::string::npos) {
+          Int32 n = 0;
+          if (!ParseInt(v, n)) { ResourceError(path, no, "bad default value"); return false; }
+          el->data.SetInt32(DESC_DEFAULT, n);
+        } else {
+          el->data.SetFloat(DESC_DEFAULT, f);
+        }
       }
     } else {
       ResourceError(path, no, "unknown statement " + kw);

@@ -262,6 +262,113 @@ TEST_F(Services, ResourceStrings)
   std::system(("rm -rf " + dir).c_str());
 }
 
+TEST_F(Services, MalformedResourcesFailWithOneLine)
+{
+  struct Case
+  {
+    const char* what;
+    const char* strings;
+    const char* description;
+  };
+  const Case cases[] = {
+    {"id with twenty digits", "99999999999999999999 IDS_X \"x\"\n", nullptr},
+    {"id beyond Int32", "2147483648 IDS_X \"x\"\n", nullptr},
+    {"element id with twenty digits", "1 \"x\"\n", "DESCRIPTION t\nID 1\nELEMENT 99999999999999999999 LONG\n"},
+    {"integer default beyond Int32", "1 \"x\"\n", "DESCRIPTION t\nID 1\nELEMENT 1000 LONG\nDEFAULT 1000 99999999999\n"},
+    {"infinite default", "1 \"x\"\n", "DESCRIPTION t\nID 1\nELEMENT 1000 LONG\nDEFAULT 1000 inf\n"},
+    {"not-a-number default", "1 \"x\"\n", "DESCRIPTION t\nID 1\nELEMENT 1000 REAL\nDEFAULT 1000 nan\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = MakeTempDir();
+    ::mkdir((dir + "/strings_en-US").c_str(), 0777);
+    ::mkdir((dir + "/description").c_str(), 0777);
+    {
+      std::ofstream s(dir + "/strings_en-US/c4d_strings.str");
+      s << c.strings;
+      if (c.description) {
+        std::ofstream d(dir + "/description/t.res");
+        d << c.description;
+      }
+    }
+    h::ClearConsole();
+    EXPECT_FALSE(g_resource.Init(Filename(dir.c_str())));
+    ASSERT_EQ(h::GetConsole().size(), 1u);
+    EXPECT_EQ(h::GetConsole()[0].rfind("Resource error: ", 0), 0u);
+    std::system(("rm -rf " + dir).c_str());
+  }
+  // The limits themselves are accepted.
+  std::string dir = MakeTempDir();
+  ::mkdir((dir + "/strings_en-US").c_str(), 0777);
+  {
+    std::ofstream s(dir + "/strings_en-US/c4d_strings.str");
+    s << "2147483647 \"max\"\n-2147483648 \"min\"\n";
+  }
+  EXPECT_TRUE(g_resource.Init(Filename(dir.c_str())));
+  EXPECT_EQ(GeLoadString(2147483647).GetUtf8(), "max");
+  EXPECT_EQ(GeLoadString(-2147483647 - 1).GetUtf8(), "min");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+namespace {
+// A TIFF header with one IFD that claims a width and height but holds no picture data.
+std::string TiffClaiming(uint32_t width, uint32_t height)
+{
+  std::string b("II*\0", 4);
+  auto u16 = [&](uint16_t v) { b += char(v & 0xFF); b += char(v >> 8); };
+  auto u32 = [&](uint32_t v) { for (int k = 0; k < 4; ++k) b += char((v >> (8 * k)) & 0xFF); };
+  u32(8);
+  const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3}, {273, 4}, {277, 3}, {278, 4}, {279, 4}};
+  const uint32_t values[] = {width, height, 8, 1, 1, 200, 1, height, 1};
+  u16(9);
+  for (int i = 0; i < 9; ++i) {
+    u16(tags[i][0]);
+    u16(tags[i][1]);
+    u32(1);
+    if (tags[i][1] == 3) { u16(uint16_t(values[i])); u16(0); }
+    else u32(values[i]);
+  }
+  u32(0);
+  b.resize(201, '\0');
+  return b;
+}
+}  // namespace
+
+TEST_F(Services, OversizedBitmapsAreRefusedBeforeAllocation)
+{
+  std::string dir = MakeTempDir();
+  struct Case
+  {
+    uint32_t w, h;
+    Int32 result;
+  };
+  const Case cases[] = {
+    {16384, 16384, IMAGERESULT_OUTOFMEMORY},
+    {4097, 4096, IMAGERESULT_OUTOFMEMORY},
+    {16385, 1, IMAGERESULT_WRONGTYPE},
+    {0xFFFFFFFFu, 0xFFFFFFFFu, IMAGERESULT_WRONGTYPE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::string path = dir + "/big.tif";
+    {
+      std::ofstream f(path, std::ios::binary);
+      f << TiffClaiming(c.w, c.h);
+    }
+    BaseBitmap bmp;
+    ASSERT_EQ(bmp.Init(2, 2), IMAGERESULT_OK);
+    EXPECT_EQ(bmp.Init(Filename(path.c_str())), c.result);
+    EXPECT_EQ(bmp.GetBw(), 2);  // a failed load leaves the bitmap as it was
+  }
+  BaseBitmap bmp;
+  EXPECT_EQ(bmp.Init(16384, 16384), IMAGERESULT_OUTOFMEMORY);
+  EXPECT_EQ(bmp.Init(65536, 65536), IMAGERESULT_PARAM);
+  EXPECT_EQ(bmp.Init(4096, 4096), IMAGERESULT_OK);
+  EXPECT_EQ(bmp.GetBw(), 4096);
+  EXPECT_FALSE(RegisterIcon(1051411, &bmp, -2147483647 - 1, 0, -1, 16));
+  std::system(("rm -rf " + dir).c_str());
+}
+
 TEST_F(Services, BitmapsAndIcons)
 {
   std::string dir = MakeTempDir();
