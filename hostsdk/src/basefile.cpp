@@ -126,8 +126,10 @@ Bool BaseFile::Seek(Int64 pos, Int32 mode)
 {
   if (!_fp) return Fail(FILEERROR_INVALID);
   if (_error != FILEERROR_NONE) return false;
+  // Relative offsets are checked against the room on either side, so no sum can overflow.
+  if (mode == FILESEEK_START ? (pos < 0 || pos > _length) : (pos < -_pos || pos > _length - _pos))
+    return Fail(FILEERROR_SEEK);
   Int64 target = mode == FILESEEK_START ? pos : _pos + pos;
-  if (target < 0 || target > _length) return Fail(FILEERROR_SEEK);
   _pos = target;
   return true;
 }

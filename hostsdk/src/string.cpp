@@ -365,7 +365,7 @@ String String::FloatToString(Float v, Int32 vvk, Int32 nnk)
 {
   if (std::isnan(v)) return String("nan");
   if (std::isinf(v)) return String(v < 0 ? "-inf" : "inf");
-  int decimals = nnk >= 0 ? nnk : (nnk == -1 ? 6 : -nnk);
+  int decimals = nnk >= 0 ? nnk : (nnk == -1 ? 6 : (nnk < -60 ? 60 : -nnk));
   if (decimals > 60) decimals = 60;
   char buf[512];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -127,6 +128,19 @@ TEST_F(BaseFileTest, SeekPastEnd)
   EXPECT_FALSE(f.Seek(3));
   EXPECT_EQ(f.GetError(), FILEERROR_SEEK);
   EXPECT_EQ(f.GetPosition(), 2);
+}
+
+TEST_F(BaseFileTest, SeekByHugeRelativeOffsets)
+{
+  TempFile t(std::string("abcd", 4));
+  for (Int64 offset : {INT64_MAX, INT64_MIN, INT64_MIN + 1}) {
+    BaseFile f;
+    ASSERT_TRUE(f.Open(Filename(t.path.c_str())));
+    ASSERT_TRUE(f.Seek(2, FILESEEK_START));
+    EXPECT_FALSE(f.Seek(offset, FILESEEK_RELATIVE)) << offset;
+    EXPECT_EQ(f.GetError(), FILEERROR_SEEK);
+    EXPECT_EQ(f.GetPosition(), 2);
+  }
 }
 
 TEST_F(BaseFileTest, SeekNegative)

@@ -114,6 +114,8 @@ TEST(String, FloatToText)
   EXPECT_EQ(String::FloatToString(3.14159, -1, 2).GetUtf8(), "3.14");
   EXPECT_EQ(String::FloatToString(7.5, 3, 1).GetUtf8(), "007.5");
   EXPECT_EQ(String::FloatToString(-7.5, 3, 0).GetUtf8(), "-008");
+  // Digit counts beyond 60 print 60 decimals, the lowest Int32 included.
+  EXPECT_EQ(String::FloatToString(0.5, -1, -2147483647 - 1).GetUtf8(), "0." + std::string(1, '5') + std::string(59, '0'));
 }
 
 TEST(String, BoundedCopy)
