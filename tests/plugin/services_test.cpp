@@ -221,6 +221,32 @@ TEST_F(ServicesTest, ErrorBoxShowsTheTextOfTheCode)
 	EXPECT_EQ(log[1].text, Text(21002));
 }
 
+TEST_F(ServicesTest, ShippedStringTableHoldsEveryNamedText)
+{
+	std::vector<Int32> ids = {13000, 13001, 13002, 13003, 13004, 13005, 13008, 14000, 14001, 14900, 14901, 14904,
+							  15000, 15001, 15002, 15003, 16001, 16002, 16003, 16004, 17002, 18000, 18001, 19000,
+							  19001, 21000, 21001, 21002, 21003, 42000, 10059};
+	// Run codes, read error texts and status texts.
+	for (Int32 id = 10001; id <= 10043; ++id)
+	{
+		if (id != 10010 && id != 10029)
+			ids.push_back(id);
+	}
+	for (Int32 id = 10800; id <= 10812; ++id)
+		ids.push_back(id);
+	for (Int32 id = 10900; id <= 10910; ++id)
+		ids.push_back(id);
+	for (Int32 id : ids)
+		EXPECT_FALSE(Text(id).empty()) << id;
+	// The names that the start-up failure lines print.
+	const std::pair<Int32, const char*> names[] = {
+		{16001, "IDS_IMPORTNAME"},	{16003, "IDS_STATUSCLICK"},	  {18000, "IDS_SORTERNAME"},	 {18001, "IDS_SORTERSTATUS"},
+		{19000, "IDS_CLEANERNAME"}, {19001, "IDS_CLEANERSTATUS"}, {21000, "IDS_UPDATERNAME"}, {21001, "IDS_UPDATERSTATUS"},
+	};
+	for (const auto& [id, name] : names)
+		EXPECT_EQ(GeGetStringResourceName(id).GetUtf8(), name) << id;
+}
+
 TEST_F(ServicesTest, ImportCommandPrintsItsHeaderAndReportsTheRun)
 {
 	EXPECT_FALSE(cCommandPluginKIRVO::RunCommand(nullptr));
