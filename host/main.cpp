@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "c4d_basematerial.h"
 #include "kirvo_host.h"
 #include "kirvo_host_check.h"
 #include "kirvo_host_open.h"
@@ -247,6 +248,17 @@ void PrintPlugins()
   }
 }
 
+int CountTextureTags(const BaseObject* op, const BaseMaterial* material)
+{
+  int n = 0;
+  for (; op; op = op->GetNext()) {
+    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+      if (t->GetType() == Ttexture && static_cast<TextureTag*>(t)->GetMaterial() == material) ++n;
+    n += CountTextureTags(op->GetDown(), material);
+  }
+  return n;
+}
+
 void PrintTree()
 {
   BaseDocument* doc = GetActiveDocument();
@@ -255,6 +267,10 @@ void PrintTree()
   auto lines = kirvo::host::DumpDocument(doc);
   if (lines.empty()) std::printf("host:   (no objects)\n");
   for (const auto& l : lines) std::printf("host:   %s\n", l.c_str());
+  // Materials, each with the number of texture tags that use it.
+  for (BaseMaterial* m = doc ? doc->GetFirstMaterial() : nullptr; m; m = m->GetNext())
+    std::printf("host:   material \"%s\" [texture tags: %d]\n", m->GetName().GetUtf8().c_str(),
+                CountTextureTags(doc->GetFirstObject(), m));
 }
 
 std::size_t g_promptsShown = 0;

@@ -2,10 +2,16 @@
 // (import and File > Open), each tree checked as a whole afterwards.
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <set>
 
 #include "c4d_basematerial.h"
 #include "kirvo_host_check.h"
@@ -20,6 +26,11 @@ struct HostRun
 	int exitCode = -1;
 	std::vector<std::string> lines;
 	bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+	size_t Count(const std::string& line) const { return size_t(std::count(lines.begin(), lines.end(), line)); }
+	size_t CountPrefix(const std::string& prefix) const
+	{
+		return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+	}
 	std::string Text() const
 	{
 		std::string all;
@@ -53,6 +64,24 @@ HostRun RunHost(const std::string& arguments)
 	const int status = pclose(pipe);
 	run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	return run;
+}
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p)
+{
+	std::ifstream in(p, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry below the folder, relative to it.
+std::set<std::string> Entries(const fs::path& dir)
+{
+	std::set<std::string> out;
+	std::error_code error;
+	for (const auto& e : fs::recursive_directory_iterator(dir, error))
+		out.insert(fs::relative(e.path(), dir).string());
+	return out;
 }
 
 std::vector<sw::Scene> GeneratedScenes()
@@ -183,6 +212,116 @@ TEST_F(AcceptanceTest, EveryVersionThroughTheHostProgramImportAndOpen)
 		});
 		EXPECT_TRUE(oneDocument) << opened.Text();
 	}
+}
+
+TEST_F(AcceptanceTest, TexturesMaterialsAndTagsThroughTheHostProgram)
+{
+	const sw::Scene house = sw::MakeHouseScene();
+	const std::string path = Write(house, "House");
+	// Texture tags on the objects (12107), one object per element (12110): the four walls share Brick.
+	const std::string import = "import '" + path + "' --set 12107=1 --set 12110=1 ";
+	const HostRun first = RunHost("--home '" + folder + "' " + import + import + "check");
+	ASSERT_EQ(first.exitCode, 0) << first.Text();
+	EXPECT_EQ(first.Count("host: import answered true"), 2u);
+	EXPECT_TRUE(first.Has("host: check passed (0 faults)")) << first.Text();
+
+	// One document material per shader name, made once and shared by the objects of both imports.
+	EXPECT_EQ(first.CountPrefix("host:   material "), 5u) << first.Text();
+	EXPECT_TRUE(first.Has("host:   material \"Brick\" [texture tags: 8]")) << first.Text();
+	EXPECT_TRUE(first.Has("host:   material \"Concrete\" [texture tags: 6]")) << first.Text();
+	EXPECT_TRUE(first.Has("host:   material \"Wood\" [texture tags: 2]")) << first.Text();
+	EXPECT_EQ(first.Count("Material Use texture: brick"), 1u);
+	EXPECT_EQ(first.Count("Material Use texture: Wood"), 1u);
+	EXPECT_EQ(first.Count("Internal Engine Material Mode!"), 2u);
+	size_t polygons = 0;
+	for (const std::string& l : first.lines)
+	{
+		if (l.rfind("host:   ", 0) == 0 && l.find("Polygon \"") != std::string::npos)
+		{
+			++polygons;
+			EXPECT_NE(l.find(" 5616(\"Tag\")"), std::string::npos) << l;
+		}
+	}
+	EXPECT_GT(polygons, 8u);
+
+	// The embedded files, byte-exact, in the folder tex beside the scene file, and nothing else.
+	const fs::path tex = fs::path(folder) / "tex";
+	EXPECT_EQ(Entries(folder), (std::set<std::string>{"House.KIRVO", "tex", "tex/brick.bmp", "tex/wood.bmp"}));
+	EXPECT_EQ(ReadFile(tex / "brick.bmp"), house.textures[0].bytes);
+	EXPECT_EQ(ReadFile(tex / "wood.bmp"), house.textures[1].bytes);
+
+	// A later import into a new document writes nothing: a changed file stays as the user left it.
+	{
+		std::ofstream(tex / "wood.bmp", std::ios::binary | std::ios::trunc) << "the user's own wood";
+	}
+	const auto brickTime = fs::last_write_time(tex / "brick.bmp");
+	const auto woodTime = fs::last_write_time(tex / "wood.bmp");
+	const HostRun second = RunHost("--home '" + folder + "' " + import + "--mode new check");
+	ASSERT_EQ(second.exitCode, 0) << second.Text();
+	EXPECT_EQ(second.Count("Material Use texture: brick"), 1u);
+	EXPECT_EQ(Entries(tex), (std::set<std::string>{"brick.bmp", "wood.bmp"}));
+	EXPECT_EQ(ReadFile(tex / "brick.bmp"), house.textures[0].bytes);
+	EXPECT_EQ(ReadFile(tex / "wood.bmp"), "the user's own wood");
+	EXPECT_EQ(fs::last_write_time(tex / "brick.bmp"), brickTime);
+	EXPECT_EQ(fs::last_write_time(tex / "wood.bmp"), woodTime);
+}
+
+TEST_F(AcceptanceTest, HostileAndMissingTexturesThroughTheHostProgram)
+{
+	const std::string pid = std::to_string(::getpid());
+	const std::string up = "kirvo_up_" + pid + ".bmp";
+	const std::string absolute = "/tmp/kirvo_absolute_" + pid + ".bmp";
+	const std::string materialBox = "host: prompt box \"" + GeLoadString(10035).GetUtf8() + "\"";
+	struct Case
+	{
+		std::string stored;     // the texture's stored path, also the shader's reference
+		std::string reference;  // another reference than the stored path ("": the same)
+		std::string written;    // the file written in tex ("": the import stops with 10035)
+		std::string warning;
+	} const cases[] = {
+		{"../../" + up, "", up, ""},
+		{"..\\..\\evil.bmp", "", "evil.bmp", ""},
+		{absolute, "", "kirvo_absolute_" + pid + ".bmp", ""},
+		{"C:x.bmp", "", "", "Warning: Texture name refused: C:x.bmp"},
+		{"maps/D:y.bmp", "", "", "Warning: Texture name refused: maps/D:y.bmp"},
+		{std::string("a\x01") + "b.bmp", "", "", std::string("Warning: Texture name refused: a\x01") + "b.bmp"},
+		{"textures/..", "", "", "Warning: Texture name refused: textures/.."},
+		{"Textures/brick.bmp", "marble", "", "Material Use texture: marble"},
+	};
+	for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+	{
+		const Case& c = cases[i];
+		SCOPED_TRACE(c.stored + " / " + c.reference);
+		const fs::path dir = fs::path(folder) / ("case" + std::to_string(i));
+		fs::create_directories(dir);
+		sw::Scene s = sw::MakeHouseScene();
+		s.textures[0].path = c.stored;
+		s.internalShaders[0].textureName = c.reference.empty() ? c.stored : c.reference;
+		const std::string path = Write(s, "case" + std::to_string(i) + "/House");
+		const HostRun run = RunHost("--home '" + dir.string() + "' import '" + path + "' check");
+		if (c.written.empty())
+		{
+			EXPECT_EQ(run.exitCode, 6) << run.Text();
+			EXPECT_TRUE(run.Has("host: import answered false")) << run.Text();
+			EXPECT_EQ(run.CountPrefix(materialBox), 1u) << run.Text();
+			EXPECT_TRUE(run.Has(c.warning)) << run.Text();
+			const std::set<std::string> entries = Entries(dir);
+			for (const std::string& e : entries)
+				EXPECT_TRUE(e == "House.KIRVO" || e == "tex" || e == "tex/wood.bmp") << e;
+		}
+		else
+		{
+			EXPECT_EQ(run.exitCode, 0) << run.Text();
+			EXPECT_EQ(Entries(dir), (std::set<std::string>{"House.KIRVO", "tex", "tex/" + c.written, "tex/wood.bmp"}));
+			EXPECT_EQ(ReadFile(dir / "tex" / c.written), s.textures[0].bytes);
+		}
+	}
+	// Nothing anywhere outside the case folders.
+	for (const std::string& e : Entries(folder))
+		EXPECT_EQ(e.rfind("case", 0), 0u) << e;
+	EXPECT_FALSE(fs::exists(fs::path(folder).parent_path() / up));
+	EXPECT_FALSE(fs::exists(fs::path(folder).parent_path().parent_path() / up));
+	EXPECT_FALSE(fs::exists(absolute));
 }
 
 TEST_F(AcceptanceTest, AFileOfAnotherSuffixIsNotOpened)
