@@ -156,7 +156,8 @@ KIRVO_API void EventAdd(Int32 flags = EVENT_NONE);
 KIRVO_API void SpecialEventAdd(Int32 messageId, UInt64 p1 = 0, UInt64 p2 = 0);
 KIRVO_API void StopAllThreads();
 KIRVO_API Bool GeIsMainThread();
-// Runs `job` on the main thread (see above). Answers false when the job could not be queued.
+// Runs `job` on the main thread (see above). Answers false when the job could not be queued, or
+// (waiting) when a host reset dropped it before it ran; the waiting thread is released then.
 KIRVO_API Bool ExecuteOnMainThread(std::function<void()> job, Bool wait = true);
 
 // ---- paths and files -----------------------------------------------------------------------------

@@ -38,9 +38,12 @@ void Reset()
   ResetMenus();
   s.mainThread = std::this_thread::get_id();
   {
+    // Dropped jobs release their waiting threads.
     std::lock_guard<std::mutex> lock(s.jobMutex);
+    for (auto& j : s.jobs) j->done = true;
     s.jobs.clear();
   }
+  s.jobCv.notify_all();
   if (s.files.empty()) s.pluginPath.clear();
 }
 
@@ -172,6 +175,7 @@ Int32 RunMainThreadJobs()
     {
       std::lock_guard<std::mutex> lock(s.jobMutex);
       j->done = true;
+      j->ran = true;
     }
     s.jobCv.notify_all();
     ++n;

@@ -339,8 +339,9 @@ Bool ExecuteOnMainThread(std::function<void()> job, Bool wait)
   std::unique_lock<std::mutex> lock(s.jobMutex);
   s.jobs.push_back(j);
   s.jobCv.notify_all();
-  if (wait) s.jobCv.wait(lock, [&] { return j->done; });
-  return true;
+  if (!wait) return true;
+  s.jobCv.wait(lock, [&] { return j->done; });
+  return j->ran;
 }
 
 // ---- paths and files ----------------------------------------------------------------------------------------------

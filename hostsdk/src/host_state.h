@@ -54,6 +54,7 @@ struct MainJob
 {
   std::function<void()> fn;
   bool done = false;
+  bool ran = false;  // false when a host reset dropped the job
 };
 
 struct HostState

@@ -4,11 +4,13 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
 #include "c4d.h"
 #include "kirvo_host.h"
+#include "kirvo_host_open.h"
 
 namespace h = kirvo::host;
 
@@ -470,6 +472,15 @@ TEST_F(Services, MainThreadJobs)
   }
   worker.join();
   EXPECT_TRUE(workerDone);
+  EXPECT_EQ(ran, 11);
+
+  // A reset drops a queued job and releases the thread that waits for it.
+  std::atomic<int> answer{-1};
+  std::thread dropped([&] { answer = ExecuteOnMainThread([&] { ran += 100; }, true) ? 1 : 0; });
+  while (h::PendingMainThreadJobs() == 0) std::this_thread::yield();
+  h::Reset();
+  dropped.join();
+  EXPECT_EQ(answer, 0);
   EXPECT_EQ(ran, 11);
 }
 
