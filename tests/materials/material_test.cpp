@@ -489,6 +489,107 @@ TEST_F(MaterialTest, MaterialRecordValuesAndEmbeddedTextureReferences)
 	EXPECT_FALSE(run->loader->shaderInfos[1].sizeComplete);
 }
 
+TEST_F(MaterialTest, AnUnusableTextureFolderFallsBackToTexAndIsTriedAgainLater)
+{
+	// A folder that cannot be made (below a file) falls back to tex beside the scene file.
+	std::ofstream(folder / "plain-file") << "x";
+	{
+		auto run = Load(TexturedScene(), "", (folder / "plain-file" / "maps").string());
+		ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
+		const fs::path tex = folder / "scenes" / "tex";
+		EXPECT_TRUE(ConsoleHas("Texture Location Changed:" + tex.string()));
+		EXPECT_EQ(run->parameters->textureFolder.GetUtf8(), tex.string());
+		EXPECT_EQ(ReadFile(tex / "brick.jpg"), kBrickBytes);
+	}
+	// When tex cannot be made either, the texture fails and the next one tries again.
+	kirvo::host::Reset();
+	ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+	sw::Scene s = TexturedScene();
+	s.internalShaders[1] = s.internalShaders[0];
+	auto run = Load(s, (folder / "plain-file").string());
+	EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), MATERIAL_NOT_MADE);
+	EXPECT_FALSE(run->attrib->textureFolderChecked);
+	EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "B"), 1), MATERIAL_NOT_MADE);
+	size_t changes = 0;
+	for (const std::string& l : kirvo::host::GetConsole())
+		changes += l.rfind("Texture Location Changed:", 0) == 0;
+	EXPECT_EQ(changes, 2u);
+}
+
+// The library mode with a stand-in for the library's loaded material file.
+TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMaterials)
+{
+	sw::Scene s = TexturedScene(sw::kV220);
+	s.wantedMaterialMode = 3;
+	s.materialBlocks = {
+		{Num("C4D_VER_MAIN", 1), Num("C4D_VER_SUB", 8), Num("C4D_CHSIZE_HORSIZE", 2), Num("C4D_CHSIZE_VERSIZE", 3),
+		 Num("C4D_CHSIZE_DEPSIZE", 4), Num("C4D_CHSIZE_ANGLE", 90), Num("C4D_CHSIZE_KEEPPROP", 1),
+		 Num("C4D_CHGRA_STATE", 1)},
+		{}};
+	s.shaders.push_back({"Stone", 0, 0, {0.5, 0.5, 0.5}});
+	s.internalShaders.push_back(sw::InternalShader());
+	s.materialBlocks.push_back({Num("C4D_VER_MAIN", 1)});
+	auto run = Load(s);
+	ASSERT_EQ(run->attrib->materialMode, 2);  // no library: the fallback
+
+	BaseDocument* library = BaseDocument::Alloc();
+	for (const char* name : {"0", "0_grass"})
+	{
+		BaseMaterial* m = BaseMaterial::Alloc(Mmaterial);
+		m->SetName(String(name));
+		library->InsertMaterial(m);
+	}
+	ASSERT_NE(run->attrib->sceneLib, nullptr);
+	run->attrib->sceneLib->entries[0].made = 1;
+	run->attrib->sceneLib->entries[0].document = library;
+	run->attrib->materialMode = 3;
+	run->attrib->grassAvailable = true;
+	run->parameters->lengthScale = 10.0;
+	run->parameters->scale = 2.0;
+	kirvo::host::ClearConsole();
+
+	// Record 0: the library's copy named after the shader, its grass material on a grass tag, and the
+	// texture tag sized from the record's values.
+	BaseObject* a = NewObject(*run, "A");
+	ASSERT_EQ(run->attrib->AssignMaterial(a, 0), 0);
+	EXPECT_TRUE(run->loader->shaderInfos[0].fromLibrary);
+	TextureTag* tag = static_cast<TextureTag*>(a->GetTag(Ttexture));
+	ASSERT_NE(tag, nullptr);
+	BaseMaterial* brick = tag->GetMaterial();
+	ASSERT_NE(brick, nullptr);
+	EXPECT_EQ(brick->GetDocument(), run->doc);
+	EXPECT_EQ(brick->GetName().GetUtf8(), "Brick");
+	EXPECT_FALSE(brick->GetChannel(CHANNEL_COLOR)->GetData().HasData(BASECHANNEL_TEXTURE));
+	BaseTag* grassTag = a->GetTag(GRASS_TAG);
+	ASSERT_NE(grassTag, nullptr);
+	BaseList2D* grass = grassTag->GetDataInstance()->GetLink(GRASS_TAG_MATERIAL);
+	ASSERT_NE(grass, nullptr);
+	EXPECT_NE(grass, brick);
+	EXPECT_EQ(grass->GetName().GetUtf8(), "Brick");
+	EXPECT_EQ(grassTag->GetNext(), tag);  // the texture tag after the grass tag
+	const Vector scale = tag->GetScale();
+	EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(TEXTURETAG_TILESX), 10.0 / scale.x);
+	EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(TEXTURETAG_TILESY), 15.0 / scale.z);
+	EXPECT_NEAR(tag->GetRot().z, kPi / 2, 1e-12);
+	// The library's own materials stay where they are: copies enter the document.
+	EXPECT_NE(library->SearchMaterial(String("0")), nullptr);
+	EXPECT_NE(library->SearchMaterial(String("0_grass")), nullptr);
+
+	// Record 1 (no valid parameters): an internal material, no warning.
+	ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "B"), 1), 0);
+	EXPECT_FALSE(ConsoleHas("Warning: Import C4D material failed, use internal material"));
+	EXPECT_NE(run->doc->SearchMaterial(String("Glass")), nullptr);
+
+	// Record 2: no copy in the library file: a warning and an internal material.
+	ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "C"), 2), 0);
+	EXPECT_TRUE(ConsoleHas("Warning: Material Idx 2 not found in scenelib materials"));
+	EXPECT_TRUE(ConsoleHas("Warning: Import C4D material failed, use internal material"));
+	BaseMaterial* stone = run->doc->SearchMaterial(String("Stone"));
+	ASSERT_NE(stone, nullptr);
+	EXPECT_EQ(stone->GetChannel(CHANNEL_COLOR)->GetData().GetVector(BASECHANNEL_COLOR_EX), Vector(0.5, 0.5, 0.5));
+	EXPECT_FALSE(run->loader->shaderInfos[2].fromLibrary);
+}
+
 TEST(SceneLibBridge, AnswersNoLibrary)
 {
 	kirvo::host::Reset();
