@@ -1,5 +1,6 @@
-// Builder context: find-or-create of nulls and objects, update tests, layers, plug-in tags and the
-// import's material state, shared by every scene builder of one run.
+// Builder context, shared by every scene builder of one run: find-or-create of nulls and objects,
+// update tests, layers and plug-in tags, and the material half: texture folder, material mode,
+// internal materials and library copies, texture files written once inside the folder, texture tags.
 #pragma once
 
 #include "c4d.h"
