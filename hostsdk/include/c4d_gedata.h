@@ -17,6 +17,9 @@
 //   that entry is removed or the container is cleared or assigned to.
 // - InsDataAfter(id, value, last): inserts behind `last` when `last` is one of this container's
 //   entries; when last is nullptr or not an entry of this container, the entry goes to the end.
+// - A move assignment whose target lives inside the source (a value moved into an entry of its own
+//   container, a container moved into one of its own sub-containers) copies instead, so no value
+//   ever owns itself; the source keeps its contents then.
 // - Two containers are equal when their ids and their entry lists (key, kind, value, in order) are.
 #pragma once
 
@@ -201,6 +204,9 @@ public:
   friend bool operator!=(const BaseContainer& a, const BaseContainer& b) { return !(a == b); }
 
 private:
+  friend class GeData;
+  // True when p is one of the entries or sub-containers at any depth below this container.
+  bool Holds(const void* p) const;
   struct Entry
   {
     Int32 id;

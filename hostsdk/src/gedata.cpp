@@ -34,6 +34,8 @@ GeData& GeData::operator=(const GeData& o)
 GeData& GeData::operator=(GeData&& o) noexcept
 {
   if (this == &o) return *this;
+  // This value inside `o`'s own container would end up owning itself: copy instead.
+  if (o._bc && o._bc->Holds(this)) return *this = static_cast<const GeData&>(o);
   std::unique_ptr<BaseContainer> bc = std::move(o._bc);
   std::unique_ptr<CustomDataType> custom = std::move(o._custom);
   _type = o._type;
@@ -214,9 +216,29 @@ BaseContainer& BaseContainer::operator=(const BaseContainer& o)
 BaseContainer& BaseContainer::operator=(BaseContainer&& o) noexcept
 {
   if (this == &o) return *this;
+  // This container inside `o` would end up owning itself: copy instead.
+  if (o.Holds(this)) return *this = static_cast<const BaseContainer&>(o);
   _id = o._id;
   _entries = std::move(o._entries);
   return *this;
+}
+
+bool BaseContainer::Holds(const void* p) const
+{
+  // Walks the nested containers without recursion, so deep nesting cannot exhaust the stack.
+  std::vector<const BaseContainer*> todo{this};
+  while (!todo.empty()) {
+    const BaseContainer* c = todo.back();
+    todo.pop_back();
+    for (const auto& e : c->_entries) {
+      if (&e->data == p) return true;
+      if (const BaseContainer* sub = e->data.GetContainer()) {
+        if (sub == p) return true;
+        todo.push_back(sub);
+      }
+    }
+  }
+  return false;
 }
 
 void BaseContainer::FlushAll() { _entries.clear(); }

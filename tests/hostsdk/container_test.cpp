@@ -160,3 +160,41 @@ TEST(BaseContainer, ReplacedByAnEntryOfItsOwnSubContainer)
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->scale, 2.5);
 }
+
+TEST(BaseContainer, MovedIntoItsOwnEntryKeepsNoCycle)
+{
+  // A container value moved into one of its own entries (at any depth) must not end up owning itself.
+  BaseContainer deep;
+  deep.SetInt32(5, 9);
+  BaseContainer inner;
+  inner.SetString(1, String("a"));
+  inner.SetContainer(2, deep);
+  GeData value(inner);
+  GeData* slot = value.GetContainer()->GetContainerInstance(2)->GetDataPointer(5);
+  ASSERT_NE(slot, nullptr);
+  *slot = std::move(value);
+  // The target now holds a copy of the value as it was; the value keeps its container.
+  ASSERT_NE(value.GetContainer(), nullptr);
+  const BaseContainer* copy = value.GetContainer()->GetContainerInstance(2)->GetContainerInstance(5);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetString(1).GetUtf8(), "a");
+  EXPECT_EQ(copy->GetContainerInstance(2)->GetInt32(5), 9);
+
+  // The same for a container moved into one of its own sub-containers.
+  BaseContainer outer;
+  outer.SetInt32(1, 7);
+  outer.SetContainer(2, inner);
+  BaseContainer* sub = outer.GetContainerInstance(2);
+  *sub = std::move(outer);
+  EXPECT_EQ(outer.GetInt32(1), 7);
+  ASSERT_NE(outer.GetContainerInstance(2), nullptr);
+  EXPECT_EQ(outer.GetContainerInstance(2)->GetInt32(1), 7);
+  EXPECT_EQ(outer.GetContainerInstance(2)->GetContainer(2).GetString(1).GetUtf8(), "a");
+
+  // An unrelated move still moves.
+  GeData other(inner);
+  GeData target;
+  target = std::move(other);
+  EXPECT_EQ(target.GetContainer()->GetString(1).GetUtf8(), "a");
+  EXPECT_TRUE(other.IsNil());
+}
