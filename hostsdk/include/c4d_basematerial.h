@@ -1,10 +1,10 @@
 // Kirvo host layer: materials, their channels and shaders, texture tags.
 //
 // Host decisions (beyond DESIGN.md), tested in tests/materials:
-// - BaseMaterial::Alloc(type) knows the standard material 5703 (Mmaterial); other types answer
-//   nullptr. Default name "Mat". A standard material has the channels 0 to 13 (CHANNEL_COLOR 0,
-//   CHANNEL_BUMP 6, CHANNEL_ALPHA 7, ...); each channel keeps its own data container.
-//   GetChannel() of any other id answers nullptr. A new colour channel holds BASECHANNEL_COLOR_EX
+// - BaseMaterial::Alloc(type) knows the standard material 5703 (Mmaterial) and the grass material
+//   1028461 (Mgrass); other types answer nullptr. Default name "Mat". A standard material has the
+//   channels 0 to 13 (CHANNEL_COLOR 0, CHANNEL_BUMP 6, CHANNEL_ALPHA 7, ...); each channel keeps its
+//   own data container. GetChannel() of any other id, or of a grass material, answers nullptr. A new colour channel holds BASECHANNEL_COLOR_EX
 //   1000 = (0.8, 0.8, 0.8).
 // - Material parameters are keys of the material's data container (no ids of its own).
 // - Shaders: BaseShader::Alloc(type) makes any type > 0 (5833 bitmap, 1011128 normal, ...); a
@@ -32,6 +32,7 @@ class BaseDocument;
 enum : Int32
 {
   Mmaterial = 5703,
+  Mgrass = 1028461,
   Mbase = 5702,
   Xbitmap = 5833,
   Xnormal = 1011128,

@@ -99,7 +99,7 @@ BaseMaterial::~BaseMaterial() { delete _shaders; }
 
 BaseMaterial* BaseMaterial::Alloc(Int32 type)
 {
-  if (type != Mmaterial || GeAllocationShouldFail()) return nullptr;
+  if ((type != Mmaterial && type != Mgrass) || GeAllocationShouldFail()) return nullptr;
   BaseMaterial* m = new HostMaterial(type);
   m->SetName(String("Mat"));
   return m;
@@ -119,7 +119,7 @@ BaseDocument* BaseMaterial::GetDocument() const
 
 BaseChannel* BaseMaterial::GetChannel(Int32 id)
 {
-  if (id < 0 || id >= CHANNEL_COUNT) return nullptr;
+  if (id < 0 || id >= CHANNEL_COUNT || GetType() != Mmaterial) return nullptr;
   return &_channels[id];
 }
 

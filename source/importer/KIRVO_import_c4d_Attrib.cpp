@@ -58,6 +58,18 @@ Float64 Divisor(Float64 value, const String& shaderName, const char* what)
 	return 1.0;
 }
 
+// First material of the document with that name, of the grass type or of any other: a grass
+// material named after its shader never stands in for the shader's own material.
+BaseMaterial* FindDocumentMaterial(BaseDocument* doc, const String& name, Bool grass)
+{
+	for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
+	{
+		if ((m->GetType() == GRASS_MATERIAL) == grass && m->GetName() == name)
+			return m;
+	}
+	return nullptr;
+}
+
 void SetParam(BaseList2D* node, Int32 id, const GeData& value)
 {
 	node->SetParameter(DescID(id), value);
@@ -467,7 +479,7 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 		shaderIndex >= loader->recordsRead[SECTION_SHADER])
 		return nullptr;
 	const SceneShader& shader = loader->shaders[shaderIndex];
-	if (BaseMaterial* existing = doc->SearchMaterial(shader.name))
+	if (BaseMaterial* existing = FindDocumentMaterial(doc, shader.name, false))
 		return existing;
 
 	const Bool hasRecord = loader->materialRecords && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK] &&
@@ -663,17 +675,26 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 	const Bool grass = hasRecord && loader->shaderInfos && loader->shaderInfos[shaderIndex].grass;
 	if (materialMode == 3 && hasRecord && grass && grassAvailable && sceneLib)
 	{
-		BaseMaterial* grassMaterial = sceneLib->FindMaterial(StringFromInt(shaderIndex) + String("_grass"));
+		// One grass material per shader name, shared like the shader's own material.
+		BaseDocument* doc = parameters->document;
+		const String& name = loader->shaders[shaderIndex].name;
+		BaseMaterial* grassMaterial = FindDocumentMaterial(doc, name, true);
+		if (!grassMaterial)
+		{
+			grassMaterial = sceneLib->FindMaterial(StringFromInt(shaderIndex) + String("_grass"));
+			if (grassMaterial)
+			{
+				grassMaterial->SetName(name);
+				doc->InsertMaterial(grassMaterial);
+				EventAdd();
+				grassMaterial->Update(true, true);
+				grassMaterial->Message(MSG_UPDATE);
+				if (parameters->undo)
+					doc->AddUndo(UNDOTYPE_NEW, grassMaterial);
+			}
+		}
 		if (grassMaterial)
 		{
-			BaseDocument* doc = parameters->document;
-			grassMaterial->SetName(loader->shaders[shaderIndex].name);
-			doc->InsertMaterial(grassMaterial);
-			EventAdd();
-			grassMaterial->Update(true, true);
-			grassMaterial->Message(MSG_UPDATE);
-			if (parameters->undo)
-				doc->AddUndo(UNDOTYPE_NEW, grassMaterial);
 			BaseTag* tag = BaseTag::Alloc(GRASS_TAG);
 			if (!tag)
 				return MATERIAL_GRASS_TAG_NOT_MADE;

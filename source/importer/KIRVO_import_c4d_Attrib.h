@@ -22,9 +22,10 @@ enum : Int32
 	MATERIAL_NOT_MADE = 10035,
 };
 
-// Host ids of the grass tag.
+// Host ids of the grass material and its tag.
 enum : Int32
 {
+	GRASS_MATERIAL = 1028461,
 	GRASS_TAG = 1028463,
 	GRASS_TAG_MATERIAL = 2000,
 };

@@ -535,7 +535,7 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 	BaseDocument* library = BaseDocument::Alloc();
 	for (const char* name : {"0", "0_grass"})
 	{
-		BaseMaterial* m = BaseMaterial::Alloc(Mmaterial);
+		BaseMaterial* m = BaseMaterial::Alloc(name[1] ? Int32(GRASS_MATERIAL) : Int32(Mmaterial));
 		m->SetName(String(name));
 		library->InsertMaterial(m);
 	}
@@ -566,11 +566,23 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 	ASSERT_NE(grass, nullptr);
 	EXPECT_NE(grass, brick);
 	EXPECT_EQ(grass->GetName().GetUtf8(), "Brick");
+	EXPECT_EQ(grass->GetType(), GRASS_MATERIAL);
 	EXPECT_EQ(grassTag->GetNext(), tag);  // the texture tag after the grass tag
 	const Vector scale = tag->GetScale();
 	EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(TEXTURETAG_TILESX), 10.0 / scale.x);
 	EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(TEXTURETAG_TILESY), 15.0 / scale.z);
 	EXPECT_NEAR(tag->GetRot().z, kPi / 2, 1e-12);
+	// Another object of the shader shares both: the grass material, named after the shader too, never
+	// stands in for the shader's own material.
+	BaseObject* a2 = NewObject(*run, "A2");
+	ASSERT_EQ(run->attrib->AssignMaterial(a2, 0), 0);
+	EXPECT_EQ(static_cast<TextureTag*>(a2->GetTag(Ttexture))->GetMaterial(), brick);
+	ASSERT_NE(a2->GetTag(GRASS_TAG), nullptr);
+	EXPECT_EQ(a2->GetTag(GRASS_TAG)->GetDataInstance()->GetLink(GRASS_TAG_MATERIAL), grass);
+	Int32 named = 0;
+	for (BaseMaterial* m = run->doc->GetFirstMaterial(); m; m = m->GetNext())
+		named += m->GetName() == String("Brick");
+	EXPECT_EQ(named, 2);
 	// The library's own materials stay where they are: copies enter the document.
 	EXPECT_NE(library->SearchMaterial(String("0")), nullptr);
 	EXPECT_NE(library->SearchMaterial(String("0_grass")), nullptr);
@@ -584,6 +596,24 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 	ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "C"), 2), 0);
 	EXPECT_TRUE(ConsoleHas("Warning: Material Idx 2 not found in scenelib materials"));
 	EXPECT_TRUE(ConsoleHas("Warning: Import C4D material failed, use internal material"));
+	// A failed allocation on the way ends with the code of the tag that could not be made; the
+	// materials of the shader stay shared.
+	std::set<Int32> codes;
+	for (Int32 after = 0; after < 12; ++after)
+	{
+		BaseObject* op = NewObject(*run, "D");
+		kirvo::host::FailAllocations(after, 1);
+		const Int32 code = run->attrib->AssignMaterial(op, 0);
+		kirvo::host::FailAllocations(1 << 30, 0);
+		codes.insert(code);
+		EXPECT_TRUE(code == 0 || code == MATERIAL_GRASS_TAG_NOT_MADE || code == MATERIAL_TEXTURE_TAG_NOT_MADE) << code;
+		if (code == 0)
+		{
+			EXPECT_EQ(static_cast<TextureTag*>(op->GetTag(Ttexture))->GetMaterial(), brick);
+		}
+	}
+	EXPECT_EQ(codes, (std::set<Int32>{0, MATERIAL_GRASS_TAG_NOT_MADE, MATERIAL_TEXTURE_TAG_NOT_MADE}));
+
 	BaseMaterial* stone = run->doc->SearchMaterial(String("Stone"));
 	ASSERT_NE(stone, nullptr);
 	EXPECT_EQ(stone->GetChannel(CHANNEL_COLOR)->GetData().GetVector(BASECHANNEL_COLOR_EX), Vector(0.5, 0.5, 0.5));
