@@ -180,6 +180,15 @@ KIRVO_API Bool RegisterMessagePlugin(Int32 id, const String& name, Int32 info, M
 KIRVO_API Bool RegisterNodePlugin(Int32 id, const String& name, Int32 info, DataAllocator* alloc,
                                   BaseBitmap* icon, Int32 disklevel);
 
+// A list node of a registered node plug-in: a GeListNode of that type whose NodeData comes from the
+// plug-in's allocator and has had Init() called. nullptr when the id is not a registered node
+// plug-in, when the allocator or Init() fails, or when allocation fails. The caller owns the node
+// and frees it with FreeListNode (children inserted under it go with it), before the plug-in is
+// unloaded.
+KIRVO_API GeListNode* AllocListNode(Int32 id);
+// Frees the node and its children (NodeData::Free runs first) and sets the pointer to nullptr.
+KIRVO_API void FreeListNode(GeListNode*& node);
+
 // The registered command object of an id (nullptr when none).
 KIRVO_API CommandData* FindCommandPlugin(Int32 id);
 // Runs a registered command on the active document (CallCommand of the host). False when the id

@@ -134,6 +134,37 @@ Bool RegisterNodePlugin(Int32 id, const String& name, Int32 info, DataAllocator*
   return true;
 }
 
+namespace {
+class HostListNode : public GeListNode
+{
+public:
+  explicit HostListNode(Int32 type) : GeListNode(type) {}
+  ~HostListNode() override { ReleaseNodeData(); }
+  using GeListNode::AttachNodeData;
+};
+}  // namespace
+
+GeListNode* AllocListNode(Int32 id)
+{
+  RegisteredPlugin* p = Find(id);
+  if (!p || p->info.type != PLUGINTYPE::NODE || !p->alloc || GeAllocationShouldFail()) return nullptr;
+  NodeData* data = p->alloc();
+  if (!data) return nullptr;
+  HostListNode* node = new HostListNode(id);
+  node->AttachNodeData(data);
+  if (!data->Init(node)) {
+    delete node;
+    return nullptr;
+  }
+  return node;
+}
+
+void FreeListNode(GeListNode*& node)
+{
+  delete node;
+  node = nullptr;
+}
+
 CommandData* FindCommandPlugin(Int32 id)
 {
   RegisteredPlugin* p = Find(id);

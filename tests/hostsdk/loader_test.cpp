@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "c4d.h"
@@ -133,4 +134,58 @@ TEST_F(Loader, HostProgramExitCodes)
   HostRun help = RunHost("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("Exit codes:"), std::string::npos);
+}
+
+namespace {
+// Node data that logs its life and can refuse Init.
+std::vector<std::string> g_nodeLog;
+bool g_refuseInit = false;
+class LoggingNode : public NodeData
+{
+public:
+  Bool Init(GeListNode* node) override
+  {
+    g_nodeLog.push_back("init " + std::to_string(node->GetType()) + (Get() == node ? " own" : " other"));
+    return !g_refuseInit;
+  }
+  void Free(GeListNode* node) override { g_nodeLog.push_back("free " + std::to_string(node->GetType())); }
+};
+NodeData* AllocLogging() { return new LoggingNode(); }
+NodeData* AllocNothing() { return nullptr; }
+}  // namespace
+
+TEST_F(Loader, ListNodesOfRegisteredNodePlugins)
+{
+  g_nodeLog.clear();
+  g_refuseInit = false;
+  ASSERT_TRUE(RegisterNodePlugin(1028632, String("Node"), PLUGINFLAG_SMALLNODE, AllocLogging, nullptr, 0));
+  ASSERT_TRUE(RegisterNodePlugin(1028633, String("Empty"), 0, AllocNothing, nullptr, 0));
+  ASSERT_TRUE(RegisterTagPlugin(1028634, String("Tag"), 0, AllocLogging, String(), nullptr, 0));
+
+  GeListNode* root = AllocListNode(1028632);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetType(), 1028632);
+  EXPECT_NE(dynamic_cast<LoggingNode*>(root->GetNodeData()), nullptr);
+  GeListNode* child = AllocListNode(1028632);
+  ASSERT_NE(child, nullptr);
+  child->InsertUnderLast(root);
+  EXPECT_EQ(g_nodeLog, (std::vector<std::string>{"init 1028632 own", "init 1028632 own"}));
+  // Freeing the root frees the rows under it.
+  FreeListNode(root);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_EQ(g_nodeLog.size(), 4u);
+  EXPECT_EQ(g_nodeLog[3], "free 1028632");
+
+  // Not a node plug-in, no data, refused Init, failed allocation: no node.
+  EXPECT_EQ(AllocListNode(1028634), nullptr);
+  EXPECT_EQ(AllocListNode(424242), nullptr);
+  EXPECT_EQ(AllocListNode(1028633), nullptr);
+  g_refuseInit = true;
+  EXPECT_EQ(AllocListNode(1028632), nullptr);
+  EXPECT_EQ(g_nodeLog.back(), "free 1028632");
+  g_refuseInit = false;
+  h::FailAllocations(0);
+  EXPECT_EQ(AllocListNode(1028632), nullptr);
+  GeListNode* none = nullptr;
+  FreeListNode(none);
 }

@@ -1,9 +1,10 @@
-// The plug-in's tags as the host allocates them: defaults, descriptions and enabling.
+// The plug-in's tags and nodes as the host allocates them: defaults, descriptions and enabling.
 #include <fstream>
 
 #include "plugin_fixture.h"
 
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_ObjNode.h"
 #include "KIRVO_import_c4d_Tag_Kirvo.h"
 #include "KIRVO_import_c4d_Tag_NoSort.h"
 
@@ -116,4 +117,19 @@ TEST_F(TagsTest, DescriptionsFailWithoutTheirResource)
 	EXPECT_EQ(flags, 0);
 	BaseTag::Free(kirvo);
 	BaseTag::Free(sort);
+}
+
+TEST_F(TagsTest, ObjectNodesOfTheInstanceTree)
+{
+	// The tree items are list nodes of the plug-in's node type.
+	GeListNode* root = AllocListNode(1028632);
+	ASSERT_NE(root, nullptr);
+	GeListNode* row = AllocListNode(1028632);
+	ASSERT_NE(row, nullptr);
+	row->InsertUnderLast(root);
+	EXPECT_EQ(root->GetType(), 1028632);
+	EXPECT_NE(dynamic_cast<cObjectNode*>(row->GetNodeData()), nullptr);
+	EXPECT_EQ(row->GetUp(), root);
+	FreeListNode(root);
+	EXPECT_EQ(root, nullptr);
 }
