@@ -264,6 +264,15 @@ TEST_F(AcceptanceTest, TexturesMaterialsAndTagsThroughTheHostProgram)
 	EXPECT_EQ(ReadFile(tex / "wood.bmp"), "the user's own wood");
 	EXPECT_EQ(fs::last_write_time(tex / "brick.bmp"), brickTime);
 	EXPECT_EQ(fs::last_write_time(tex / "wood.bmp"), woodTime);
+
+	// File > Open takes the same route: materials and tags in the active document, no file written.
+	const HostRun opened = RunHost("--home '" + folder + "' open '" + path + "' check");
+	ASSERT_EQ(opened.exitCode, 0) << opened.Text();
+	EXPECT_EQ(opened.CountPrefix("host:   material "), 5u) << opened.Text();
+	EXPECT_TRUE(opened.Has("host:   material \"Brick\" [texture tags: 1]")) << opened.Text();
+	EXPECT_EQ(Entries(tex), (std::set<std::string>{"brick.bmp", "wood.bmp"}));
+	EXPECT_EQ(ReadFile(tex / "wood.bmp"), "the user's own wood");
+	EXPECT_EQ(fs::last_write_time(tex / "brick.bmp"), brickTime);
 }
 
 TEST_F(AcceptanceTest, HostileAndMissingTexturesThroughTheHostProgram)
