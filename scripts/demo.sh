@@ -6,8 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIRVO_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
-sample="$root/samples/House.KIRVO"
-if [ -f "$sample" ] && "$build/bin/kirvo-host" --help | grep -q '^  import'; then
-  exec "$build/bin/kirvo-host" --plugins "$build/plugins" import "$sample"
-fi
-exec "$build/bin/kirvo-host" --plugins "$build/plugins"
+# The import writes the scene's texture files beside the scene file: work on a copy in the build folder.
+demo="$build/demo"
+mkdir -p "$demo"
+cp "$root/samples/House.KIRVO" "$demo/House.KIRVO"
+exec "$build/bin/kirvo-host" --plugins "$build/plugins" import "$demo/House.KIRVO"
