@@ -145,6 +145,8 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 	op->SetName(name);
 	doc->InsertObject(op, parent, nullptr);
 	EventAdd();
+	if (parameters->undo)
+		doc->AddUndo(UNDOTYPE_NEW, op);
 	if (tagNew && !op->MakeTag(ID_NEWNULL_TAG))
 		return nullptr;
 	return op;

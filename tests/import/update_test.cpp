@@ -67,6 +67,24 @@ TEST_F(ImportTest, UpdateRefillsTheSameObjectsAndSparesProtectedOnes)
 	EXPECT_EQ(glass, 0);
 }
 
+TEST_F(ImportTest, UpdateRecordsTheNullsItCreates)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	ASSERT_TRUE(Import(path));
+	BaseObject* brick = Find("Up/Brick");
+	ASSERT_TRUE(brick);
+	brick->Remove();
+	BaseObject::Free(brick);
+	kirvo::host::ClearUndoLog();
+	// The update makes the material null again under the earlier root: undoing it must take it away.
+	ASSERT_TRUE(Import(path, {}, 2));
+	ASSERT_NE(Find("Up/Brick"), nullptr);
+	Int32 recorded = 0;
+	for (const kirvo::host::UndoRecord& r : kirvo::host::GetUndoLog())
+		recorded += r.op == "add" && r.type == UNDOTYPE_NEW && r.nodeType == Onull && r.name == "Brick" ? 1 : 0;
+	EXPECT_EQ(recorded, 1);
+}
+
 TEST_F(ImportTest, UpdateWithoutAnEarlierRootImportsIntoTheDocument)
 {
 	const std::string path = Write(SmallScene(), "Up");
