@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include "gui_state.h"
 #include "host_state.h"
 #include "view_log.h"
 
@@ -312,6 +313,7 @@ void ResetRegistry()
   s.refusedIcons.clear();
   s.icons.clear();
   s.autoBitmaps.clear();
+  ResetDialogs();
 }
 }  // namespace internal
 }  // namespace kirvo
