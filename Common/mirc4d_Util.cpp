@@ -51,3 +51,13 @@ void ShowInfoBox(const String& text)
 {
 	MessageDialog(GEMB_OK | GEMB_ICONASTERISK, text);
 }
+
+void SetDialogBitmapButton(GeDialog* dialog, Int32 id, BaseBitmap* image, Bool copyImage)
+{
+	if (!dialog)
+		return;
+	BitmapButtonCustomGui* button =
+		static_cast<BitmapButtonCustomGui*>(dialog->FindCustomGui(id, CUSTOMGUI_BITMAPBUTTON));
+	if (button)
+		button->SetImage(image, copyImage);
+}

@@ -3,6 +3,8 @@
 
 #include "mirc4d_Host.h"
 
+#include "c4d_gui.h"
+
 // Opens for reading: no error dialog, Intel byte order, file type 'C4DC', creator 'C4D1'.
 Bool OpenFileForRead(BaseFile* file, const Filename& name);
 // The same for writing.
@@ -18,3 +20,7 @@ Bool SelectFileForImport(Filename& name, const String& title);
 void ShowErrorBox(const String& text);
 void ShowWarningBox(const String& text);
 void ShowInfoBox(const String& text);
+
+// Hands the image and its copy flag to the gadget's bitmap-button GUI; a gadget without one is
+// left alone.
+void SetDialogBitmapButton(GeDialog* dialog, Int32 id, BaseBitmap* image, Bool copyImage);
