@@ -1,11 +1,8 @@
 #include "KIRVO_import_c4d_Cleaner.h"
 
-#include <new>
-
 #include "c4d_polygonobject.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_Console.h"
-#include "mirc4d_String.h"
 
 namespace {
 
@@ -195,19 +192,9 @@ Bool cCommandCleaner::RunCommand(BaseDocument* doc)
 
 Bool RegisterCleaner()
 {
-	const String help = GeLoadString(IDS_CLEANERSTATUS);
-	if (IsStringEmpty(help))
-	{
-		ConsolePrintf("Kirvo failed to load str: IDS_CLEANERSTATUS");
+	String help;
+	String name;
+	if (!LoadCommandStrings(IDS_CLEANERSTATUS, "IDS_CLEANERSTATUS", IDS_CLEANERNAME, "IDS_CLEANERNAME", help, name))
 		return false;
-	}
-	const String name = GeLoadString(IDS_CLEANERNAME);
-	if (IsStringEmpty(name))
-	{
-		ConsolePrintf("Kirvo failed to load str: IDS_CLEANERNAME");
-		return false;
-	}
-	cCommandCleaner* command = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cCommandCleaner;
-	return RegisterCommandPlugin(ID_CLEANER_COMMAND, name, KIRVO_FLAG_HIDE, AutoBitmap(String("Kirvo_delnull.tif")), help,
-								 command);
+	return RegisterKirvoCommand(ID_CLEANER_COMMAND, name, help, "Kirvo_delnull.tif", AllocPluginData<cCommandCleaner>());
 }

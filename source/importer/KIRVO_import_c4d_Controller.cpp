@@ -71,12 +71,6 @@ T* AllocPart(Args... args)
 	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) T(args...);
 }
 
-template <typename T>
-T* AllocCommand()
-{
-	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) T;
-}
-
 Bool RunImport(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 {
 	StopAllThreads();
@@ -579,16 +573,12 @@ Bool RegisterImportCommands()
 	RegisterIcon(ID_ICON_HIDDEN_IMPORT, bitmap, kTypeIconSize, 0, kTypeIconSize, kTypeIconSize, ICONFLAG_COPY);
 
 	Bool registered = false;
-	const String help = GeLoadString(IDS_STATUSCLICK);
-	const String name = GeLoadString(IDS_IMPORTNAME);
-	if (IsStringEmpty(help))
-		ConsolePrintf("Kirvo failed to load str: IDS_STATUSCLICK");
-	else if (IsStringEmpty(name))
-		ConsolePrintf("Kirvo failed to load str: IDS_IMPORTNAME");
-	else if (RegisterCommandPlugin(ID_IMPORT_COMMAND, name, KIRVO_FLAG_HIDE, AutoBitmap(String("Kirvo_window.tif")), help,
-								   AllocCommand<cCommandPluginKIRVO>()))
+	String help;
+	String name;
+	if (LoadCommandStrings(IDS_STATUSCLICK, "IDS_STATUSCLICK", IDS_IMPORTNAME, "IDS_IMPORTNAME", help, name) &&
+		RegisterKirvoCommand(ID_IMPORT_COMMAND, name, help, "Kirvo_window.tif", AllocPluginData<cCommandPluginKIRVO>()))
 		registered = RegisterCommandPlugin(ID_HIDDEN_IMPORT_COMMAND, name, KIRVO_FLAG_HIDE, nullptr, help,
-										   AllocCommand<cCommandPluginHideKIRVO>());
+										   AllocPluginData<cCommandPluginHideKIRVO>());
 	BaseBitmap::Free(bitmap);
 	return registered;
 }

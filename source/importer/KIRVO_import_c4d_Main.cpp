@@ -13,6 +13,7 @@
 #include "KIRVO_import_c4d_Tag_Null.h"
 #include "KIRVO_import_c4d_Updater.h"
 #include "mirc4d_Console.h"
+#include "mirc4d_String.h"
 
 #ifndef KIRVO_MAKER_URL
 #define KIRVO_MAKER_URL "https://www.kirvo.example"
@@ -46,6 +47,28 @@ const StartStep kStartSteps[] = {
 Filename KirvoResourceFile(const char* name)
 {
 	return GeGetPluginPath() + Filename("res") + Filename(name);
+}
+
+Bool LoadCommandStrings(Int32 helpId, const char* helpKey, Int32 nameId, const char* nameKey, String& help, String& name)
+{
+	help = GeLoadString(helpId);
+	if (IsStringEmpty(help))
+	{
+		ConsolePrintf("Kirvo failed to load str: %s", helpKey);
+		return false;
+	}
+	name = GeLoadString(nameId);
+	if (IsStringEmpty(name))
+	{
+		ConsolePrintf("Kirvo failed to load str: %s", nameKey);
+		return false;
+	}
+	return true;
+}
+
+Bool RegisterKirvoCommand(Int32 id, const String& name, const String& help, const char* icon, CommandData* command)
+{
+	return RegisterCommandPlugin(id, name, KIRVO_FLAG_HIDE, AutoBitmap(String(icon)), help, command);
 }
 
 void PrintStartBanner()

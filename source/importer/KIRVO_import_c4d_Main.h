@@ -1,6 +1,8 @@
 // Plug-in entry: ids, start-up chain, banner and plug-in messages.
 #pragma once
 
+#include <new>
+
 #include "c4d.h"
 
 // Registered plug-in ids.
@@ -47,5 +49,19 @@ constexpr Int32 KIRVO_FLAG_MESSAGE = 1;
 
 // Full path of an image in the plug-in's "res" folder.
 Filename KirvoResourceFile(const char* name);
+
+// A plug-in data object through the host's allocator (nullptr when it fails).
+template <typename T>
+T* AllocPluginData()
+{
+	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) T;
+}
+
+// Loads a command's help string, then its name string; an empty one prints
+// "Kirvo failed to load str: <key>" with its key and gives false.
+Bool LoadCommandStrings(Int32 helpId, const char* helpKey, Int32 nameId, const char* nameKey, String& help, String& name);
+// Registers a command with the hide flag and an icon from the plug-in's "res" folder; the host owns
+// the command (nullptr is refused).
+Bool RegisterKirvoCommand(Int32 id, const String& name, const String& help, const char* icon, CommandData* command);
 
 void PrintStartBanner();

@@ -1,12 +1,9 @@
 #include "KIRVO_import_c4d_Sort.h"
 
 #include <algorithm>
-#include <new>
 
 #include "KIRVO_import_c4d_Cleaner.h"
 #include "KIRVO_import_c4d_Main.h"
-#include "mirc4d_Console.h"
-#include "mirc4d_String.h"
 #include "mirc4d_Util.h"
 
 namespace {
@@ -248,19 +245,9 @@ Bool cCommandSorter::RunCommand(BaseDocument* doc)
 
 Bool RegisterSorter()
 {
-	const String help = GeLoadString(IDS_SORTERSTATUS);
-	if (IsStringEmpty(help))
-	{
-		ConsolePrintf("Kirvo failed to load str: IDS_SORTERSTATUS");
+	String help;
+	String name;
+	if (!LoadCommandStrings(IDS_SORTERSTATUS, "IDS_SORTERSTATUS", IDS_SORTERNAME, "IDS_SORTERNAME", help, name))
 		return false;
-	}
-	const String name = GeLoadString(IDS_SORTERNAME);
-	if (IsStringEmpty(name))
-	{
-		ConsolePrintf("Kirvo failed to load str: IDS_SORTERNAME");
-		return false;
-	}
-	cCommandSorter* command = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cCommandSorter;
-	return RegisterCommandPlugin(ID_SORTER_COMMAND, name, KIRVO_FLAG_HIDE, AutoBitmap(String("Kirvo_sort.tif")), help,
-								 command);
+	return RegisterKirvoCommand(ID_SORTER_COMMAND, name, help, "Kirvo_sort.tif", AllocPluginData<cCommandSorter>());
 }

@@ -1,10 +1,6 @@
 #include "KIRVO_import_c4d_Updater.h"
 
-#include <new>
-
 #include "KIRVO_import_c4d_Main.h"
-#include "mirc4d_Console.h"
-#include "mirc4d_String.h"
 #include "mirc4d_Util.h"
 
 namespace {
@@ -54,21 +50,13 @@ Bool cCommandUpdater::Execute(BaseDocument*)
 
 Bool RegisterUpdaterCommand()
 {
-	const String help = GeLoadString(IDS_UPDATERSTATUS);
-	if (IsStringEmpty(help))
-	{
-		ConsolePrintf("Kirvo failed to load str: IDS_UPDATERSTATUS");
+	String help;
+	String name;
+	if (!LoadCommandStrings(IDS_UPDATERSTATUS, "IDS_UPDATERSTATUS", IDS_UPDATERNAME, "IDS_UPDATERNAME", help, name))
 		return false;
-	}
-	const String name = GeLoadString(IDS_UPDATERNAME);
-	if (IsStringEmpty(name))
-	{
-		ConsolePrintf("Kirvo failed to load str: IDS_UPDATERNAME");
-		return false;
-	}
-	cCommandUpdater* command = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cCommandUpdater;
+	cCommandUpdater* command = AllocPluginData<cCommandUpdater>();
+	// Without a command the icon is not loaded either.
 	if (!command)
 		return false;
-	return RegisterCommandPlugin(ID_UPDATER_COMMAND, name, KIRVO_FLAG_HIDE, AutoBitmap(String("Kirvo_update.tif")), help,
-								 command);
+	return RegisterKirvoCommand(ID_UPDATER_COMMAND, name, help, "Kirvo_update.tif", command);
 }
