@@ -1,7 +1,5 @@
 #include "KIRVO_import_c4d_Direct.h"
 
-#include <new>
-
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_Console.h"
 #include "mirc4d_String.h"
@@ -34,7 +32,7 @@ Bool ExecuteHiddenCommand(BaseDocument* target)
 
 NodeData* cDirectMethod::Alloc()
 {
-	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDirectMethod;
+	return AllocPluginData<cDirectMethod>();
 }
 
 Bool cDirectMethod::Identify(BaseSceneLoader*, const Filename& name, UChar* probe, Int32 size)

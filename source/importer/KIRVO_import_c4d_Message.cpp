@@ -1,7 +1,5 @@
 #include "KIRVO_import_c4d_Message.h"
 
-#include <new>
-
 #include "KIRVO_import_c4d_Main.h"
 
 Int32 cMessage::GetTimer()
@@ -23,6 +21,6 @@ Bool cMessage::OnCoreMessage(Int32 id, const BaseContainer&)
 
 Bool RegisterReceiveMessage()
 {
-	cMessage* data = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cMessage;
+	cMessage* data = AllocPluginData<cMessage>();
 	return RegisterMessagePlugin(ID_MESSAGE_PLUGIN, String(), KIRVO_FLAG_MESSAGE, data);
 }

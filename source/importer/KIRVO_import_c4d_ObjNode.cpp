@@ -1,12 +1,10 @@
 #include "KIRVO_import_c4d_ObjNode.h"
 
-#include <new>
-
 #include "KIRVO_import_c4d_Main.h"
 
 NodeData* cObjectNode::Alloc()
 {
-	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) cObjectNode;
+	return AllocPluginData<cObjectNode>();
 }
 
 Bool RegisterObjNode()

@@ -1,7 +1,5 @@
 #include "KIRVO_import_c4d_Tag_Kirvo.h"
 
-#include <new>
-
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
@@ -60,7 +58,7 @@ void WriteKirvoTagDefaults(BaseContainer& bc)
 
 NodeData* cTagKirvoPlugin::Alloc()
 {
-	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) cTagKirvoPlugin;
+	return AllocPluginData<cTagKirvoPlugin>();
 }
 
 Bool cTagKirvoPlugin::Init(GeListNode* node)

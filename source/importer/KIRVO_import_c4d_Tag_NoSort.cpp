@@ -1,7 +1,5 @@
 #include "KIRVO_import_c4d_Tag_NoSort.h"
 
-#include <new>
-
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_String.h"
 
@@ -18,7 +16,7 @@ void WriteSortTagDefaults(BaseContainer& bc)
 
 NodeData* cTagSortPlugin::Alloc()
 {
-	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) cTagSortPlugin;
+	return AllocPluginData<cTagSortPlugin>();
 }
 
 Bool cTagSortPlugin::Init(GeListNode* node)

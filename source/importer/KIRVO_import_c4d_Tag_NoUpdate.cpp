@@ -1,7 +1,5 @@
 #include "KIRVO_import_c4d_Tag_NoUpdate.h"
 
-#include <new>
-
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_String.h"
 
@@ -13,7 +11,7 @@ constexpr Int32 IDS_TAG_NOUPDATE = 15003;
 
 NodeData* cTagUpdatePlugin::Alloc()
 {
-	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) cTagUpdatePlugin;
+	return AllocPluginData<cTagUpdatePlugin>();
 }
 
 Int32 cTagUpdatePlugin::Execute(BaseTag*, BaseDocument*, BaseObject*, BaseThread*, Int32, Int32)

@@ -1,7 +1,5 @@
 #include "KIRVO_import_c4d_Tag_Null.h"
 
-#include <new>
-
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_String.h"
 
@@ -13,7 +11,7 @@ constexpr Int32 IDS_TAG_NEWOBJECT = 15001;
 
 NodeData* cTagNewNullPlugin::Alloc()
 {
-	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) cTagNewNullPlugin;
+	return AllocPluginData<cTagNewNullPlugin>();
 }
 
 Int32 cTagNewNullPlugin::Execute(BaseTag*, BaseDocument*, BaseObject*, BaseThread*, Int32, Int32)
