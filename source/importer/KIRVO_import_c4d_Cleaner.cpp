@@ -157,7 +157,7 @@ Bool cCommandCleaner::Execute(BaseDocument* doc)
 	return RunCommand(doc);
 }
 
-Int32 cCommandCleaner::GetState(BaseDocument* doc)
+Int32 cSelectionCommand::GetState(BaseDocument* doc)
 {
 	// The host's own enabled bit is given too, so that the host runs the command.
 	return CollectSelectedObjects(doc).empty() ? 0 : (KIRVO_CMD_ENABLED | CMD_ENABLED);

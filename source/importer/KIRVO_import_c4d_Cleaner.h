@@ -31,11 +31,17 @@ void RemoveNewNullTags(BaseObject* op);
 // The selected objects of a document without their selected descendants, in tree order.
 std::vector<BaseObject*> CollectSelectedObjects(BaseDocument* doc);
 
-class cCommandCleaner : public CommandData
+// A command on the selected objects: enabled while any object is selected.
+class cSelectionCommand : public CommandData
+{
+public:
+	Int32 GetState(BaseDocument* doc) override;
+};
+
+class cCommandCleaner : public cSelectionCommand
 {
 public:
 	Bool Execute(BaseDocument* doc) override;
-	Int32 GetState(BaseDocument* doc) override;
 	static Bool RunCommand(BaseDocument* doc);
 };
 

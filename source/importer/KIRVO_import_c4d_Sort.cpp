@@ -10,7 +10,6 @@ namespace {
 
 constexpr Int32 IDS_SORTERNAME = 18000;
 constexpr Int32 IDS_SORTERSTATUS = 18001;
-constexpr Int32 KIRVO_CMD_ENABLED = 0x40000000;
 constexpr Int32 CORE_MESSAGE_REFRESH = 1701080438;
 
 } // namespace
@@ -195,12 +194,6 @@ Int32 HierarchySorter::SortSelection(const std::vector<BaseObject*>& selection, 
 Bool cCommandSorter::Execute(BaseDocument* doc)
 {
 	return RunCommand(doc);
-}
-
-Int32 cCommandSorter::GetState(BaseDocument* doc)
-{
-	// The host's own enabled bit is given too, so that the host runs the command.
-	return CollectSelectedObjects(doc).empty() ? 0 : (KIRVO_CMD_ENABLED | CMD_ENABLED);
 }
 
 Bool cCommandSorter::RunCommand(BaseDocument* doc)

@@ -5,6 +5,7 @@
 
 #include "c4d.h"
 #include "c4d_basedocument.h"
+#include "KIRVO_import_c4d_Cleaner.h"
 
 enum : Int32
 {
@@ -49,11 +50,10 @@ private:
 	void ReleaseEntries();
 };
 
-class cCommandSorter : public CommandData
+class cCommandSorter : public cSelectionCommand
 {
 public:
 	Bool Execute(BaseDocument* doc) override;
-	Int32 GetState(BaseDocument* doc) override;
 	static Bool RunCommand(BaseDocument* doc);
 };
 
