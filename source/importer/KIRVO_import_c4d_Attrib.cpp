@@ -77,6 +77,14 @@ void SetParam(BaseList2D* node, Int32 id, const GeData& value)
 
 } // namespace
 
+void InsertTagLast(BaseObject* op, BaseTag* tag)
+{
+	BaseTag* last = op->GetFirstTag();
+	while (last && last->GetNext())
+		last = last->GetNext();
+	op->InsertTag(tag, last);
+}
+
 String SafeTextureFileName(const String& storedName)
 {
 	// Last component, split at "/" and "\".
@@ -701,10 +709,7 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 			if (!tag)
 				return MATERIAL_GRASS_TAG_NOT_MADE;
 			tag->GetDataInstance()->SetLink(GRASS_TAG_MATERIAL, grassMaterial);
-			BaseTag* last = op->GetFirstTag();
-			while (last && last->GetNext())
-				last = last->GetNext();
-			op->InsertTag(tag, last);
+			InsertTagLast(op, tag);
 			EventAdd();
 		}
 	}
@@ -756,10 +761,7 @@ Int32 Attrib::AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* mat
 	}
 	tag->SetParameter(DescID(TEXTURETAG_PROJECTION), GeData(parameters->textureProjection));
 
-	BaseTag* last = op->GetFirstTag();
-	while (last && last->GetNext())
-		last = last->GetNext();
-	op->InsertTag(tag, last);
+	InsertTagLast(op, tag);
 	EventAdd();
 	return 0;
 }

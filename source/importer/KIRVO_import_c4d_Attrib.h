@@ -34,6 +34,9 @@ enum : Int32
 // not empty, not "." or "..", no drive prefix, no control character. Empty when refused.
 String SafeTextureFileName(const String& storedName);
 
+// Inserts tag behind the last tag of op.
+void InsertTagLast(BaseObject* op, BaseTag* tag);
+
 class Attrib
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "c4d_basedocument.h"
 #include "c4d_polygonobject.h"
+#include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Util.h"
@@ -10,14 +11,6 @@
 namespace {
 
 constexpr Int32 IDS_STATUS_OPTIMIZE = 10907;
-
-void InsertTagLast(BaseObject* op, BaseTag* tag)
-{
-	BaseTag* last = op->GetFirstTag();
-	while (last && last->GetNext())
-		last = last->GetNext();
-	op->InsertTag(tag, last);
-}
 
 } // namespace
 

@@ -36,14 +36,6 @@ Float64 SizeRatio(Float64 size, Float64 definitionSize, Int32 elementIndex, cons
 	return size / definitionSize;
 }
 
-void InsertTagLast(BaseObject* op, BaseTag* tag)
-{
-	BaseTag* last = op->GetFirstTag();
-	while (last && last->GetNext())
-		last = last->GetNext();
-	op->InsertTag(tag, last);
-}
-
 } // namespace
 
 Vector ElementScale(const Loader* loader, Int32 elementIndex)
