@@ -1,7 +1,5 @@
 // Acceptance: generated scenes of every version, imported in process and through the host program
 // (import and File > Open), each tree checked as a whole afterwards.
-#include <sys/wait.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,57 +12,13 @@
 #include <set>
 
 #include "c4d_basematerial.h"
+#include "HostRun.h"
 #include "kirvo_host_check.h"
 #include "import_fixture.h"
 
 namespace {
 
 const int32_t kVersions[] = {sw::kV210, sw::kV211, sw::kV212, sw::kV213, sw::kV220, sw::kV250};
-
-struct HostRun
-{
-	int exitCode = -1;
-	std::vector<std::string> lines;
-	bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-	size_t Count(const std::string& line) const { return size_t(std::count(lines.begin(), lines.end(), line)); }
-	size_t CountPrefix(const std::string& prefix) const
-	{
-		return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
-	}
-	std::string Text() const
-	{
-		std::string all;
-		for (const auto& l : lines)
-			all += l + "\n";
-		return all;
-	}
-};
-
-HostRun RunHost(const std::string& arguments)
-{
-	HostRun run;
-	const std::string command = std::string("'") + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR +
-								"' " + arguments + " 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return run;
-	std::string line;
-	for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe))
-	{
-		if (c == '\n')
-		{
-			run.lines.push_back(line);
-			line.clear();
-		}
-		else
-			line.push_back(char(c));
-	}
-	if (!line.empty())
-		run.lines.push_back(line);
-	const int status = pclose(pipe);
-	run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	return run;
-}
 
 namespace fs = std::filesystem;
 

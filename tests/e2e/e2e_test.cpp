@@ -1,48 +1,13 @@
 // The headless host program loads the built plug-in folder in a process of its own.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "HostRun.h"
+
 namespace {
-
-struct HostRun
-{
-	int exitCode = -1;
-	std::vector<std::string> lines;
-};
-
-HostRun RunHost(const std::string& arguments)
-{
-	HostRun run;
-	const std::string command =
-		std::string("'") + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR + "' " + arguments + " 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return run;
-	std::string line;
-	for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe))
-	{
-		if (c == '\n')
-		{
-			run.lines.push_back(line);
-			line.clear();
-		}
-		else
-		{
-			line.push_back(static_cast<char>(c));
-		}
-	}
-	if (!line.empty())
-		run.lines.push_back(line);
-	const int status = pclose(pipe);
-	run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	return run;
-}
 
 const std::vector<std::string> kBanner = {
 	"! =====================================",
@@ -63,20 +28,12 @@ long FindLine(const std::vector<std::string>& lines, const std::string& prefix)
 	return -1;
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-	std::string all;
-	for (const std::string& l : lines)
-		all += l + "\n";
-	return all;
-}
-
 } // namespace
 
 TEST(HostProgram, LoadsThePluginAndPrintsTheBanner)
 {
 	const HostRun run = RunHost("");
-	SCOPED_TRACE(Joined(run.lines));
+	SCOPED_TRACE(run.Text());
 	EXPECT_EQ(run.exitCode, 0);
 
 	// The five banner lines, together and in order, once.
@@ -120,7 +77,7 @@ TEST(HostProgram, LoadsThePluginAndPrintsTheBanner)
 TEST(HostProgram, RefusesHostBelowApi21000)
 {
 	const HostRun run = RunHost("--api 20999");
-	SCOPED_TRACE(Joined(run.lines));
+	SCOPED_TRACE(run.Text());
 	EXPECT_EQ(run.exitCode, 3);
 	EXPECT_EQ(FindLine(run.lines, "! Kirvo importer"), -1);
 	EXPECT_GE(FindLine(run.lines, "host: registered plug-ins: 0"), 0);
@@ -130,11 +87,11 @@ TEST(HostProgram, RunsTheCommandsFromTheMenu)
 {
 	// The updater reports its failed check in a stop box; the plug-in's submenu is in the pipeline menu.
 	const HostRun run = RunHost("menu run 1028635");
-	SCOPED_TRACE(Joined(run.lines));
+	SCOPED_TRACE(run.Text());
 	EXPECT_EQ(run.exitCode, 0);
 	EXPECT_GE(FindLine(run.lines, "host: command 1028635 answered true"), 0);
 	EXPECT_GE(FindLine(run.lines, "host: prompt box \"The update check failed"), 0);
-	const std::string all = Joined(run.lines);
+	const std::string all = run.Text();
 	for (const char* entry : {"PLUGIN_CMD_1027288", "PLUGIN_CMD_1027293", "PLUGIN_CMD_1027292", "PLUGIN_CMD_1028635"})
 		EXPECT_NE(all.find(entry), std::string::npos) << entry;
 }

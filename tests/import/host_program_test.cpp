@@ -1,51 +1,6 @@
 // kirvo-host import: the whole import in a process of its own, with its console and tree.
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdio>
-
+#include "HostRun.h"
 #include "import_fixture.h"
-
-namespace {
-
-struct HostRun
-{
-	int exitCode = -1;
-	std::vector<std::string> lines;
-	size_t Count(const std::string& line) const { return size_t(std::count(lines.begin(), lines.end(), line)); }
-	bool HasPrefix(const std::string& prefix) const
-	{
-		return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; });
-	}
-};
-
-HostRun RunHost(const std::string& arguments)
-{
-	HostRun run;
-	const std::string command =
-		std::string("'") + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR + "' " + arguments + " 2>&1";
-	FILE* pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return run;
-	std::string line;
-	for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe))
-	{
-		if (c == '\n')
-		{
-			run.lines.push_back(line);
-			line.clear();
-		}
-		else
-			line.push_back(char(c));
-	}
-	if (!line.empty())
-		run.lines.push_back(line);
-	const int status = pclose(pipe);
-	run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	return run;
-}
-
-} // namespace
 
 TEST_F(ImportTest, HostProgramImportsAndUpdates)
 {

@@ -1,0 +1,69 @@
+#include "HostRun.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool StartsWith(const std::string& line, const std::string& prefix)
+{
+	return line.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+bool HostRun::Has(const std::string& line) const
+{
+	return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+size_t HostRun::Count(const std::string& line) const
+{
+	return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+bool HostRun::HasPrefix(const std::string& prefix) const
+{
+	return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return StartsWith(l, prefix); });
+}
+
+size_t HostRun::CountPrefix(const std::string& prefix) const
+{
+	return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return StartsWith(l, prefix); }));
+}
+
+std::string HostRun::Text() const
+{
+	std::string all;
+	for (const std::string& l : lines)
+		all += l + "\n";
+	return all;
+}
+
+HostRun RunHost(const std::string& arguments)
+{
+	HostRun run;
+	const std::string command =
+		std::string("'") + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR + "' " + arguments + " 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	if (!pipe)
+		return run;
+	std::string line;
+	for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe))
+	{
+		if (c == '\n')
+		{
+			run.lines.push_back(line);
+			line.clear();
+		}
+		else
+			line.push_back(char(c));
+	}
+	if (!line.empty())
+		run.lines.push_back(line);
+	const int status = pclose(pipe);
+	run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return run;
+}
