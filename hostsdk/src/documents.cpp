@@ -338,7 +338,8 @@ Int32 BaseTag::Execute(BaseDocument* doc, BaseObject* op)
 
 // ---- BaseObject -------------------------------------------------------------------------------------------------
 namespace {
-const char* DefaultObjectName(Int32 type)
+// Name of a known object type, nullptr for the others.
+const char* KnownObjectTypeName(Int32 type)
 {
   switch (type) {
     case Onull: return "Null";
@@ -346,8 +347,14 @@ const char* DefaultObjectName(Int32 type)
     case Olight: return "Light";
     case Ocamera: return "Camera";
     case Oinstance: return "Instance";
-    default: return "Object";
+    default: return nullptr;
   }
+}
+
+const char* DefaultObjectName(Int32 type)
+{
+  const char* name = KnownObjectTypeName(type);
+  return name ? name : "Object";
 }
 
 class HostObject : public BaseObject
@@ -737,14 +744,8 @@ Int32 GetDocumentCount()
 namespace {
 std::string TypeName(Int32 type)
 {
-  switch (type) {
-    case Onull: return "Null";
-    case Opolygon: return "Polygon";
-    case Olight: return "Light";
-    case Ocamera: return "Camera";
-    case Oinstance: return "Instance";
-    default: return std::to_string(type);
-  }
+  const char* name = KnownObjectTypeName(type);
+  return name ? std::string(name) : std::to_string(type);
 }
 
 void DumpObjects(const BaseObject* op, int depth, std::vector<std::string>& out)
