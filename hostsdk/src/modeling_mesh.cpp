@@ -51,6 +51,23 @@ void KeepPolygons(Mesh& m, const std::vector<char>& keep)
   m.polys->resize(w);
 }
 
+// Keeps the points marked 0 in newIndex, in their order, and renumbers the polygons' corners;
+// newIndex then holds each kept point's new index.
+void KeepMarkedPoints(std::vector<Vector>& pts, std::vector<Poly>& polys, std::vector<Int32>& newIndex)
+{
+  size_t w = 0;
+  for (size_t i = 0; i < pts.size(); ++i)
+    if (newIndex[i] == 0)
+    {
+      newIndex[i] = Int32(w);
+      pts[w++] = pts[i];
+    }
+  pts.resize(w);
+  for (Poly& p : polys)
+    for (Int32 k = 0; k < 4; ++k)
+      p[k] = newIndex[size_t(p[k])];
+}
+
 // Exact coordinates as a hash key; -0.0 and 0.0 are the same point.
 struct ExactKey
 {
@@ -351,17 +368,10 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
     // Merged points are gone; the kept ones keep their order.
     static thread_local std::vector<Int32> newIndex;
     newIndex.assign(pts.size(), -1);
-    size_t w = 0;
     for (size_t i = 0; i < pts.size(); ++i)
       if (rep[i] == Int32(i))
-      {
-        newIndex[i] = Int32(w);
-        pts[w++] = pts[i];
-      }
-    pts.resize(w);
-    for (Poly& p : polys)
-      for (Int32 k = 0; k < 4; ++k)
-        p[k] = newIndex[size_t(p[k])];
+        newIndex[i] = 0;
+    KeepMarkedPoints(pts, polys, newIndex);
   }
 
   if (o.removeDegenerate)
@@ -397,17 +407,7 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
     for (const Poly& p : polys)
       for (Int32 k = 0; k < 4; ++k)
         newIndex[size_t(p[k])] = 0;
-    size_t w = 0;
-    for (size_t i = 0; i < pts.size(); ++i)
-      if (newIndex[i] == 0)
-      {
-        newIndex[i] = Int32(w);
-        pts[w++] = pts[i];
-      }
-    pts.resize(w);
-    for (Poly& p : polys)
-      for (Int32 k = 0; k < 4; ++k)
-        p[k] = newIndex[size_t(p[k])];
+    KeepMarkedPoints(pts, polys, newIndex);
   }
   return true;
 }
