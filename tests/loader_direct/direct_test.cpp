@@ -80,6 +80,14 @@ protected:
 		std::filesystem::remove_all(folder, ignored);
 	}
 
+	// Waits up to 20 seconds for a job of the main thread to be pending.
+	static void WaitForMainThreadJob()
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (kirvo::host::PendingMainThreadJobs() == 0 && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+
 	static std::vector<Int32> PostedCoreMessages()
 	{
 		std::vector<Int32> ids;
@@ -197,9 +205,7 @@ TEST_F(DirectTest, LoadFromAnotherThreadWaitsForTheMainThreadJob)
 	kirvo::host::OpenReport report;
 	std::thread worker([&] { report = kirvo::host::OpenSceneFile(scene); });
 	// The loader blocks until the main thread has run its job.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-	while (kirvo::host::PendingMainThreadJobs() == 0 && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	WaitForMainThreadJob();
 	ASSERT_EQ(kirvo::host::PendingMainThreadJobs(), 1);
 	EXPECT_TRUE(calls.empty());
 	EXPECT_EQ(kirvo::host::RunMainThreadJobs(), 1);
@@ -214,9 +220,7 @@ TEST_F(DirectTest, AClosedActiveDocumentIsReplacedByANewOne)
 {
 	kirvo::host::OpenReport report;
 	std::thread worker([&] { report = kirvo::host::OpenSceneFile(scene); });
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-	while (kirvo::host::PendingMainThreadJobs() == 0 && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	WaitForMainThreadJob();
 	ASSERT_EQ(kirvo::host::PendingMainThreadJobs(), 1);
 	// The user closes the document before the job runs.
 	BaseDocument* doomed = active;
