@@ -23,6 +23,13 @@ constexpr Int32 IDS_NAME_INSTANCES = 13003;
 constexpr Int32 IDS_NAME_DEFINITIONS = 13004;
 constexpr const char* kDashes55 = "-------------------------------------------------------";
 
+// An element with polygons, not part of an instance, on the path (-1 matches all).
+Bool ElementOnPath(const SceneElement& el, Int32 story, Int32 cls, Int32 layer)
+{
+	return !(el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) ||
+			 (cls >= 0 && el.classIndex != cls) || (layer >= 0 && el.layerIndex != layer));
+}
+
 } // namespace
 
 Hierarchy::Hierarchy(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
@@ -77,12 +84,16 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 			Int32 n = 0;
 			const Int32* list = shader >= 0 ? memory->ShaderPolygons(shader, &n) : nullptr;
 			const Int32 elementCount = ElementCount();
+			// A polygon of an element that is not part of an instance.
+			auto outsideInstances = [&](Int32 p) {
+				const Int32 e = loader->polygons[p].elementIndex;
+				return e >= 0 && e < elementCount && loader->elements[e].instanceIndex < 0;
+			};
 			if (list)
 			{
 				for (Int32 i = 0; i < n; ++i)
 				{
-					const Int32 e = loader->polygons[list[i]].elementIndex;
-					if (e >= 0 && e < elementCount && loader->elements[e].instanceIndex < 0)
+					if (outsideInstances(list[i]))
 						selection.push_back(list[i]);
 				}
 			}
@@ -90,8 +101,7 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 			{
 				for (Int32 p = 0; p < loader->polygonCount; ++p)
 				{
-					const Int32 e = loader->polygons[p].elementIndex;
-					if (e >= 0 && e < elementCount && loader->elements[e].instanceIndex < 0)
+					if (outsideInstances(p))
 						take(p);
 				}
 			}
@@ -102,9 +112,7 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 			const Int32 elementCount = ElementCount();
 			for (Int32 e = 0; e < elementCount; ++e)
 			{
-				const SceneElement& el = loader->elements[e];
-				if (el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) ||
-					(cls >= 0 && el.classIndex != cls) || (layer >= 0 && el.layerIndex != layer))
+				if (!ElementOnPath(loader->elements[e], story, cls, layer))
 					continue;
 				Int32 n = 0;
 				const Int32* list = memory->ElementPolygons(e, &n);
@@ -284,8 +292,7 @@ Int32 Hierarchy::WalkElements(BaseObject* parent, const String& prefix, Int32 st
 	for (Int32 e = 0; e < ElementCount(); ++e)
 	{
 		const SceneElement& el = loader->elements[e];
-		if (el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) || (cls >= 0 && el.classIndex != cls) ||
-			(layer >= 0 && el.layerIndex != layer))
+		if (!ElementOnPath(el, story, cls, layer))
 			continue;
 		const Int32 code = Leaf(-1, -1, -1, e, -1, JoinName(prefix, el.name), LayerName(layer), parent, -1, -1, false);
 		if (code != 0)
