@@ -40,6 +40,30 @@ VariableTag* FindVariableTag(const BaseObject* op, Int32 type)
   return dynamic_cast<VariableTag*>(op->GetTag(type));
 }
 
+// A variable tag of count entries from make, through the host's allocator: nullptr for a negative
+// count or a failed allocation or resize.
+template <typename Make>
+auto AllocSized(Int32 count, Make make) -> decltype(make())
+{
+  if (count < 0 || GeAllocationShouldFail())
+    return nullptr;
+  auto* tag = make();
+  if (!tag)
+    return nullptr;
+  if (!tag->Resize(count))
+  {
+    delete tag;
+    return nullptr;
+  }
+  return tag;
+}
+
+// Corner i, or an empty corner when i is out of range.
+UVWStruct CornerAt(const std::vector<UVWStruct>& corners, Int32 i)
+{
+  return (i >= 0 && size_t(i) < corners.size()) ? corners[size_t(i)] : UVWStruct();
+}
+
 // Inserts the tag behind the object's last tag.
 void AppendTag(BaseObject* op, BaseTag* tag)
 {
@@ -67,17 +91,7 @@ VariableTag* VariableTag::Alloc(Int32 type, Int32 count)
     return NormalTag::Alloc(count);
   if (type != Tpoint && type != Tpolygon)
     return nullptr;
-  if (count < 0 || GeAllocationShouldFail())
-    return nullptr;
-  VariableTag* tag = new (std::nothrow) VariableTag(type);
-  if (!tag)
-    return nullptr;
-  if (!tag->Resize(count))
-  {
-    delete tag;
-    return nullptr;
-  }
-  return tag;
+  return AllocSized(count, [type] { return new (std::nothrow) VariableTag(type); });
 }
 
 Int32 VariableTag::GetDataCount() const
@@ -110,24 +124,15 @@ UVWTag::UVWTag() : VariableTag(Tuvw) {}
 
 UVWTag* UVWTag::Alloc(Int32 polygonCount)
 {
-  if (polygonCount < 0 || GeAllocationShouldFail())
-    return nullptr;
-  UVWTag* tag = new (std::nothrow) UVWTag();
-  if (!tag)
-    return nullptr;
-  if (!tag->Resize(polygonCount))
-  {
-    delete tag;
-    return nullptr;
-  }
-  tag->SetName(String("UVW"));
+  UVWTag* tag = AllocSized(polygonCount, [] { return new (std::nothrow) UVWTag(); });
+  if (tag)
+    tag->SetName(String("UVW"));
   return tag;
 }
 
 UVWStruct UVWTag::GetSlow(Int32 i) const
 {
-  const std::vector<UVWStruct>& c = const_cast<UVWTag*>(this)->Corners();
-  return (i >= 0 && size_t(i) < c.size()) ? c[size_t(i)] : UVWStruct();
+  return CornerAt(const_cast<UVWTag*>(this)->Corners(), i);
 }
 
 void UVWTag::SetSlow(Int32 i, const UVWStruct& uvw)
@@ -140,24 +145,15 @@ NormalTag::NormalTag() : VariableTag(Tnormal) {}
 
 NormalTag* NormalTag::Alloc(Int32 polygonCount)
 {
-  if (polygonCount < 0 || GeAllocationShouldFail())
-    return nullptr;
-  NormalTag* tag = new (std::nothrow) NormalTag();
-  if (!tag)
-    return nullptr;
-  if (!tag->Resize(polygonCount))
-  {
-    delete tag;
-    return nullptr;
-  }
-  tag->SetName(String("Normal"));
+  NormalTag* tag = AllocSized(polygonCount, [] { return new (std::nothrow) NormalTag(); });
+  if (tag)
+    tag->SetName(String("Normal"));
   return tag;
 }
 
 UVWStruct NormalTag::GetSlow(Int32 i) const
 {
-  const std::vector<UVWStruct>& c = const_cast<NormalTag*>(this)->Corners();
-  return (i >= 0 && size_t(i) < c.size()) ? c[size_t(i)] : UVWStruct();
+  return CornerAt(const_cast<NormalTag*>(this)->Corners(), i);
 }
 
 // ---- PolygonMesh --------------------------------------------------------------------------------------
