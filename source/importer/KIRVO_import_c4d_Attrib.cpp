@@ -23,6 +23,10 @@ constexpr Float64 kDegToRad = 0.017453292519943295;
 constexpr Float64 kSmallestDivisor = 1e-9;
 constexpr Float64 kFlagThreshold = 1e-6;
 constexpr const char* kDashes = "-------------------------------------------------------";  // 55
+// The names of a material record that describe its size, in the order of their bits.
+constexpr const char* kSizeNames[8] = {"C4D_VER_MAIN",		 "C4D_VER_SUB",		  "C4D_CHSIZE_HORSIZE",
+									   "C4D_CHSIZE_VERSIZE", "C4D_CHSIZE_DEPSIZE", "C4D_CHSIZE_ANGLE",
+									   "C4D_CHSIZE_KEEPPROP", "C4D_CHSIZE_RANDORIG"};
 
 // Material parameters of the internal materials.
 enum : Int32
@@ -56,6 +60,20 @@ Float64 Divisor(Float64 value, const String& shaderName, const char* what)
 	ConsolePrintString(String("Warning: Material ") + shaderName + String(": ") + String(what) + String(" ") +
 					   String::FloatToString(value) + String(" replaced by 1"));
 	return 1.0;
+}
+
+// What is at a texture file's place: 0 nothing, 1 a file that is kept, -1 something else (with a
+// warning). A link is never written through.
+Int32 ExistingTextureFile(const Filename& target)
+{
+	std::error_code error;
+	const std::filesystem::file_status status = std::filesystem::symlink_status(target.GetUtf8(), error);
+	if (error || !std::filesystem::exists(status))
+		return 0;
+	if (std::filesystem::is_regular_file(status) || GeFExist(target))
+		return 1;
+	ConsolePrintString(String("Warning: Texture file not written, something else is in its place: ") + target.GetString());
+	return -1;
 }
 
 // First material of the document with that name, of the grass type or of any other: a grass
@@ -105,7 +123,7 @@ String SafeTextureFileName(const String& storedName)
 		return String();
 	for (Int32 i = 0; i < n; ++i)
 	{
-		if (name[i] < 0x20 || name[i] == 0x7F)
+		if (name[i] < 0x20 || (name[i] >= 0x7F && name[i] <= 0x9F))
 			return String();
 	}
 	return name;
@@ -382,30 +400,25 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 	const Filename target = parameters->textureFolder + fileName;
 
 	// Whatever is there already stays: a file is not written again, a link is never followed.
-	std::error_code error;
-	const std::filesystem::file_status status = std::filesystem::symlink_status(target.GetUtf8(), error);
-	if (!error && std::filesystem::exists(status))
-	{
-		if (std::filesystem::is_regular_file(status) || GeFExist(target))
-			return true;
-		ConsolePrintString(String("Warning: Texture file not written, something else is in its place: ") + target.GetString());
-		return false;
-	}
+	Int32 existing = ExistingTextureFile(target);
+	if (existing != 0)
+		return existing > 0;
 
 	if (!IsTextureFolderUsable())
 		return false;
 	const Filename finalTarget = parameters->textureFolder + fileName;
 	if (finalTarget != target)
 	{
-		const std::filesystem::file_status moved = std::filesystem::symlink_status(finalTarget.GetUtf8(), error);
-		if (!error && std::filesystem::exists(moved))
-			return std::filesystem::is_regular_file(moved);
+		existing = ExistingTextureFile(finalTarget);
+		if (existing != 0)
+			return existing > 0;
 	}
 
 	BaseFile* file = BaseFile::Alloc();
 	if (!file)
 		return false;
-	Bool ok = OpenFileForWrite(file, finalTarget);
+	const Bool opened = OpenFileForWrite(file, finalTarget);
+	Bool ok = opened;
 	const UChar* bytes = loader->textureData ? loader->textureData[found] : nullptr;
 	if (ok && texture.byteLength > 0)
 		ok = bytes && file->WriteBytes(bytes, static_cast<Int>(texture.byteLength));
@@ -415,7 +428,8 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 	if (!ok)
 	{
 		// A half-written file would otherwise stay forever: files are never written again.
-		GeFKill(finalTarget);
+		if (opened)
+			GeFKill(finalTarget);
 		return false;
 	}
 	return true;
@@ -430,8 +444,20 @@ Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
 	info.sizeComplete = false;
 	info.grass = false;
 	const MaterialRecord& record = loader->materialRecords[shaderIndex];
-	const Float64 sizeScale = parameters->lengthScale / parameters->scale;
-	Int32 found = 0;
+	// A size too large for a number after scaling counts as 0.
+	auto scaled = [&](Float64 v) {
+		const Float64 r = v * parameters->lengthScale / parameters->scale;
+		return std::isfinite(r) ? r : 0.0;
+	};
+	auto whole = [](Float64 v) {
+		if (v >= 2147483647.0)
+			return Int32(2147483647);
+		if (v <= -2147483648.0)
+			return Int32(-2147483647 - 1);
+		return static_cast<Int32>(v);
+	};
+	// The eight size names found, each counted once.
+	UInt32 foundNames = 0;
 	for (Int32 i = 0; record.params && i < record.paramCount; ++i)
 	{
 		const ParamRecord& p = record.params[i];
@@ -457,26 +483,26 @@ Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
 				info.grass = flag;
 			continue;
 		}
-		if (std::strcmp(key, "C4D_VER_MAIN") == 0)
-			info.verMain = static_cast<Int32>(v);
-		else if (std::strcmp(key, "C4D_VER_SUB") == 0)
-			info.verSub = static_cast<Int32>(v);
-		else if (std::strcmp(key, "C4D_CHSIZE_HORSIZE") == 0)
-			info.horSize = v * sizeScale;
-		else if (std::strcmp(key, "C4D_CHSIZE_VERSIZE") == 0)
-			info.verSize = v * sizeScale;
-		else if (std::strcmp(key, "C4D_CHSIZE_DEPSIZE") == 0)
-			info.depSize = v * sizeScale;
-		else if (std::strcmp(key, "C4D_CHSIZE_ANGLE") == 0)
-			info.angle = v * kDegToRad;
-		else if (std::strcmp(key, "C4D_CHSIZE_KEEPPROP") == 0)
-			info.keepProportions = flag;
-		else if (std::strcmp(key, "C4D_CHSIZE_RANDORIG") == 0)
-			info.randomOrigin = flag;
-		else
-			continue;
-		++found;
+		Int32 name = 0;
+		while (name < 8 && std::strcmp(key, kSizeNames[name]) != 0)
+			++name;
+		switch (name)
+		{
+			case 0: info.verMain = whole(v); break;
+			case 1: info.verSub = whole(v); break;
+			case 2: info.horSize = scaled(v); break;
+			case 3: info.verSize = scaled(v); break;
+			case 4: info.depSize = scaled(v); break;
+			case 5: info.angle = v * kDegToRad; break;
+			case 6: info.keepProportions = flag; break;
+			case 7: info.randomOrigin = flag; break;
+			default: continue;
+		}
+		foundNames |= 1u << name;
 	}
+	Int32 found = 0;
+	for (; foundNames; foundNames &= foundNames - 1)
+		++found;
 	if (found >= 7)
 		info.sizeComplete = true;
 	return true;

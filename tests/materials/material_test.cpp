@@ -489,6 +489,39 @@ TEST_F(MaterialTest, MaterialRecordValuesAndEmbeddedTextureReferences)
 	EXPECT_FALSE(run->loader->shaderInfos[1].sizeComplete);
 }
 
+TEST_F(MaterialTest, MaterialRecordSizesCountEachNameOnceAndStayNumbers)
+{
+	sw::Scene s = TexturedScene(sw::kV220);
+	s.wantedMaterialMode = 3;
+	// One name eight times is one of the eight names.
+	sw::ParamBlock repeated(8, Num("C4D_VER_MAIN", 4));
+	// Seven names with values beyond an Int32 or beyond a number once scaled.
+	sw::ParamBlock extreme = {Num("C4D_VER_MAIN", 1e300),		Num("C4D_VER_SUB", -1e300),
+							  Num("C4D_CHSIZE_HORSIZE", 1e308), Num("C4D_CHSIZE_VERSIZE", -1e308),
+							  Num("C4D_CHSIZE_DEPSIZE", 1),		Num("C4D_CHSIZE_ANGLE", 180),
+							  Num("C4D_CHSIZE_RANDORIG", -0.5)};
+	s.materialBlocks = {repeated, extreme};
+	auto run = Load(s);
+	run->parameters->lengthScale = 10.0;
+	run->parameters->scale = 2.0;
+
+	EXPECT_TRUE(run->attrib->ParseMaterialInfo(0));
+	EXPECT_EQ(run->loader->shaderInfos[0].verMain, 4);
+	EXPECT_FALSE(run->loader->shaderInfos[0].sizeComplete);
+
+	EXPECT_TRUE(run->attrib->ParseMaterialInfo(1));
+	const C4dShaderInfo& info = run->loader->shaderInfos[1];
+	EXPECT_TRUE(info.sizeComplete);
+	EXPECT_EQ(info.verMain, 2147483647);
+	EXPECT_EQ(info.verSub, -2147483647 - 1);
+	for (double size : {info.horSize, info.verSize})
+		EXPECT_TRUE(std::isfinite(size)) << size;
+	EXPECT_DOUBLE_EQ(info.depSize, 5.0);
+	EXPECT_NEAR(info.angle, kPi, 1e-12);
+	EXPECT_TRUE(info.randomOrigin);
+	EXPECT_FALSE(info.keepProportions);
+}
+
 TEST_F(MaterialTest, AnUnusableTextureFolderFallsBackToTexAndIsTriedAgainLater)
 {
 	// A folder that cannot be made (below a file) falls back to tex beside the scene file.
@@ -514,6 +547,31 @@ TEST_F(MaterialTest, AnUnusableTextureFolderFallsBackToTexAndIsTriedAgainLater)
 	for (const std::string& l : kirvo::host::GetConsole())
 		changes += l.rfind("Texture Location Changed:", 0) == 0;
 	EXPECT_EQ(changes, 2u);
+}
+
+TEST_F(MaterialTest, TheFallbackFolderKeepsWhatIsInItsPlaceToo)
+{
+	// The folder setting cannot be made, so the texture goes to tex beside the scene file, where a
+	// link to a picture stands for brick.jpg and a dangling link for glass.jpg.
+	std::ofstream(folder / "plain-file") << "x";
+	const fs::path tex = folder / "scenes" / "tex";
+	fs::create_directories(tex);
+	std::ofstream(folder / "picture.jpg", std::ios::binary) << "the user's own picture";
+	fs::create_symlink(folder / "picture.jpg", tex / "brick.jpg");
+	fs::create_symlink(folder / "outside.jpg", tex / "glass.jpg");
+	sw::Scene s = TexturedScene();
+	s.textures.push_back({"glass", "glass.jpg", "glass bytes", {}});
+	s.internalShaders[1] = s.internalShaders[0];
+	s.internalShaders[1].textureName = "glass.jpg";
+
+	auto run = Load(s, "", (folder / "plain-file" / "maps").string());
+	EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
+	EXPECT_EQ(run->parameters->textureFolder.GetUtf8(), tex.string());
+	EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "B"), 1), MATERIAL_NOT_MADE);
+	EXPECT_TRUE(ConsoleHas("Warning: Texture file not written, something else is in its place: " + (tex / "glass.jpg").string()));
+	EXPECT_EQ(ReadFile(folder / "picture.jpg"), "the user's own picture");
+	EXPECT_TRUE(fs::is_symlink(tex / "brick.jpg"));
+	EXPECT_FALSE(fs::exists(folder / "outside.jpg"));
 }
 
 // The library mode with a stand-in for the library's loaded material file.
@@ -646,6 +704,7 @@ TEST(SafeTextureFileName, LastComponentOrRefused)
 		{"../x", "x"},              {"..", ""},                          {".", ""},
 		{"", ""},                   {"dir/", ""},                        {"D:evil.jpg", ""},
 		{"x\x7f.jpg", ""},          {"\x1b[31m.jpg", ""},                {"n\xc3\xa4me.jpg", "n\xc3\xa4me.jpg"},
+		{"x\xc2\x85.jpg", ""},      {"\xc2\x9b" "31m.jpg", ""},         {"\xc2\xa0.jpg", "\xc2\xa0.jpg"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(SafeTextureFileName(String(c.stored)).GetUtf8(), c.safe) << c.stored;
