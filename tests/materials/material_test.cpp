@@ -671,6 +671,12 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 		}
 	}
 	EXPECT_EQ(codes, (std::set<Int32>{0, MATERIAL_GRASS_TAG_NOT_MADE, MATERIAL_TEXTURE_TAG_NOT_MADE}));
+	// Without the host's grass tag a grass shader gets only its texture tag.
+	run->attrib->grassAvailable = false;
+	BaseObject* e = NewObject(*run, "E");
+	ASSERT_EQ(run->attrib->AssignMaterial(e, 0), 0);
+	EXPECT_EQ(e->GetTag(GRASS_TAG), nullptr);
+	EXPECT_EQ(static_cast<TextureTag*>(e->GetTag(Ttexture))->GetMaterial(), brick);
 
 	BaseMaterial* stone = run->doc->SearchMaterial(String("Stone"));
 	ASSERT_NE(stone, nullptr);
