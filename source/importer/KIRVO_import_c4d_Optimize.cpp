@@ -74,6 +74,11 @@ Bool Optimize::RunNormalsCommand(BaseObject* op)
 	return Command(MCOMMAND_ALIGNNORMALS, op, nullptr);
 }
 
+Bool Optimize::RefreshNormals(BaseObject* op)
+{
+	return !op->GetTag(Tnormal) || Command(MCOMMAND_PHONGTONORMALS, op, nullptr);
+}
+
 Int32 Optimize::Run(BaseObject* root, Int32 aTotal)
 {
 	total = aTotal;

@@ -24,6 +24,8 @@ public:
 	Bool ApplyPhong(BaseObject* op);
 	// Command 217.
 	Bool RunNormalsCommand(BaseObject* op);
+	// Command 255 on an object that has stored normals: they follow its current mesh and Phong tag.
+	Bool RefreshNormals(BaseObject* op);
 
 	Int32 Run(BaseObject* root, Int32 total);
 	Int32 Walk(BaseObject* op);

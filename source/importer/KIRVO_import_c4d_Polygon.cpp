@@ -248,6 +248,11 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 				parameters->materialTarget == 1)
 				code = attrib->AssignMaterial(op, shaderIndex);
 		}
+		else if (!optimize->RefreshNormals(op))
+		{
+			// A refilled object's stored normals belong to its earlier mesh.
+			code = POLYGON_PHONG_FAILED;
+		}
 		if (code == 0 && layerName.IsPopulated() && parameters->layerLevel && !asDefinition)
 			code = attrib->AssignLayer(op, layerName);
 		if (code != 0)

@@ -3,6 +3,7 @@
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Main.h"
+#include "kirvo_host_check.h"
 
 namespace {
 
@@ -127,4 +128,60 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 	// The emptied window object is removed; its null was not made by this run and stays.
 	EXPECT_EQ(Find("Up/Glass/Windows :: Glass"), nullptr);
 	EXPECT_NE(Find("Up/Glass"), nullptr);
+}
+
+TEST_F(ImportTest, UpdateRecomputesTheStoredNormalsOfRefilledObjects)
+{
+	// The window's front quad as two triangles: the optimisation merges them back in each run.
+	sw::Scene s = SmallScene();
+	sw::Polygon& front = s.polygons[12];
+	sw::Polygon second = front;
+	second.points = {front.points[0], front.points[2], front.points[3]};
+	front.points.pop_back();
+	s.polygons.insert(s.polygons.begin() + 13, second);
+	s.uvws.insert(s.uvws.begin() + 13, sw::Uvw{{{0, 0}, {1, 1}, {0, 1}}, {}});
+	sw::Scene fewer = s;
+	fewer.polygons.erase(fewer.polygons.begin() + 5);
+	fewer.uvws.erase(fewer.uvws.begin() + 5);
+
+	const struct
+	{
+		const char* label;
+		const sw::Scene& next;
+	} cases[] = {{"the same file", s}, {"a wall face fewer", fewer}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		const std::string path = Write(s, "Up");
+		ASSERT_TRUE(Import(path, {}, 0));
+		Write(c.next, "Up");
+		ASSERT_TRUE(Import(path, {}, 2));
+		const std::vector<std::string> faults = kirvo::host::CheckDocument(GetActiveDocument());
+		EXPECT_TRUE(faults.empty()) << faults.front();
+
+		// The same normals as a fresh import of the file.
+		std::vector<std::vector<Vector>> updated;
+		for (const char* name : {"Up/Brick/Walls :: Brick", "Up/Glass/Windows :: Glass"})
+		{
+			const NormalTag* tag = PolygonMesh::GetNormalTag(Find(name));
+			ASSERT_NE(tag, nullptr) << name;
+			ASSERT_EQ(tag->GetDataCount(), PolygonMesh::GetPolygonCount(Find(name))) << name;
+			updated.emplace_back();
+			for (Int32 i = 0; i < tag->GetDataCount(); ++i)
+				for (Int32 k = 0; k < 4; ++k)
+					updated.back().push_back(tag->GetSlow(i)[k]);
+		}
+		ASSERT_TRUE(Import(path, {}, 0));
+		size_t object = 0;
+		for (const char* name : {"Up/Brick/Walls :: Brick", "Up/Glass/Windows :: Glass"})
+		{
+			const NormalTag* tag = PolygonMesh::GetNormalTag(Find(name));
+			ASSERT_NE(tag, nullptr) << name;
+			std::vector<Vector> fresh;
+			for (Int32 i = 0; i < tag->GetDataCount(); ++i)
+				for (Int32 k = 0; k < 4; ++k)
+					fresh.push_back(tag->GetSlow(i)[k]);
+			EXPECT_EQ(updated[object++], fresh) << name;
+		}
+	}
 }

@@ -1,0 +1,135 @@
+// Runs a whole import of each input through the host and checks the resulting tree.
+//
+// Input: two settings bytes, then the bytes of the ".KIRVO" file. A file the import accepts must
+// leave a tree the whole-tree checker passes; any fault traps.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "c4d.h"
+#include "c4d_basedocument.h"
+#include "kirvo_host.h"
+#include "kirvo_host_check.h"
+#include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Dialog.h"
+#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Parameters.h"
+
+namespace {
+
+std::string g_base;
+unsigned long g_runs = 0;
+
+void Start(const std::string& home)
+{
+  kirvo::host::Reset();
+  kirvo::host::SetHomeFolder(home);
+  kirvo::host::SetPluginPath(KIRVO_FUZZ_PLUGIN_DIR);
+  if (!kirvo::host::LoadResourceFolder(std::string(KIRVO_FUZZ_PLUGIN_DIR) + "/res") || !OnPluginStart() ||
+      !OnPluginMessage(MSG_KIRVO_INIT_RESOURCES, nullptr)) {
+    std::fprintf(stderr, "fuzz_kirvo_import: the plug-in did not start\n");
+    std::abort();
+  }
+}
+
+// One scripted import through the import command, with the dialogs confirmed.
+bool Import(const std::string& path, const BaseContainer& preset, Int32 mode, Int32 instanceChoice)
+{
+  BaseContainer world;
+  GetWorldPluginDataCopy(ID_WORLD_PRESETS, world);
+  world.SetContainer(PRESET_LAST_CONFIRMED, preset);
+  SetWorldPluginData(ID_WORLD_PRESETS, world, false);
+  BaseContainer script;
+  script.SetInt32(DIALOG_SCRIPT_RUN_MODE, mode);
+  script.SetInt32(DIALOG_SCRIPT_INSTANCES, instanceChoice);
+  SetWorldPluginData(KIRVO_DIALOG_SCRIPT_WORLD_ID, script, false);
+  kirvo::host::ClearAnswers();
+  kirvo::host::PushFile(path);
+  kirvo::host::PushOk();
+  kirvo::host::PushOk();
+  const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());
+  kirvo::host::ClearAnswers();
+  return ok;
+}
+
+void Check(const kirvo::host::CheckOptions& options, const char* run)
+{
+  const std::vector<std::string> faults = kirvo::host::CheckDocument(GetActiveDocument(), options);
+  if (faults.empty()) return;
+  std::fprintf(stderr, "fuzz_kirvo_import: %s import accepted, %zu checker fault(s):\n", run, faults.size());
+  for (const std::string& f : faults) std::fprintf(stderr, "  %s\n", f.c_str());
+  __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  char base[] = "/tmp/kirvo-fuzz-import-XXXXXX";
+  if (!mkdtemp(base)) std::abort();
+  g_base = base;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_base, ignored);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size < 2) return 0;
+  const uint8_t a = data[0], b = data[1];
+  data += 2;
+  size -= 2;
+
+  // A fresh folder per input: the texture files land beside the scene file.
+  const std::string folder = g_base + "/run" + std::to_string(++g_runs);
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/Scene.KIRVO";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+
+  Start(folder);
+
+  BaseContainer preset;
+  preset.SetInt32(SETTING_INSTANCES, a & 1);
+  preset.SetInt32(SETTING_ELEMENT_LEVEL, (a >> 1) & 1);
+  preset.SetInt32(SETTING_OPTIMIZE, (a >> 2) & 1);
+  preset.SetInt32(SETTING_SORT, (a >> 3) & 1);
+  preset.SetInt32(SETTING_CENTRE_OFFSET, (a >> 4) & 1);
+  preset.SetInt32(SETTING_MATERIAL_TARGET, (a >> 6) & 1);
+  preset.SetInt32(SETTING_STORY_LEVEL, (a >> 7) & 1);
+  preset.SetInt32(SETTING_CLASS_LEVEL, (a >> 7) & 1);
+  preset.SetInt32(SETTING_OPTIMIZE2, b & 1);
+  preset.SetInt32(SETTING_NORMALS, (b >> 1) & 1);
+  preset.SetInt32(SETTING_MATERIAL_NULLS, ((b >> 2) & 1) ^ 1);
+  preset.SetInt32(SETTING_MATERIAL_LEVEL, ((b >> 3) & 1) ^ 1);
+  preset.SetInt32(SETTING_REMOVE_EMPTY_POLYGONS, (b >> 4) & 1);
+  preset.SetInt32(SETTING_PHONG, ((b >> 5) & 1) ^ 1);
+  kirvo::host::CheckOptions options;
+  options.uvwOptional = true;  // a file without UVW polygons makes no UVW tags
+  if (b & 0x40) {
+    preset.SetString(SETTING_SEPARATOR, String("--"));
+    preset.SetInt32(SETTING_SEPARATOR_BLANKS, 0);
+    options.joinedSeparator = "--";
+  }
+  // Every definition as instances, or every one as objects.
+  const Int32 instanceChoice = (b & 0x80) ? 2 : 1;
+
+  if (Import(path, preset, 1, instanceChoice)) {
+    Check(options, "first");
+    // The same file again as an update of the first import.
+    if ((a >> 5) & 1 && Import(path, preset, 2, instanceChoice)) Check(options, "update");
+  }
+
+  kirvo::host::Reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}
