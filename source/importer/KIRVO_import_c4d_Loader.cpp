@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Loader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -108,6 +109,27 @@ String UpperKey(const String& text)
       c -= 0x20;
   }
   return String(out);
+}
+
+// Sets the parts of v that are not finite numbers to 0; answers how many there were.
+Int64 ZeroNotFinite(Vector3& v)
+{
+  Int64 n = 0;
+  for (Float64* c : {&v.x, &v.y, &v.z})
+  {
+    if (!std::isfinite(*c))
+    {
+      *c = 0.0;
+      ++n;
+    }
+  }
+  return n;
+}
+
+void WarnNotFinite(Int32 section, Int64 count)
+{
+  if (count > 0)
+    ConsolePrintf("Warning: %s section: %lld values are not numbers, 0 used", SceneSectionName(section), (long long)count);
 }
 
 // File name of a path without directory and suffix; "/" and "\" both separate.
@@ -1164,6 +1186,7 @@ Int32 Loader::ReadPoints()
   points = NewPlain<Vector3>(count);
   KIRVO_ALLOCATED(points, "the points");
   pointsStart_ = InputPosition();
+  Int64 notFinite = 0;
   for (Int32 i = 0; i < count; ++i)
   {
     if (i % 1000 == 0)
@@ -1178,7 +1201,9 @@ Int32 Loader::ReadPoints()
       record_ = i;
       return failCode_;
     }
+    notFinite += ZeroNotFinite(points[i]);
   }
+  WarnNotFinite(SECTION_POINT, notFinite);
   recordsRead[SECTION_POINT] = count;
   return 0;
 }
@@ -1188,6 +1213,7 @@ Int32 Loader::ReadNormals()
   const Int32 count = header.counts[SECTION_NORMAL];
   normals = NewPlain<Vector3>(count);
   KIRVO_ALLOCATED(normals, "the normals");
+  Int64 notFinite = 0;
   for (Int32 i = 0; i < count; ++i)
   {
     if (i % 1000 == 0)
@@ -1202,7 +1228,9 @@ Int32 Loader::ReadNormals()
       record_ = i;
       return failCode_;
     }
+    notFinite += ZeroNotFinite(normals[i]);
   }
+  WarnNotFinite(SECTION_NORMAL, notFinite);
   recordsRead[SECTION_NORMAL] = count;
   return 0;
 }
@@ -1277,6 +1305,7 @@ Int32 Loader::ReadUvws()
   uvwPolygonCapacity = count;
   uvwPolygons = NewPlain<UvwPolygon>(count);
   KIRVO_ALLOCATED(uvwPolygons, "the UVW polygons");
+  Int64 notFinite = 0;
   for (Int32 i = 0; i < count; ++i)
   {
     record_ = i;
@@ -1316,6 +1345,7 @@ Int32 Loader::ReadUvws()
           w = LoadFloat32(p + 4);
         }
         corner[c] = Vector3{u * uvScale_, -(w * uvScale_), 0.0};
+        notFinite += ZeroNotFinite(corner[c]);
       }
     }
     if (n == 3 || n == 4)
@@ -1328,12 +1358,14 @@ Int32 Loader::ReadUvws()
       {
         KIRVO_NEED(ReadReal(u) && ReadReal(w));
         corner[2] = Vector3{u * uvScale_, -(w * uvScale_), 0.0};
+        notFinite += ZeroNotFinite(corner[2]);
         KIRVO_NEED(AppendUvw(corner, 3));
         corner[1] = corner[2];
       }
     }
     recordsRead[SECTION_UVW] += 1;
   }
+  WarnNotFinite(SECTION_UVW, notFinite);
   return 0;
 }
 

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "c4d_basematerial.h"
@@ -285,6 +287,41 @@ TEST_F(AcceptanceTest, HostileAndMissingTexturesThroughTheHostProgram)
 	EXPECT_FALSE(fs::exists(fs::path(folder).parent_path() / up));
 	EXPECT_FALSE(fs::exists(fs::path(folder).parent_path().parent_path() / up));
 	EXPECT_FALSE(fs::exists(absolute));
+}
+
+// Values the reader accepts but the builders must not pass on: each file imports to a sound tree
+// with a warning line.
+TEST_F(AcceptanceTest, HostileValuesImportToASoundTree)
+{
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	const double inf = std::numeric_limits<double>::infinity();
+	const struct
+	{
+		const char* label;
+		std::function<void(sw::Scene&)> change;
+		std::map<Int32, GeData> settings;
+		const char* warning;
+	} cases[] = {
+		{"point NaN", [nan](sw::Scene& s) { s.points[3].y = nan; }, {}, "Warning: Point section: 1 values are not numbers, 0 used"},
+		{"point too large once scaled", [](sw::Scene& s) { s.points[0].x = s.points[9].z = 1e308; },
+		 {{12405, GeData(Float(10.0))}}, "Warning: Point section: 2 values are not numbers, 0 used"},
+		{"UVW infinite and NaN", [inf, nan](sw::Scene& s) { s.uvws[1].corners[2] = {inf, nan}; }, {},
+		 "Warning: Uvw section: 2 values are not numbers, 0 used"},
+		{"normal NaN",
+		 [nan](sw::Scene& s) { s.normals = {{0, 1, 0}, {nan, 0, 1}}; }, {{12304, GeData(Int32(1))}},
+		 "Warning: Normal section: 1 values are not numbers, 0 used"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		sw::Scene s = SmallScene();
+		c.change(s);
+		kirvo::host::ClearConsole();
+		ASSERT_TRUE(Import(Write(s, "Hostile"), c.settings, 0));
+		const std::vector<std::string> faults = kirvo::host::CheckDocument(GetActiveDocument());
+		EXPECT_TRUE(faults.empty()) << faults.front();
+		EXPECT_TRUE(ConsoleHas(c.warning));
+	}
 }
 
 TEST_F(AcceptanceTest, AFileOfAnotherSuffixIsNotOpened)
