@@ -21,9 +21,6 @@
 
 namespace {
 
-std::string g_base;
-unsigned long g_runs = 0;
-
 void Start(const std::string& home)
 {
   kirvo::host::Reset();
@@ -67,18 +64,6 @@ void Check(const kirvo::host::CheckOptions& options, const char* run)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-  char base[] = "/tmp/kirvo-fuzz-import-XXXXXX";
-  if (!mkdtemp(base)) std::abort();
-  g_base = base;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_base, ignored);
-  });
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size < 2) return 0;
@@ -87,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   size -= 2;
 
   // A fresh folder per input: the texture files land beside the scene file.
-  const std::string folder = g_base + "/run" + std::to_string(++g_runs);
-  std::filesystem::create_directories(folder);
+  char made[] = "/tmp/kirvo-fuzz-import-XXXXXX";
+  if (!mkdtemp(made)) std::abort();
+  const std::string folder = made;
   const std::string path = folder + "/Scene.KIRVO";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();

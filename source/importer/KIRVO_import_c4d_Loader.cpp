@@ -895,15 +895,23 @@ Int32 Loader::ReadSections()
   SetContext(CONTEXT_BODY, -1);
   if (!BeginInput(headerEnd_, trailerStart, LOADER_FILE_END))
     return failCode_;
+  Int64 notFinite = 0;
   for (Float64& value : boundingBox)
   {
     if (!ReadReal(value))
       return failCode_;
     value *= scale_;
+    if (!std::isfinite(value))
+    {
+      value = 0.0;
+      ++notFinite;
+    }
   }
   sceneCentre.x = (boundingBox[0] + boundingBox[3]) / 2.0;
   sceneCentre.y = (boundingBox[1] + boundingBox[4]) / 2.0;
   sceneCentre.z = (boundingBox[2] + boundingBox[5]) / 2.0;
+  notFinite += ZeroNotFinite(sceneCentre);
+  WarnNotFinite(CONTEXT_BODY, notFinite);
   if ((code = CheckProgress()) != 0)
     return code;
   if (v > SCENE_VERSION_201 && !ReadInt32(bodyNumber))
