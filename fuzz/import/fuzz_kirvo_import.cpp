@@ -1,7 +1,8 @@
 // Runs a whole import of each input through the host and checks the resulting tree.
 //
 // Input: two settings bytes, then the bytes of the ".KIRVO" file. A file the import accepts must
-// leave a tree the whole-tree checker passes; any fault traps.
+// leave a tree the whole-tree checker passes; any fault traps. The scene file of an input is the
+// input without its first two bytes (tail -c +3).
 #include <unistd.h>
 
 #include <cstdint>
