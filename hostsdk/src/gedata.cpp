@@ -283,28 +283,38 @@ GeData BaseContainer::GetData(Int32 id) const
   return d ? *d : GeData();
 }
 
+namespace {
+// The entry under id when it holds a number (Int32, Int64 or Float), else nullptr.
+const GeData* NumberAt(const BaseContainer& bc, Int32 id)
+{
+  const GeData* d = bc.GetDataPointer(id);
+  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return nullptr;
+  return d;
+}
+}  // namespace
+
 Bool BaseContainer::GetBool(Int32 id, Bool def) const
 {
-  const GeData* d = GetDataPointer(id);
-  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return def;
+  const GeData* d = NumberAt(*this, id);
+  if (!d) return def;
   return d->GetBool();
 }
 Int32 BaseContainer::GetInt32(Int32 id, Int32 def) const
 {
-  const GeData* d = GetDataPointer(id);
-  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return def;
+  const GeData* d = NumberAt(*this, id);
+  if (!d) return def;
   return d->GetInt32();
 }
 Int64 BaseContainer::GetInt64(Int32 id, Int64 def) const
 {
-  const GeData* d = GetDataPointer(id);
-  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return def;
+  const GeData* d = NumberAt(*this, id);
+  if (!d) return def;
   return d->GetInt64();
 }
 Float BaseContainer::GetFloat(Int32 id, Float def) const
 {
-  const GeData* d = GetDataPointer(id);
-  if (!d || (d->GetType() != DA_LONG && d->GetType() != DA_LLONG && d->GetType() != DA_REAL)) return def;
+  const GeData* d = NumberAt(*this, id);
+  if (!d) return def;
   return d->GetFloat();
 }
 Vector BaseContainer::GetVector(Int32 id, const Vector& def) const
