@@ -1,6 +1,6 @@
 // The material library's four exports, as far as they exist now.
-// The version answers follow DESIGN.md D1. CreateSceneMaterialFile refuses every call (0) until
-// the scene document model (document model) and the material file service exist.
+// The three version answers are the ones the plug-in checks before it calls the library. CreateSceneMaterialFile refuses every call (0) until
+// the material file service exists.
 #include <cstdint>
 
 #define KIRVO_SCENELIB_EXPORT extern "C" __attribute__((visibility("default")))

@@ -1,6 +1,6 @@
 // Writes 100 MB of mixed typed values through HyperFile and the same bytes, in the same pieces
 // (one fwrite per value), through one buffered C stream; reports the time ratio writer / fwrite.
-// Target (issue 6): at most 3.
+// Target: at most 3.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // Kirvo host layer: bitmaps (TIFF pictures through libtiff) and icons.
 //
-// Host decisions (beyond DESIGN.md):
+// Host decisions:
 // - A BaseBitmap holds 8-bit RGBA pixels, top row first. Init(Filename) reads TIFF files only (any
 //   TIFF libtiff reads as RGBA); answers IMAGERESULT_OK (1), IMAGERESULT_NOTEXISTING (-1) when the
 //   file is missing, IMAGERESULT_WRONGTYPE (-2) when it is not a readable TIFF, or

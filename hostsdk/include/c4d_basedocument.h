@@ -1,10 +1,11 @@
 // Kirvo host layer: documents, layers, the document list, undo.
 //
-// Host decisions (beyond DESIGN.md):
+// Host decisions:
 // - InsertObject(op, parent, pred): with pred, behind pred (under pred's parent); without pred,
-//   the FIRST child of parent, or the first top-level object when parent is nullptr (D3). The
-//   name check renames nothing (D3). An op already in a tree is taken out first.
-// - Documents have a handle = their node serial (D8): GetDocumentByHandle() answers the listed
+//   the FIRST child of parent, or the first top-level object when parent is nullptr. The name
+//   check renames nothing. An op already in a tree is taken out first.
+// - Documents have a handle = their node serial, so stored references never hold a raw pointer:
+//   GetDocumentByHandle() answers the listed
 //   document with that handle or nullptr.
 // - The document list: InsertBaseDocument() appends (a document already listed stays where it is);
 //   SetActiveDocument() of a document that is not listed inserts it first; KillDocument() removes
@@ -14,7 +15,7 @@
 // - Default document name "Untitled 1", "Untitled 2", ... (counting allocations since the host
 //   reset); the path is empty until set.
 // - Layers: LayerObject::Alloc() is named "Layer" (numbered only by the caller); the document's
-//   layer root is a GeListHead; inserting with InsertFirst/InsertUnder makes a layer the first (D3).
+//   layer root is a GeListHead; inserting with InsertFirst/InsertUnder makes a layer the first.
 // - Undo: StartUndo() opens a step (false when one is open: the step stays as it is); AddUndo(type,
 //   node) adds a record to the open step (false when none is open, nothing recorded); EndUndo()
 //   closes it (false when none is open). Every start/add/end is appended to the host's undo log
@@ -114,7 +115,7 @@ public:
   Bool GetChanged() const { return _changed; }
   void SetChanged() { _changed = true; }
 
-  // D8 handle.
+  // The document's handle (its serial; see GetDocumentByHandle).
   Int64 GetHandle() const { return GetSerial(); }
 
   // Undo.

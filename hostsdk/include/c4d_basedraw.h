@@ -1,6 +1,6 @@
 // Kirvo host layer: the document's view (BaseDraw).
 //
-// Host decisions (beyond DESIGN.md), tested in tests/cameras:
+// Host decisions, tested in tests/cameras:
 // - Every document has one view, made with the document. BaseDocument::GetActiveBaseDraw()
 //   answers it; BaseDocument::ForceCreateBaseDraw() makes it when it is missing.
 // - The view's parameters are keys of its data container; BASEDRAW_DATA_PROJECTION 1018 (Int32,

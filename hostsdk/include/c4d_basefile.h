@@ -1,6 +1,6 @@
 // Kirvo host layer: the buffered byte file (BaseFile).
 //
-// Host decisions (beyond DESIGN.md), tested in tests/hostsdk/basefile_test.cpp:
+// Host decisions, tested in tests/hostsdk/basefile_test.cpp:
 // - Byte order: BYTEORDER_INTEL (2, little endian) is the default; BYTEORDER_MOTOROLA (1) is big
 //   endian. It applies to every typed read and write wider than one byte.
 // - Bool is one byte (0 false, anything else true); Char/UChar one byte.

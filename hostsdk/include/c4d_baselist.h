@@ -1,10 +1,10 @@
 // Kirvo host layer: list nodes (GeListNode, GeListHead, BaseList2D).
 //
-// Host decisions (beyond DESIGN.md):
+// Host decisions:
 // - Every node gets a serial number, unique for the whole process (never reused), at creation.
-//   Links (GeData links) and document handles (D8) store serials; a freed node's serial resolves to
+//   Links (GeData links) and document handles store serials; a freed node's serial resolves to
 //   nothing.
-// - InsertUnder(parent) makes the node the FIRST child (D3); InsertUnderLast the last. Inserting a
+// - InsertUnder(parent) makes the node the FIRST child; InsertUnderLast the last. Inserting a
 //   node that is already in a tree removes it from there first. Inserting a node relative to
 //   itself, or under one of its own descendants, does nothing.
 // - Remove() takes the node (with its children) out of its tree; the caller then owns it.

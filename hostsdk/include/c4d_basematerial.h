@@ -1,6 +1,6 @@
 // Kirvo host layer: materials, their channels and shaders, texture tags.
 //
-// Host decisions (beyond DESIGN.md), tested in tests/materials:
+// Host decisions, tested in tests/materials:
 // - BaseMaterial::Alloc(type) knows the standard material 5703 (Mmaterial) and the grass material
 //   1028461 (Mgrass); other types answer nullptr. Default name "Mat". A standard material has the
 //   channels 0 to 13 (CHANNEL_COLOR 0, CHANNEL_BUMP 6, CHANNEL_ALPHA 7, ...); each channel keeps its
@@ -14,7 +14,7 @@
 // - GetClone() copies name, data, channels and the shader tree (links to the owner's own shaders
 //   point at the copies).
 // - Documents keep their materials in a list head (BaseDocument::InsertMaterial: first without
-//   pred, D3 in spirit); SearchMaterial() answers the first material of that name (exact).
+//   pred); SearchMaterial() answers the first material of that name (exact).
 // - TextureTag (type 5616): TextureTag::Alloc() makes one; its material is a link in
 //   TEXTURETAG_MATERIAL 1010; its own placement lives in its container: TEXTURETAG_POSITION 1020,
 //   TEXTURETAG_SIZE 1021 (default (1, 1, 1)), TEXTURETAG_ROTATION 1022 (HPB, radians). The tiles

@@ -1,17 +1,17 @@
 // Kirvo host layer: objects.
 //
-// Host decisions (beyond DESIGN.md):
+// Host decisions:
 // - BaseObject::Alloc(type) knows null 5140, polygon 5100 (a PolygonObject), light 5102, camera
-//   5103 and instance 5126; other types answer nullptr (later issues add types).
-// - Default names (D4): "Null", "Polygon", "Light", "Camera", "Instance".
-// - A new light has parameters 90002 and 90042 set to Int32 0 (D9).
+//   5103 and instance 5126; other types answer nullptr.
+// - Default names: "Null", "Polygon", "Light", "Camera", "Instance".
+// - A new light has parameters 90002 and 90042 set to Int32 0.
 // - Position, rotation (HPB, radians) and scale are members (GetRelPos, ...); GetParameter and
 //   SetParameter reach them as ids ID_BASEOBJECT_REL_POSITION 903, ID_BASEOBJECT_REL_ROTATION 904,
 //   ID_BASEOBJECT_REL_SCALE 905 (Vector). The editor and render modes are ids 901 and 902 (Int32,
 //   MODE_ON 0, MODE_OFF 1, MODE_UNDEF 2, default MODE_UNDEF). The instance link is id 1001 of
 //   instance objects (a link in the data container). Every other id is a key of the data container.
 // - The layer of an object is a link to a LayerObject (SetLayerObject(nullptr) removes it).
-// - Tags: MakeTag/InsertTag with pred nullptr put the tag FIRST (D3 in spirit); GetTag(type, nr)
+// - Tags: MakeTag/InsertTag with pred nullptr put the tag FIRST; GetTag(type, nr)
 //   answers the nr-th tag of that type (0 = the first).
 // - Freeing an object frees its children and tags; freeing a node that is still in a tree removes
 //   it first.
@@ -106,7 +106,7 @@ private:
   Int64 _layer = 0;  // serial of the layer
 };
 
-// Polygon objects: point and polygon data come with a later issue.
+// Polygon objects: their points and polygons live in variable tags (c4d_polygonobject.h).
 class KIRVO_API PolygonObject : public BaseObject
 {
 public:

@@ -1,11 +1,11 @@
 // Kirvo host layer: tags.
 //
-// Host decisions (beyond DESIGN.md):
+// Host decisions:
 // - BaseTag::Alloc(type): a type registered by a plug-in (RegisterTagPlugin) gets that plug-in's
 //   TagData from its allocator, whose Init(tag) runs at once (Init answering false, or an allocator
 //   answering nullptr, makes Alloc answer nullptr); any other type id > 0 is a host tag that only
-//   carries its data container (types 5600, 5604, 5612, 5616, 5671, 5676 ... until a later issue
-//   gives some of them behaviour). Type ids <= 0: nullptr.
+//   carries its data container (5612, 5616, 5676, ...; a 5600, 5604, 5671 or 5711 tag made here holds
+//   no entries: VariableTag::Alloc makes those with data). Type ids <= 0: nullptr.
 // - Default tag names: the registered plug-in's name, else "Tag".
 // - A tag's data container is its parameter store; plug-in tags' Init writes their defaults there.
 #pragma once

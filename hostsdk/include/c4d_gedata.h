@@ -1,14 +1,14 @@
 // Kirvo host layer: typed values (GeData) and containers (BaseContainer).
 //
-// Host decisions (beyond DESIGN.md):
-// - Value kinds use the ids of the Parts: none 0, Int32 15, Float 19, Vector 23, String 130,
+// Host decisions:
+// - Value kinds use the host's ids: none 0, Int32 15, Float 19, Vector 23, String 130,
 //   Filename 131. Our own further kinds: Int64 5, void pointer 14, Matrix 25, container 133,
 //   link 134, custom data = the custom type's id (any id >= 1000, e.g. 1000481, 200000275).
 // - Bool is stored as Int32 (kind 15): SetBool(true) stores 1; GetBool() is "Int32 != 0".
 // - A typed getter reading a value of another kind answers the default, with two exceptions: Int32,
 //   Int64 and Float convert between each other (Float to integer truncates toward zero), and
 //   GetBool also accepts Int64 and Float (non-zero is true).
-// - A link stores the linked node's serial number (never a pointer, D8 in spirit): GetLink()
+// - A link stores the linked node's serial number (never a pointer): GetLink()
 //   answers the node while it exists and nullptr after it was freed.
 // - BaseContainer keeps its entries in insertion order. Set*() replaces the first entry of the key,
 //   or appends one. InsData()/InsDataAfter() always add a new entry, so a key may occur several

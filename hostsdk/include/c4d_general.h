@@ -3,7 +3,7 @@
 //
 // Everything here is scripted or recorded by the in-memory host; kirvo_host.h reads and drives it.
 //
-// Host decisions (beyond DESIGN.md), tested in tests/hostsdk:
+// Host decisions, tested in tests/hostsdk:
 // - Console: every GeConsoleOut()/GePrint() call is captured as one line (UTF-8); a text holding
 //   line breaks ("\n", "\r\n") is captured as several lines; an empty text is one empty line.
 //   The host program echoes each line to stdout as it is captured.
@@ -94,7 +94,7 @@ enum : Int32
 KIRVO_API void GeShowMouse(Int32 kind);
 
 // ---- message boxes and questions ---------------------------------------------------------------
-// Box types (buttons + icon flags) and answers use the values of the Parts (36 = question with yes
+// Box types (buttons + icon flags) and answers use the host's values (36 = question with yes
 // and no, 16 stop, 48 warning, 64 information; answer 6 = yes).
 enum : Int32
 {

@@ -1,6 +1,6 @@
 // Kirvo host layer: dialogs (scripted, headless) and their gadget model.
 //
-// Host decisions (beyond DESIGN.md):
+// Host decisions:
 // - A modal dialog's Open() takes a dialog answer from the FRONT of the scripted answer queue
 //   (kirvo_host.h: DialogOk/Ok fit as "confirm", DialogCancel/Cancel as "cancel"). With no fitting
 //   answer at the front it fails at once: answers false without calling CreateLayout().

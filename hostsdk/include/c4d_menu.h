@@ -8,7 +8,7 @@
 //
 // Host decisions:
 // - The host's menu resources are rebuilt from their templates before each menu-building message
-//   (1001188), so an inserted submenu appears once (D7). Default template "M_EDITOR" (tests replace
+//   (1001188), so an inserted submenu appears once. Default template "M_EDITOR" (tests replace
 //   it with kirvo::host::SetMenuTemplate):
 //     1 { 4 "IDS_EDITOR_FILE",     3 "IDM_NEW", 3 "IDM_OPEN", 2 1, 3 "IDM_CLOSE" }
 //     1 { 4 "IDS_EDITOR_EDIT",     3 "IDM_UNDO", 3 "IDM_REDO" }

@@ -12,7 +12,7 @@
 // resources), INIT (start), MESSAGE C4DPL_BUILDMENU (1001188, after the host rebuilt its menus);
 // then commands and other messages; at shut-down MESSAGE C4DPL_ENDACTIVITY (1001), END, unload.
 //
-// Registration decisions (beyond DESIGN.md):
+// Registration decisions:
 // - A registration fails (answers false) for an id that is already registered, for an id refused by
 //   a test (kirvo_host.h RefuseRegistration), for id <= 0, or when a needed allocator/object is
 //   missing. A failed registration registers nothing.
@@ -68,8 +68,8 @@ enum : Int32
 // Node messages the host sends.
 enum : Int32
 {
-  MSG_UPDATE = 5,        // "message 5" of the Parts (sent to documents and objects)
-  MSG_CHANGE = 7,        // "message 7"
+  MSG_UPDATE = 5,        // sent to documents and objects after a change
+  MSG_CHANGE = 7,
   MSG_DESCRIPTION_COMMAND = 1000,
 };
 

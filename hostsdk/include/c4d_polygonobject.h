@@ -1,6 +1,6 @@
 // Kirvo host layer: point and polygon data, UVW, normal and Phong tags, modeling commands.
 //
-// Host decisions (beyond DESIGN.md), tested in tests/import:
+// Host decisions, tested in tests/import:
 // - A polygon object's points and polygons live in its variable tags: type 5600 (points, one
 //   Vector each) and type 5604 (polygons, one CPolygon each). PolygonMesh::Resize makes them when
 //   missing (appended behind the last tag); an object without them has 0 points and 0 polygons.
@@ -17,7 +17,7 @@
 //   MCOMMAND_OPTIMIZE 227: MDATA_OPTIMIZE_POINTS 2077 welds points closer than
 //     MDATA_OPTIMIZE_TOLERANCE 2076 (0: identical coordinates), MDATA_OPTIMIZE_POLYGONS 2078
 //     removes polygons with fewer than three distinct corners, MDATA_OPTIMIZE_UNUSEDPOINTS 2079
-//     removes unused points; first occurrence kept, order stable, re-indexed (D5). Hashed, linear.
+//     removes unused points; first occurrence kept, order stable, re-indexed. Hashed, linear.
 //   MCOMMAND_UNTRIANGULATE 222: merges pairs of triangles sharing an edge (opposite directions, no
 //     third polygon on it) into quads; with MDATA_UNTRIANGULATE_ANGLE 2121 on only when their
 //     normals differ by at most MDATA_UNTRIANGULATE_ANGLE_RAD 2161. MDATA_UNTRIANGULATE_NGONS

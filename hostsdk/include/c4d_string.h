@@ -1,6 +1,6 @@
 // Kirvo host layer: String (Unicode text) and Filename.
 //
-// Host decisions (beyond DESIGN.md), all tested in tests/hostsdk:
+// Host decisions, all tested in tests/hostsdk:
 // - A String holds Unicode code points (UTF-32). GetLength() counts code points.
 // - UTF-8 decoding: every byte that does not start a valid, shortest-form sequence of a code point
 //   up to U+10FFFF (surrogates excluded) decodes to U+FFFD, one per bad byte; decoding stops at the
@@ -13,7 +13,8 @@
 //   a backslash not followed by "u" and four hex digits included, stays as it is (bytes above 0x7F
 //   are taken as Latin-1).
 // - STRINGENCODING::BIT7: code points above 0x7F encode as '?'; bytes above 0x7F decode as U+FFFD.
-// - STRINGENCODING::BIT8 is Windows-1252 (D2). The five undefined bytes 0x81, 0x8D, 0x8F, 0x90,
+// - STRINGENCODING::BIT8 is Windows-1252, as in the material library, so both walk their maps in
+//   the same order. The five undefined bytes 0x81, 0x8D, 0x8F, 0x90,
 //   0x9D decode to the code points of the same value; code points that Windows-1252 cannot show
 //   encode as '?'.
 // - ToUpper(): a to z, the Latin-1 letters U+00E0..U+00FE except U+00F7 (minus 0x20), U+00FF to
@@ -24,7 +25,7 @@
 //   comparison used by "equal" tests (case-sensitive). LexCompare() ignores case by ToUpper().
 // - FloatToString(v, vvk, nnk): nnk >= 0 prints exactly nnk decimals; nnk == -1 prints six decimals
 //   and then drops trailing zeros (and the point when no decimal remains); nnk <= -2 prints exactly
-//   -nnk decimals, so (-1, -3) prints exactly three decimals ("0.012", D6). vvk > 0 pads the integer
+//   -nnk decimals, so (-1, -3) prints exactly three decimals ("0.012"). vvk > 0 pads the integer
 //   part with leading zeros to at least vvk digits; vvk <= 0 pads nothing. Rounding is the C
 //   library's ("%.*f"). A result that rounds to zero prints without a minus sign. NaN prints "nan",
 //   infinities "inf" and "-inf".
@@ -44,7 +45,7 @@ enum class STRINGENCODING : Int32
   BIT7 = 1,     // plain 7-bit ASCII
   BIT7HEX = 2,  // 7-bit ASCII with "\uXXXX" escapes
   UTF8 = 3,
-  BIT8 = 4,     // Windows-1252 (D2)
+  BIT8 = 4,     // Windows-1252
   HTML = 5,     // ASCII with "&#N;" for everything else (encoding only; decoding as BIT7HEX)
 };
 
@@ -128,7 +129,7 @@ private:
 inline String IntToString(Int32 v) { return String::IntToString(v); }
 inline String FloatToString(Float v, Int32 vvk = -1, Int32 nnk = -1) { return String::FloatToString(v, vvk, nnk); }
 
-// A file name: the path text, "/" separated (D1).
+// A file name: the path text, "/" separated.
 //
 // Host decisions:
 // - GetFile() is the part after the last "/" (the whole text when there is none); GetDirectory() is
@@ -136,7 +137,7 @@ inline String FloatToString(Float v, Int32 vvk = -1, Int32 nnk = -1) { return St
 // - The suffix is the text after the last "." of the file part, when that dot is not the file
 //   part's first character ("a.tar.gz" -> "gz", ".profile" -> none, "name." -> "" but a suffix
 //   position exists, so ClearSuffix() removes the dot).
-// - CheckSuffix() compares case-insensitively (D6) without the dot ("KIRVO" matches "x.kirvo").
+// - CheckSuffix() compares case-insensitively without the dot ("KIRVO" matches "x.kirvo").
 // - SetSuffix("x") replaces the suffix or adds ".x"; SetSuffix("") is ClearSuffix().
 // - operator+ joins with exactly one "/" (no doubled separator); joining with an empty side gives
 //   the other side unchanged.

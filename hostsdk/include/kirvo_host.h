@@ -63,7 +63,7 @@ KIRVO_API std::vector<LoadReport> LoadPluginFolder(const std::string& folder, In
 KIRVO_API void UnloadAllPlugins();
 // Sends a plug-in message to every loaded plug-in file (in load order; true when any answered true).
 KIRVO_API Bool SendPluginMessage(Int32 id, void* data);
-// Rebuilds the menus (D7) and sends C4DPL_BUILDMENU.
+// Rebuilds the menus from their templates and sends C4DPL_BUILDMENU.
 KIRVO_API Bool BuildMenus();
 // Sets the folder that GeGetPluginPath() answers (used by tests that link plug-in code directly).
 KIRVO_API void SetPluginPath(const std::string& folder);

@@ -39,7 +39,7 @@ struct OpenReport
   OpenResult result = OpenResult::Ok;
   Int32 loaderId = 0;   // the loader that identified the file
   Int32 loadCode = 0;   // the loader's answer
-  Int64 loadDocument = 0;  // handle of the load document (D8)
+  Int64 loadDocument = 0;  // handle of the load document
   std::string message;
 };
 

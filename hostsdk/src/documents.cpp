@@ -384,7 +384,7 @@ BaseObject::BaseObject(Int32 type) : BaseList2D(type)
   _tags = new GeListHead();
   _tags->SetMain(this);
   SetName(String(DefaultObjectName(type)));
-  if (type == Olight) {  // D9
+  if (type == Olight) {  // a fresh host light has these two set
     GetDataInstance()->SetInt32(90002, 0);
     GetDataInstance()->SetInt32(90042, 0);
   }

@@ -1,4 +1,4 @@
-// Menu resources (D7).
+// Menu resources, rebuilt from their templates before each menu-building message.
 #include "c4d_menu.h"
 
 #include "host_state.h"

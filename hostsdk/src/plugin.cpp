@@ -279,7 +279,7 @@ LoadReport kirvo::host::LoadPlugin(const std::string& soPath, Int32 apiVersion)
     s.files.pop_back();
     return rep;
   }
-  // Resources first (message 1), then the start, then the menus (D7).
+  // Resources first (message 1), then the start, then the menus (rebuilt first).
   MessageFile(idx, C4DPL_INIT_SYS, nullptr);
   if (CallMain(idx, C4DPL_INIT, nullptr, nullptr) == 0) {
     rep.result = LoadResult::StartFailed;

@@ -57,7 +57,7 @@ TEST_F(Documents, DefaultNames)
   BaseObject::Free(poly);
 }
 
-TEST_F(Documents, NewLightParameters)  // D9
+TEST_F(Documents, NewLightParameters)
 {
   BaseObject* light = BaseObject::Alloc(Olight);
   GeData d;
@@ -69,7 +69,7 @@ TEST_F(Documents, NewLightParameters)  // D9
   BaseObject::Free(light);
 }
 
-TEST_F(Documents, InsertionWithoutPredecessorIsFirstChild)  // D3
+TEST_F(Documents, InsertionWithoutPredecessorIsFirstChild)
 {
   BaseDocument* doc = GetActiveDocument();
   ASSERT_NE(doc, nullptr);

@@ -506,7 +506,7 @@ TEST_F(Services, Menus)
   EXPECT_EQ(pipeline->GetIndexId(2), 5);
   UpdateMenus();
   EXPECT_EQ(h::GetMenuUpdateCount(), 1);
-  // D7: the rebuild drops the insertion.
+  // The rebuild before each menu message drops the insertion.
   h::RebuildMenus();
   auto dump = h::DumpMenu("M_EDITOR");
   for (const auto& l : dump) EXPECT_EQ(l.find("Kirvo"), std::string::npos);

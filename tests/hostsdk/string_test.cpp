@@ -105,7 +105,7 @@ TEST(String, Numbers)
 
 TEST(String, FloatToText)
 {
-  EXPECT_EQ(String::FloatToString(0.0123, -1, -3).GetUtf8(), "0.012");  // D6
+  EXPECT_EQ(String::FloatToString(0.0123, -1, -3).GetUtf8(), "0.012");
   EXPECT_EQ(String::FloatToString(2.0, -1, -3).GetUtf8(), "2.000");
   EXPECT_EQ(String::FloatToString(-1.23456, -1, -3).GetUtf8(), "-1.235");
   EXPECT_EQ(String::FloatToString(-0.0001, -1, -3).GetUtf8(), "0.000");
@@ -133,7 +133,7 @@ TEST(Filename, Parts)
   EXPECT_EQ(f.GetFileString().GetUtf8(), "House.KIRVO");
   EXPECT_EQ(f.GetDirectory().GetUtf8(), "/home/user");
   EXPECT_EQ(f.GetSuffix().GetUtf8(), "KIRVO");
-  EXPECT_TRUE(f.CheckSuffix(String("kirvo")));  // D6: case-insensitive
+  EXPECT_TRUE(f.CheckSuffix(String("kirvo")));  // case-insensitive
   EXPECT_TRUE(Filename("a.kirvo").CheckSuffix(String("KIRVO")));
   EXPECT_FALSE(Filename("kirvo").CheckSuffix(String("KIRVO")));
   EXPECT_FALSE(Filename("/x/.kirvo").CheckSuffix(String("KIRVO")));

@@ -1,4 +1,4 @@
-// Parts 3.104 (byte file) and 3.105 (time values, date-time, GUIDs).
+// The byte file, time values, date-time values and GUIDs.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -273,7 +273,7 @@ TEST(HyperFile, ImagesThroughTheBitmapServices) {
   RegisterBitmapServices(BitmapServices());
 }
 
-// --- D19: written to a temporary name and renamed into place only on success ---------------------
+// --- written to a temporary name and renamed into place only on success --------------------------
 
 TEST(HyperFile, AtomicWriteSucceeds) {
   testutil::TempDir dir;

@@ -1,4 +1,4 @@
-// The material library's exports and the identity answers of D1.
+// The material library's exports and the three identity answers the plug-in checks.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Parts 3.101 (allocation layer, writer identity) and 3.103 (file names and memory files).
+// The allocation layer, the writer identity, file names and memory files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -89,7 +89,7 @@ TEST(WriterInfo, AnswersTheSameEveryTime) {
   EXPECT_EQ(RecordedWriterId(1033608), 1033608);
 }
 
-// --- file names (Linux form of the Part's cases: "/" is the separator, D1) ------------------------
+// --- file names (Linux: "/" is the separator) ---------------------------------------------------
 
 TEST(FilePath, SetPathTextRules) {
   EXPECT_EQ(ToU16(FilePath(U("/dir/")).PathText()), u"/dir");

@@ -1,4 +1,4 @@
-// Utf16String, its encodings (with D21) and its operations.
+// Utf16String, its encodings and its operations.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,8 +47,8 @@ TEST(Utf16String, CafeUtf8AndCodeTable) {
   EXPECT_EQ(cp.UnitAt(4), 169);
 }
 
-TEST(Utf16String, D21EnDashStaysEnDash) {
-  // D21 holds over the Part's edge case (which mapped these bytes to a line feed).
+TEST(Utf16String, EnDashStaysEnDash) {
+  // UTF-8 decodes to its real code point: the en dash is no line feed.
   Utf16String s("\xE2\x80\x93", kEncodingUtf8);
   ASSERT_EQ(s.Length(), 1);
   EXPECT_EQ(s.UnitAt(0), 8211);
@@ -124,7 +124,7 @@ TEST(Utf16String, Escapes) {
   ASSERT_EQ(s.Length(), 1);
   EXPECT_EQ(s.UnitAt(0), 233);
   EXPECT_EQ(Utf16String("\\u00e9", kEncodingUtf8).Length(), 6);
-  // D21: exactly four hexadecimal digits; what strtoul would also take is no escape.
+  // Exactly four hexadecimal digits; what strtoul would also take is no escape.
   EXPECT_EQ(Utf16String("\\u 0E9", 0).Length(), 6);
   EXPECT_EQ(Utf16String("\\u+0E9", 0).Length(), 6);
   EXPECT_EQ(Utf16String("\\u0x1F", 0).Length(), 6);
@@ -145,7 +145,7 @@ TEST(Utf16String, SevenBit) {
 }
 
 TEST(Utf16String, EncodingTableRoundTrips) {
-  // The six encodings of the Part's table on one text with ASCII, Latin-1, Windows-1252 and CJK.
+  // The six encodings on one text with ASCII, Latin-1, Windows-1252 and CJK.
   const Utf16String text = Units({'A', 'z', 233, 8364, 0x4E2D, '\\'});
   EXPECT_EQ(Enc(text, 0), "Az\xE9\x80_\\");
   EXPECT_EQ(Enc(text, 1), "Az\xE9\x80_\\");

@@ -1,5 +1,5 @@
-// Parts 3.106 to 3.110 and 3.116: value variant, parameter id, value container, custom data
-// types, preview data, colour conversion; exact bytes and round trips through the host reader.
+// Value variant, parameter id, value container, custom data types, preview data, colour
+// conversion; exact bytes and round trips through the host reader.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -152,7 +152,7 @@ TEST(ValueVariant, CustomTypesOfTheCore) {
   EXPECT_TRUE(ValueVariant::OfType(1000001).IsEmpty());
 }
 
-TEST(ValueVariant, RegistrationPointForSubsystem4) {
+TEST(ValueVariant, RegistrationPointForModelTypes) {
   // The gradient is declared (id, level 1) but cannot be made until its handlers are supplied.
   EXPECT_TRUE(IsKnownCustomDataType(kCustomColorGradient));
   EXPECT_EQ(CustomDataChunkLevel(kCustomColorGradient), 1);

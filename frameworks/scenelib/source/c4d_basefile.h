@@ -97,7 +97,7 @@ class BaseFile {
 void ByteSwapArray16(void* values, Int64 count);
 void ByteSwapArray32(void* values, Int64 count);
 
-// D19 support: a temporary name beside the target, the rename into place, and removal.
+// Atomic writes: a temporary name beside the target, the rename into place, and removal.
 FilePath MakeTemporarySibling(const FilePath& target);
 Bool RenameFileInto(const FilePath& from, const FilePath& to);
 Bool RemoveFile(const FilePath& path);

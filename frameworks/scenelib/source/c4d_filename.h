@@ -6,9 +6,9 @@
 
 namespace scenelib {
 
-// D1: on Linux a disk path's separator is the slash, like a preset path's. The last component
-// of a file name (JoinFilePath, FilePath::LastComponent) is split at "/" and "\" alike, so that a
-// texture name written on another machine lands under its last component (compare D13).
+// On Linux a disk path's separator is the slash, like a preset path's. The last component of a
+// file name (JoinFilePath, FilePath::LastComponent) is split at "/" and "\" alike, so that a
+// texture name written on another machine (Windows paths included) lands under its last component.
 constexpr UInt16 kPathSeparator = '/';
 
 struct MemoryChunkEntry {

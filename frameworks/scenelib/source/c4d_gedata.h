@@ -59,8 +59,8 @@ struct CustomDataHandlers {
 
 // Registration point: the custom table declares every type id with its chunk level and whether
 // its copy takes the alias translation; the handlers of the types of the document model (gradient,
-// spline, link list, blend and reflectance layers) are supplied by that subsystem through
-// CompleteCustomDataType. Until then such a type cannot be made (InitType gives an empty value).
+// spline, link list, blend and reflectance layers) are supplied by the model through
+// CompleteCustomDataType. A type without handlers cannot be made (InitType gives an empty value).
 Bool CompleteCustomDataType(Int32 typeId, const CustomDataHandlers& handlers);
 Bool IsKnownCustomDataType(Int32 typeId);           // declared in the table
 Bool IsCustomDataTypeComplete(Int32 typeId);        // declared and with handlers

@@ -1,4 +1,4 @@
-// GUIDs of the scene document (Parts 3.105 and 3.109); the GUID source is injectable (D18).
+// GUIDs of the scene document; the GUID source is injectable so that written files are reproducible.
 #pragma once
 
 #include "c4d_types.h"
@@ -18,7 +18,7 @@ void CopyGuid(GuidValue* destination, const GuidValue* source);
 // Clears the GUID, then fills it from the GUID source; it stays zero when the source fails.
 void GenerateGuid(GuidValue* guid);
 
-// D18: a GUID source fills 16 bytes and answers true, or false on failure.
+// A GUID source fills 16 bytes and answers true, or false on failure.
 // Null restores the system generator (random bytes of the kernel, version 4 layout).
 using GuidSource = bool (*)(void* context, UInt8 out[16]);
 void SetGuidSource(GuidSource source, void* context);

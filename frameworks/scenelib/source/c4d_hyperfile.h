@@ -118,11 +118,11 @@ class HyperFile {
   AliasTranslation* aliasTranslation_ = nullptr;
 };
 
-// D19: writes a scene file to a temporary name beside the target (MakeTemporarySibling),
+// Writes a scene file to a temporary name beside the target (MakeTemporarySibling),
 // lets `write` fill it, closes it, and renames it into place only when the open, every write
 // (write answers true and the HyperFile holds no error) and the close succeeded; otherwise the
 // temporary file is removed and the target is left as it was. The document is given to the
-// HyperFile at construction.
+// HyperFile at construction. A failed write never leaves a half-written file under the target name.
 using HyperFileBody = Bool (*)(HyperFile* file, void* context);
 Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePath& target, HyperFileBody write,
                               void* context);

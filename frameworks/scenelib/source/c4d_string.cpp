@@ -41,7 +41,7 @@ inline UInt32 HexValue(UInt8 c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
-// D21: exactly four hexadecimal digits (no sign, blank or "0x" prefix as strtoul would take).
+// Exactly four hexadecimal digits (no sign, blank or "0x" prefix as strtoul would take).
 inline bool ReadFourHex(const UInt8* p, UInt32* value) {
   UInt32 v = 0;
   for (int i = 0; i < 4; ++i) {
@@ -59,7 +59,8 @@ Int32 DecodeOne(const UInt8* text, Int32 length, Int32 p, Int32 encoding, UInt16
   const UInt8 b = text[p];
   const Int32 left = length - p;
   if (encoding == kEncodingUtf8) {
-    // D21: UTF-8 decodes to its real code points; an invalid byte gives one underscore.
+    // UTF-8 decodes to its real code points (U+2013 stays an en dash); an invalid byte gives one
+    // underscore.
     UInt32 cp = kUnderscore;
     Int32 n = 1;
     if (b < 0x80) {

@@ -1,4 +1,4 @@
-// Time values, date-time values and day numbers; the injectable clock (D18).
+// Time values, date-time values and day numbers; the injectable clock.
 #pragma once
 
 #include "c4d_types.h"
@@ -58,9 +58,9 @@ class Utf16String;
 // strftime with the six fields (C locale texts); an empty text when the format gives nothing.
 void FormatDateTime(Utf16String* out, const char* format, const DateTimeData& dateTime);
 
-// D18: the clock is injectable. A clock source answers the current time in UTC as seconds since
-// 1970-01-01 00:00:00; with a source set, SetCurrentUtc takes its fields from that value.
-// Null restores the system clock (the Part's local-time path).
+// The clock is injectable, so that written files are reproducible. A clock source answers the
+// current time in UTC as seconds since 1970-01-01 00:00:00; with a source set, SetCurrentUtc
+// takes its fields from that value. Null restores the system clock (local time).
 using ClockSource = Int64 (*)(void* context);
 void SetClockSource(ClockSource source, void* context);
 
