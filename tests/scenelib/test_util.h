@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "c4d_basecontainer.h"
 #include "c4d_filename.h"
 #include "c4d_hyperfile.h"
 #include "c4d_memory.h"
@@ -102,6 +103,19 @@ inline Bytes WriteScene(const std::function<void(scenelib::HyperFile&)>& body, b
   return ReadFile(file);
 }
 
+// Opens the bytes of a whole scene file (header included) for reading and hands the reader to
+// `body`; false when the header is refused.
+inline bool ReadScene(const Bytes& all, const std::function<void(scenelib::HyperFile&)>& body) {
+  scenelib::MemoryFileSlot slot;
+  scenelib::FilePath source;
+  source.SetMemoryReadSource(&slot, all.data(), static_cast<scenelib::Int64>(all.size()));
+  scenelib::HyperFile hf(nullptr);
+  if (!hf.Open(scenelib::kHyperFileIdentDocument, source, scenelib::kFileModeRead)) return false;
+  body(hf);
+  hf.Close();
+  return true;
+}
+
 // The bytes after the 13-byte header.
 inline Bytes Body(const std::function<void(scenelib::HyperFile&)>& body) {
   Bytes all = WriteScene(body);
@@ -138,6 +152,30 @@ inline Bytes FromHex(const std::string& hex) {
     }
   }
   return out;
+}
+
+// Entries 1 to 11 of a container with one value of every plain kind (nested containers under 11).
+inline void FillPlainKinds(scenelib::ValueContainer* c) {
+  using namespace scenelib;
+  c->SetInt32(1, -5);
+  c->SetFloat(2, 0.25);
+  c->SetTime(3, TimeValue::FromFraction(3, 2));
+  c->SetVector(4, Vector3(1, 2, 3));
+  Matrix4x3 m;
+  m.off = Vector3(4, 5, 6);
+  c->SetValue(5, ValueVariant(m));
+  c->SetInt64(6, -(1LL << 50));
+  UInt8 raw[3] = {7, 8, 9};
+  c->SetValue(7, ValueVariant(MemoryBlock{3, raw}));
+  c->SetString(8, U("M\xC3\xA4terial \xE2\x80\x93 \xE4\xB8\xAD"));
+  c->SetString(9, Utf16String());
+  c->SetFilePath(10, FilePath(U("/tex/wood.jpg")));
+  ValueContainer sub(3);
+  sub.SetInt32(1, 1);
+  ValueContainer subsub(4);
+  subsub.SetString(2, U("deep"));
+  sub.SetContainer(2, subsub);
+  c->SetContainer(11, sub);
 }
 
 // Resets the allocation-failure injection when a test ends.

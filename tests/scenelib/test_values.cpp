@@ -757,25 +757,7 @@ TEST(ColorConversion, ReferenceColours) {
 TEST(HostReader, RoundTripOfEveryType) {
   InstallFakeLinks();
   ValueContainer c(77);
-  c.SetInt32(1, -5);
-  c.SetFloat(2, 0.25);
-  c.SetTime(3, TimeValue::FromFraction(3, 2));
-  c.SetVector(4, Vector3(1, 2, 3));
-  Matrix4x3 m;
-  m.off = Vector3(4, 5, 6);
-  c.SetValue(5, ValueVariant(m));
-  c.SetInt64(6, -(1LL << 50));
-  UInt8 raw[3] = {7, 8, 9};
-  c.SetValue(7, ValueVariant(MemoryBlock{3, raw}));
-  c.SetString(8, S("M\xC3\xA4terial \xE2\x80\x93 \xE4\xB8\xAD"));
-  c.SetString(9, Utf16String());
-  c.SetFilePath(10, FilePath(S("/tex/wood.jpg")));
-  ValueContainer sub(3);
-  sub.SetInt32(1, 1);
-  ValueContainer subsub(4);
-  subsub.SetString(2, S("deep"));
-  sub.SetContainer(2, subsub);
-  c.SetContainer(11, sub);
+  testutil::FillPlainKinds(&c);
   c.SetLink(12, reinterpret_cast<BaseList2D*>(0x10));
   c.SetValue(13, ValueVariant(GuidValue()));
   c.SetValue(14, ValueVariant());

@@ -502,3 +502,63 @@ Bool HyperFile::WriteContainer(const ValueContainer& container) {
 }
 
 }  // namespace scenelib
+
+namespace scenelib {
+
+Bool HyperFile::ReadContainer(ValueContainer* container, Bool clearFirst) {
+  if (container == nullptr) return false;
+  Int32 marker = 0;
+  Int32 chunkId = 0;
+  Int32 level = 0;
+  if (!ReadMarker(&marker)) return false;
+  if (marker != kHfChunkStart) {
+    SetError(kHfErrorValueType);
+    return false;
+  }
+  if (!ReadChunkHeader(&chunkId, &level)) return false;
+  if (chunkId != 132 || level < 1) {
+    SetError(kHfErrorBadData);
+    return false;
+  }
+  if (!EnterNesting()) return false;
+  // Read aside, so that a failed read leaves the container as it was.
+  ValueContainer read;
+  Int32 id = -1;
+  bool ok = ReadInt32(&id);
+  read.SetId(id);
+  while (ok) {
+    if (!ReadMarker(&marker)) {
+      ok = false;
+      break;
+    }
+    if (marker == kHfChunkEnd) break;
+    if (marker != kHfInt32) {
+      SetError(kHfErrorValueType);
+      ok = false;
+      break;
+    }
+    UInt8 b[4];
+    if (!RawBytes(b, 4)) {
+      ok = false;
+      break;
+    }
+    const Int32 key = static_cast<Int32>((UInt32(b[0]) << 24) | (UInt32(b[1]) << 16) | (UInt32(b[2]) << 8) | b[3]);
+    ValueVariant* slot = read.AppendValue(key, EmptyValue());
+    if (slot == nullptr) {
+      SetError(kHfErrorOutOfMemory);
+      ok = false;
+      break;
+    }
+    ok = slot->Read(this);
+  }
+  LeaveNesting();
+  if (!ok) return false;
+  if (!clearFirst) {
+    container->MergeFrom(read);
+    return true;
+  }
+  read.CopyTo(container, nullptr);
+  return true;
+}
+
+}  // namespace scenelib

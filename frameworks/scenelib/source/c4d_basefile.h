@@ -51,6 +51,7 @@ class BaseFile {
   Bool WriteBytes(const void* bytes, Int64 length);
   Int64 ReadBytes(void* destination, Int64 length, Bool allowShort = false);
   Int64 GetPosition();
+  Int64 GetLength() const { return cachedLength_; }  // of a file opened for reading; -1 unknown
   Int32 GetError() const { return error_; }
   Int32 GetByteOrder() const { return byteOrder_; }
 

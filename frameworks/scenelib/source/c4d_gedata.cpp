@@ -586,3 +586,99 @@ Bool ValueVariant::Write(HyperFile* file) const {
 }
 
 }  // namespace scenelib
+
+// --- read ------------------------------------------------------------------------------------------
+
+namespace scenelib {
+
+namespace {
+bool ReadCustom(ValueVariant* value, Int32 tag, HyperFile* file) {
+  Int32 marker = 0;
+  Int32 chunkId = 0;
+  Int32 level = 0;
+  if (!file->ReadMarker(&marker)) return false;
+  if (marker != kHfChunkStart) {
+    file->SetError(kHfErrorValueType);
+    return false;
+  }
+  if (!file->ReadChunkHeader(&chunkId, &level)) return false;
+  const CustomDataHandlers* handlers = CustomDataTypeHandlers(tag);
+  if (handlers == nullptr || handlers->read == nullptr) {
+    UInt8* bytes = nullptr;
+    Int64 size = 0;
+    if (!file->ReadChunkAsBlock(&bytes, &size, false)) return false;
+    const bool ok = value->StoreRawCustomData(tag, level, bytes, size);
+    FreeMemory(bytes);
+    if (!ok) file->SetError(kHfErrorOutOfMemory);
+    return ok;
+  }
+  if (!file->EnterNesting()) return false;
+  bool ok = value->InitType(tag);
+  if (!ok) file->SetError(kHfErrorOutOfMemory);
+  ok = ok && handlers->read(value->PayloadOfType(tag), file, level);
+  file->LeaveNesting();
+  if (!ok) {
+    file->SetError(kHfErrorBadData);  // keeps an error the handler recorded first
+    return false;
+  }
+  return file->SkipToChunkEnd();
+}
+}  // namespace
+
+Bool ValueVariant::Read(HyperFile* file) {
+  Release();
+  if (file == nullptr) return false;
+  Int32 tag = 0;
+  if (!file->ReadInt32(&tag)) return false;
+  bool ok = true;
+  switch (tag) {
+    case kTagEmpty:
+    case kTagPointer: return true;  // a bare pointer is never stored in a file
+    case kTagGuid:  // the tag alone stands for a cleared GUID
+      ok = InitType(kTagGuid);
+      break;
+    case kTagInt32: ok = InitType(tag) && file->ReadInt32(&payload_.i32); break;
+    case kTagFloat: ok = InitType(tag) && file->ReadFloat(&payload_.f); break;
+    case kTagInt64: ok = InitType(tag) && file->ReadInt64(&payload_.i64); break;
+    case kTagTime: ok = InitType(tag) && file->ReadTime(static_cast<TimeValue*>(payload_.p)); break;
+    case kTagVector: ok = InitType(tag) && file->ReadVector(static_cast<Vector3*>(payload_.p)); break;
+    case kTagMatrix: ok = InitType(tag) && file->ReadMatrix(static_cast<Matrix4x3*>(payload_.p)); break;
+    case kTagString: ok = InitType(tag) && file->ReadString(static_cast<Utf16String*>(payload_.p)); break;
+    case kTagFilePath: ok = InitType(tag) && file->ReadFilePath(static_cast<FilePath*>(payload_.p)); break;
+    case kTagMemory: {
+      ok = InitType(tag);
+      MemoryBlock* block = static_cast<MemoryBlock*>(payload_.p);
+      ok = ok && file->ReadMemory(&block->bytes, &block->size);
+      break;
+    }
+    case kTagContainer:
+      ok = InitType(kTagContainer) && file->ReadContainer(static_cast<ValueContainer*>(payload_.p), true);
+      break;
+    case kTagLink:
+      if (g_links.read == nullptr || !InitType(kTagLink)) {
+        UInt8* bytes = nullptr;
+        Int64 size = 0;
+        ok = file->ReadMemory(&bytes, &size);  // without the document model the link is dropped
+        FreeMemory(bytes);
+        Release();
+        return ok;
+      }
+      ok = g_links.read(static_cast<BaseLink*>(payload_.p), file);
+      break;
+    default:
+      if (tag >= kFirstCustomTypeId) {
+        ok = ReadCustom(this, tag, file);
+        break;
+      }
+      file->SetError(kHfErrorValueType);
+      ok = false;
+      break;
+  }
+  if (!ok) {
+    if (file->GetError() == 0) file->SetError(kHfErrorOutOfMemory);  // only an allocation fails silently
+    Release();
+  }
+  return ok;
+}
+
+}  // namespace scenelib

@@ -75,6 +75,7 @@ struct LinkHandlers {
   Bool (*setTarget)(BaseLink* link, BaseList2D* node) = nullptr;
   BaseList2D* (*target)(const BaseLink* link) = nullptr;
   Bool (*write)(const BaseLink* link, HyperFile* file) = nullptr;
+  Bool (*read)(BaseLink* link, HyperFile* file) = nullptr;  // the link's block, bound through the file
 };
 void RegisterLinkHandlers(const LinkHandlers& handlers);
 const LinkHandlers& GetLinkHandlers();
@@ -142,6 +143,10 @@ class ValueVariant {
   Int32 RawTag() const { return tag_; }
   Bool IsEmpty() const { return tag_ == kTagEmpty; }
   Bool Write(HyperFile* file) const;
+  // Reads a tagged value as Write wrote it. Custom types with a read handler are read into a new
+  // object; other custom values are kept as raw bytes and written back unchanged. False (with the
+  // file's error set) on a bad or truncated value; the value is then empty.
+  Bool Read(HyperFile* file);
 
   // Accessors (the default for another kind).
   Bool AsBool() const { return tag_ == kTagInt32 && payload_.i32 != 0; }

@@ -35,7 +35,8 @@ Bool HyperFile::Open(Int32 ident, const FilePath& path, Int32 mode) {
     error_ = kHfErrorOutOfMemory;
     return false;
   }
-  if (mode != kFileModeWrite) {  // this system only writes scene files
+  if (mode == kFileModeRead) return OpenForReading(ident, path);
+  if (mode != kFileModeWrite) {
     error_ = kFileWrongUse;
     return false;
   }

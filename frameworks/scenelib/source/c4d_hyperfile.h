@@ -13,6 +13,7 @@ namespace scenelib {
 class BaseDocument;
 class BaseBitmap;
 class ValueContainer;
+struct HyperFileCapture;
 
 constexpr Int32 kHyperFileMagic = 0x51433444;     // "QC4D"
 constexpr Int32 kHyperFileIdentDocument = 0x43344436;  // "C4D6"
@@ -38,10 +39,16 @@ enum HyperFileType : UInt8 {
 
 enum HyperFileError : Int32 {
   kHfErrorNone = 0,
-  kHfErrorBadData = -3,
+  kHfErrorBadData = -3,       // a value or record that cannot be right
   kHfErrorOutOfMemory = -7,
-  kHfErrorHeader = -100,
+  kHfErrorHeader = -100,      // the header could not be written
+  kHfErrorValueType = -100,   // a value of another type than expected
+  kHfErrorMarker = -103,      // neither a chunk start nor a chunk end where one must stand
+  kHfErrorEnd = -104,         // the file ends inside a value or chunk
 };
+
+// Nesting allowed while reading: containers in containers, custom values, chunks read by nodes.
+constexpr Int32 kHyperFileMaxNesting = 128;
 
 // Registration point for the bitmaps of the document model: the writer reads a bitmap's
 // encoded block and its pixel width and encodes it with SaveBitmapFile into a memory target.
@@ -67,6 +74,8 @@ class HyperFile {
   static HyperFile* Allocate(BaseDocument* document) { return NewObject<HyperFile>(document); }
   static void Free(HyperFile*& file) { DeleteObject(file); }
 
+  // Write mode writes the header; read mode checks the magic and the ident and takes the
+  // header's version and float width.
   Bool Open(Int32 ident, const FilePath& path, Int32 mode = kFileModeWrite);
   // False when the final flush or the close fails, and (stricter than BaseFile::Close) whenever
   // an error was recorded before, so that a failed last write is never reported as success.
@@ -102,7 +111,57 @@ class HyperFile {
   Bool WriteBlock(const void* bytes, Int64 size, Bool keepOpen);
   Bool WriteInt32Pair(Int32 a, Int32 b) { return WriteInt32(a) && WriteInt32(b); }
 
+  // --- reading (a file opened with kFileModeRead) ---
+  // Every read checks the type byte, answers false at the first failure and records the error
+  // (-100 another value type, -104 the file ends, -7 no memory, -3 a length that cannot be right).
+  // Lengths and counts are checked against the bytes left before anything is allocated.
+  Int32 FileVersion() const { return fileVersion_; }
+  void SetFileVersion(Int32 version) { fileVersion_ = version; }
+  Bool IsFileVersionBelow7500() const { return fileVersion_ < 7500; }
+  Bool IsFileVersionBelow11600() const { return fileVersion_ < 11600; }
+  Int64 FileLength() const { return fileLength_; }
+  Int64 BytesLeft();  // between the read position and the end of the file
+  // True when `count` records of at least `minimumBytes` each can still follow; else error -104.
+  Bool CheckCount(Int64 count, Int64 minimumBytes);
+  // Nesting of readers that call each other (containers, custom values, nodes); false past the
+  // cap, with error -3.
+  Bool EnterNesting();
+  void LeaveNesting() { --nesting_; }
+
+  Bool ReadMarker(Int32* marker);  // one type byte: 1 chunk start, 2 chunk end, else a value type
+  Bool ReadChunkHeader(Int32* id, Int32* level);  // after a chunk-start marker
+  Bool ExpectValueType(Int32 type);
+  Bool AcceptChunkEnd() { return Ok(); }
+  // Passes over values and nested chunks through the end marker of the chunk that is open.
+  Bool SkipToChunkEnd();
+  // The rest of the open chunk, through its end marker, as raw bytes (owned by the caller, freed
+  // with FreeMemory); with dropLast the end marker is not included.
+  Bool ReadChunkAsBlock(UInt8** bytes, Int64* size, Bool dropLast);
+  Bool ReadUInt8(UInt8* value);
+  Bool ReadInt32(Int32* value);
+  Bool ReadInt64(Int64* value);
+  Bool ReadFloat(Float64* value);
+  Bool ReadBool(Bool* value);
+  Bool ReadTime(TimeValue* value);
+  Bool ReadVector(Vector3* value);
+  Bool ReadMatrix(Matrix4x3* value);
+  Bool ReadString(Utf16String* text);
+  Bool ReadFilePath(FilePath* path);
+  Bool ReadMemory(UInt8** bytes, Int64* size);  // a new buffer owned by the caller (FreeMemory)
+  Bool ReadImageBytes(UInt8** bytes, Int64* size);  // type 129: the encoded block, none for size 0
+  Bool ReadInt32Pair(Int32* a, Int32* b) { return ReadInt32(a) && ReadInt32(b); }
+  Bool ReadContainer(ValueContainer* container, Bool clearFirst);  // in c4d_basecontainer.cpp
+
  private:
+  // Reading helpers.
+  Bool OpenForReading(Int32 ident, const FilePath& path);
+  bool RawBytes(void* destination, Int64 n);
+  bool SkipBytes(Int64 n);
+  bool ReadSizedBlock(Int64 n, UInt8** bytes, Int64* size);
+  bool SkipPayload(UInt8 type);
+  bool ReadUnits(UInt8 code, Utf16String* text);
+  bool ReadFloatBits(Float64* value);
+
   bool Ok() const { return error_ == 0; }
   bool Fail();  // takes the byte file's error code; false
   bool Code(UInt8 code);
@@ -116,6 +175,10 @@ class HyperFile {
   BaseDocument* document_ = nullptr;
   Int32 saveVersionIndex_ = 0;
   AliasTranslation* aliasTranslation_ = nullptr;
+  Int32 fileVersion_ = 6000;
+  Int64 fileLength_ = 0;
+  Int32 nesting_ = 0;
+  HyperFileCapture* capture_ = nullptr;  // ReadChunkAsBlock: the bytes read are kept
 };
 
 // Writes a scene file to a temporary name beside the target (MakeTemporarySibling),
