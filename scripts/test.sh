@@ -11,7 +11,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIRVO_SANITIZE=
 cmake --build "$build" -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 900
+ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 900 | tee "$build/ctest.log"
+# A test that skips itself tests nothing: a skipped test fails the run.
+if grep -q "The following tests did not run" "$build/ctest.log"; then
+  echo "some tests were skipped"
+  exit 1
+fi
 
 # Fuzz smoke runs (clang with libFuzzer, sanitizers on).
 fuzzbuild="$root/build-fuzz"

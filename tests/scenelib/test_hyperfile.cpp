@@ -125,7 +125,7 @@ TEST(HyperFile, LargeMemoryCode) {
   const Int64 size = 2147483648LL;
   // An untouched anonymous mapping reads as zeros without taking memory (and without the heap).
   void* big = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (big == MAP_FAILED) GTEST_SKIP() << "no address space for a 2 GiB block";
+  ASSERT_NE(big, MAP_FAILED) << "no address space for a 2 GiB block";
   EXPECT_TRUE(hf.WriteMemory(big, size));
   EXPECT_EQ(hf.Position(), 13 + 1 + 8 + size);
   ::munmap(big, static_cast<size_t>(size));

@@ -8,10 +8,15 @@
 
 #include "c4d_hyperfile.h"
 #include "c4d_scenefile.h"
+#include "random_writes.h"
 #include "test_util.h"
 
 using testutil::Bytes;
 using testutil::FromHex;
+using testutil::Apply;
+using testutil::Op;
+using testutil::RandomProgram;
+using testutil::ToString;
 
 namespace {
 const char kHeader[] = "51 43 34 44 43 34 44 36 00 00 52 08 00 ";
@@ -22,115 +27,6 @@ scenefile::Error ParseHex(const std::string& hex, scenefile::Document* doc = nul
   scenefile::Document local;
   scenefile::ParseSceneFile(b.data(), b.size(), doc != nullptr ? doc : &local, &error);
   return error;
-}
-
-// --- a random program of writes, applied to the writer and compared with the reader's tree ---------
-struct Op {
-  int kind;
-  int64_t i = 0;
-  int32_t level = 0;
-  std::vector<double> f;
-  std::u16string text;
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<Op> RandomProgram(uint32_t seed, int count) {
-  std::mt19937 rng(seed);
-  std::vector<Op> ops;
-  int depth = 0;
-  auto rnd = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
-  auto real = [&]() {
-    switch (rnd(6)) {
-      case 0: return 0.0;
-      case 1: return -0.0;
-      case 2: return std::ldexp(static_cast<double>(rng()), rnd(200) - 100);
-      case 3: return -static_cast<double>(rng()) / 7.0;
-      case 4: return 1e308;
-      default: return static_cast<double>(rnd(1000)) * 0.125;
-    }
-  };
-  for (int k = 0; k < count; ++k) {
-    Op op;
-    op.kind = rnd(13);
-    if (op.kind == 11 && depth == 0) op.kind = 10;
-    switch (op.kind) {
-      case 0: op.i = static_cast<int32_t>(rng()); break;  // Int32
-      case 1: op.i = static_cast<int64_t>((uint64_t(rng()) << 32) | rng()); break;  // Int64
-      case 2: op.f = {real()}; break;  // Float
-      case 3: op.i = rnd(2); break;  // Bool
-      case 4: op.i = rnd(256); break;  // UInt8
-      case 5: op.f = {static_cast<double>(rnd(100000)) / 1000.0}; break;  // time from seconds
-      case 6: op.f = {real(), real(), real()}; break;  // vector
-      case 7: {  // string with any code units, some empty
-        const int n = rnd(4) == 0 ? 0 : rnd(40);
-        for (int j = 0; j < n; ++j) op.text.push_back(static_cast<char16_t>(rnd(3) == 0 ? rng() & 0xFFFF : 32 + rnd(95)));
-        break;
-      }
-      case 8: {  // memory block
-        const int n = rnd(3) == 0 ? 0 : rnd(300);
-        for (int j = 0; j < n; ++j) op.bytes.push_back(static_cast<uint8_t>(rng()));
-        break;
-      }
-      case 9: for (int j = 0; j < 12; ++j) op.f.push_back(real()); break;  // matrix
-      case 10:
-        op.i = static_cast<int32_t>(rng());
-        op.level = rnd(12);
-        ++depth;
-        break;  // chunk start
-      case 11: --depth; break;  // chunk end
-      case 12: {  // file name
-        const int n = rnd(20);
-        for (int j = 0; j < n; ++j) op.text.push_back(static_cast<char16_t>(47 + rnd(60)));
-        break;
-      }
-    }
-    ops.push_back(op);
-  }
-  while (depth-- > 0) {
-    Op end;
-    end.kind = 11;
-    ops.push_back(end);
-  }
-  return ops;
-}
-
-scenelib::Utf16String ToString(const std::u16string& s) {
-  scenelib::Utf16String out;
-  std::vector<scenelib::UInt16> units(s.begin(), s.end());
-  out.SetFromCodeUnits(units.data(), static_cast<scenelib::Int32>(units.size()));
-  return out;
-}
-
-void Apply(const std::vector<Op>& ops, scenelib::HyperFile& h) {
-  using namespace scenelib;
-  for (const Op& op : ops) {
-    switch (op.kind) {
-      case 0: h.WriteInt32(static_cast<Int32>(op.i)); break;
-      case 1: h.WriteInt64(op.i); break;
-      case 2: h.WriteFloat(op.f[0]); break;
-      case 3: h.WriteBool(op.i != 0); break;
-      case 4: h.WriteUInt8(static_cast<UInt8>(op.i)); break;
-      case 5: h.WriteTime(TimeValue::FromSeconds(op.f[0])); break;
-      case 6: h.WriteVector(Vector3(op.f[0], op.f[1], op.f[2])); break;
-      case 7: h.WriteString(ToString(op.text)); break;
-      case 8: h.WriteMemory(op.bytes.data(), static_cast<Int64>(op.bytes.size())); break;
-      case 9: {
-        Matrix4x3 m;
-        Vector3* v[4] = {&m.off, &m.v1, &m.v2, &m.v3};
-        for (int j = 0; j < 4; ++j) *v[j] = Vector3(op.f[3 * j], op.f[3 * j + 1], op.f[3 * j + 2]);
-        h.WriteMatrix(m);
-        break;
-      }
-      case 10: h.WriteChunkStart(static_cast<Int32>(op.i), op.level); break;
-      case 11: h.WriteChunkEnd(); break;
-      case 12: {
-        FilePath p;
-        p.SetPathText(ToString(op.text));
-        h.WriteFilePath(p);
-        break;
-      }
-    }
-  }
 }
 
 // Compares the reader's values with the program, consuming ops from `k`.
@@ -376,25 +272,4 @@ TEST(SceneFileReader, CorruptionSweep) {
       }
     }
   }
-}
-
-// Writes the fuzzer's seeds (small files written by the writer) when asked:
-//   KIRVO_WRITE_FUZZ_SEEDS=1 ./scenelib_tests --gtest_filter=SceneFileReader.WriteFuzzSeeds
-TEST(SceneFileReader, WriteFuzzSeeds) {
-  if (std::getenv("KIRVO_WRITE_FUZZ_SEEDS") == nullptr) GTEST_SKIP() << "set KIRVO_WRITE_FUZZ_SEEDS=1";
-  const std::string dir = KIRVO_FUZZ_SEED_DIR;
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
-    testutil::WriteFile(dir + "/random_" + std::to_string(seed) + ".c4d",
-                        testutil::WriteScene([&](scenelib::HyperFile& h) { Apply(RandomProgram(seed, 25), h); }));
-  }
-  testutil::WriteFile(dir + "/header_only.c4d", testutil::WriteScene([](scenelib::HyperFile&) {}));
-  testutil::WriteFile(dir + "/nested.c4d", testutil::WriteScene([](scenelib::HyperFile& h) {
-                        h.WriteChunkStart(110069, 2);
-                        h.WriteChunkStart(132, 1);
-                        h.WriteInt32(1000);
-                        h.WriteString(scenelib::Utf16String("M\xC3\xA4terial", 4));
-                        h.WriteChunkEnd();
-                        h.WriteImage(nullptr, 1104, nullptr, 0);
-                        h.WriteChunkEnd();
-                      }));
 }

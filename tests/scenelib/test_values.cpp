@@ -12,6 +12,7 @@
 #include "c4d_hyperfile.h"
 #include "c4d_previewdata.h"
 #include "c4d_scenefile.h"
+#include "fake_links.h"
 #include "test_util.h"
 
 using namespace scenelib;
@@ -19,45 +20,9 @@ using testutil::Body;
 using testutil::Bytes;
 using testutil::FromHex;
 using testutil::Hex;
+using testutil::InstallFakeLinks;
 
 namespace {
-// A stand-in for the document model's links: a link is a pointer to its target node.
-struct FakeLink {
-  BaseList2D* target = nullptr;
-};
-int g_liveLinks = 0;
-void InstallFakeLinks() {
-  LinkHandlers h;
-  h.make = []() -> BaseLink* {
-    ++g_liveLinks;
-    return reinterpret_cast<BaseLink*>(NewObject<FakeLink>());
-  };
-  h.duplicate = [](const BaseLink* l, AliasTranslation* t) -> BaseLink* {
-    auto* copy = NewObject<FakeLink>(*reinterpret_cast<const FakeLink*>(l));
-    if (copy != nullptr && t != nullptr && copy->target != nullptr) {  // translation: the next "node"
-      copy->target = reinterpret_cast<BaseList2D*>(reinterpret_cast<char*>(copy->target) + 1);
-    }
-    ++g_liveLinks;
-    return reinterpret_cast<BaseLink*>(copy);
-  };
-  h.destroy = [](BaseLink* l) {
-    auto* f = reinterpret_cast<FakeLink*>(l);
-    --g_liveLinks;
-    DeleteObject(f);
-  };
-  h.setTarget = [](BaseLink* l, BaseList2D* node) -> Bool {
-    reinterpret_cast<FakeLink*>(l)->target = node;
-    return true;
-  };
-  h.target = [](const BaseLink* l) { return reinterpret_cast<const FakeLink*>(l)->target; };
-  h.write = [](const BaseLink* l, HyperFile* f) -> Bool {
-    const UInt8 block[6] = {'a', 'l', 'i', 'a', 's', '2'};
-    (void)l;
-    return f->WriteMemory(block, 6);
-  };
-  RegisterLinkHandlers(h);
-}
-
 std::string ValueHex(const ValueVariant& v) { return Hex(Body([&](HyperFile& h) { EXPECT_TRUE(v.Write(&h)); })); }
 
 // Writes the container, parses the file with the host's reader and decodes the container.
@@ -856,34 +821,6 @@ TEST(HostReader, RefusesMalformedContainers) {
   EXPECT_EQ(m, "offset 13: a container must be chunk 132");
   EXPECT_FALSE(decode("01 00 00 00 84 00 00 00 01 0F 00 00 00 00 0F 00 00 00 01 02", &m));
   EXPECT_EQ(m, "offset 32: expected a value's type tag (Int32) but the chunk ends");
-}
-
-// Seeds of the fuzzer with containers of every type (see SceneFileReader.WriteFuzzSeeds).
-TEST(HostReader, WriteFuzzSeeds) {
-  if (std::getenv("KIRVO_WRITE_FUZZ_SEEDS") == nullptr) GTEST_SKIP() << "set KIRVO_WRITE_FUZZ_SEEDS=1";
-  InstallFakeLinks();
-  ValueContainer c(1);
-  c.SetInt32(1, 2);
-  c.SetFloat(2, 0.5);
-  c.SetTime(3, TimeValue::FromFraction(3, 2));
-  c.SetVector(4, Vector3(1, 2, 3));
-  c.SetValue(5, ValueVariant(Matrix4x3()));
-  c.SetInt64(6, 7);
-  c.SetString(8, S("M\xC3\xA4"));
-  c.SetFilePath(10, FilePath(S("/t")));
-  ValueContainer sub(3);
-  sub.SetInt32(1, 1);
-  c.SetContainer(11, sub);
-  c.SetLink(12, nullptr);
-  c.SetValue(13, ValueVariant(GuidValue()));
-  c.SetValue(15, ValueVariant::OfType(kCustomUnitScale));
-  c.SetValue(17, ValueVariant::OfType(kCustomDateTime));
-  c.SetValue(18, ValueVariant::OfType(kCustomPreview));
-  const std::string dir = KIRVO_FUZZ_SEED_DIR;
-  testutil::WriteFile(dir + "/container_all_types.c4d", testutil::WriteScene([&](HyperFile& h) {
-                        h.WriteContainer(c);
-                        ParameterId(ParameterIdLevel(1000, 23), ParameterIdLevel(1001, 19)).Write(&h);
-                      }));
 }
 
 TEST(ValueContainer, MergeFromANestedContainer) {

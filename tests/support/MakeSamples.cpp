@@ -1,30 +1,75 @@
-// Writes the committed sample scene files into the given folder, or with
-// --fuzz-seeds the reader's fuzz seeds.
+// Writes the committed sample scene files into the given folder, or with --fuzz-seeds the seeds of
+// the scene file reader's and the whole import's fuzzers into <seeds folder>/fuzz_kirvo_reader and
+// <seeds folder>/fuzz_kirvo_import. An import seed is two settings bytes (see fuzz_kirvo_import)
+// followed by a scene file.
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "SceneWriter.h"
 
+namespace {
+
+bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+bool WriteFuzzSeeds(const std::string& seeds) {
+  using namespace scenewriter;
+  const std::string reader = seeds + "/fuzz_kirvo_reader";
+  const std::string import = seeds + "/fuzz_kirvo_import";
+  std::error_code error;
+  std::filesystem::create_directories(reader, error);
+  if (!error) std::filesystem::create_directories(import, error);
+  if (error) return false;
+  struct Seed {
+    Scene scene;
+    const char* readerName;  // nullptr: an import seed only
+    const char* importName;
+    uint8_t settings[2];
+  };
+  const Seed list[] = {
+      {MakeAllSectionsScene(kV250, false, false), "sections-250-floats.KIRVO", "sections-250-floats.bin", {0x2d, 0x12}},
+      {MakeAllSectionsScene(kV220, true, true), "sections-220-doubles.KIRVO", "sections-220-doubles.bin", {0xb5, 0x28}},
+      {MakeAllSectionsScene(kV213, false, false), "sections-213-floats.KIRVO", "sections-213.bin", {0x07, 0x04}},
+      {MakeAllSectionsScene(kV210, false, true), "sections-210.KIRVO", "sections-210.bin", {0x19, 0x51}},
+      {MakeGridScene(16, false, kV211), "grid-211.KIRVO", "grid-211.bin", {0x24, 0x02}},
+      {MakeHouseScene(), nullptr, "house-250.bin", {0x21, 0x00}},
+      {MakeHouseScene(), nullptr, "house-250-instances-objects.bin", {0x3f, 0xc3}},
+  };
+  bool done = true;
+  for (const Seed& s : list) {
+    const std::vector<uint8_t> file = WriteScene(s.scene);
+    if (file.empty()) return false;
+    if (s.readerName) done = WriteBytes(file, reader + "/" + s.readerName) && done;
+    std::vector<uint8_t> input(s.settings, s.settings + 2);
+    input.insert(input.end(), file.begin(), file.end());
+    done = WriteBytes(input, import + "/" + s.importName) && done;
+  }
+  return done;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+  const bool seeds = argc == 3 && std::string(argv[1]) == "--fuzz-seeds";
+  if (!seeds && (argc != 2 || std::string(argv[1]) == "--fuzz-seeds")) {
+    std::fprintf(stderr, "usage: %s <folder>\n       %s --fuzz-seeds <seeds folder>\n", argv[0], argv[0]);
     return 2;
+  }
+  if (seeds) {
+    if (!WriteFuzzSeeds(argv[2])) {
+      std::fprintf(stderr, "could not write the fuzz seeds into %s\n", argv[2]);
+      return 1;
+    }
+    return 0;
   }
   const std::string folder = argv[1];
-  if (folder == "--fuzz-seeds" && argc == 2) {
-    std::fprintf(stderr, "usage: %s --fuzz-seeds <folder>\n", argv[0]);
-    return 2;
-  }
-  if (folder == "--fuzz-seeds") {
-    using namespace scenewriter;
-    const std::string seeds = argv[2];
-    bool done = WriteSceneFile(MakeAllSectionsScene(kV250, false, false), seeds + "/sections-250-floats.KIRVO");
-    done = WriteSceneFile(MakeAllSectionsScene(kV220, true, true), seeds + "/sections-220-doubles.KIRVO") && done;
-    done = WriteSceneFile(MakeAllSectionsScene(kV213, false, false), seeds + "/sections-213-floats.KIRVO") && done;
-    done = WriteSceneFile(MakeAllSectionsScene(kV210, false, true), seeds + "/sections-210.KIRVO") && done;
-    done = WriteSceneFile(MakeGridScene(16, false, kV211), seeds + "/grid-211.KIRVO") && done;
-    return done ? 0 : 1;
-  }
   bool ok = scenewriter::WriteSceneFile(scenewriter::MakeHouseScene(), folder + "/House.KIRVO");
   ok = scenewriter::WriteSceneFile(scenewriter::MakeAllSectionsScene(scenewriter::kV213, false, false),
                                    folder + "/Sections-2.13.KIRVO") && ok;
