@@ -6,6 +6,7 @@
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Memory.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Polygon.h"
 #include "mirc4d_Util.h"
 
 namespace {
@@ -151,4 +152,58 @@ TEST_F(ImportTest, EscInTheBuildersCancelsTheRun)
 	const auto undo = kirvo::host::GetUndoLog();
 	ASSERT_FALSE(undo.empty());
 	EXPECT_EQ(undo.back().op, "end");
+}
+
+TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygons)
+{
+	// 450 quads of one shader (75 boxes of one element).
+	sw::Scene s;
+	s.shaders = {{"Brick", 0, 0, {}}};
+	s.classes = {{1, "Wall"}};
+	s.stories = {{0, "Ground", {0, 3}}};
+	s.layers = {"Walls"};
+	const Int32 element = AddElement(s, 0, 0, 0, "Wall");
+	for (int b = 0; b < 75; ++b)
+		AddBox(s, element, 0, {double(b), 0, 0}, {b + 0.5, 1, 1});
+	ReadScene r(Write(s));
+	ASSERT_EQ(r.loader->polygonCount, 450);
+	std::vector<Int32> all(450);
+	for (Int32 i = 0; i < 450; ++i)
+		all[size_t(i)] = i;
+	// The bars shown since the reader's.
+	const size_t shown = kirvo::host::GetStatusHistory().size();
+	auto bars = [shown] {
+		const std::vector<std::string> history = kirvo::host::GetStatusHistory();
+		std::vector<std::string> out;
+		for (size_t i = shown; i < history.size(); ++i)
+			if (history[i].rfind("bar:", 0) == 0)
+				out.push_back(history[i]);
+		return out;
+	};
+
+	// Asked at polygons 0, 200 and 400, and once at the end.
+	const size_t spare = 100;
+	for (size_t i = 0; i < spare; ++i)
+		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+	{
+		Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
+		ASSERT_EQ(polygon.buffers->Allocate(1800, 450), 0);
+		polygon.SetSelection(all.data(), 450);
+		EXPECT_EQ(polygon.Collect(0), 0);
+		EXPECT_EQ(polygon.buffers->entryCount, 450);
+	}
+	EXPECT_EQ(spare - kirvo::host::PendingAnswers(), 4u);
+	EXPECT_EQ(bars(), (std::vector<std::string>{"bar:0", "bar:44", "bar:88", "bar:100"}));
+
+	// Esc at the second question, answered yes: cancelled with the first 200 polygons taken.
+	kirvo::host::ClearAnswers();
+	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+	kirvo::host::PushEsc();
+	kirvo::host::PushYes();
+	Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
+	ASSERT_EQ(polygon.buffers->Allocate(1800, 450), 0);
+	polygon.SetSelection(all.data(), 450);
+	EXPECT_EQ(polygon.Collect(0), POLYGON_CANCELLED);
+	EXPECT_EQ(polygon.buffers->entryCount, 200);
+	EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);
 }

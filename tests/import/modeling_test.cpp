@@ -3,6 +3,8 @@
 
 #include "import_fixture.h"
 
+#include "KIRVO_import_c4d_Optimize.h"
+#include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Polygon.h"
 
 namespace {
@@ -173,4 +175,52 @@ TEST_F(ImportTest, UvwRotationTurnsTheUsedCorners)
 	EXPECT_EQ(triangle.d, Vector(5, 5, 0));
 	const UVWStruct quad = Polygon::RotateUvw(uvw, PI, 4);
 	EXPECT_LT((quad.d - Vector(-5, -5, 0)).GetLength(), 1e-14);
+}
+
+TEST_F(ImportTest, OptimiserShowsProgressAndAsksForCancelEveryTenObjects)
+{
+	// 25 polygon objects below one null: the optimiser asks after objects 1, 11 and 21.
+	BaseDocument* doc = GetActiveDocument();
+	BaseObject* root = BaseObject::Alloc(Onull);
+	doc->InsertObject(root, nullptr);
+	for (Int32 i = 0; i < 25; ++i)
+		doc->InsertObject(MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {CPolygon(0, 1, 2)}), root, root->GetDownLast());
+	Parameters parameters;
+	parameters.document = doc;
+	parameters.optimize = false;
+	parameters.optimize2 = false;
+	auto optimised = [] {
+		Int32 n = 0;
+		for (const std::string& line : kirvo::host::GetConsole())
+			n += line.rfind("Original:", 0) == 0 ? 1 : 0;
+		return n;
+	};
+	auto bars = [] {
+		std::vector<std::string> out;
+		for (const std::string& entry : kirvo::host::GetStatusHistory())
+			if (entry.rfind("bar:", 0) == 0)
+				out.push_back(entry);
+		return out;
+	};
+
+	const size_t spare = 100;
+	for (size_t i = 0; i < spare; ++i)
+		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+	Optimize whole(&parameters);
+	EXPECT_EQ(whole.Run(root, 25), 0);
+	EXPECT_EQ(spare - kirvo::host::PendingAnswers(), 3u);
+	EXPECT_EQ(bars(), (std::vector<std::string>{"bar:0", "bar:40", "bar:80"}));
+	EXPECT_EQ(optimised(), 25);
+
+	// Esc at the third question, answered yes: the run stops after object 21.
+	kirvo::host::ClearAnswers();
+	kirvo::host::ClearConsole();
+	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+	kirvo::host::PushEsc();
+	kirvo::host::PushYes();
+	Optimize cancelled(&parameters);
+	EXPECT_EQ(cancelled.Run(root, 25), OPTIMIZE_CANCELLED);
+	EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);
+	EXPECT_EQ(optimised(), 21);
 }
