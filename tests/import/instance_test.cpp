@@ -4,6 +4,9 @@
 
 #include "import_fixture.h"
 
+#include "kirvo_host_dialog.h"
+#include "KIRVO_import_c4d_Main.h"
+
 namespace {
 
 struct Placement
@@ -36,8 +39,9 @@ Matrix PlacementMatrix(const Placement& p)
 	return m;
 }
 
-// Each placed element is the definition's box under its placement; one plain wall besides.
-sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected)
+// Each placed element is the definition's box under its placement; one plain wall besides. The
+// first placement's element is the one the definition is built from.
+sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected, const std::vector<Placement>& placements = kPlacements)
 {
 	sw::Scene s;
 	s.shaders = {{"Wood", 0, 0, {}}, {"Brick", 0, 0, {}}};
@@ -45,7 +49,7 @@ sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected)
 	s.stories = {{0, "Ground", {0, 3}}};
 	s.layers = {"Interior", "Walls"};
 	AddBox(s, AddElement(s, 1, 0, 0, "Wall"), 1, {0, 0, 0}, {4, 3, 0.3});
-	for (const Placement& p : kPlacements)
+	for (const Placement& p : placements)
 	{
 		const Int32 e = AddElement(s, 0, 0, 0, "Chair element");
 		sw::Element& el = s.elements[size_t(e)];
@@ -198,4 +202,66 @@ TEST_F(ImportTest, DegenerateElementSizesKeepTheDocumentFinite)
 	// The other elements still come back where they were.
 	ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: 0")), expected[0]);
 	ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: 2")), expected[2]);
+}
+
+TEST_F(ImportTest, AMirroredDefinitionKeepsItsOwnGeometry)
+{
+	// The mirrored placement first: the definition is built from a mirrored element.
+	const std::vector<Placement> placements = {kPlacements[1], kPlacements[0], kPlacements[2]};
+	std::vector<std::vector<Vector>> expected;
+	ASSERT_TRUE(Import(Write(InstanceScene(expected, placements), "Room")));
+	// The definition holds the box as drawn, not its mirror image.
+	std::vector<Vector> box;
+	for (int i = 0; i < 8; ++i)
+		box.push_back(Vector((i & 1) ? kHi.x : kLo.x, (i & 2) ? kHi.y : kLo.y, (i & 4) ? kHi.z : kLo.z));
+	ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Definitions/Chair/Chair :: Wood")), box);
+	for (size_t i = 0; i < placements.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		BaseObject* instance = Find("Room/Instances/Chair/Chair :: " + std::to_string(i));
+		ASSERT_NE(instance, nullptr);
+		EXPECT_EQ(instance->GetRelScale().x < 0, placements[i].mirrored);
+		ExpectSamePoints(kirvo::host::WorldPoints(instance), expected[i]);
+	}
+}
+
+TEST_F(ImportTest, UpdateWithoutTheDefinitionNullEndsWith10041)
+{
+	std::vector<std::vector<Vector>> expected;
+	const std::string path = Write(InstanceScene(expected), "Room");
+	ASSERT_TRUE(Import(path));
+	// The user protects the definitions and renames the definition null: the update cannot make it
+	// again, and the instances have nothing to link to.
+	Find("Room/Definitions")->MakeTag(ID_UPDATE_TAG);
+	Find("Room/Definitions/Chair")->SetName(String("Stool"));
+	kirvo::host::ClearPromptLog();
+	EXPECT_FALSE(Import(path, {}, 2));
+	const auto prompts = kirvo::host::GetPromptLog();
+	ASSERT_FALSE(prompts.empty());
+	EXPECT_EQ(prompts.back().text, GeLoadString(10041).GetUtf8());
+	EXPECT_FALSE(GeLoadString(10041).IsEmpty());
+}
+
+TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheInstanceDialog)
+{
+	// The clock moves 1 ms per reading, 1000 s while a dialog is open, and 5 s during the read (the
+	// run's first two readings frame the read).
+	Int64 now = 0;
+	Int32 readings = 0;
+	kirvo::host::SetTimerFunction([&] { return now += ++readings == 2 ? 5000 : 1; });
+	kirvo::host::SetDialogDriver([&now](GeDialog&) { now += 1000000; });
+	std::vector<std::vector<Vector>> expected;
+	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room")));
+	ASSERT_NE(Find("Room/Instances/Chair/Chair :: 0"), nullptr);  // the instance dialog was shown
+	auto seconds = [](const std::string& label) {
+		for (const std::string& line : kirvo::host::GetConsole())
+			if (line.rfind(label, 0) == 0)
+				return std::stod(line.substr(line.find_last_of(' ', line.size() - 9) + 1));
+		ADD_FAILURE() << "no line " << label;
+		return -1.0;
+	};
+	const double load = seconds("File Load Time:"), total = seconds("Total Run Time:");
+	EXPECT_EQ(load, 5.0);
+	EXPECT_GT(total, load);
+	EXPECT_LT(total, 6.0);
 }
