@@ -185,3 +185,45 @@ TEST_F(ImportTest, UpdateRecomputesTheStoredNormalsOfRefilledObjects)
 		}
 	}
 }
+
+TEST_F(ImportTest, UpdateTakesTheHostsImportTagsOffTheEarlierRoot)
+{
+	// Tags 1024180 and 465000404 mark an earlier import as well as the Kirvo tag does; an update
+	// removes them (with undo) and leaves the root with the Kirvo tag only.
+	const struct
+	{
+		const char* label;
+		bool keepKirvoTag;
+		std::vector<Int32> hostTags;
+	} cases[] = {
+		{"with the Kirvo tag", true, {1024180, 465000404, 1024180}},
+		{"marked only by 465000404", false, {465000404}},
+		{"marked only by 1024180", false, {1024180}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		ASSERT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
+		const std::string path = Write(SmallScene(), "Up");
+		ASSERT_TRUE(Import(path));
+		BaseObject* root = Find("Up");
+		if (!c.keepKirvoTag)
+			root->KillTag(ID_KIRVO_TAG);
+		for (Int32 type : c.hostTags)
+			root->MakeTag(type);
+		kirvo::host::ClearUndoLog();
+		ASSERT_TRUE(Import(path, {}, 2));
+
+		EXPECT_EQ(Find("Up"), root);
+		EXPECT_EQ(root->GetNext(), nullptr);  // no second root
+		EXPECT_EQ(root->GetTag(1024180), nullptr);
+		EXPECT_EQ(root->GetTag(465000404), nullptr);
+		EXPECT_NE(root->GetTag(ID_KIRVO_TAG), nullptr);
+		size_t deleted = 0;
+		for (const kirvo::host::UndoRecord& r : kirvo::host::GetUndoLog())
+			deleted += r.type == UNDOTYPE_DELETE && (r.nodeType == 1024180 || r.nodeType == 465000404) ? 1 : 0;
+		EXPECT_EQ(deleted, c.hostTags.size());
+		root->Remove();
+		BaseObject::Free(root);
+	}
+}
