@@ -351,3 +351,47 @@ TEST_F(ImportTest, RefreshRedrawsTheActiveViewOutsideUpdates)
 		active->SetViewLocked(false);
 	}
 }
+
+TEST_F(ImportTest, NoSelectorTitleAndNoNewDocumentEndTheRunWithTheirCodes)
+{
+	const std::string path = Write(SmallScene(), "House");
+	ASSERT_FALSE(GeLoadString(10022).IsEmpty());
+	ASSERT_FALSE(GeLoadString(10013).IsEmpty());
+	auto lastBox = [] {
+		const auto prompts = kirvo::host::GetPromptLog();
+		return prompts.empty() ? std::string() : prompts.back().text;
+	};
+	{
+		SCOPED_TRACE("the file selector's title text is missing: 10022, no selector shown");
+		kirvo::host::RemoveResourceString(16002);
+		EXPECT_FALSE(Import(path));
+		EXPECT_EQ(lastBox(), GeLoadString(10022).GetUtf8());
+		for (const kirvo::host::PromptRecord& r : kirvo::host::GetPromptLog())
+			EXPECT_NE(r.kind, "fileselect");
+		EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+	}
+	{
+		SCOPED_TRACE("the new document cannot be allocated: 10013, no document added");
+		// Each host allocation of a new-document run fails in turn until the document's does (some
+		// failures are survived: those runs make their document).
+		bool seen = false;
+		for (Int32 after = 0; after < 300 && !seen; ++after)
+		{
+			const Int32 documents = kirvo::host::GetDocumentCount();
+			BaseDocument* active = GetActiveDocument();
+			kirvo::host::ClearPromptLog();
+			kirvo::host::FailAllocations(after, 1);
+			const bool imported = Import(path, {}, 0);
+			kirvo::host::FailAllocations(0, 0);
+			seen = lastBox() == GeLoadString(10013).GetUtf8();
+			if (seen)
+			{
+				EXPECT_FALSE(imported);
+				EXPECT_EQ(kirvo::host::GetDocumentCount(), documents);
+				EXPECT_EQ(GetActiveDocument(), active);
+			}
+		}
+		EXPECT_TRUE(seen);
+	}
+}
