@@ -696,6 +696,51 @@ TEST(PreviewData, UpdatePreviewData) {
   EXPECT_EQ(held->itemId, 42);  // kept
 }
 
+TEST(PreviewData, CopyAndUpdateCarryEverySetting) {
+  // A source with every setting away from its default, the time included.
+  PreviewData* source = PreviewData::Allocate();
+  source->flag = true;
+  source->previewKind = 1010;
+  source->previewMode = 2001;
+  source->text.SetFromText("t", -1, 0);
+  source->factor = 0.5;
+  source->matrixSet = true;
+  source->matrix.off = Vector3(1, 2, 3);
+  source->time = TimeValue::FromFraction(3, 2);
+  source->extraNumber = 4;
+  source->extraVector = Vector3(2, 3, 4);
+  source->regionSet = true;
+  source->regionA = 0.1;
+  source->regionB = 0.2;
+  source->regionC = 0.8;
+  source->regionD = 0.9;
+  source->sourceStamp = 5;
+  source->extraId = 6;
+  source->itemId = 7;
+  source->cacheStamp = 8;
+  auto expectTime = [&](const PreviewData* p) {
+    EXPECT_EQ(p->time.GetNumerator(), 3);
+    EXPECT_EQ(p->time.GetDenominator(), 2);
+  };
+
+  PreviewData* copy = PreviewData::Allocate();
+  ASSERT_TRUE(PreviewData::Copy(source, copy, nullptr));
+  EXPECT_EQ(PreviewData::Compare(copy, source), 0);
+  expectTime(copy);
+
+  ValueContainer c;
+  c.SetValue(7, ValueVariant::OfType(kCustomPreview));
+  auto* held = static_cast<PreviewData*>(c.GetCustomData(7, kCustomPreview));
+  ValueVariant given = ValueVariant::OfType(kCustomPreview);
+  ASSERT_TRUE(PreviewData::Copy(source, given.PayloadOfType(kCustomPreview), nullptr));
+  ASSERT_TRUE(c.UpdatePreviewData(given, 7));
+  expectTime(held);
+  EXPECT_EQ(held->regionD, 0.9);
+  EXPECT_EQ(held->itemId, -1);  // its own identity stays
+  PreviewData::Free(copy);
+  PreviewData::Free(source);
+}
+
 // --- colour conversion ---------------------------------------------------------------------------------
 
 TEST(ColorConversion, ReferenceColours) {
