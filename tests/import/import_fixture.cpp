@@ -151,6 +151,18 @@ bool ImportTest::ConsoleHas(const std::string& line)
 	return std::find(c.begin(), c.end(), line) != c.end();
 }
 
+std::vector<std::string> ImportTest::StatusBars(size_t from)
+{
+	const std::vector<std::string> history = kirvo::host::GetStatusHistory();
+	std::vector<std::string> out;
+	for (size_t i = from; i < history.size(); ++i)
+	{
+		if (history[i].rfind("bar:", 0) == 0)
+			out.push_back(history[i]);
+	}
+	return out;
+}
+
 Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name)
 {
 	sw::Element e;

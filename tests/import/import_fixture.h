@@ -35,6 +35,8 @@ protected:
 	static BaseObject* Find(const std::string& path, const BaseDocument* doc = nullptr);
 	static std::vector<std::string> Console() { return kirvo::host::GetConsole(); }
 	static bool ConsoleHas(const std::string& line);
+	// The status bar's percent entries ("bar:<p>") of the host's status history from entry `from` on.
+	static std::vector<std::string> StatusBars(size_t from = 0);
 
 	std::string folder;
 };

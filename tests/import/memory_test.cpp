@@ -172,14 +172,6 @@ TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygon
 		all[size_t(i)] = i;
 	// The bars shown since the reader's.
 	const size_t shown = kirvo::host::GetStatusHistory().size();
-	auto bars = [shown] {
-		const std::vector<std::string> history = kirvo::host::GetStatusHistory();
-		std::vector<std::string> out;
-		for (size_t i = shown; i < history.size(); ++i)
-			if (history[i].rfind("bar:", 0) == 0)
-				out.push_back(history[i]);
-		return out;
-	};
 
 	// Asked at polygons 0, 200 and 400, and once at the end.
 	const size_t spare = 100;
@@ -193,7 +185,7 @@ TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygon
 		EXPECT_EQ(polygon.buffers->entryCount, 450);
 	}
 	EXPECT_EQ(spare - kirvo::host::PendingAnswers(), 4u);
-	EXPECT_EQ(bars(), (std::vector<std::string>{"bar:0", "bar:44", "bar:88", "bar:100"}));
+	EXPECT_EQ(StatusBars(shown), (std::vector<std::string>{"bar:0", "bar:44", "bar:88", "bar:100"}));
 
 	// Esc at the second question, answered yes: cancelled with the first 200 polygons taken.
 	kirvo::host::ClearAnswers();

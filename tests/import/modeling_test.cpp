@@ -195,13 +195,6 @@ TEST_F(ImportTest, OptimiserShowsProgressAndAsksForCancelEveryTenObjects)
 			n += line.rfind("Original:", 0) == 0 ? 1 : 0;
 		return n;
 	};
-	auto bars = [] {
-		std::vector<std::string> out;
-		for (const std::string& entry : kirvo::host::GetStatusHistory())
-			if (entry.rfind("bar:", 0) == 0)
-				out.push_back(entry);
-		return out;
-	};
 
 	const size_t spare = 100;
 	for (size_t i = 0; i < spare; ++i)
@@ -209,7 +202,7 @@ TEST_F(ImportTest, OptimiserShowsProgressAndAsksForCancelEveryTenObjects)
 	Optimize whole(&parameters);
 	EXPECT_EQ(whole.Run(root, 25), 0);
 	EXPECT_EQ(spare - kirvo::host::PendingAnswers(), 3u);
-	EXPECT_EQ(bars(), (std::vector<std::string>{"bar:0", "bar:40", "bar:80"}));
+	EXPECT_EQ(StatusBars(), (std::vector<std::string>{"bar:0", "bar:40", "bar:80"}));
 	EXPECT_EQ(optimised(), 25);
 
 	// Esc at the third question, answered yes: the run stops after object 21.
