@@ -51,6 +51,10 @@ const char* kHelp =
   "                   default at once (box: OK/No/Cancel, file selector: cancel, key: none,\n"
   "                   modal dialog: fails to open).\n"
   "  --home DIR       home folder for host paths (documents folder = DIR/Documents)\n"
+  "  --world FILE     keep the world containers (the import presets among them) in FILE between\n"
+  "                   runs: read at start-up when FILE exists, written at shut-down. Without it\n"
+  "                   every run starts with no world containers. A malformed FILE is refused\n"
+  "                   (exit code 1) and left as it is.\n"
   "  --quiet          do not echo console lines (they are still captured)\n"
   "  --help           this text\n"
   "\n"
@@ -111,6 +115,7 @@ struct Options
   Int32 api = KIRVO_HOST_API_VERSION;
   std::vector<kirvo::host::Answer> answers;
   std::string home;
+  std::string world;
   bool quiet = false;
   std::vector<Step> steps;
 };
@@ -163,6 +168,10 @@ int Parse(int argc, char** argv, Options& o)
       const char* v = need("a folder");
       if (!v) return EXIT_USAGE;
       o.home = v;
+    } else if (a == "--world") {
+      const char* v = need("a file");
+      if (!v) return EXIT_USAGE;
+      o.world = v;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--mode" || a == "--set" || a == "--instances") {
@@ -344,6 +353,13 @@ int main(int argc, char** argv)
   if (rc >= 0) return rc;
 
   kirvo::host::Reset();
+  if (!o.world.empty()) {
+    std::string error;
+    if (!kirvo::host::LoadWorldContainers(o.world, &error)) {
+      std::fprintf(stderr, "kirvo-host: --world: %s\n", error.c_str());
+      return EXIT_USAGE;
+    }
+  }
   if (!o.home.empty()) kirvo::host::SetHomeFolder(o.home);
   if (!o.quiet) kirvo::host::SetConsoleEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   for (const auto& a : o.answers) kirvo::host::PushAnswer(a);
@@ -451,6 +467,11 @@ int main(int argc, char** argv)
   std::size_t left = kirvo::host::PendingAnswers();
   if (left) std::printf("host: %zu scripted answer%s not used\n", left, left == 1 ? "" : "s");
   kirvo::host::UnloadAllPlugins();
+  if (!o.world.empty()) {
+    std::string error;
+    if (!kirvo::host::SaveWorldContainers(o.world, &error))
+      std::fprintf(stderr, "kirvo-host: --world: %s\n", error.c_str());
+  }
   kirvo::host::SetConsoleEcho(nullptr);
   std::printf("host: shut down, exit code %d\n", exitCode);
   return exitCode;

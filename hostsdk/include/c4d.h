@@ -10,6 +10,7 @@
 #include "c4d_basebitmap.h"
 #include "c4d_menu.h"
 #include "c4d_plugin.h"
+#include "c4d_baseselect.h"
 #include "c4d_gui.h"
 #include "c4d_baselist.h"
 #include "c4d_basetag.h"

@@ -21,6 +21,9 @@
 //   closes it (false when none is open). Every start/add/end is appended to the host's undo log
 //   (kirvo_host.h GetUndoLog), with the node's serial, type and name at the time of the call.
 // - Message(MSG_UPDATE) to a document is recorded like any node message.
+// - Document settings: GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT) answers the document's own
+//   settings container (nullptr for other kinds). A new document holds its length unit there under
+//   DOCUMENT_UNITS (2117): a UnitScaleData of scale 1 in centimetres.
 #pragma once
 
 #include "c4d_baselist.h"
@@ -57,6 +60,53 @@ enum : Int32
 
   KIRVO_TYPE_DOCUMENT = 110059,
   KIRVO_TYPE_LAYER = 100004801,
+};
+
+enum : Int32
+{
+  DOCUMENTSETTINGS_DOCUMENT = 2,
+  DOCUMENT_UNITS = 2117,
+  CUSTOMDATATYPE_UNITSCALE = 200000275,
+};
+
+// Length units of a document.
+enum : Int32
+{
+  DOCUMENT_UNIT_UNDEFINED = 0,
+  DOCUMENT_UNIT_KM = 1,
+  DOCUMENT_UNIT_M = 2,
+  DOCUMENT_UNIT_CM = 3,
+  DOCUMENT_UNIT_MM = 4,
+  DOCUMENT_UNIT_UM = 5,
+  DOCUMENT_UNIT_NM = 6,
+  DOCUMENT_UNIT_MILE = 7,
+  DOCUMENT_UNIT_YARD = 8,
+  DOCUMENT_UNIT_FOOT = 9,
+  DOCUMENT_UNIT_INCH = 10,
+};
+
+// A scale and a length unit (custom data type 200000275).
+class KIRVO_API UnitScaleData : public CustomDataType
+{
+public:
+  UnitScaleData() = default;
+  UnitScaleData(Float scale, Int32 unit) : _scale(scale), _unit(unit) {}
+  CustomDataType* Clone() const override { return new UnitScaleData(*this); }
+  Bool IsEqual(const CustomDataType& other) const override;
+  void SetUnitScale(Float scale, Int32 unit)
+  {
+    _scale = scale;
+    _unit = unit;
+  }
+  void GetUnitScale(Float& scale, Int32& unit) const
+  {
+    scale = _scale;
+    unit = _unit;
+  }
+
+private:
+  Float _scale = 1.0;
+  Int32 _unit = DOCUMENT_UNIT_CM;
 };
 
 class KIRVO_API LayerObject : public BaseList2D
@@ -118,6 +168,9 @@ public:
   // The document's handle (its serial; see GetDocumentByHandle).
   Int64 GetHandle() const { return GetSerial(); }
 
+  // Settings of a kind (DOCUMENTSETTINGS_DOCUMENT only); nullptr for other kinds.
+  BaseContainer* GetSettingsInstance(Int32 type);
+
   // Undo.
   Bool StartUndo();
   Bool AddUndo(Int32 type, BaseList2D* node);
@@ -133,6 +186,7 @@ private:
   DocumentExtras _extras;
   Filename _docName;
   Filename _docPath;
+  BaseContainer _documentSettings;
   Int64 _activeObject = 0;
   bool _undoOpen = false;
   bool _changed = false;

@@ -6,12 +6,17 @@
 //
 //   answer kind      fits                                              host program --answer
 //   Yes / No         yes/no and yes/no/cancel boxes, QuestionDialog    yes, no
-//   Ok               OK, OK/Cancel boxes; modal dialogs (confirm)      ok
+//   Ok               OK, OK/Cancel boxes; modal dialogs and the        ok
+//                    rename dialog (confirm)
 //   Cancel           OK/Cancel, yes/no/cancel, retry/cancel boxes;     cancel
-//                    file selector (cancel); modal dialogs (cancel)
+//                    file selector (cancel); modal dialogs and the
+//                    rename dialog (cancel)
 //   Retry            retry/cancel, abort/retry/ignore boxes           retry
-//   DialogOk         modal dialogs (confirm)                          dialog-ok
-//   DialogCancel     modal dialogs (cancel)                           dialog-cancel
+//   DialogOk         modal dialogs, rename dialog (confirm)           dialog-ok
+//   DialogCancel     modal dialogs, rename dialog (cancel)            dialog-cancel
+//   DialogClose      modal dialogs, rename dialog (the window is      dialog-close
+//                    closed without a button)
+//   Text             the rename dialog (confirm with the text)        text=TEXT
 //   File             the file selector (the chosen name)               file=PATH
 //   Key              keyboard polling (GetInputEvent/GetInputState)    esc, key=CODE
 //   NoKey            keyboard polling: one poll that sees no key       nokey
@@ -21,6 +26,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ge_sys.h"
@@ -96,13 +102,19 @@ KIRVO_API Bool RunCommand(Int32 id);
 // ---- scripted answers ---------------------------------------------------------------------------------
 enum class AnswerKind : Int32
 {
-  Yes, No, Ok, Cancel, Retry, DialogOk, DialogCancel, File, Key, NoKey
+  Yes, No, Ok, Cancel, Retry, DialogOk, DialogCancel, File, Key, NoKey, DialogClose, Text
 };
 struct Answer
 {
-  AnswerKind kind;
+  Answer() = default;
+  Answer(AnswerKind k, std::string f = std::string(), Int32 code = 0, std::string t = std::string())
+    : kind(k), file(std::move(f)), key(code), text(std::move(t))
+  {
+  }
+  AnswerKind kind = AnswerKind::Ok;
   std::string file;  // File
   Int32 key = 0;     // Key
+  std::string text;  // Text
 };
 KIRVO_API void PushAnswer(const Answer& a);
 KIRVO_API void PushYes();
@@ -119,11 +131,11 @@ KIRVO_API void ClearAnswers();
 
 struct PromptRecord
 {
-  std::string kind;    // "box", "question", "fileselect", "key", "dialog"
+  std::string kind;    // "box", "question", "fileselect", "key", "dialog", "rename"
   Int32 type = 0;      // box type / selector type / device
-  std::string text;    // box text / selector title / dialog title
-  Int32 answer = 0;    // GEMB_R_*, 1/0 for selector and dialog, key code or 0
-  std::string file;    // chosen file
+  std::string text;    // box text / selector title / dialog title / the name offered for renaming
+  Int32 answer = 0;    // GEMB_R_*, 1/0 for selector, dialog and rename, key code or 0
+  std::string file;    // chosen file / the confirmed name
   bool scripted = false;  // true when a queued answer was used
 };
 KIRVO_API std::vector<PromptRecord> GetPromptLog();
@@ -182,6 +194,25 @@ KIRVO_API void SetMenuTemplate(const std::string& name, const BaseContainer& bc)
 KIRVO_API void RebuildMenus();
 // The menu as text lines (kind and value, indented by depth), for the host program and tests.
 KIRVO_API std::vector<std::string> DumpMenu(const std::string& name);
+
+// ---- world containers on disk ------------------------------------------------------------------------------
+// The world containers (GetWorldPluginData) kept in a text file between runs of the host program:
+//   kirvo-world 1
+//   world <id>                     one world container, up to its "end"
+//     long <key> <Int32>           (Bools are Int32 in containers)
+//     llong <key> <Int64>
+//     float <key> <number>         (17 significant digits, inf and nan included)
+//     vector <key> <x> <y> <z>
+//     string <key> "<text>"        (escapes \" \\ \n \t)
+//     filename <key> "<text>"
+//     container <key> <id>         a sub-container, up to its "end" (nested at most 64 deep)
+//     end
+// Values of other kinds are not kept. Save writes to a temporary name beside the file and renames it
+// into place (false, with the reason, when that fails). Load replaces every world container by those of
+// the file; a missing file answers true with no world containers; a malformed one answers false with
+// "<file>:<line>: <reason>" and leaves the world containers as they were.
+KIRVO_API Bool SaveWorldContainers(const std::string& path, std::string* error);
+KIRVO_API Bool LoadWorldContainers(const std::string& path, std::string* error);
 
 // ---- resources ------------------------------------------------------------------------------------------
 // Loads a string table file / res folder directly (tests). See c4d_resource.h for the format.

@@ -18,6 +18,7 @@ void Reset()
   s.world.clear();
   s.strings.clear();
   s.descriptions.clear();
+  s.resFolder.clear();
   s.timerMode = 0;
   s.timerFn = nullptr;
   s.status = StatusBar();
@@ -84,6 +85,8 @@ Bool ParseAnswer(const std::string& w, Answer* out)
   else if (w == "retry") a.kind = AnswerKind::Retry;
   else if (w == "dialog-ok") a.kind = AnswerKind::DialogOk;
   else if (w == "dialog-cancel") a.kind = AnswerKind::DialogCancel;
+  else if (w == "dialog-close") a.kind = AnswerKind::DialogClose;
+  else if (w.compare(0, 5, "text=") == 0) { a.kind = AnswerKind::Text; a.text = w.substr(5); }
   else if (w == "esc") { a.kind = AnswerKind::Key; a.key = KEY_ESC; }
   else if (w == "nokey") a.kind = AnswerKind::NoKey;
   else if (w.compare(0, 5, "file=") == 0 && w.size() > 5) { a.kind = AnswerKind::File; a.file = w.substr(5); }

@@ -574,6 +574,18 @@ BaseDocument::BaseDocument() : BaseList2D(KIRVO_TYPE_DOCUMENT)
   Int32 n = ++Reg().docCounter;
   _docName = Filename(String("Untitled " + std::to_string(n)));
   SetName(_docName.GetString());
+  _documentSettings.SetData(DOCUMENT_UNITS, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT_CM)));
+}
+
+BaseContainer* BaseDocument::GetSettingsInstance(Int32 type)
+{
+  return type == DOCUMENTSETTINGS_DOCUMENT ? &_documentSettings : nullptr;
+}
+
+Bool UnitScaleData::IsEqual(const CustomDataType& other) const
+{
+  const UnitScaleData* o = dynamic_cast<const UnitScaleData*>(&other);
+  return o && o->_scale == _scale && o->_unit == _unit;
 }
 
 BaseDocument::~BaseDocument()

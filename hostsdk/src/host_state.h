@@ -70,6 +70,7 @@ struct HostState
   // resources
   std::map<Int32, StringEntry> strings;
   std::vector<DescriptionResource> descriptions;
+  std::string resFolder;  // the loaded resource folder (dialog resources are read from it)
 
   // timer
   int timerMode = 0;  // 0 real, 1 sequence, 2 function

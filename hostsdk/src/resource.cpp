@@ -9,76 +9,14 @@
 #include <sstream>
 
 #include "host_state.h"
+#include "resource_text.h"
 
 using namespace kirvo::internal;
+using namespace kirvo::resource_text;
 
 GeResource g_resource;
 
 namespace {
-
-void ResourceError(const std::string& file, int line, const std::string& reason)
-{
-  GeConsoleOut(String("Resource error: " + file + ":" + std::to_string(line) + ": " + reason));
-}
-
-void SkipSpace(const std::string& s, std::size_t& i)
-{
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r')) ++i;
-}
-
-// Parses "..." at i (with escapes); false when malformed.
-bool ParseQuoted(const std::string& s, std::size_t& i, std::string& out)
-{
-  if (i >= s.size() || s[i] != '"') return false;
-  ++i;
-  out.clear();
-  while (i < s.size()) {
-    char c = s[i++];
-    if (c == '"') return true;
-    if (c == '\\' && i < s.size()) {
-      char e = s[i++];
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        default: out += '\\'; out += e; break;
-      }
-      continue;
-    }
-    out += c;
-  }
-  return false;
-}
-
-bool ParseWord(const std::string& s, std::size_t& i, std::string& out)
-{
-  out.clear();
-  while (i < s.size() && !std::isspace(UChar(s[i])) && s[i] != '"') out += s[i++];
-  return !out.empty();
-}
-
-bool ParseInt(const std::string& w, Int32& v)
-{
-  if (w.empty()) return false;
-  std::size_t k = (w[0] == '-' || w[0] == '+') ? 1 : 0;
-  if (k == w.size()) return false;
-  long long x = 0;
-  for (std::size_t j = k; j < w.size(); ++j) {
-    if (!std::isdigit(UChar(w[j]))) return false;
-    x = x * 10 + (w[j] - '0');
-    if (x > 2147483648LL) return false;  // stops long digit runs before they overflow
-  }
-  if (w[0] == '-') x = -x;
-  if (x < INT32_MIN || x > INT32_MAX) return false;
-  v = Int32(x);
-  return true;
-}
-
-bool IsComment(const std::string& s, std::size_t i)
-{
-  return i >= s.size() || s[i] == '#' || (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '/');
-}
 
 bool LoadStringTable(const std::string& path, std::map<Int32, StringEntry>& out)
 {
@@ -260,6 +198,7 @@ Bool kirvo::host::LoadResourceFolder(const std::string& resFolder)
   HostState& s = State();
   s.strings = strings;
   s.descriptions = descs;
+  s.resFolder = resFolder;
   return true;
 }
 

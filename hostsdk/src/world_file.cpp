@@ -1,0 +1,255 @@
+// World containers kept in a text file between runs (format in kirvo_host.h).
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "host_state.h"
+#include "resource_text.h"
+
+using namespace kirvo::internal;
+using namespace kirvo::resource_text;
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+std::string Escaped(const String& s)
+{
+  std::string out = "\"";
+  for (char c : s.GetUtf8()) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c; break;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(Float v)
+{
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+void Write(std::ostream& out, const BaseContainer& bc, int depth)
+{
+  const std::string indent(std::size_t(depth) * 2, ' ');
+  for (Int32 i = 0; i < bc.GetCount(); ++i) {
+    const Int32 key = bc.GetIndexId(i);
+    const GeData& v = *bc.GetIndexData(i);
+    switch (v.GetType()) {
+      case DA_LONG: out << indent << "long " << key << " " << v.GetInt32() << "\n"; break;
+      case DA_LLONG: out << indent << "llong " << key << " " << v.GetInt64() << "\n"; break;
+      case DA_REAL: out << indent << "float " << key << " " << Number(v.GetFloat()) << "\n"; break;
+      case DA_VECTOR: {
+        const Vector x = v.GetVector();
+        out << indent << "vector " << key << " " << Number(x.x) << " " << Number(x.y) << " " << Number(x.z) << "\n";
+        break;
+      }
+      case DA_STRING: out << indent << "string " << key << " " << Escaped(v.GetString()) << "\n"; break;
+      case DA_FILENAME: out << indent << "filename " << key << " " << Escaped(v.GetFilename().GetString()) << "\n"; break;
+      case DA_CONTAINER:
+        if (depth < kMaxDepth) {
+          out << indent << "container " << key << " " << v.GetContainer()->GetId() << "\n";
+          Write(out, *v.GetContainer(), depth + 1);
+          out << indent << "end\n";
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+bool ParseFloatWord(const std::string& w, Float* out)
+{
+  if (w.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(w.c_str(), &end);
+  if (end != w.c_str() + w.size()) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseInt64Word(const std::string& w, Int64* out)
+{
+  if (w.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(w.c_str(), &end, 10);
+  if (end != w.c_str() + w.size() || errno == ERANGE) return false;
+  *out = v;
+  return true;
+}
+
+class Reader
+{
+public:
+  bool Line(const std::string& line, std::string* reason)
+  {
+    std::size_t i = 0;
+    SkipSpace(line, i);
+    if (IsComment(line, i)) return true;
+    std::string kw;
+    ParseWord(line, i, kw);
+    SkipSpace(line, i);
+    if (!_header) {
+      std::string version;
+      if (kw != "kirvo-world" || !ParseWord(line, i, version) || version != "1") return Fail(reason, "not a kirvo-world 1 file");
+      _header = true;
+      return Rest(line, i, reason);
+    }
+    if (kw == "end") {
+      if (_open.empty()) return Fail(reason, "end without an open container");
+      BaseContainer done = _open.back().second;
+      const Int32 key = _open.back().first;
+      _open.pop_back();
+      if (_open.empty()) _world[key] = done;
+      else _open.back().second.SetContainer(key, done);
+      return Rest(line, i, reason);
+    }
+    Int32 key = 0;
+    std::string w;
+    if (!ParseWord(line, i, w) || !ParseInt(w, key)) return Fail(reason, "expected a key");
+    SkipSpace(line, i);
+    if (kw == "world") {
+      if (!_open.empty()) return Fail(reason, "world inside a container");
+      _open.emplace_back(key, BaseContainer(key));
+      return Rest(line, i, reason);
+    }
+    if (_open.empty()) return Fail(reason, kw + " outside a world container");
+    BaseContainer& bc = _open.back().second;
+    if (kw == "container") {
+      Int32 id = 0;
+      if (!ParseWord(line, i, w) || !ParseInt(w, id)) return Fail(reason, "expected a container id");
+      if (int(_open.size()) > kMaxDepth) return Fail(reason, "containers nested deeper than 64");
+      _open.emplace_back(key, BaseContainer(id));
+      return Rest(line, i, reason);
+    }
+    if (kw == "long" || kw == "llong") {
+      Int64 v = 0;
+      if (!ParseWord(line, i, w) || !ParseInt64Word(w, &v) || (kw == "long" && (v < INT32_MIN || v > INT32_MAX)))
+        return Fail(reason, "bad " + kw + " value");
+      if (kw == "long") bc.SetInt32(key, Int32(v));
+      else bc.SetInt64(key, v);
+    } else if (kw == "float" || kw == "vector") {
+      Float x[3] = {0, 0, 0};
+      const int n = kw == "float" ? 1 : 3;
+      for (int k = 0; k < n; ++k) {
+        SkipSpace(line, i);
+        if (!ParseWord(line, i, w) || !ParseFloatWord(w, &x[k])) return Fail(reason, "bad " + kw + " value");
+      }
+      if (n == 1) bc.SetFloat(key, x[0]);
+      else bc.SetVector(key, Vector(x[0], x[1], x[2]));
+    } else if (kw == "string" || kw == "filename") {
+      std::string text;
+      if (!ParseQuoted(line, i, text)) return Fail(reason, "bad text");
+      if (kw == "string") bc.SetString(key, String(text));
+      else bc.SetFilename(key, Filename(String(text)));
+    } else {
+      return Fail(reason, "unknown value kind " + kw);
+    }
+    return Rest(line, i, reason);
+  }
+
+  bool Finish(std::string* reason)
+  {
+    if (!_header) return Fail(reason, "not a kirvo-world 1 file");
+    if (!_open.empty()) return Fail(reason, "container " + std::to_string(_open.back().first) + " is not closed by end");
+    return true;
+  }
+
+  std::map<Int32, BaseContainer> _world;
+
+private:
+  static bool Fail(std::string* reason, const std::string& r)
+  {
+    *reason = r;
+    return false;
+  }
+  static bool Rest(const std::string& line, std::size_t i, std::string* reason)
+  {
+    SkipSpace(line, i);
+    return i >= line.size() ? true : Fail(reason, "unexpected text after the value");
+  }
+
+  bool _header = false;
+  std::vector<std::pair<Int32, BaseContainer>> _open;
+};
+
+}  // namespace
+
+namespace kirvo {
+namespace host {
+
+Bool SaveWorldContainers(const std::string& path, std::string* error)
+{
+  std::ostringstream out;
+  out << "kirvo-world 1\n";
+  for (const auto& w : State().world) {
+    out << "world " << w.first << "\n";
+    Write(out, *w.second, 1);
+    out << "end\n";
+  }
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    f << out.str();
+    f.flush();
+    if (!f) {
+      std::remove(temp.c_str());
+      if (error) *error = "cannot write " + temp;
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    if (error) *error = "cannot rename " + temp + " to " + path;
+    return false;
+  }
+  return true;
+}
+
+Bool LoadWorldContainers(const std::string& path, std::string* error)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (::access(path.c_str(), F_OK) != 0) {
+      State().world.clear();
+      return true;
+    }
+    if (error) *error = path + ":0: cannot open the file";
+    return false;
+  }
+  Reader r;
+  std::string line, reason;
+  int no = 0;
+  while (std::getline(in, line)) {
+    ++no;
+    if (!r.Line(line, &reason)) {
+      if (error) *error = path + ":" + std::to_string(no) + ": " + reason;
+      return false;
+    }
+  }
+  if (!r.Finish(&reason)) {
+    if (error) *error = path + ":" + std::to_string(no) + ": " + reason;
+    return false;
+  }
+  auto& world = State().world;
+  world.clear();
+  for (auto& w : r._world) world[w.first].reset(new BaseContainer(w.second));
+  return true;
+}
+
+}  // namespace host
+}  // namespace kirvo
