@@ -243,16 +243,7 @@ bool LoadDialogResourceFile(Int32 id, DialogResource* out)
   const std::string& res = State().resFolder;
   if (res.empty()) return false;
   const std::string folder = res + "/dialogs";
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* ent = ::readdir(dir)) {
-      std::string n = ent->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".res") == 0) names.push_back(n);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  for (const auto& n : names) {
+  for (const auto& n : ResFiles(folder)) {
     const std::string path = folder + "/" + n;
     Int32 first = 0;
     if (!FirstDialogId(path, &first) || first != id) continue;

@@ -181,19 +181,10 @@ Bool kirvo::host::LoadResourceFolder(const std::string& resFolder)
   if (!LoadStringTable(resFolder + "/strings_en-US/c4d_strings.str", strings)) return false;
   std::vector<DescriptionResource> descs;
   std::string ddir = resFolder + "/description";
-  if (DIR* dir = ::opendir(ddir.c_str())) {
-    std::vector<std::string> names;
-    while (dirent* ent = ::readdir(dir)) {
-      std::string n = ent->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".res") == 0) names.push_back(n);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const auto& n : names) {
-      DescriptionResource d;
-      if (!LoadDescriptionFile(ddir + "/" + n, d)) return false;
-      descs.push_back(d);
-    }
+  for (const auto& n : ResFiles(ddir)) {
+    DescriptionResource d;
+    if (!LoadDescriptionFile(ddir + "/" + n, d)) return false;
+    descs.push_back(d);
   }
   HostState& s = State();
   s.strings = strings;

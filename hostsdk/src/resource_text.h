@@ -1,7 +1,10 @@
 // Internal: the text rules shared by the resource files (string table, descriptions, dialogs).
 #pragma once
 
+#include <algorithm>
 #include <cctype>
+#include <dirent.h>
+#include <vector>
 #include <cstdint>
 #include <string>
 
@@ -74,6 +77,21 @@ inline bool ParseInt(const std::string& w, Int32& v)
 inline bool IsComment(const std::string& s, std::size_t i)
 {
   return i >= s.size() || s[i] == '#' || (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '/');
+}
+
+// The names of the "*.res" files of a folder, sorted (none when the folder is missing).
+inline std::vector<std::string> ResFiles(const std::string& folder)
+{
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* ent = ::readdir(dir)) {
+      std::string n = ent->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".res") == 0) names.push_back(n);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace resource_text

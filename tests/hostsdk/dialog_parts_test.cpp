@@ -18,6 +18,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* kOptions = R"(# a sample
+DIALOG 500 DLG_SAMPLE "Sample options"
+GROUP 10 "Mode" COLS 2 H FIT
+  RADIOGROUP 11
+    RADIOBUTTON 12 "New"
+    RADIOBUTTON 13 "Active" DISABLED
+  END
+  LISTVIEW 14 SIZE 200 80
+END
+STATICTEXT 20 "Scale:" H LEFT
+EDITNUMBER 21 ARROWS
+EDITTEXT 22 H FIT V FIT
+CHECKBOX 23 "Weld"
+COMBOBOX 24
+CHILD 1 "First"
+CHILD -1
+CHILD 2 "Second"
+LISTBOX 25
+CHILD 0 "Folder: x"
+BUTTON 26 "Help"
+USERAREA 27 SIZE 40 10
+CUSTOMGUI 28 HYPERLINK "link"
+CUSTOMGUI 29 1000475
+SEPARATOR
+)";
+
 class DialogParts : public ::testing::Test
 {
 protected:
@@ -37,6 +63,13 @@ protected:
   }
   void WriteDialog(const std::string& name, const std::string& text) { std::ofstream(res + "/dialogs/" + name) << text; }
   bool LoadRes() { return h::LoadResourceFolder(res); }
+  // The sample dialog below, laid out.
+  void LayOutSample(GeDialog& d)
+  {
+    WriteDialog("s.res", kOptions);
+    ASSERT_TRUE(LoadRes());
+    ASSERT_TRUE(h::LayoutDialog(d));
+  }
 
   std::string res;
 };
@@ -67,31 +100,6 @@ public:
   }
 };
 
-const char* kOptions = R"(# a sample
-DIALOG 500 DLG_SAMPLE "Sample options"
-GROUP 10 "Mode" COLS 2 H FIT
-  RADIOGROUP 11
-    RADIOBUTTON 12 "New"
-    RADIOBUTTON 13 "Active" DISABLED
-  END
-  LISTVIEW 14 SIZE 200 80
-END
-STATICTEXT 20 "Scale:" H LEFT
-EDITNUMBER 21 ARROWS
-EDITTEXT 22 H FIT V FIT
-CHECKBOX 23 "Weld"
-COMBOBOX 24
-CHILD 1 "First"
-CHILD -1
-CHILD 2 "Second"
-LISTBOX 25
-CHILD 0 "Folder: x"
-BUTTON 26 "Help"
-USERAREA 27 SIZE 40 10
-CUSTOMGUI 28 HYPERLINK "link"
-CUSTOMGUI 29 1000475
-SEPARATOR
-)";
 
 }  // namespace
 
@@ -294,10 +302,8 @@ TEST_F(DialogParts, OneCustomGuiServesBitmapButtonAndHyperlink)
 
 TEST_F(DialogParts, ListViewItemsAndSelection)
 {
-  WriteDialog("s.res", kOptions);
-  ASSERT_TRUE(LoadRes());
   ResourceDialog d(500);
-  ASSERT_TRUE(h::LayoutDialog(d));
+  LayOutSample(d);
   SimpleListView list;
   EXPECT_FALSE(list.AttachListView(&d, 21));
   EXPECT_EQ(list.GetItemCount(), 0);  // not attached
@@ -355,10 +361,8 @@ TEST_F(DialogParts, ListViewItemsAndSelection)
 
 TEST_F(DialogParts, RadioButtonsChoicesAndNumbers)
 {
-  WriteDialog("s.res", kOptions);
-  ASSERT_TRUE(LoadRes());
   ResourceDialog d(500);
-  ASSERT_TRUE(h::LayoutDialog(d));
+  LayOutSample(d);
   // A radio button reports under its group; a disabled one is refused.
   EXPECT_TRUE(h::ClickGadget(d, 12));
   EXPECT_FALSE(h::ClickGadget(d, 13));
@@ -449,10 +453,8 @@ TEST_F(DialogParts, ClosingAnswersAndTheRenameDialog)
 
 TEST_F(DialogParts, DialogScripts)
 {
-  WriteDialog("s.res", kOptions);
-  ASSERT_TRUE(LoadRes());
   ResourceDialog d(500);
-  ASSERT_TRUE(h::LayoutDialog(d));
+  LayOutSample(d);
   SimpleListView list;
   ASSERT_TRUE(list.AttachListView(&d, 14));
   list.SetItem(0, BaseContainer());
