@@ -154,6 +154,21 @@ inline Bytes FromHex(const std::string& hex) {
   return out;
 }
 
+// A value written alone and read back by the library's reader, with the header's version set to
+// `version`; `ok` reports the read.
+inline scenelib::ValueVariant ValueRoundTrip(const scenelib::ValueVariant& value, scenelib::Int32 version = 21000,
+                                             bool* ok = nullptr) {
+  Bytes file = WriteScene([&](scenelib::HyperFile& hf) { value.Write(&hf); });
+  if (file.size() >= 13) {
+    for (int i = 0; i < 4; ++i) file[8 + i] = static_cast<unsigned char>(static_cast<scenelib::UInt32>(version) >> (24 - 8 * i));
+  }
+  scenelib::ValueVariant read;
+  bool good = false;
+  const bool opened = ReadScene(file, [&](scenelib::HyperFile& hf) { good = read.Read(&hf) && hf.BytesLeft() == 0; });
+  if (ok != nullptr) *ok = opened && good;
+  return read;
+}
+
 // Entries 1 to 11 of a container with one value of every plain kind (nested containers under 11).
 inline void FillPlainKinds(scenelib::ValueContainer* c) {
   using namespace scenelib;

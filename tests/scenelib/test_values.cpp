@@ -118,17 +118,16 @@ TEST(ValueVariant, CustomTypesOfTheCore) {
 }
 
 TEST(ValueVariant, RegistrationPointForModelTypes) {
-  // The gradient is declared (id, level 1) but cannot be made until its handlers are supplied.
+  // The document model's types are declared with their levels and complete on first use.
   EXPECT_TRUE(IsKnownCustomDataType(kCustomColorGradient));
   EXPECT_EQ(CustomDataChunkLevel(kCustomColorGradient), 1);
   EXPECT_EQ(CustomDataChunkLevel(kCustomSplineCurve), 9);
   EXPECT_EQ(CustomDataChunkLevel(kCustomReflectanceLayers), 11);
   EXPECT_EQ(CustomDataChunkLevel(424242), -1);
   EXPECT_FALSE(CompleteCustomDataType(424242, CustomDataHandlers()));
-  if (!IsCustomDataTypeComplete(kCustomColorGradient)) {
-    EXPECT_TRUE(ValueVariant::OfType(kCustomColorGradient).IsEmpty());
-  }
-  // The document model completes a type (here with stand-in handlers on an Int32 object).
+  EXPECT_TRUE(IsCustomDataTypeComplete(kCustomColorGradient));
+  EXPECT_TRUE(IsCustomDataTypeComplete(kCustomSplineCurve));
+  // Completing a type again replaces its handlers (here stand-ins on an Int32 object).
   CustomDataHandlers h;
   h.allocate = []() -> void* { return NewObject<Int32>(41); };
   h.free = [](void* o) {
@@ -148,6 +147,9 @@ TEST(ValueVariant, RegistrationPointForModelTypes) {
   ValueVariant copy(spline);
   EXPECT_EQ(*static_cast<Int32*>(copy.PayloadOfType(kCustomSplineCurve)), 41);
   EXPECT_FALSE(copy.Equals(spline));
+  spline.Release();
+  copy.Release();
+  RegisterDocumentModelTypes();  // the real handlers back for the tests that follow
 }
 
 TEST(ValueVariant, CompareRules) {

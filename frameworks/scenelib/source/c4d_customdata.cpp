@@ -40,6 +40,8 @@ void RegisterCoreCustomDataTypes() {
   preview.compare = &PreviewData::Compare;
   preview.write = &PreviewData::Write;
   CompleteCustomDataType(kCustomPreview, preview);
+
+  RegisterDocumentModelTypes();
 }
 
 // --- UnitScaleData -----------------------------------------------------------------------------------

@@ -11,8 +11,10 @@ namespace scenelib {
 
 class HyperFile;
 
-// Completes the core's own custom types in the variant's table (called on first use).
+// Completes the core's own custom types in the variant's table (called on first use), then those of
+// the document model (RegisterDocumentModelTypes).
 void RegisterCoreCustomDataTypes();
+void RegisterDocumentModelTypes();
 
 struct UnitScaleData {
   Float64 scale = 1.0;

@@ -129,6 +129,7 @@ class HyperFile {
   void LeaveNesting() { --nesting_; }
 
   Bool ReadMarker(Int32* marker);  // one type byte: 1 chunk start, 2 chunk end, else a value type
+  Bool PeekMarker(Int32* marker);  // the next type byte, left for the next read
   Bool ReadChunkHeader(Int32* id, Int32* level);  // after a chunk-start marker
   Bool ExpectValueType(Int32 type);
   Bool AcceptChunkEnd() { return Ok(); }
@@ -178,6 +179,7 @@ class HyperFile {
   Int32 fileVersion_ = 6000;
   Int64 fileLength_ = 0;
   Int32 nesting_ = 0;
+  Int32 peeked_ = -1;  // a type byte read ahead by PeekMarker
   HyperFileCapture* capture_ = nullptr;  // ReadChunkAsBlock: the bytes read are kept
 };
 

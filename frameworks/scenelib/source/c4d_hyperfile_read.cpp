@@ -62,7 +62,7 @@ Bool HyperFile::OpenForReading(Int32 ident, const FilePath& path) {
 
 Int64 HyperFile::BytesLeft() {
   if (!file_.IsOpen()) return 0;
-  const Int64 left = fileLength_ - file_.GetPosition();
+  const Int64 left = fileLength_ - file_.GetPosition() + (peeked_ >= 0 ? 1 : 0);
   return left > 0 ? left : 0;
 }
 
@@ -96,6 +96,12 @@ bool HyperFile::RawBytes(void* destination, Int64 n) {
     SetError(kHfErrorEnd);
     return false;
   }
+  if (n > 0 && peeked_ >= 0) {  // the byte read ahead comes first (and was kept when it was read)
+    UInt8* d = static_cast<UInt8*>(destination);
+    d[0] = static_cast<UInt8>(peeked_);
+    peeked_ = -1;
+    return RawBytes(d + 1, n - 1);
+  }
   if (n > 0 && file_.ReadBytes(destination, n) != n) {
     SetError(kHfErrorEnd);
     return false;
@@ -118,6 +124,16 @@ Bool HyperFile::ReadMarker(Int32* marker) {
   UInt8 b = 0;
   if (!RawBytes(&b, 1)) return false;
   if (marker != nullptr) *marker = b;
+  return true;
+}
+
+Bool HyperFile::PeekMarker(Int32* marker) {
+  if (peeked_ < 0) {
+    UInt8 b = 0;
+    if (!RawBytes(&b, 1)) return false;
+    peeked_ = b;
+  }
+  if (marker != nullptr) *marker = peeked_;
   return true;
 }
 

@@ -1,0 +1,14 @@
+// The custom data types of the document model, completed in the value variant's table together
+// with the core's own types on the table's first use.
+#include "c4d_colorgradient.h"
+#include "c4d_customdata.h"
+#include "c4d_splinecurve.h"
+
+namespace scenelib {
+
+void RegisterDocumentModelTypes() {
+  ColorGradient::Register();
+  SplineCurve::Register();
+}
+
+}  // namespace scenelib
