@@ -7,9 +7,9 @@ extern const VersionTables kBuiltInVersions[] = {
     // name   enum table        channel table  shader table        default table
     {"1_2", &kEnumTable_1_2, nullptr, &kShaderTable_1_2, nullptr},
     {"1_5", &kEnumTable_1_5, nullptr, &kShaderTable_1_5, nullptr},
-    {"1_6", &kEnumTable_1_6, nullptr, nullptr, nullptr},
-    {"1_7", &kEnumTable_1_6, nullptr, nullptr, nullptr},
-    {"1_8", &kEnumTable_1_6, nullptr, nullptr, nullptr},
+    {"1_6", &kEnumTable_1_6, nullptr, &kShaderTable_1_6, nullptr},
+    {"1_7", &kEnumTable_1_6, nullptr, &kShaderTable_1_7, nullptr},
+    {"1_8", &kEnumTable_1_6, nullptr, &kShaderTable_1_8, nullptr},
 };
 extern const std::size_t kBuiltInVersionCount = sizeof(kBuiltInVersions) / sizeof(kBuiltInVersions[0]);
 

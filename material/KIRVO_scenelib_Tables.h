@@ -216,5 +216,8 @@ extern const RowTable<EnumRow> kEnumTable_1_5;
 extern const RowTable<EnumRow> kEnumTable_1_6;  // serves "1_6", "1_7" and "1_8"
 extern const RowTable<ShaderRow> kShaderTable_1_2;
 extern const RowTable<ShaderRow> kShaderTable_1_5;
+extern const RowTable<ShaderRow> kShaderTable_1_6;
+extern const RowTable<ShaderRow> kShaderTable_1_7;  // the spans of "1_6" and its own rows
+extern const RowTable<ShaderRow> kShaderTable_1_8;  // the spans of "1_7" and its own rows
 
 }  // namespace kirvo_material
