@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+MIRC4D_BEGIN
+
 namespace {
 
 // Drops a UTF-8 sequence that the length cut left incomplete at the end.
@@ -72,3 +74,5 @@ void ConsolePrintString(const String& text)
 	mirc4d::TextToUtf8Buffer(text, buffer, kConsoleBufferSize);
 	WriteLine(buffer);
 }
+
+MIRC4D_END

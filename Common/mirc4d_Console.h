@@ -5,6 +5,8 @@
 
 #include "mirc4d_Host.h"
 
+MIRC4D_BEGIN
+
 // Size of the console line buffer; longer lines are cut to one byte less.
 constexpr int kConsoleBufferSize = 2048;
 
@@ -17,3 +19,5 @@ void ConsolePrintString(const String& text);
 
 // Removes every '\n' from a zero-terminated text in place; answers the new length.
 size_t RemoveNewlines(char* text);
+
+MIRC4D_END

@@ -1,6 +1,9 @@
 #include "mirc4d_String.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+MIRC4D_BEGIN
 
 using namespace mirc4d;
 
@@ -50,10 +53,10 @@ PtrArray<Int32> SplitStringToInts(const String& text, const String& delimiter)
 		const std::string utf8 = TextToUtf8(piece);
 		// Like atoi, but a number out of range is clamped instead of overflowing.
 		long value = std::strtol(utf8.c_str(), nullptr, 10);
-		if (value > LIMIT_INT32_MAX)
-			value = LIMIT_INT32_MAX;
-		else if (value < -LIMIT_INT32_MAX - 1)
-			value = -LIMIT_INT32_MAX - 1;
+		if (value > INT32_MAX)
+			value = INT32_MAX;
+		else if (value < INT32_MIN)
+			value = INT32_MIN;
 		numbers.Append(static_cast<Int32>(value));
 	});
 	return numbers;
@@ -86,7 +89,7 @@ Bool IsStringEmpty(const String& text)
 
 Bool IsFilenameEmpty(const Filename& name)
 {
-	return IsStringEmpty(name.GetString());
+	return IsStringEmpty(FileNameText(name));
 }
 
 String StringFromUtf8(const char* utf8)
@@ -117,6 +120,34 @@ String RemoveWhitespace(const String& text)
 	return TextFromChars(kept);
 }
 
+String SafeTextureFileName(const String& storedName)
+{
+	// Last component, split at "/" and "\".
+	Int32 start = 0;
+	const Int32 length = TextLength(storedName);
+	for (Int32 i = 0; i < length; ++i)
+	{
+		const TextChar c = TextCharAt(storedName, i);
+		if (c == U'/' || c == U'\\')
+			start = i + 1;
+	}
+	const String name = TextPart(storedName, start, length - start);
+	const Int32 n = TextLength(name);
+	if (n == 0 || IsSameString(name, TextLiteral(".")) || IsSameString(name, TextLiteral("..")))
+		return String();
+	// Drive prefix ("C:x").
+	const TextChar first = n >= 2 ? TextCharAt(name, 0) : 0;
+	if (n >= 2 && TextCharAt(name, 1) == U':' && ((first >= U'A' && first <= U'Z') || (first >= U'a' && first <= U'z')))
+		return String();
+	for (Int32 i = 0; i < n; ++i)
+	{
+		const TextChar c = TextCharAt(name, i);
+		if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+			return String();
+	}
+	return name;
+}
+
 String StringFromInt(Int32 value)
 {
 	return TextFromInt(value);
@@ -134,3 +165,5 @@ void ReleaseStrings(String* texts, Int32 count)
 	for (Int32 i = count - 1; i >= 0; --i)
 		ReleaseString(texts[i]);
 }
+
+MIRC4D_END

@@ -6,6 +6,8 @@
 #include "mirc4d_Host.h"
 #include "mirc4d_Vector.h"
 
+MIRC4D_BEGIN
+
 // Pieces of text between one-character delimiters; empty pieces are kept, an empty text gives
 // one empty piece. Only the first character of delimiter counts.
 PtrArray<String> SplitString(const String& text, const String& delimiter);
@@ -31,5 +33,11 @@ Bool StringContains(const String& text, const String& part);
 String RemoveWhitespace(const String& text);
 String StringFromInt(Int32 value);
 
+// The last component of a stored file name (split at "/" and "\"), when it is safe to create in a
+// folder: not empty, not "." or "..", no drive prefix, no control character. Empty when refused.
+String SafeTextureFileName(const String& storedName);
+
 void ReleaseString(String& text);
 void ReleaseStrings(String* texts, Int32 count);
+
+MIRC4D_END

@@ -6,6 +6,8 @@
 
 #include "mirc4d_Host.h"
 
+MIRC4D_BEGIN
+
 template <typename T>
 class PtrArray
 {
@@ -53,6 +55,25 @@ public:
 		return true;
 	}
 
+	// Appends a default-constructed item and answers it; nullptr (array unchanged) when memory is
+	// short.
+	T* AppendNew()
+	{
+		if (count >= capacity)
+		{
+			if (capacity > (1 << 29))
+				return nullptr;
+			if (!Grow(items ? capacity * 2 : 2))
+				return nullptr;
+		}
+		void* block = mirc4d::Alloc(sizeof(T));
+		if (!block)
+			return nullptr;
+		T* item = new (block) T();
+		items[count++] = item;
+		return item;
+	}
+
 	// Moves the pointers into a new item array of newCapacity entries.
 	bool Grow(int newCapacity)
 	{
@@ -91,3 +112,53 @@ public:
 	int capacity = 0;
 	T** items = nullptr;
 };
+
+// Growable array of plain values (copied bytewise), for lists of numbers and pointers.
+template <typename T>
+class ValueArray
+{
+public:
+	ValueArray() = default;
+	~ValueArray() { Clear(); }
+	ValueArray(const ValueArray&) = delete;
+	ValueArray& operator=(const ValueArray&) = delete;
+
+	// False (array unchanged) when memory is short.
+	bool Append(const T& value)
+	{
+		if (count >= capacity)
+		{
+			if (capacity > (1 << 28))
+				return false;
+			const int grown = capacity ? capacity * 2 : 4;
+			T* bigger = static_cast<T*>(mirc4d::Alloc(sizeof(T) * static_cast<size_t>(grown)));
+			if (!bigger)
+				return false;
+			for (int i = 0; i < count; ++i)
+				bigger[i] = items[i];
+			mirc4d::Free(items);
+			items = bigger;
+			capacity = grown;
+		}
+		items[count++] = value;
+		return true;
+	}
+
+	void Clear()
+	{
+		mirc4d::Free(items);
+		items = nullptr;
+		count = 0;
+		capacity = 0;
+	}
+
+	int Count() const { return count; }
+	T& operator[](int i) { return items[i]; }
+	const T& operator[](int i) const { return items[i]; }
+
+	int count = 0;
+	int capacity = 0;
+	T* items = nullptr;
+};
+
+MIRC4D_END

@@ -103,32 +103,6 @@ void InsertTagLast(BaseObject* op, BaseTag* tag)
 	op->InsertTag(tag, last);
 }
 
-String SafeTextureFileName(const String& storedName)
-{
-	// Last component, split at "/" and "\".
-	Int32 start = 0;
-	const Int32 length = storedName.GetLength();
-	for (Int32 i = 0; i < length; ++i)
-	{
-		if (storedName[i] == U'/' || storedName[i] == U'\\')
-			start = i + 1;
-	}
-	const String name = storedName.SubStr(start, length - start);
-	const Int32 n = name.GetLength();
-	if (n == 0 || name == String(".") || name == String(".."))
-		return String();
-	// Drive prefix ("C:x").
-	if (n >= 2 && name[1] == U':' &&
-		((name[0] >= U'A' && name[0] <= U'Z') || (name[0] >= U'a' && name[0] <= U'z')))
-		return String();
-	for (Int32 i = 0; i < n; ++i)
-	{
-		if (name[i] < 0x20 || (name[i] >= 0x7F && name[i] <= 0x9F))
-			return String();
-	}
-	return name;
-}
-
 Bool HasTag(const BaseObject* op, Int32 type)
 {
 	return op && op->GetTag(type) != nullptr;

@@ -6,6 +6,7 @@
 #include "c4d.h"
 #include "c4d_basedocument.h"
 #include "c4d_baseobject.h"
+#include "mirc4d_String.h"
 
 class BaseMaterial;
 class Loader;
@@ -29,10 +30,6 @@ enum : Int32
 	GRASS_TAG = 1028463,
 	GRASS_TAG_MATERIAL = 2000,
 };
-
-// The last component of a stored texture name, when it is safe to write in the texture folder:
-// not empty, not "." or "..", no drive prefix, no control character. Empty when refused.
-String SafeTextureFileName(const String& storedName);
 
 // Inserts tag behind the last tag of op.
 void InsertTagLast(BaseObject* op, BaseTag* tag);

@@ -1,6 +1,6 @@
 // The in-house library's seam to the host: memory, console output and the text type.
-// The plug-in build uses the host SDK; another build supplies its own version of this header
-// with the same names.
+// The plug-in build uses the host SDK; the material library's build supplies its own version of
+// this header with the same names (found first on its include path).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,10 @@
 #include "c4d_gedata.h"
 #include "c4d_general.h"
 #include "c4d_string.h"
+
+// The plug-in's build of the in-house library lives in the global namespace.
+#define MIRC4D_BEGIN
+#define MIRC4D_END
 
 namespace mirc4d
 {
@@ -38,6 +42,12 @@ inline void ConsoleWrite(const char* utf8, const char* file, int line)
 inline Int32 TextLength(const Text& text)
 {
 	return text.GetLength();
+}
+
+// The characters of a text, TextLength of them (no terminator).
+inline const TextChar* TextData(const Text& text)
+{
+	return text.GetU32().data();
 }
 
 inline TextChar TextCharAt(const Text& text, Int32 pos)
@@ -83,6 +93,22 @@ inline Text TextFromBytes(const char* bytes, STRINGENCODING encoding)
 	if (bytes)
 		text.SetCString(bytes, -1, encoding);
 	return text;
+}
+
+inline Text TextConcat(const Text& a, const Text& b)
+{
+	return a + b;
+}
+
+// Text of a 7-bit literal.
+inline Text TextLiteral(const char* ascii)
+{
+	return String(ascii);
+}
+
+inline Text FileNameText(const Filename& name)
+{
+	return name.GetString();
 }
 
 inline Text TextFromInt(Int32 value)
