@@ -40,4 +40,11 @@ inline void InstallFakeLinks() {
   scenelib::RegisterLinkHandlers(h);
 }
 
+// Installs the stand-in for the scope of a test and puts the document model's links back after it.
+struct FakeLinks {
+  scenelib::LinkHandlers saved = scenelib::GetLinkHandlers();
+  FakeLinks() { InstallFakeLinks(); }
+  ~FakeLinks() { scenelib::RegisterLinkHandlers(saved); }
+};
+
 }  // namespace testutil

@@ -250,6 +250,7 @@ TEST(HyperFile, ImagesThroughTheBitmapServices) {
     file.Close();
     return f->answer;
   };
+  const BitmapServices saved = GetBitmapServices();
   RegisterBitmapServices(services);
   FakeBitmap withBlock;
   withBlock.encoded = {0xFF, 0xD8, 0xFF};
@@ -270,7 +271,7 @@ TEST(HyperFile, ImagesThroughTheBitmapServices) {
   failing.produced = {1, 2};
   EXPECT_EQ(Hex(Body([&](HyperFile& h) { EXPECT_TRUE(h.WriteImage(reinterpret_cast<BaseBitmap*>(&failing), 1104, nullptr, 0)); })),
             "81 00 00 00 00");
-  RegisterBitmapServices(BitmapServices());
+  RegisterBitmapServices(saved);
 }
 
 // --- written to a temporary name and renamed into place only on success --------------------------

@@ -116,7 +116,7 @@ TEST(HyperFileRead, ContainerWrittenAgainGivesTheSameBytes) {
   EXPECT_EQ(read.KeyAt(read.Count() - 1), 1);
   EXPECT_EQ(testutil::ToU16(read.GetString(8)), u"M\u00e4terial \u2013 \u4e2d");
   EXPECT_EQ(testutil::ToU16(read.GetContainer(11)->GetContainer(2)->GetString(2)), u"deep");
-  EXPECT_EQ(static_cast<UnitScaleData*>(read.GetCustomData(14, kCustomUnitScale)), nullptr);  // kept raw
+  EXPECT_NE(static_cast<UnitScaleData*>(read.GetCustomData(14, kCustomUnitScale)), nullptr);  // its own reader
   EXPECT_EQ(testutil::Hex(WriteContainerFile(read)), testutil::Hex(first));
 }
 

@@ -20,7 +20,7 @@ using testutil::Body;
 using testutil::Bytes;
 using testutil::FromHex;
 using testutil::Hex;
-using testutil::InstallFakeLinks;
+using testutil::FakeLinks;
 
 namespace {
 std::string ValueHex(const ValueVariant& v) { return Hex(Body([&](HyperFile& h) { EXPECT_TRUE(v.Write(&h)); })); }
@@ -46,7 +46,7 @@ Utf16String S(const char* utf8) { return Utf16String(utf8, kEncodingUtf8); }
 // --- value variant -------------------------------------------------------------------------------
 
 TEST(ValueVariant, ExactBytesOfEveryTag) {
-  InstallFakeLinks();
+  FakeLinks fakeLinks;
   Matrix4x3 m;
   m.off = Vector3(1, 0, 0);
   const UInt8 bytes[2] = {0xAB, 0xCD};
@@ -180,7 +180,7 @@ TEST(ValueVariant, CompareRules) {
   EXPECT_TRUE(u1.Equals(u2));
   UnitScaleData::Set(static_cast<UnitScaleData*>(u2.PayloadOfType(kCustomUnitScale)), 1.0, 4);
   EXPECT_FALSE(u1.Equals(u2));
-  InstallFakeLinks();
+  FakeLinks fakeLinks;
   EXPECT_TRUE(ValueVariant::OfType(kTagLink).Equals(ValueVariant::OfType(kTagLink)));  // two unlinked links
 }
 
@@ -240,7 +240,7 @@ TEST(ValueVariant, CopyIncludingSelfCopy) {
   outer.AsContainer()->SetValue(2, outer);
   EXPECT_EQ(outer.AsContainer()->GetContainer(2)->GetId(), 3);
   // Links are duplicated, and re-bound through a translation.
-  InstallFakeLinks();
+  FakeLinks fakeLinks;
   BaseList2D* node = reinterpret_cast<BaseList2D*>(0x1000);
   ValueContainer withLink;
   withLink.SetLink(4, node);
@@ -665,7 +665,7 @@ TEST(PreviewData, FreshRecordBytesAndCompare) {
   EXPECT_EQ(PreviewData::Compare(a, b), 1);
   EXPECT_EQ(PreviewData::Compare(a, nullptr), 1);
   // A copy links the same node (or its translated counterpart) and has no cache pointer.
-  InstallFakeLinks();
+  FakeLinks fakeLinks;
   b->link = GetLinkHandlers().make();
   GetLinkHandlers().setTarget(b->link, reinterpret_cast<BaseList2D*>(0x2000));
   b->cachePointer = b;
@@ -767,7 +767,7 @@ TEST(ColorConversion, ReferenceColours) {
 // --- round trips through the host's reader -------------------------------------------------------------
 
 TEST(HostReader, RoundTripOfEveryType) {
-  InstallFakeLinks();
+  FakeLinks fakeLinks;
   ValueContainer c(77);
   testutil::FillPlainKinds(&c);
   c.SetLink(12, reinterpret_cast<BaseList2D*>(0x10));

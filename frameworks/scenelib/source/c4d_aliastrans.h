@@ -1,16 +1,12 @@
-// The alias translation holder, as far as the hyper-file writer needs it now:
-// a holder of one TransArray (GeToolDynArray, initial capacity 1, growth by doubling).
-// The document model gives the table its link records.
+// The alias translation holder: one translation table (TransArray, c4d_smart_link.h) that re-binds
+// links while a file is read or nodes are copied.
 #pragma once
 
-#include "private_ge_mtools.h"
+#include "c4d_types.h"
 
 namespace scenelib {
 
-class TransArray : public GeToolDynArray {
- public:
-  TransArray() : GeToolDynArray(1, 0) {}
-};
+class TransArray;
 
 struct AliasTranslation {
   TransArray* table = nullptr;
@@ -18,15 +14,14 @@ struct AliasTranslation {
   AliasTranslation() = default;
   AliasTranslation(const AliasTranslation&) = delete;
   AliasTranslation& operator=(const AliasTranslation&) = delete;
-  ~AliasTranslation() { DeleteObject(table); }
+  // Frees every entry and the table.
+  ~AliasTranslation();
 
   // Puts a new empty table into the holder (replacing an old one); false when it cannot be had.
-  static Bool Create(AliasTranslation* holder) {
-    if (holder == nullptr) return false;
-    DeleteObject(holder->table);
-    holder->table = NewObject<TransArray>();
-    return holder->table != nullptr;
-  }
+  static Bool Create(AliasTranslation* holder);
+  // Moves links whose targets were not copied back to those targets (when keepOutsideLinks is
+  // true), then frees the entries.
+  void Resolve(Bool keepOutsideLinks);
 };
 
 }  // namespace scenelib

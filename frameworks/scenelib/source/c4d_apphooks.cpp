@@ -18,4 +18,19 @@ Utf16String MakeWriterText(const Utf16String& writerName) {
   return text;
 }
 
+namespace {
+Int64 g_assertions = 0;
+}
+
+void ReportAssertion(Int32 line, const char* source) {
+  (void)line;
+  (void)source;
+  ++g_assertions;
+}
+
+namespace test_hooks {
+Int64 AssertionCount() { return g_assertions; }
+void ResetAssertionCount() { g_assertions = 0; }
+}  // namespace test_hooks
+
 }  // namespace scenelib

@@ -21,4 +21,12 @@ Utf16String MakeWriterText(const Utf16String& writerName);
 // The id the document records: 200000219 for 0, else the id.
 inline Int32 RecordedWriterId(Int32 applicationId) { return applicationId == 0 ? kWriterIdForZero : applicationId; }
 
+// The library's assertion report: it counts the report (for tests) and execution always goes on.
+void ReportAssertion(Int32 line, const char* source);
+
+namespace test_hooks {
+Int64 AssertionCount();
+void ResetAssertionCount();
+}  // namespace test_hooks
+
 }  // namespace scenelib

@@ -1,6 +1,7 @@
 #include "c4d_basecontainer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "c4d_hyperfile.h"
 #include "c4d_memory.h"
@@ -247,6 +248,14 @@ ValueVariant* ValueContainer::SetValue(Int32 key, const ValueVariant& value) {
 ValueVariant* ValueContainer::AppendValue(Int32 key, const ValueVariant& value) {
   Entry* e = NewEntry(key, &value);
   if (e == nullptr) return nullptr;
+  Link(e);
+  return &e->value;
+}
+
+ValueVariant* ValueContainer::AdoptValue(Int32 key, ValueVariant& value) {
+  Entry* e = NewEntry(key, nullptr);
+  if (e == nullptr) return nullptr;
+  e->value.Swap(value);
   Link(e);
   return &e->value;
 }
@@ -501,6 +510,17 @@ Bool HyperFile::WriteContainer(const ValueContainer& container) {
   return WriteChunkEnd();
 }
 
+void ValueContainer::Swap(ValueContainer& other) {
+  std::swap(id_, other.id_);
+  std::swap(count_, other.count_);
+  std::swap(first_, other.first_);
+  std::swap(last_, other.last_);
+  std::swap(slots_, other.slots_);
+  std::swap(slotCapacity_, other.slotCapacity_);
+  std::swap(slotUsed_, other.slotUsed_);
+  std::swap(indexBroken_, other.indexBroken_);
+}
+
 }  // namespace scenelib
 
 namespace scenelib {
@@ -557,7 +577,7 @@ Bool HyperFile::ReadContainer(ValueContainer* container, Bool clearFirst) {
     container->MergeFrom(read);
     return true;
   }
-  read.CopyTo(container, nullptr);
+  container->Swap(read);  // the values as read: links stay bound to the file's translation
   return true;
 }
 

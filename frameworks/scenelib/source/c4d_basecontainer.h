@@ -23,10 +23,14 @@ class ValueContainer {
   Int32 GetId() const { return id_; }
   void SetId(Int32 id) { id_ = id; }
   Int32 Count() const { return count_; }
+  // Exchanges the whole content (id and entries) with the other container.
+  void Swap(ValueContainer& other);
 
   ValueVariant* SetValue(Int32 key, const ValueVariant& value);
   ValueVariant* AppendValue(Int32 key, const ValueVariant& value);
   ValueContainer* AppendContainer(Int32 key, const ValueContainer& container);
+  // Appends an entry that takes over the value (which becomes empty); null when memory fails.
+  ValueVariant* AdoptValue(Int32 key, ValueVariant& value);
   Bool RemoveValue(Int32 key);
   const ValueVariant& GetValue(Int32 key) const;
   ValueVariant* FindValue(Int32 key) const;  // the stored value, or null

@@ -55,6 +55,7 @@ class BaseFile {
   Int32 GetError() const { return error_; }
   Int32 GetByteOrder() const { return byteOrder_; }
 
+
   Bool WriteInt8(Int8 v) { return WriteBytes(&v, 1); }
   Bool WriteUInt8(UInt8 v) { return WriteBytes(&v, 1); }
   Bool WriteInt16(Int16 v);

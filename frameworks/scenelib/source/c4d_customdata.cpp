@@ -15,6 +15,7 @@ void RegisterCoreCustomDataTypes() {
   unit.copy = &UnitScaleData::TypeCopy;
   unit.compare = &UnitScaleData::TypeCompare;
   unit.write = &UnitScaleData::TypeWrite;
+  unit.read = &UnitScaleData::TypeRead;
   CompleteCustomDataType(kCustomUnitScale, unit);
 
   CustomDataHandlers profile;
@@ -23,6 +24,7 @@ void RegisterCoreCustomDataTypes() {
   profile.copy = &ColorProfileData::Copy;
   profile.compare = &ColorProfileData::Compare;
   profile.write = &ColorProfileData::Write;
+  profile.read = &ColorProfileData::Read;
   CompleteCustomDataType(kCustomColorProfile, profile);
 
   CustomDataHandlers date;
@@ -31,6 +33,7 @@ void RegisterCoreCustomDataTypes() {
   date.copy = &DateTimeHandlers::TypeCopy;
   date.compare = &DateTimeHandlers::TypeCompare;
   date.write = &DateTimeHandlers::TypeWrite;
+  date.read = &DateTimeHandlers::TypeRead;
   CompleteCustomDataType(kCustomDateTime, date);
 
   CustomDataHandlers preview;
@@ -39,6 +42,7 @@ void RegisterCoreCustomDataTypes() {
   preview.copy = &PreviewData::Copy;
   preview.compare = &PreviewData::Compare;
   preview.write = &PreviewData::Write;
+  preview.read = &PreviewData::Read;
   CompleteCustomDataType(kCustomPreview, preview);
 
   RegisterDocumentModelTypes();
@@ -81,6 +85,12 @@ Bool UnitScaleData::TypeWrite(const void* object, HyperFile* file) {
   if (object == nullptr || file == nullptr) return false;
   const auto* u = static_cast<const UnitScaleData*>(object);
   return file->WriteFloat(u->scale) && file->WriteInt32(u->unitCode);
+}
+
+Bool UnitScaleData::TypeRead(void* object, HyperFile* file, Int32) {
+  auto* u = static_cast<UnitScaleData*>(object);
+  if (u == nullptr || file == nullptr) return false;
+  return file->ReadFloat(&u->scale) && file->ReadInt32(&u->unitCode);
 }
 
 // --- ColorProfileData ----------------------------------------------------------------------------------
@@ -305,6 +315,21 @@ Bool ColorProfileData::Write(const void* object, HyperFile* file) {
   return true;  // a failed write shows in the HyperFile's error state
 }
 
+Bool ColorProfileData::Read(void* object, HyperFile* file, Int32 level) {
+  auto* p = static_cast<ColorProfileData*>(object);
+  if (p == nullptr || file == nullptr) return false;
+  if (level > 1 && !file->ReadInt32(&p->flag)) return false;
+  if (level > 0) {
+    UInt8* bytes = nullptr;
+    Int64 size = 0;
+    if (!file->ReadMemory(&bytes, &size)) return false;
+    FreeMemory(p->bytes);
+    p->bytes = bytes;
+    p->size = size;
+  }
+  return true;
+}
+
 // --- DateTimeData ------------------------------------------------------------------------------------------
 
 void* DateTimeHandlers::TypeNew() { return NewObject<DateTimeData>(); }
@@ -333,6 +358,24 @@ Bool DateTimeHandlers::TypeWrite(const void* object, HyperFile* file) {
 }
 
 // --- GUID ----------------------------------------------------------------------------------------------------
+
+Bool DateTimeHandlers::TypeRead(void* object, HyperFile* file, Int32) {
+  auto* d = static_cast<DateTimeData*>(object);
+  if (d == nullptr || file == nullptr) return false;
+  return file->ReadInt32(&d->year) && file->ReadInt32(&d->month) && file->ReadInt32(&d->day) &&
+         file->ReadInt32(&d->hour) && file->ReadInt32(&d->minute) && file->ReadInt32(&d->second);
+}
+
+Bool ReadGuid(GuidValue* guid, HyperFile* file) {
+  if (file == nullptr) return false;
+  UInt8 version = 0;
+  UInt8* bytes = nullptr;
+  Int64 size = 0;
+  if (!file->ReadUInt8(&version) || !file->ReadMemory(&bytes, &size)) return false;
+  if (guid != nullptr && bytes != nullptr) std::memcpy(guid->bytes, bytes, static_cast<size_t>(size < 16 ? size : 16));
+  FreeMemory(bytes);
+  return true;
+}
 
 Bool WriteGuid(const GuidValue& guid, HyperFile* file) {
   if (file == nullptr) return false;

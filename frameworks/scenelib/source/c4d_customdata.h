@@ -28,6 +28,7 @@ struct UnitScaleData {
   static Bool TypeCopy(const void* source, void* destination, AliasTranslation* translation);
   static Int32 TypeCompare(const void* a, const void* b);
   static Bool TypeWrite(const void* object, HyperFile* file);
+  static Bool TypeRead(void* object, HyperFile* file, Int32 level);
 };
 
 struct ColorProfileData {
@@ -42,6 +43,7 @@ struct ColorProfileData {
   static Bool Copy(const void* source, void* destination, AliasTranslation* translation);
   static Int32 Compare(const void* a, const void* b);
   static Bool Write(const void* object, HyperFile* file);
+  static Bool Read(void* object, HyperFile* file, Int32 level);  // flag from level 2, bytes from 1
 };
 
 // The bytes of a built-in profile (372, 376, 620, otherwise the 664-byte sRGB profile) into a
@@ -55,10 +57,13 @@ struct DateTimeHandlers {
   static Bool TypeCopy(const void* source, void* destination, AliasTranslation* translation);
   static Int32 TypeCompare(const void* a, const void* b);
   static Bool TypeWrite(const void* object, HyperFile* file);
+  static Bool TypeRead(void* object, HyperFile* file, Int32 level);
 };
 
 // UInt8 1 (layout version), then the 16 bytes as a memory block.
 Bool WriteGuid(const GuidValue& guid, HyperFile* file);
+// A UInt8 (the layout version, not used) and a memory block, of which at most 16 bytes are taken.
+Bool ReadGuid(GuidValue* guid, HyperFile* file);
 
 // Red, green, blue to hue (a fraction of a turn), saturation and value.
 void RgbToHsv(Vector3* hsv, const Vector3& rgb);

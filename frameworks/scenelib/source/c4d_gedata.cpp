@@ -7,6 +7,7 @@
 #include "c4d_customdata.h"
 #include "c4d_hyperfile.h"
 #include "c4d_memory.h"
+#include "c4d_noderegistry.h"
 
 namespace scenelib {
 
@@ -29,13 +30,8 @@ CustomTypeEntry g_customTypes[] = {
     {kCustomReflectanceLayers, 11, true, false, {}}, {kCustomColorProfile, 2, false, false, {}},
     {kCustomUnitScale, 0, false, false, {}},
 };
-bool g_coreRegistered = false;
-
 CustomTypeEntry* FindType(Int32 id) {
-  if (!g_coreRegistered) {
-    g_coreRegistered = true;
-    RegisterCoreCustomDataTypes();
-  }
+  EnsureModelRegistered();
   for (CustomTypeEntry& e : g_customTypes) {
     if (e.id == id) return &e;
   }
@@ -47,7 +43,13 @@ const CustomTypeEntry* CompleteType(Int32 id) {
   return (e != nullptr && e->complete) ? e : nullptr;
 }
 
-LinkHandlers g_links;
+LinkHandlers g_linkTable;
+
+// The link operations, registered by the document model on first use.
+const LinkHandlers& Links() {
+  EnsureModelRegistered();
+  return g_linkTable;
+}
 
 const Vector3& ZeroVector() {
   static const Vector3 v;
@@ -142,8 +144,11 @@ const CustomDataHandlers* CustomDataTypeHandlers(Int32 typeId) {
   return e != nullptr ? &e->handlers : nullptr;
 }
 
-void RegisterLinkHandlers(const LinkHandlers& handlers) { g_links = handlers; }
-const LinkHandlers& GetLinkHandlers() { return g_links; }
+void RegisterLinkHandlers(const LinkHandlers& handlers) {
+  EnsureModelRegistered();  // a later first registration never replaces an explicit one
+  g_linkTable = handlers;
+}
+const LinkHandlers& GetLinkHandlers() { return Links(); }
 
 const ValueVariant& EmptyValue() {
   static const ValueVariant empty;
@@ -195,8 +200,8 @@ ValueVariant::ValueVariant(const GuidValue& guid) {
 }
 
 ValueVariant::ValueVariant(const BaseLink& link) {
-  if (g_links.duplicate == nullptr) return;
-  BaseLink* copy = g_links.duplicate(&link, nullptr);
+  if (Links().duplicate == nullptr) return;
+  BaseLink* copy = Links().duplicate(&link, nullptr);
   if (copy != nullptr) {
     tag_ = kTagLink;
     payload_.p = copy;
@@ -225,7 +230,7 @@ Bool ValueVariant::InitType(Int32 tag) {
     case kTagFilePath: payload_.p = NewObject<FilePath>(); break;
     case kTagContainer: payload_.p = NewObject<ValueContainer>(); break;
     case kTagGuid: payload_.p = NewObject<GuidValue>(); break;
-    case kTagLink: payload_.p = g_links.make != nullptr ? g_links.make() : nullptr; break;
+    case kTagLink: payload_.p = Links().make != nullptr ? Links().make() : nullptr; break;
     default:
       if (tag >= kFirstCustomTypeId) {
         const CustomTypeEntry* e = CompleteType(tag);
@@ -254,7 +259,7 @@ void ValueVariant::Release() {
     case kTagMemory: FreeBlock(static_cast<MemoryBlock*>(p)); break;
     case kTagRawCustom: FreeRaw(static_cast<RawCustomData*>(p)); break;
     case kTagLink:
-      if (p != nullptr && g_links.destroy != nullptr) g_links.destroy(static_cast<BaseLink*>(p));
+      if (p != nullptr && Links().destroy != nullptr) Links().destroy(static_cast<BaseLink*>(p));
       break;
     default:
       if (tag_ >= kFirstCustomTypeId && p != nullptr) {
@@ -345,8 +350,8 @@ void ValueVariant::CopyTo(ValueVariant& destination, AliasTranslation* translati
       }
       break;
     case kTagLink:
-      if (payload_.p != nullptr && g_links.duplicate != nullptr) {
-        if (BaseLink* l = g_links.duplicate(static_cast<const BaseLink*>(payload_.p), translation)) {
+      if (payload_.p != nullptr && Links().duplicate != nullptr) {
+        if (BaseLink* l = Links().duplicate(static_cast<const BaseLink*>(payload_.p), translation)) {
           fresh.tag_ = kTagLink;
           fresh.payload_.p = l;
         }
@@ -449,8 +454,8 @@ const TimeValue& ValueVariant::AsTime() const {
 }
 
 BaseList2D* ValueVariant::LinkedNode() const {
-  if (tag_ != kTagLink || payload_.p == nullptr || g_links.target == nullptr) return nullptr;
-  return g_links.target(static_cast<BaseLink*>(payload_.p));
+  if (tag_ != kTagLink || payload_.p == nullptr || Links().target == nullptr) return nullptr;
+  return Links().target(static_cast<BaseLink*>(payload_.p));
 }
 
 void* ValueVariant::PayloadOfType(Int32 tag) const {
@@ -572,7 +577,7 @@ Bool ValueVariant::Write(HyperFile* file) const {
     case kTagContainer:
       return payload_.p == nullptr || file->WriteContainer(*static_cast<ValueContainer*>(payload_.p));
     case kTagLink:
-      return g_links.write != nullptr && g_links.write(static_cast<const BaseLink*>(payload_.p), file);
+      return Links().write != nullptr && Links().write(static_cast<const BaseLink*>(payload_.p), file);
     default:
       if (tag_ >= kFirstCustomTypeId) {
         const CustomTypeEntry* e = CompleteType(tag_);
@@ -655,7 +660,7 @@ Bool ValueVariant::Read(HyperFile* file) {
       ok = InitType(kTagContainer) && file->ReadContainer(static_cast<ValueContainer*>(payload_.p), true);
       break;
     case kTagLink:
-      if (g_links.read == nullptr || !InitType(kTagLink)) {
+      if (Links().read == nullptr || !InitType(kTagLink)) {
         UInt8* bytes = nullptr;
         Int64 size = 0;
         ok = file->ReadMemory(&bytes, &size);  // without the document model the link is dropped
@@ -663,7 +668,7 @@ Bool ValueVariant::Read(HyperFile* file) {
         Release();
         return ok;
       }
-      ok = g_links.read(static_cast<BaseLink*>(payload_.p), file);
+      ok = Links().read(static_cast<BaseLink*>(payload_.p), file);
       break;
     default:
       if (tag >= kFirstCustomTypeId) {

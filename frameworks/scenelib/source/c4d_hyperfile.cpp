@@ -3,17 +3,28 @@
 #include <cstring>
 
 #include "c4d_memory.h"
+#include "c4d_noderegistry.h"
 
 namespace scenelib {
 
 namespace {
-BitmapServices g_bitmaps;
+BitmapServices g_bitmapTable;
 }
 
-void RegisterBitmapServices(const BitmapServices& services) { g_bitmaps = services; }
-const BitmapServices& GetBitmapServices() { return g_bitmaps; }
+void RegisterBitmapServices(const BitmapServices& services) {
+  EnsureModelRegistered();  // a later first registration never replaces an explicit one
+  g_bitmapTable = services;
+}
+const BitmapServices& GetBitmapServices() {
+  EnsureModelRegistered();
+  return g_bitmapTable;
+}
 
-HyperFile::HyperFile(BaseDocument* document) : document_(document) {
+namespace {
+UInt64 g_serial = 0;
+}
+
+HyperFile::HyperFile(BaseDocument* document) : document_(document), serial_(++g_serial) {
   aliasTranslation_ = NewObject<AliasTranslation>();
 }
 
@@ -35,6 +46,8 @@ Bool HyperFile::Open(Int32 ident, const FilePath& path, Int32 mode) {
     error_ = kHfErrorOutOfMemory;
     return false;
   }
+  aliasCounter_ = 0;
+  chunkDepth_ = 0;
   if (mode == kFileModeRead) return OpenForReading(ident, path);
   if (mode != kFileModeWrite) {
     error_ = kFileWrongUse;
@@ -170,18 +183,18 @@ Bool HyperFile::WriteImage(BaseBitmap* bitmap, Int32 saverId, const ValueContain
   if (!Code(kHfImage)) return false;
   if (bitmap == nullptr) return file_.WriteInt32(0) || Fail();
   Int64 encodedLength = 0;
-  const void* encoded = g_bitmaps.encodedData != nullptr ? g_bitmaps.encodedData(bitmap, &encodedLength) : nullptr;
+  const void* encoded = GetBitmapServices().encodedData != nullptr ? GetBitmapServices().encodedData(bitmap, &encodedLength) : nullptr;
   if (encoded != nullptr && encodedLength > 0 && encodedLength <= INT32_MAX) {
     return (file_.WriteInt32(static_cast<Int32>(encodedLength)) || Fail()) &&
            (file_.WriteBytes(encoded, encodedLength) || Fail());
   }
-  const Int32 width = g_bitmaps.pixelWidth != nullptr ? g_bitmaps.pixelWidth(bitmap) : 0;
-  if (width <= 0 || g_bitmaps.saveBitmap == nullptr) return file_.WriteInt32(0) || Fail();
+  const Int32 width = GetBitmapServices().pixelWidth != nullptr ? GetBitmapServices().pixelWidth(bitmap) : 0;
+  if (width <= 0 || GetBitmapServices().saveBitmap == nullptr) return file_.WriteInt32(0) || Fail();
 
   MemoryFileSlot slot;
   FilePath target;
   target.SetMemoryWriteTarget(&slot);
-  const Int32 answer = g_bitmaps.saveBitmap(bitmap, target, saverId, settings, saverFlags);
+  const Int32 answer = GetBitmapServices().saveBitmap(bitmap, target, saverId, settings, saverFlags);
   bool ok = true;
   if (answer != 1) {
     ok = file_.WriteInt32(0) || Fail();  // the image counts as absent

@@ -4,6 +4,7 @@
 #include "c4d_aliastrans.h"
 #include "c4d_basefile.h"
 #include "c4d_filename.h"
+#include "c4d_memory.h"
 #include "c4d_string.h"
 #include "c4d_time.h"
 #include "c4d_types.h"
@@ -37,6 +38,9 @@ enum HyperFileType : UInt8 {
   kHfLargeMemory = 139,
 };
 
+// Sticky error codes. A bad file read fails with -3 (a refusal of its content), -7 (no memory),
+// -100 (an unexpected value type, a marker where a value belongs or the other way round) or
+// -104 (the file ends before what it announces).
 enum HyperFileError : Int32 {
   kHfErrorNone = 0,
   kHfErrorBadData = -3,       // a value or record that cannot be right
@@ -92,6 +96,10 @@ class HyperFile {
   Bool SinglePrecision() const { return singlePrecision_ != 0; }
   AliasTranslation* GetAliasTranslation() const { return aliasTranslation_; }
   Int64 Position() { return file_.IsOpen() ? file_.GetPosition() : 0; }
+  // Link identities of the file being written: a per-file serial number (two files never share
+  // it) and counters that start at 1 in every file.
+  UInt64 Serial() const { return serial_; }
+  UInt64 NextAliasIdentity() { return ++aliasCounter_; }
 
   Bool WriteChunkStart(Int32 id, Int32 level);
   Bool WriteChunkEnd();
@@ -128,9 +136,18 @@ class HyperFile {
   Bool EnterNesting();
   void LeaveNesting() { --nesting_; }
 
+  // Chunks open at the read position (counted by the markers read); a chunk end with none open,
+  // or chunks nested past kHyperFileMaxNesting, are refused with error -3.
+  Int32 ChunkDepth() const { return chunkDepth_; }
+  // Load flags of the document being read: 0x400 stops the chunk loops after the document's
+  // header chunk 110024, 0x800 after its preferences chunk 110015.
+  Int32 LoadFlags() const { return loadFlags_; }
+  void SetLoadFlags(Int32 flags) { loadFlags_ = flags; }
+
   Bool ReadMarker(Int32* marker);  // one type byte: 1 chunk start, 2 chunk end, else a value type
   Bool PeekMarker(Int32* marker);  // the next type byte, left for the next read
   Bool ReadChunkHeader(Int32* id, Int32* level);  // after a chunk-start marker
+  Bool ReadChunkStart(Int32* id, Int32* level);   // a chunk-start marker (else -100) and its header
   Bool ExpectValueType(Int32 type);
   Bool AcceptChunkEnd() { return Ok(); }
   // Passes over values and nested chunks through the end marker of the chunk that is open.
@@ -181,6 +198,10 @@ class HyperFile {
   Int32 nesting_ = 0;
   Int32 peeked_ = -1;  // a type byte read ahead by PeekMarker
   HyperFileCapture* capture_ = nullptr;  // ReadChunkAsBlock: the bytes read are kept
+  Int32 chunkDepth_ = 0;
+  Int32 loadFlags_ = 0;
+  UInt64 serial_ = 0;
+  UInt64 aliasCounter_ = 0;
 };
 
 // Writes a scene file to a temporary name beside the target (MakeTemporarySibling),

@@ -123,6 +123,19 @@ bool HyperFile::SkipBytes(Int64 n) {
 Bool HyperFile::ReadMarker(Int32* marker) {
   UInt8 b = 0;
   if (!RawBytes(&b, 1)) return false;
+  if (b == kHfChunkStart) {
+    if (chunkDepth_ >= kHyperFileMaxNesting) {
+      SetError(kHfErrorBadData);
+      return false;
+    }
+    ++chunkDepth_;
+  } else if (b == kHfChunkEnd) {
+    if (chunkDepth_ <= 0) {
+      SetError(kHfErrorBadData);
+      return false;
+    }
+    --chunkDepth_;
+  }
   if (marker != nullptr) *marker = b;
   return true;
 }
@@ -164,6 +177,16 @@ Bool HyperFile::ReadChunkHeader(Int32* id, Int32* level) {
   if (id != nullptr) *id = BigEndian32(b);
   if (level != nullptr) *level = BigEndian32(b + 4);
   return true;
+}
+
+Bool HyperFile::ReadChunkStart(Int32* id, Int32* level) {
+  Int32 marker = 0;
+  if (!ReadMarker(&marker)) return false;
+  if (marker != kHfChunkStart) {
+    SetError(kHfErrorValueType);
+    return false;
+  }
+  return ReadChunkHeader(id, level);
 }
 
 Bool HyperFile::ReadUInt8(UInt8* value) { return ExpectValueType(kHfUInt8) && RawBytes(value, 1); }

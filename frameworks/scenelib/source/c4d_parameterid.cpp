@@ -87,4 +87,43 @@ Bool ParameterId::Write(HyperFile* file) const {
   return true;  // a failed write shows in the HyperFile's error state
 }
 
+Bool ParameterId::Read(HyperFile* file) {
+  if (file == nullptr) return false;
+  ParameterId fresh;
+  Int32 chunkId = 0;
+  Int32 level = 0;
+  if (!file->ReadChunkStart(&chunkId, &level)) return false;
+  if (chunkId != 1) {
+    file->SetError(kHfErrorBadData);
+    return false;
+  }
+  if (level >= 1) {
+    Int32 depth = 0;
+    const Int64 perLevel = level >= 2 ? 15 : 10;  // two or three typed Int32 values
+    if (!file->ReadInt32(&depth) || !file->CheckCount(depth, perLevel)) return false;
+    if (depth > kMaxParameterIdDepth) {
+      file->SetError(kHfErrorBadData);
+      return false;
+    }
+    for (Int32 i = 0; i < depth; ++i) {
+      ParameterIdLevel l;
+      if (!file->ReadInt32(&l.id) || !file->ReadInt32(&l.dataType)) return false;
+      if (level >= 2 && !file->ReadInt32(&l.qualifier)) return false;
+      const Int32 before = fresh.count_;
+      fresh.PushLevel(l);
+      if (fresh.count_ == before) {
+        file->SetError(kHfErrorOutOfMemory);
+        return false;
+      }
+    }
+  }
+  if (!file->SkipToChunkEnd()) return false;
+  Assign(fresh);
+  if (count_ != fresh.count_) {
+    file->SetError(kHfErrorOutOfMemory);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace scenelib

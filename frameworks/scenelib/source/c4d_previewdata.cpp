@@ -120,6 +120,31 @@ Bool PreviewData::Write(const void* record, HyperFile* file) {
   return true;  // a failed write shows in the HyperFile's error state
 }
 
+Bool PreviewData::Read(void* record, HyperFile* file, Int32 level) {
+  auto* p = static_cast<PreviewData*>(record);
+  if (p == nullptr || file == nullptr) return false;
+  if (!file->ReadBool(&p->flag) || !file->ReadInt32(&p->previewKind)) return false;
+  if (level >= 1 && !file->ReadInt32(&p->previewMode)) return false;
+  if (level >= 2 && !file->ReadMatrix(&p->matrix)) return false;
+  if (level >= 3 && !file->ReadBool(&p->matrixSet)) return false;
+  if (level >= 4) {
+    if (!file->ReadString(&p->text)) return false;
+  } else {
+    p->previewKind = 1006;
+  }
+  if (level >= 5 && !file->ReadFloat(&p->factor)) return false;
+  if (level >= 6 && (!file->ReadFloat(&p->extraNumber) || !file->ReadVector(&p->extraVector))) return false;
+  if (level >= 7) {
+    Bool constant = false;
+    if (!file->ReadFloat(&p->regionA) || !file->ReadFloat(&p->regionB) || !file->ReadFloat(&p->regionC) ||
+        !file->ReadFloat(&p->regionD) || !file->ReadBool(&p->regionSet) || !file->ReadBool(&constant)) {
+      return false;
+    }
+  }
+  if (level >= 8 && !file->ReadInt32(&p->extraId)) return false;
+  return true;
+}
+
 Bool ValueContainer::UpdatePreviewData(const ValueVariant& value, Int32 key) {
   auto* held = static_cast<PreviewData*>(GetCustomData(key, kCustomPreview));
   const auto* given = static_cast<const PreviewData*>(value.PayloadOfType(kCustomPreview));

@@ -41,6 +41,8 @@ struct PreviewData {
   static Bool Copy(const void* source, void* destination, AliasTranslation* translation);
   static Int32 Compare(const void* a, const void* b);
   static Bool Write(const void* record, HyperFile* file);
+  // The fields by the chunk's level (a level 7 chunk carries the extra id and item id unread).
+  static Bool Read(void* record, HyperFile* file, Int32 level);
   static void SetPreviewKind(PreviewData* record, Int32 kind) {
     if (record != nullptr) record->previewKind = kind;
   }
