@@ -614,12 +614,19 @@ Bool Loader::CheckIndex(const char* what, Int32 value, Int32 count, Bool noneAll
   return Fail(LOADER_INVALID);
 }
 
-// `records` of at least `minimumSize` bytes each must fit before the trailer.
+// `records` of at least `minimumSize` bytes each must fit before the trailer. A count that runs past
+// it means the file ends before the records it announces (-104); a negative one is invalid (-6).
 Bool Loader::CheckRoom(Int64 records, Int64 minimumSize, const char* what)
 {
   const Int64 left = BytesLeft();
   if (records >= 0 && (minimumSize <= 0 || records <= left / minimumSize))
     return true;
+  if (records < 0)
+  {
+    ConsolePrintf("Error: %s section, record %d: %s %lld is negative", SceneSectionName(section_), record_, what,
+                  (long long)records);
+    return Fail(LOADER_INVALID);
+  }
   Int64 need = 0;
   if (__builtin_mul_overflow(records, minimumSize, &need))
     need = INT64_MAX;
@@ -630,7 +637,7 @@ Bool Loader::CheckRoom(Int64 records, Int64 minimumSize, const char* what)
   else
     ConsolePrintf("Error: %s section, count %lld: needs at least %lld bytes, %lld left before the trailer",
                   SceneSectionName(section_), (long long)records, (long long)need, (long long)left);
-  return Fail(LOADER_INVALID);
+  return Fail(LOADER_FILE_END);
 }
 
 namespace
@@ -696,8 +703,8 @@ Int32 Loader::CheckCounts()
   {
     ConsolePrintf("Error: Body: needs %lld bytes at offset %lld, the trailer starts at offset %lld",
                   (long long)BodySize(v, r), (long long)headerEnd_, (long long)(length - TrailerSize()));
-    Fail(LOADER_INVALID);
-    return LOADER_INVALID;
+    Fail(LOADER_FILE_END);
+    return LOADER_FILE_END;
   }
   for (Int32 s = 0; s < SECTION_COUNT; ++s)
   {
@@ -706,8 +713,8 @@ Int32 Loader::CheckCounts()
     {
       ConsolePrintf("Error: %s section, count %d: needs at least %lld bytes, %lld left before the trailer",
                     SceneSectionName(s), count[s], (long long)need, (long long)left);
-      Fail(LOADER_INVALID);
-      return LOADER_INVALID;
+      Fail(LOADER_FILE_END);
+      return LOADER_FILE_END;
     }
     left -= need;
   }

@@ -14,11 +14,11 @@ class Parameters;
 enum : Int32
 {
   LOADER_TEXTURE_SHORT = -3,    // a texture file shorter than its byte length
-  LOADER_INVALID = -6,          // a count, index or size that does not fit the file
+  LOADER_INVALID = -6,          // a negative count, an index outside its section, a misplaced trailer
   LOADER_OUT_OF_MEMORY = -7,
   LOADER_CANCELLED = -8,
   LOADER_WRONG_VALUE = -100,    // a value could not be read
-  LOADER_FILE_END = -104,       // a record runs into the trailer
+  LOADER_FILE_END = -104,       // a record, or the records a count announces, run into the trailer
 };
 
 // Import codes of the open check and the read.
