@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "host_state.h"
+#include "regular_file.h"
 
 namespace {
 constexpr Int64 kWriteBuffer = 64 * 1024;
@@ -68,9 +69,7 @@ Bool BaseFile::Open(const Filename& name, Int32 mode, Int32 errorDialog, Int32 o
     case FILEOPEN_APPEND: how = "ab"; break;
     default: how = nullptr; break;
   }
-  struct stat st;
-  bool isDir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (how && !path.empty() && !isDir) _fp = std::fopen(path.c_str(), how);
+  if (how && !path.empty()) _fp = kirvo::internal::OpenRegularFile(path, how);
   kirvo::host::OpenedFile rec;
   rec.path = path;
   rec.mode = mode;

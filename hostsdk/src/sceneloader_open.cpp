@@ -1,6 +1,7 @@
 // The host's File > Open route through the scene loaders.
 #include "host_state.h"
 #include "kirvo_host_open.h"
+#include "regular_file.h"
 
 #include <cstdio>
 #include <memory>
@@ -31,7 +32,7 @@ OpenReport OpenSceneFile(const std::string& path, Bool merge)
 {
   OpenReport report;
   std::vector<UChar> probe(kProbeSize);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = kirvo::internal::OpenRegularFile(path, "rb");
   if (!f) {
     report.result = OpenResult::OpenFailed;
     report.message = "cannot read " + path;

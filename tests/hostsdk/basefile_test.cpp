@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "c4d.h"
 #include "kirvo_host.h"
+#include "kirvo_host_open.h"
 
 namespace {
 struct TempFile
@@ -68,6 +70,27 @@ TEST_F(BaseFileTest, OpenFailure)
   EXPECT_FALSE(f.Open(Filename("/nonexistent/dir/file.KIRVO")));
   EXPECT_EQ(f.GetError(), FILEERROR_OPEN);
   EXPECT_EQ(f.GetError(), -1);
+}
+
+// What is not a regular file is refused at once, in every mode, as an open failure: a FIFO with no
+// writer would otherwise block the open for ever.
+TEST_F(BaseFileTest, OnlyRegularFilesOpen)
+{
+  char folder[] = "/tmp/kirvo_bf_dir_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/pipe.KIRVO";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string(folder), std::string("/dev/null")}) {
+    for (Int32 mode : {FILEOPEN_READ, FILEOPEN_WRITE, FILEOPEN_READWRITE, FILEOPEN_APPEND}) {
+      BaseFile f;
+      EXPECT_FALSE(f.Open(Filename(path.c_str()), mode)) << path << " " << mode;
+      EXPECT_EQ(f.GetError(), FILEERROR_OPEN) << path << " " << mode;
+    }
+  }
+  const kirvo::host::OpenReport r = kirvo::host::OpenSceneFile(fifo);
+  EXPECT_EQ(r.result, kirvo::host::OpenResult::OpenFailed);
+  ::unlink(fifo.c_str());
+  ::rmdir(folder);
 }
 
 TEST_F(BaseFileTest, ReadPastEndFailsWithReadError)

@@ -3,6 +3,8 @@
 
 #include "import_fixture.h"
 
+#include <sys/stat.h>
+
 #include "c4d_basedraw.h"
 #include "kirvo_host_view.h"
 
@@ -276,6 +278,23 @@ TEST_F(ImportTest, ControllerPartsThatCannotBeMadeEndTheRunWithOutOfMemory)
 	const auto prompts = kirvo::host::GetPromptLog();
 	ASSERT_FALSE(prompts.empty());
 	EXPECT_EQ(prompts.back().text, GeLoadString(10806).GetUtf8());
+	EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
+}
+
+// A FIFO or a folder named like a scene file is refused at once as a file that could not be opened.
+TEST_F(ImportTest, WhatIsNotARegularFileCannotBeOpened)
+{
+	const std::string fifo = folder + "/Pipe.KIRVO";
+	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+	const std::string dir = folder + "/Folder.KIRVO";
+	std::filesystem::create_directory(dir);
+	for (const std::string& path : {fifo, dir})
+	{
+		kirvo::host::ClearPromptLog();
+		EXPECT_FALSE(Import(path)) << path;
+		ASSERT_FALSE(kirvo::host::GetPromptLog().empty()) << path;
+		EXPECT_EQ(kirvo::host::GetPromptLog().back().text, GeLoadString(10800).GetUtf8()) << path;
+	}
 	EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "../regular_file.h"
 #include "c4d_scenefile.h"
 
 namespace scenefile {
@@ -143,12 +144,12 @@ bool LoadSceneFile(const std::string& path, Document* document, Error* error, ui
     if (error != nullptr) *error = local;
     return false;
   };
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
-  if (f == nullptr) return fail("cannot open \"" + path + "\"");
+  std::FILE* f = kirvo::internal::OpenRegularFile(path, "rb");
+  if (f == nullptr) return fail("cannot open \"" + path + "\" as a regular file");
   struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(::fileno(f), &st) != 0) {
     std::fclose(f);
-    return fail("\"" + path + "\" is not a regular file");
+    return fail("cannot open \"" + path + "\" as a regular file");
   }
   if (static_cast<uint64_t>(st.st_size) > limits.maxFileBytes) {
     std::fclose(f);

@@ -1,0 +1,37 @@
+// Opening a file that must be a regular file, shared by the byte file, the scene loaders' probe and
+// the scene file reader.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kirvo {
+namespace internal {
+
+// Opens with fopen's mode text, never blocking: anything that is not a regular file (a FIFO, a
+// device, a folder) answers nullptr like a missing one. A FIFO or a device would otherwise wait for
+// a peer for ever, and a folder reads as no file at all.
+inline std::FILE* OpenRegularFile(const std::string& path, const char* how)
+{
+  int flags = 0;
+  if (how[0] == 'r') flags = std::strchr(how, '+') ? O_RDWR : O_RDONLY;
+  else if (how[0] == 'w') flags = O_WRONLY | O_CREAT | O_TRUNC;
+  else if (how[0] == 'a') flags = O_WRONLY | O_CREAT | O_APPEND;
+  else return nullptr;
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  std::FILE* f = nullptr;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    f = ::fdopen(fd, how);
+  if (!f) ::close(fd);
+  return f;
+}
+
+}  // namespace internal
+}  // namespace kirvo
