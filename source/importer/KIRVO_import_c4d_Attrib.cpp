@@ -4,7 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "c4d_basefile.h"
 #include "c4d_basematerial.h"
@@ -74,6 +79,69 @@ Int32 ExistingTextureFile(const Filename& target)
 		return 1;
 	ConsolePrintString(String("Warning: Texture file not written, something else is in its place: ") + target.GetString());
 	return -1;
+}
+
+// Follows a folder's path link by link as the kernel would and answers the first link that belongs
+// neither to the user running the import nor to root ("" when there is none). Such a link in a
+// shared folder could point the import at another user's files.
+std::string ForeignLink(std::string path)
+{
+	if (path.empty() || path[0] != '/')
+	{
+		std::error_code error;
+		path = std::filesystem::current_path(error).string() + "/" + path;
+	}
+	std::vector<std::string> todo;  // components still to walk, the next one last
+	auto push = [&todo](const std::string& p) {
+		std::vector<std::string> parts;
+		size_t start = 0;
+		while (start <= p.size())
+		{
+			const size_t slash = p.find('/', start);
+			const size_t end = slash == std::string::npos ? p.size() : slash;
+			if (end > start)
+				parts.push_back(p.substr(start, end - start));
+			start = end + 1;
+		}
+		todo.insert(todo.end(), parts.rbegin(), parts.rend());
+	};
+	push(path);
+	std::string at;  // resolved so far, "" is the root
+	Int32 links = 0;
+	while (!todo.empty())
+	{
+		const std::string part = todo.back();
+		todo.pop_back();
+		if (part == ".")
+			continue;
+		if (part == "..")
+		{
+			at = at.substr(0, at.rfind('/') == std::string::npos ? 0 : at.rfind('/'));
+			continue;
+		}
+		const std::string next = at + "/" + part;
+		struct stat st;
+		if (::lstat(next.c_str(), &st) != 0)
+			return std::string();  // the rest is made as folders, no link there
+		if (!S_ISLNK(st.st_mode))
+		{
+			at = next;
+			continue;
+		}
+		if (st.st_uid != ::geteuid() && st.st_uid != 0)
+			return next;
+		if (++links > 40)
+			return std::string();  // a loop: the folder cannot be used anyway
+		std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 4096) + 1);
+		const ssize_t n = ::readlink(next.c_str(), target.data(), target.size() - 1);
+		if (n <= 0)
+			return std::string();
+		const std::string to(target.data(), size_t(n));
+		if (to[0] == '/')
+			at.clear();
+		push(to);
+	}
+	return std::string();
 }
 
 // First material of the document with that name, of the grass type or of any other: a grass
@@ -328,7 +396,7 @@ Bool Attrib::IsTextureFolderUsable()
 {
 	if (textureFolderChecked)
 		return textureFolderUsable;
-	if (GeFExist(parameters->textureFolder, true) || GeFCreateDir(parameters->textureFolder))
+	if (UsableTextureFolder(parameters->textureFolder))
 	{
 		textureFolderChecked = true;
 		textureFolderUsable = true;
@@ -336,7 +404,7 @@ Bool Attrib::IsTextureFolderUsable()
 	}
 	parameters->textureFolder = Filename(textureBase) + Filename(kTextureFolderName);
 	ConsolePrintString(String("Texture Location Changed:") + parameters->textureFolder.GetString());
-	if (GeFCreateDir(parameters->textureFolder))
+	if (UsableTextureFolder(parameters->textureFolder))
 	{
 		textureFolderChecked = true;
 		textureFolderUsable = true;
@@ -345,8 +413,29 @@ Bool Attrib::IsTextureFolderUsable()
 	return false;
 }
 
+// The folder exists or is made, and no link on its way belongs to another user. Sets textureFailure.
+Bool Attrib::UsableTextureFolder(const Filename& folder)
+{
+	const std::string path = folder.GetUtf8();
+	const std::string link = ForeignLink(path);
+	if (!link.empty())
+	{
+		ConsolePrintString(String("Warning: Texture folder not used, the link ") + StringFromUtf8(link.c_str()) +
+						   String(" belongs to another user"));
+		textureFailure = String("the link ") + StringFromUtf8(link.c_str()) + String(" belongs to another user");
+		return false;
+	}
+	if (GeFExist(folder, true) || GeFCreateDir(folder))
+		return true;
+	std::error_code error;
+	textureFailure = std::filesystem::exists(path, error) ? String("not a folder")
+														 : String("the folder cannot be made");
+	return false;
+}
+
 Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 {
+	textureFailure = String();
 	const Int32 count = loader->textures ? loader->recordsRead[SECTION_TEXTURE] : 0;
 	const String wanted = textureName.ToUpper();
 	Int32 found = -1;
@@ -361,52 +450,129 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 			found = i;
 	}
 	if (found < 0)
+	{
+		textureFailure = String("no embedded texture has that name");
 		return false;
+	}
 
+	// Written in this run already: the same file again.
+	if (size_t(found) < textureFiles_.size() && !textureFiles_[size_t(found)].empty())
+	{
+		fileName = Filename(StringFromUtf8(textureFiles_[size_t(found)].c_str()));
+		return true;
+	}
 	const SceneTexture& texture = loader->textures[found];
 	const String safe = SafeTextureFileName(texture.path);
 	if (safe.IsEmpty())
 	{
 		ConsolePrintString(String("Warning: Texture name refused: ") + texture.path);
+		textureFailure = String("the name is refused");
 		return false;
 	}
-	fileName = Filename(safe);
-	const Filename target = parameters->textureFolder + fileName;
-
-	// Whatever is there already stays: a file is not written again, a link is never followed.
-	Int32 existing = ExistingTextureFile(target);
-	if (existing != 0)
-		return existing > 0;
-
 	if (!IsTextureFolderUsable())
 		return false;
-	const Filename finalTarget = parameters->textureFolder + fileName;
-	if (finalTarget != target)
-	{
-		existing = ExistingTextureFile(finalTarget);
-		if (existing != 0)
-			return existing > 0;
-	}
 
-	BaseFile* file = BaseFile::Alloc();
-	if (!file)
-		return false;
-	const Bool opened = OpenFileForWrite(file, finalTarget);
-	Bool ok = opened;
 	const UChar* bytes = loader->textureData ? loader->textureData[found] : nullptr;
-	if (ok && texture.byteLength > 0)
-		ok = bytes && file->WriteBytes(bytes, static_cast<Int>(texture.byteLength));
-	const Bool closed = file->Close();
-	ok = ok && closed && file->GetError() == 0;
-	BaseFile::Free(file);
-	if (!ok)
+	const size_t length = size_t(texture.byteLength);
+	if (length > 0 && !bytes)
 	{
-		// A half-written file would otherwise stay forever: files are never written again.
-		if (opened)
-			GeFKill(finalTarget);
+		textureFailure = String("its bytes are missing");
+		return false;
+	}
+	std::string name = safe.GetUtf8();
+	try
+	{
+		textureFiles_.resize(size_t(count));
+		// Another texture of this run wrote that name: the same bytes share the file, other bytes
+		// get a name of their own beside it.
+		const auto written = textureFileOwner_.find(name);
+		if (written != textureFileOwner_.end())
+		{
+			const SceneTexture& other = loader->textures[written->second];
+			const UChar* otherBytes = loader->textureData ? loader->textureData[written->second] : nullptr;
+			if (size_t(other.byteLength) == length && (length == 0 || std::memcmp(otherBytes, bytes, length) == 0))
+			{
+				textureFiles_[size_t(found)] = name;
+				fileName = Filename(safe);
+				return true;
+			}
+			name = FreeTextureFileName(name);
+			if (name.empty())
+			{
+				textureFailure = String("no free file name beside ") + safe;
+				return false;
+			}
+			ConsolePrintString(String("Warning: Texture ") + texture.path + String(" written as ") +
+							   StringFromUtf8(name.c_str()) + String(": ") + safe +
+							   String(" holds another texture of this scene"));
+		}
+		fileName = Filename(StringFromUtf8(name.c_str()));
+		const Filename target = parameters->textureFolder + fileName;
+
+		// Whatever is there already stays: a file is not written again, a link is never followed.
+		const Int32 existing = ExistingTextureFile(target);
+		if (existing < 0)
+		{
+			textureFailure = String("something else is in the file's place");
+			return false;
+		}
+		if (existing == 0 && !WriteTextureFile(target, bytes, length))
+			return false;
+		textureFiles_[size_t(found)] = name;
+		if (existing == 0)
+			textureFileOwner_.emplace(name, found);
+	}
+	catch (const std::bad_alloc&)
+	{
+		textureFailure = String("out of memory");
 		return false;
 	}
 	return true;
+}
+
+// Writes the bytes as a new file; a failed write leaves nothing. Sets textureFailure.
+Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t length)
+{
+	BaseFile* file = BaseFile::Alloc();
+	if (!file)
+	{
+		textureFailure = String("out of memory");
+		return false;
+	}
+	const Bool opened = OpenFileForWrite(file, target);
+	Bool ok = opened;
+	if (ok && length > 0)
+		ok = file->WriteBytes(bytes, static_cast<Int>(length));
+	const Bool closed = file->Close();
+	ok = ok && closed && file->GetError() == 0;
+	BaseFile::Free(file);
+	if (ok)
+		return true;
+	// A half-written file would otherwise stay forever: files are never written again.
+	if (opened)
+		GeFKill(target);
+	const std::string folder = parameters->textureFolder.GetUtf8();
+	textureFailure = !opened && ::access(folder.c_str(), W_OK) != 0 ? String("the folder is not writable")
+																	 : String("the file could not be written");
+	return false;
+}
+
+// "name_2.ext", "name_3.ext" ...: the first that neither this run wrote nor stands in the folder.
+std::string Attrib::FreeTextureFileName(const std::string& name) const
+{
+	const size_t dot = name.rfind('.');
+	const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+	const std::string suffix = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+	const std::string folder = parameters->textureFolder.GetUtf8();
+	for (Int32 n = 2; n < 100000; ++n)
+	{
+		std::string candidate = stem + "_" + std::to_string(n) + suffix;
+		std::error_code error;
+		if (textureFileOwner_.count(candidate) == 0 &&
+			!std::filesystem::exists(std::filesystem::symlink_status(folder + "/" + candidate, error)))
+			return candidate;
+	}
+	return std::string();
 }
 
 Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
@@ -562,7 +728,11 @@ Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)
 	ConsolePrintString(String("Material Use texture: ") + internal.textureName);
 	Filename fileName;
 	if (!ExtractTexture(internal.textureName, fileName))
+	{
+		ConsolePrintString(String("Error: Texture ") + internal.textureName + String(" not written in ") +
+						   parameters->textureFolder.GetString() + String(": ") + textureFailure);
 		return false;
+	}
 	const Filename folder = parameters->textureFolder;
 
 	auto setTexture = [&](BaseChannel* channel) {

@@ -3,6 +3,10 @@
 // internal materials and library copies, texture files written once inside the folder, texture tags.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "c4d.h"
 #include "c4d_basedocument.h"
 #include "c4d_baseobject.h"
@@ -71,7 +75,10 @@ public:
 	BaseMaterial* GetMaterial(Int32 shaderIndex);
 	// Reads the C4D values of the shader's material record and writes the textures it names.
 	Bool ParseMaterialInfo(Int32 shaderIndex);
-	// Writes the named embedded texture into the texture folder unless a file is there already.
+	// Writes the named embedded texture into the texture folder unless a file is there already and
+	// answers its file name inside the folder: the stored name's last component, or a name of its
+	// own when another texture of this run wrote other bytes under that name. On failure
+	// textureFailure says why.
 	Bool ExtractTexture(const String& textureName, Filename& fileName);
 	// The texture folder exists or was made (decided once per run).
 	Bool IsTextureFolderUsable();
@@ -88,9 +95,18 @@ public:
 	Bool textureFolderChecked = false;
 	Bool textureFolderUsable = false;
 	Bool grassAvailable = false;
+	// Why the last texture could not be written (empty after a success).
+	String textureFailure;
 
 private:
 	BaseObject* CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
+	Bool UsableTextureFolder(const Filename& folder);
+	Bool WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
+	std::string FreeTextureFileName(const std::string& name) const;
+
+	// Per texture index, the file name it got in this run; per file name written in this run, its texture.
+	std::vector<std::string> textureFiles_;
+	std::unordered_map<std::string, Int32> textureFileOwner_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

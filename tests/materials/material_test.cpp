@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -104,6 +105,13 @@ protected:
 		kirvo::host::Reset();
 		std::error_code ignored;
 		fs::remove_all(folder, ignored);
+	}
+
+	// A new host (and so a new active document) for the next case of a table.
+	static void FreshHost()
+	{
+		kirvo::host::Reset();
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
 	}
 
 	// Reads the scene and prepares the materials of a run into the active document.
@@ -288,6 +296,148 @@ TEST_F(MaterialTest, AMissingTextureStopsWithItsCode)
 	// The half-made material stays in the document, as the run leaves it.
 	EXPECT_NE(run->doc->SearchMaterial(String("Brick")), nullptr);
 	EXPECT_FALSE(fs::exists(folder / "scenes" / "tex"));
+}
+
+// A texture that cannot be written stops the material with one "Error: " line that names the
+// texture, the folder and the reason.
+TEST_F(MaterialTest, ATextureThatCannotBeWrittenSaysWhy)
+{
+	const std::string tex = (folder / "scenes" / "tex").string();
+	struct Case
+	{
+		const char* what;
+		std::function<void(sw::Scene&)> scene;
+		std::function<void()> disk;
+		std::string error;
+	};
+	const Case cases[] = {
+		{"missing", [](sw::Scene& s) { s.internalShaders[0].textureName = "marble.png"; }, nullptr,
+		 "Error: Texture marble.png not written in " + tex + ": no embedded texture has that name"},
+		{"refused name", [](sw::Scene& s) { s.textures[0].path = "walls/.."; s.internalShaders[0].textureName = "walls/.."; },
+		 nullptr, "Error: Texture walls/.. not written in " + tex + ": the name is refused"},
+		{"not a folder", nullptr, [&] { std::ofstream(tex) << "a file named tex"; },
+		 "Error: Texture BRICK not written in " + tex + ": not a folder"},
+		{"something in the file's place", nullptr, [&] { fs::create_directories(tex + "/brick.jpg"); },
+		 "Error: Texture BRICK not written in " + tex + ": something else is in the file's place"},
+	};
+	for (const Case& c : cases)
+	{
+		FreshHost();
+		fs::remove_all(tex);
+		if (c.disk)
+			c.disk();
+		sw::Scene s = TexturedScene();
+		if (c.scene)
+			c.scene(s);
+		auto run = Load(s);
+		EXPECT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), MATERIAL_NOT_MADE) << c.what;
+		std::vector<std::string> errors;
+		for (const std::string& l : kirvo::host::GetConsole())
+			if (l.rfind("Error: ", 0) == 0)
+				errors.push_back(l);
+		EXPECT_EQ(errors, std::vector<std::string>{c.error}) << c.what;
+	}
+}
+
+// Two textures whose stored names end in the same file name keep their own pictures: the second
+// one with other bytes gets a free name beside the first, a third with the first one's bytes
+// shares its file.
+TEST_F(MaterialTest, TexturesOfTheSameFileNameKeepTheirOwnBytes)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	fs::create_directories(tex);
+	std::ofstream(tex / "same_2.png", std::ios::binary) << "the user's own picture";
+	sw::Scene s = TexturedScene();
+	s.shaders.push_back({"Stone", 0, 0, {0.5, 0.5, 0.5}});
+	s.textures = {{"a", "a/same.png", "first bytes", {}}, {"b", "b\\same.png", "second bytes", {}},
+				  {"c", "c/same.png", "first bytes", {}}};
+	s.internalShaders.push_back(s.internalShaders[0]);
+	s.internalShaders[0].textureName = "a/same.png";
+	s.internalShaders[1] = s.internalShaders[0];
+	s.internalShaders[1].textureName = "b\\same.png";
+	s.internalShaders[2].textureName = "c/same.png";
+	auto run = Load(s);
+	const char* names[] = {"Brick", "Glass", "Stone"};
+	const char* files[] = {"same.png", "same_3.png", "same.png"};
+	for (Int32 i = 0; i < 3; ++i)
+	{
+		ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, names[i]), i), 0) << i;
+		BaseMaterial* m = run->doc->SearchMaterial(String(names[i]));
+		ASSERT_NE(m, nullptr);
+		EXPECT_EQ(m->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), files[i]) << i;
+	}
+	EXPECT_EQ(ReadFile(tex / "same.png"), "first bytes");
+	EXPECT_EQ(ReadFile(tex / "same_2.png"), "the user's own picture");
+	EXPECT_EQ(ReadFile(tex / "same_3.png"), "second bytes");
+	EXPECT_EQ(Entries(tex), (std::set<std::string>{"same.png", "same_2.png", "same_3.png"}));
+	size_t warnings = 0;
+	for (const std::string& l : kirvo::host::GetConsole())
+		warnings += l.rfind("Warning: ", 0) == 0;
+	EXPECT_EQ(warnings, 1u);
+	EXPECT_TRUE(ConsoleHas("Warning: Texture b\\same.png written as same_3.png: same.png holds another texture of this scene"));
+}
+
+// A link on the way to the texture folder is followed only when it belongs to the user running the
+// import or to root; another user's link could point the import at a folder of the user's. A
+// refused folder falls back to tex beside the scene file, which may be refused in turn.
+TEST_F(MaterialTest, TextureFolderLinksOfOtherUsersAreNotFollowed)
+{
+	const fs::path scenes = folder / "scenes";
+	const fs::path victim = folder / "victim";
+	const uid_t other = 65534;
+	struct Case
+	{
+		const char* what;
+		std::string textureFolder;  // the setting
+		std::function<void()> disk;
+		std::string refusedLink;  // "" = followed
+		bool fallsBack;           // written into tex beside the scene file instead
+	};
+	const Case cases[] = {
+		{"tex is another user's link", "tex",
+		 [&] { fs::create_symlink(victim, scenes / "tex"); ASSERT_EQ(::lchown((scenes / "tex").c_str(), other, other), 0); },
+		 (scenes / "tex").string(), false},
+		{"a link inside the link's target", "maps/tex",
+		 [&] {
+			 fs::create_directories(folder / "shared");
+			 fs::create_symlink(folder / "shared", scenes / "maps");
+			 fs::create_symlink(victim, folder / "shared" / "tex");
+			 ASSERT_EQ(::lchown((folder / "shared" / "tex").c_str(), other, other), 0);
+		 },
+		 (folder / "shared" / "tex").string(), true},
+		{"the user's own link", "tex", [&] { fs::create_symlink(victim, scenes / "tex"); }, "", false},
+	};
+	for (const Case& c : cases)
+	{
+		FreshHost();
+		fs::remove_all(victim);
+		fs::create_directories(victim);
+		fs::remove_all(scenes / "tex");
+		fs::remove_all(scenes / "maps");
+		fs::remove_all(folder / "shared");
+		c.disk();
+		auto run = Load(TexturedScene(), "", c.textureFolder);
+		const Int32 code = run->attrib->AssignMaterial(NewObject(*run, "A"), 0);
+		if (c.refusedLink.empty())
+		{
+			EXPECT_EQ(code, 0) << c.what;
+			EXPECT_EQ(ReadFile(victim / "brick.jpg"), kBrickBytes) << c.what;
+			continue;
+		}
+		EXPECT_TRUE(fs::is_empty(victim)) << c.what;
+		EXPECT_TRUE(ConsoleHas("Warning: Texture folder not used, the link " + c.refusedLink + " belongs to another user"))
+			<< c.what;
+		if (c.fallsBack)
+		{
+			EXPECT_EQ(code, 0) << c.what;
+			EXPECT_EQ(ReadFile(scenes / "tex" / "brick.jpg"), kBrickBytes) << c.what;
+			continue;
+		}
+		EXPECT_EQ(code, MATERIAL_NOT_MADE) << c.what;
+		EXPECT_TRUE(ConsoleHas("Error: Texture BRICK not written in " + (scenes / "tex").string() + ": the link " +
+							   c.refusedLink + " belongs to another user"))
+			<< c.what;
+	}
 }
 
 TEST_F(MaterialTest, HostileTextureNamesWriteNothingOutsideTheFolder)
