@@ -28,6 +28,7 @@ enum ExitCode : int
   EXIT_UNKNOWN_COMMAND = 5,
   EXIT_COMMAND_FAILED = 6,
   EXIT_CHECK_FAILED = 7,
+  EXIT_ERROR_BOX = 8,
 };
 
 const char* kHelp =
@@ -86,7 +87,10 @@ const char* kHelp =
   "  5  run: the id is not a registered command\n"
   "  6  run: the command answered false; import: the import failed; open: the host could not open\n"
   "     the file through a scene loader\n"
-  "  7  check: the tree has faults\n";
+  "  7  check: the tree has faults\n"
+  "  8  run, import, open: the step answered success, but the plug-in showed a warning or error box\n"
+  "     during it (the File > Open route answers success for a file the plug-in refused)\n"
+  "  The first failing step sets the exit code; later steps still run.\n";
 
 std::string ExeDir()
 {
@@ -257,17 +261,6 @@ void PrintPlugins()
   }
 }
 
-int CountTextureTags(const BaseObject* op, const BaseMaterial* material)
-{
-  int n = 0;
-  for (; op; op = op->GetNext()) {
-    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
-      if (t->GetType() == Ttexture && static_cast<TextureTag*>(t)->GetMaterial() == material) ++n;
-    n += CountTextureTags(op->GetDown(), material);
-  }
-  return n;
-}
-
 void PrintTree()
 {
   BaseDocument* doc = GetActiveDocument();
@@ -276,10 +269,25 @@ void PrintTree()
   auto lines = kirvo::host::DumpDocument(doc);
   if (lines.empty()) std::printf("host:   (no objects)\n");
   for (const auto& l : lines) std::printf("host:   %s\n", l.c_str());
-  // Materials, each with the number of texture tags that use it.
-  for (BaseMaterial* m = doc ? doc->GetFirstMaterial() : nullptr; m; m = m->GetNext())
-    std::printf("host:   material \"%s\" [texture tags: %d]\n", m->GetName().GetUtf8().c_str(),
-                CountTextureTags(doc->GetFirstObject(), m));
+  for (const auto& l : kirvo::host::DumpMaterials(doc)) std::printf("host:   %s\n", l.c_str());
+}
+
+// A warning or error box (exclamation or stop icon) among the prompts from `from` on.
+bool ErrorBoxSince(std::size_t from)
+{
+  const auto log = kirvo::host::GetPromptLog();
+  for (std::size_t i = from; i < log.size(); ++i) {
+    const Int32 icon = log[i].type & 0x70;
+    if (log[i].kind == "box" && (icon == GEMB_ICONSTOP || icon == GEMB_ICONEXCLAMATION)) return true;
+  }
+  return false;
+}
+
+// The exit code of a step that answered `ok`, with the prompts it showed from `from` on.
+int StepExitCode(bool ok, std::size_t from)
+{
+  if (!ok) return EXIT_COMMAND_FAILED;
+  return ErrorBoxSince(from) ? EXIT_ERROR_BOX : EXIT_OK;
 }
 
 std::size_t g_promptsShown = 0;
@@ -405,10 +413,11 @@ int main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
           continue;
         }
+        const std::size_t prompts = kirvo::host::GetPromptLog().size();
         Bool ok = kirvo::host::RunCommand(s.id);
         Settle();
         std::printf("host: command %d answered %s\n", s.id, ok ? "true" : "false");
-        if (!ok && exitCode == EXIT_OK) exitCode = EXIT_COMMAND_FAILED;
+        if (exitCode == EXIT_OK) exitCode = StepExitCode(ok, prompts);
       } else if (s.kind == "message") {
         Bool ok = kirvo::host::SendPluginMessage(s.id, nullptr);
         Settle();
@@ -434,12 +443,13 @@ int main(int argc, char** argv)
           kirvo::host::PushAnswer(kirvo::host::Answer{
             s.instances == "cancel" ? kirvo::host::AnswerKind::DialogCancel : kirvo::host::AnswerKind::DialogOk, std::string(), 0});
         }
+        const std::size_t prompts = kirvo::host::GetPromptLog().size();
         Bool ok = kirvo::host::RunCommand(importCommand);
         // The instance dialog opens only when the scene has definitions.
         if (scripted) kirvo::host::ClearAnswers();
         Settle();
         std::printf("host: import answered %s\n", ok ? "true" : "false");
-        if (!ok && exitCode == EXIT_OK) exitCode = EXIT_COMMAND_FAILED;
+        if (exitCode == EXIT_OK) exitCode = StepExitCode(ok, prompts);
       } else if (s.kind == "open") {
         std::printf("host: open %s\n", s.file.c_str());
         PrepareImport(s);
@@ -449,11 +459,12 @@ int main(int argc, char** argv)
           kirvo::host::PushAnswer(kirvo::host::Answer{
             s.instances == "cancel" ? kirvo::host::AnswerKind::DialogCancel : kirvo::host::AnswerKind::DialogOk, std::string(), 0});
         }
+        const std::size_t prompts = kirvo::host::GetPromptLog().size();
         const kirvo::host::OpenReport r = kirvo::host::OpenSceneFile(s.file);
         if (scripted) kirvo::host::ClearAnswers();
         Settle();
         std::printf("host: open answered %d%s%s\n", int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());
-        if (r.result != kirvo::host::OpenResult::Ok && exitCode == EXIT_OK) exitCode = EXIT_COMMAND_FAILED;
+        if (exitCode == EXIT_OK) exitCode = StepExitCode(r.result == kirvo::host::OpenResult::Ok, prompts);
       } else if (s.kind == "check") {
         const auto faults = kirvo::host::CheckDocument(GetActiveDocument());
         for (const auto& f : faults) std::printf("host: check fault: %s\n", f.c_str());

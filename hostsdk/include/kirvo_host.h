@@ -253,6 +253,9 @@ KIRVO_API void ClearNodeMessages();
 // world-space bounds (three decimals) for polygon objects and instances with geometry.
 // TypeName: Null, Polygon, Light, Camera, Instance, or the type id.
 KIRVO_API std::vector<std::string> DumpDocument(const BaseDocument* doc);
+// The document's materials, one line each: material "NAME" [texture tags: N], N the texture tags of
+// the whole tree that use it. One walk of the tree, whatever the number of materials.
+KIRVO_API std::vector<std::string> DumpMaterials(const BaseDocument* doc);
 // Number of documents in the list.
 KIRVO_API Int32 GetDocumentCount();
 

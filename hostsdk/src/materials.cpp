@@ -4,6 +4,7 @@
 #include "c4d_basematerial.h"
 
 #include <map>
+#include <unordered_map>
 
 using namespace kirvo::internal;
 
@@ -238,3 +239,33 @@ BaseObject* BaseDraw::GetSceneCamera(const BaseDocument*) const
 }
 
 void BaseDraw::SetSceneCamera(BaseObject* op) { GetDataInstance()->SetLink(kSceneCameraKey, op); }
+
+namespace kirvo {
+namespace host {
+
+std::vector<std::string> DumpMaterials(const BaseDocument* doc)
+{
+  std::vector<std::string> out;
+  if (!doc) return out;
+  std::unordered_map<const BaseMaterial*, int> uses;
+  // Depth first without recursion: a deep tree costs no stack.
+  for (const BaseObject* op = doc->GetFirstObject(); op;) {
+    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+      if (t->GetType() == Ttexture) ++uses[static_cast<TextureTag*>(t)->GetMaterial()];
+    if (op->GetDown()) {
+      op = op->GetDown();
+      continue;
+    }
+    while (op && !op->GetNext()) op = op->GetUp();
+    if (op) op = op->GetNext();
+  }
+  for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) {
+    const auto it = uses.find(m);
+    out.push_back("material \"" + m->GetName().GetUtf8() + "\" [texture tags: " +
+                  std::to_string(it == uses.end() ? 0 : it->second) + "]");
+  }
+  return out;
+}
+
+}  // namespace host
+}  // namespace kirvo

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "c4d.h"
+#include "c4d_basematerial.h"
 #include "kirvo_host.h"
+#include "kirvo_host_check.h"
 
 namespace h = kirvo::host;
 
@@ -261,4 +265,46 @@ TEST_F(Documents, PlacementAndParameters)
   ASSERT_EQ(h::GetNodeMessages().size(), 1u);
   EXPECT_EQ(h::GetNodeMessages()[0].message, 5);
   BaseObject::Free(parent);
+}
+
+// The host's prints walk the document once: texture tags are counted per material in one pass, so
+// a document of many materials prints in time proportional to its size (a walk per material took
+// minutes at 20,000).
+TEST_F(Documents, PrintsAreLinearInTheDocument)
+{
+  BaseDocument* doc = GetActiveDocument();
+  const int count = 20000;
+  std::vector<BaseMaterial*> materials;
+  for (int i = 0; i < count; ++i) {
+    BaseMaterial* m = BaseMaterial::Alloc(Mmaterial);
+    m->SetName(String(("M" + std::to_string(i)).c_str()));
+    doc->InsertMaterial(m, materials.empty() ? nullptr : materials.back());
+    materials.push_back(m);
+  }
+  BaseObject* root = BaseObject::Alloc(Onull);
+  doc->InsertObject(root, nullptr);
+  for (int i = 0; i < count; ++i) {
+    BaseObject* op = BaseObject::Alloc(Onull);
+    doc->InsertObject(op, root);
+    BaseObject* child = BaseObject::Alloc(Onull);
+    doc->InsertObject(child, op);
+    // Material i is used once by object i and once more by every tenth child.
+    for (BaseObject* user : {op, child}) {
+      if (user == child && i % 10 != 0) continue;
+      TextureTag* tag = TextureTag::Alloc();
+      tag->SetMaterial(materials[size_t(i)]);
+      user->InsertTag(tag);
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<std::string> objects = h::DumpDocument(doc);
+  const std::vector<std::string> lines = h::DumpMaterials(doc);
+  const std::vector<std::string> faults = h::CheckDocument(doc);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(objects.size(), size_t(2 * count + 1));
+  ASSERT_EQ(lines.size(), size_t(count));
+  EXPECT_EQ(lines[0], "material \"M0\" [texture tags: 2]");
+  EXPECT_EQ(lines[1], "material \"M1\" [texture tags: 1]");
+  EXPECT_EQ(lines[count - 1], "material \"M19999\" [texture tags: 1]");
+  EXPECT_LT(seconds, 20.0);
 }

@@ -31,3 +31,22 @@ TEST_F(ImportTest, HostProgramReportsAFailedImport)
 	EXPECT_EQ(RunHost("import").exitCode, 1);
 	EXPECT_EQ(RunHost("--mode new").exitCode, 1);
 }
+
+// File > Open answers success for a file the plug-in refused (the plug-in shows its own box): the
+// host program tells a script by an exit code of its own.
+TEST_F(ImportTest, HostProgramTellsARefusedOpenByItsExitCode)
+{
+	sw::Scene s = SmallScene();
+	s.uvws.pop_back();
+	const HostRun refused = RunHost("open '" + Write(s, "Refused") + "'");
+	EXPECT_EQ(refused.exitCode, 8);
+	EXPECT_TRUE(refused.HasPrefix("host: prompt box \"" + GeLoadString(10014).GetUtf8() + "\""));
+	EXPECT_TRUE(refused.HasPrefix("host: open answered 0"));
+	const HostRun good = RunHost("open '" + Write(SmallScene(), "Good") + "'");
+	EXPECT_EQ(good.exitCode, 0);
+	EXPECT_EQ(good.CountPrefix("host: prompt box"), 0u);
+	// The first failing step sets the code; the steps after it still run.
+	const HostRun both = RunHost("open '" + Write(s, "Refused") + "' import '" + Write(s, "Refused") + "'");
+	EXPECT_EQ(both.exitCode, 8);
+	EXPECT_EQ(both.Count("host: import answered false"), 1u);
+}
