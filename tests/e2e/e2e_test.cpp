@@ -85,10 +85,11 @@ TEST(HostProgram, RefusesHostBelowApi21000)
 
 TEST(HostProgram, RunsTheCommandsFromTheMenu)
 {
-	// The updater reports its failed check in a stop box; the plug-in's submenu is in the pipeline menu.
+	// The updater reports its failed check in a stop box (so the host program exits with 8, a step
+	// that answered true with an error box); the plug-in's submenu is in the pipeline menu.
 	const HostRun run = RunHost("menu run 1028635");
 	SCOPED_TRACE(run.Text());
-	EXPECT_EQ(run.exitCode, 0);
+	EXPECT_EQ(run.exitCode, 8);
 	EXPECT_GE(FindLine(run.lines, "host: command 1028635 answered true"), 0);
 	EXPECT_GE(FindLine(run.lines, "host: prompt box \"The update check failed"), 0);
 	const std::string all = run.Text();
