@@ -29,6 +29,7 @@ enum ExitCode : int
   EXIT_COMMAND_FAILED = 6,
   EXIT_CHECK_FAILED = 7,
   EXIT_ERROR_BOX = 8,
+  EXIT_OUT_OF_MEMORY = 9,
 };
 
 const char* kHelp =
@@ -90,6 +91,7 @@ const char* kHelp =
   "  7  check: the tree has faults\n"
   "  8  run, import, open: the step answered success, but the plug-in showed a warning or error box\n"
   "     during it (the File > Open route answers success for a file the plug-in refused)\n"
+  "  9  the host program itself ran out of memory\n"
   "  The first failing step sets the exit code; later steps still run.\n";
 
 std::string ExeDir()
@@ -351,9 +353,7 @@ void Settle()
   std::fflush(stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Main(int argc, char** argv)
 {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Options o;
@@ -486,4 +486,17 @@ int main(int argc, char** argv)
   kirvo::host::SetConsoleEcho(nullptr);
   std::printf("host: shut down, exit code %d\n", exitCode);
   return exitCode;
+}
+
+}  // namespace
+
+// Memory that runs short outside the plug-in's calls ends the program with a code of its own.
+int main(int argc, char** argv)
+{
+  try {
+    return Main(argc, argv);
+  } catch (...) {
+    std::fputs("kirvo-host: out of memory\n", stderr);
+    return EXIT_OUT_OF_MEMORY;
+  }
 }

@@ -10,9 +10,9 @@ bool g_refused = false;
 bool g_initialised = false;
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) Int32 c4d_main(Int32 action, void* p1, void* p2, void* p3)
+namespace {
+Int32 Dispatch(Int32 action, void* p1, void* p2)
 {
-  (void)p3;
   switch (action) {
     case C4DPL_INIT_SYS: {
       const Int32* api = static_cast<const Int32*>(p1);
@@ -37,5 +37,17 @@ extern "C" __attribute__((visibility("default"))) Int32 c4d_main(Int32 action, v
       return OnPluginMessage(Int32(reinterpret_cast<std::intptr_t>(p1)), p2) ? 1 : 0;
     default:
       return 0;
+  }
+}
+}  // namespace
+
+// No exception leaves the plug-in: memory that runs short inside a call answers it with failure.
+extern "C" __attribute__((visibility("default"))) Int32 c4d_main(Int32 action, void* p1, void* p2, void* p3)
+{
+  (void)p3;
+  try {
+    return Dispatch(action, p1, p2);
+  } catch (...) {
+    return 0;
   }
 }

@@ -186,6 +186,8 @@ KIRVO_API void SetTimerFunction(std::function<Int64()> fn);
 KIRVO_API void SetTimerReal();
 // The host allocation number `after` from now (0 = the next one) fails, `count` times in a row.
 KIRVO_API void FailAllocations(Int32 after, Int32 count = 1);
+// The failures of FailAllocations not yet spent (0 once every one has failed an allocation).
+KIRVO_API Int32 PendingAllocationFailures();
 
 // ---- paths, menus -----------------------------------------------------------------------------------------
 KIRVO_API void SetHomeFolder(const std::string& folder);

@@ -70,15 +70,17 @@ Bool BaseFile::Open(const Filename& name, Int32 mode, Int32 errorDialog, Int32 o
     default: how = nullptr; break;
   }
   if (how && !path.empty()) _fp = kirvo::internal::OpenRegularFile(path, how);
-  kirvo::host::OpenedFile rec;
-  rec.path = path;
-  rec.mode = mode;
-  rec.errorDialog = errorDialog;
-  rec.order = order;
-  rec.type = type;
-  rec.creator = creator;
-  rec.ok = _fp != nullptr;
-  kirvo::internal::State().opened.push_back(rec);
+  kirvo::internal::Logged([&] {
+    kirvo::host::OpenedFile rec;
+    rec.path = path;
+    rec.mode = mode;
+    rec.errorDialog = errorDialog;
+    rec.order = order;
+    rec.type = type;
+    rec.creator = creator;
+    rec.ok = _fp != nullptr;
+    kirvo::internal::State().opened.push_back(rec);
+  });
   if (!_fp) {
     _error = FILEERROR_OPEN;
     return false;

@@ -60,7 +60,7 @@ Bool RunCommand(Int32 id)
   if (owner >= 0 && std::size_t(owner) < s.files.size()) s.pluginPath = s.files[std::size_t(owner)].folder;
   BaseDocument* doc = ActiveDocumentForCommands();
   Bool ok = false;
-  if (cmd->GetState(doc) & CMD_ENABLED) ok = cmd->Execute(doc);
+  ok = Shielded(false, [&] { return (cmd->GetState(doc) & CMD_ENABLED) && cmd->Execute(doc); });
   s.pluginPath = saved;
   return ok;
 }
@@ -159,6 +159,8 @@ void FailAllocations(Int32 after, Int32 count)
   s.allocFailCount = count;
 }
 
+Int32 PendingAllocationFailures() { return State().allocFailCount; }
+
 void SetHomeFolder(const std::string& folder) { State().home = folder; }
 
 // ---- main-thread jobs ---------------------------------------------------------------------------------------------
@@ -174,7 +176,7 @@ Int32 RunMainThreadJobs()
       j = s.jobs.front();
       s.jobs.pop_front();
     }
-    j->fn();
+    Shielded(false, [&] { j->fn(); return true; });
     {
       std::lock_guard<std::mutex> lock(s.jobMutex);
       j->done = true;

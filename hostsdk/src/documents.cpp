@@ -213,7 +213,7 @@ void GeListNode::Remove() { Unlink(); }
 
 Bool GeListNode::Message(Int32 type, void* data)
 {
-  Reg().messages.push_back(kirvo::host::NodeMessageRecord{_serial, _type, type});
+  Logged([&] { Reg().messages.push_back(kirvo::host::NodeMessageRecord{_serial, _type, type}); });
   return _data ? _data->Message(this, type, data) : true;
 }
 
@@ -644,16 +644,18 @@ void BaseDocument::SetActiveObject(BaseObject* op) { _activeObject = op ? op->Ge
 namespace {
 void LogUndo(const char* op, Int32 type, const BaseList2D* node, const BaseDocument* doc)
 {
-  kirvo::host::UndoRecord r;
-  r.op = op;
-  r.type = type;
-  if (node) {
-    r.node = node->GetSerial();
-    r.nodeType = node->GetType();
-    r.name = node->GetName().GetUtf8();
-  }
-  r.document = doc->GetHandle();
-  Reg().undo.push_back(r);
+  Logged([&] {
+    kirvo::host::UndoRecord r;
+    r.op = op;
+    r.type = type;
+    if (node) {
+      r.node = node->GetSerial();
+      r.nodeType = node->GetType();
+      r.name = node->GetName().GetUtf8();
+    }
+    r.document = doc->GetHandle();
+    Reg().undo.push_back(r);
+  });
 }
 }  // namespace
 

@@ -39,10 +39,10 @@ void ConsoleLine(const std::string& utf8)
   std::function<void(const std::string&)> echo;
   {
     std::lock_guard<std::mutex> lock(s.consoleMutex);
-    s.console.push_back(utf8);
-    echo = s.echo;
+    Logged([&] { s.console.push_back(utf8); });
+    Logged([&] { echo = s.echo; });
   }
-  if (echo) echo(utf8);
+  if (echo) Logged([&] { echo(utf8); });
 }
 
 bool TakeAnswer(const std::function<bool(const Answer&)>& fits, Answer* out)
@@ -54,7 +54,10 @@ bool TakeAnswer(const std::function<bool(const Answer&)>& fits, Answer* out)
   return true;
 }
 
-void RecordPrompt(const PromptRecord& r) { State().prompts.push_back(r); }
+void RecordPrompt(const PromptRecord& r)
+{
+  Logged([&] { State().prompts.push_back(r); });
+}
 
 }  // namespace internal
 }  // namespace kirvo
@@ -157,27 +160,27 @@ Int32 GeGetTimer() { return Int32(GeGetMilliSeconds()); }
 void StatusSetText(const String& text)
 {
   HostState& s = State();
-  s.status.text = text.GetUtf8();
-  s.statusHistory.push_back("text:" + s.status.text);
+  Logged([&] { s.status.text = text.GetUtf8(); });
+  Logged([&] { s.statusHistory.push_back("text:" + s.status.text); });
 }
 void StatusSetBar(Int32 percent)
 {
   HostState& s = State();
   s.status.percent = percent;
   s.status.spin = false;
-  s.statusHistory.push_back("bar:" + std::to_string(percent));
+  Logged([&] { s.statusHistory.push_back("bar:" + std::to_string(percent)); });
 }
 void StatusSetSpin()
 {
   HostState& s = State();
   s.status.spin = true;
-  s.statusHistory.push_back("spin");
+  Logged([&] { s.statusHistory.push_back("spin"); });
 }
 void StatusClear()
 {
   HostState& s = State();
   s.status = kirvo::host::StatusBar();
-  s.statusHistory.push_back("clear");
+  Logged([&] { s.statusHistory.push_back("clear"); });
 }
 
 // ---- mouse --------------------------------------------------------------------------------------------------------
@@ -185,7 +188,7 @@ void GeShowMouse(Int32 kind)
 {
   HostState& s = State();
   s.mouse = kind;
-  s.mouseHistory.push_back(kind);
+  Logged([&] { s.mouseHistory.push_back(kind); });
 }
 
 // ---- message boxes ------------------------------------------------------------------------------------------------
@@ -318,8 +321,8 @@ void SpecialEventAdd(Int32 messageId, UInt64 p1, UInt64 p2)
 {
   HostState& s = State();
   kirvo::host::CoreMessageRecord r{messageId, p1, p2};
-  s.coreMessages.push_back(r);
-  s.pendingCore.push_back(r);
+  Logged([&] { s.coreMessages.push_back(r); });
+  Logged([&] { s.pendingCore.push_back(r); });
 }
 
 void StopAllThreads() { State().stopThreadsCount++; }
@@ -330,14 +333,16 @@ Bool ExecuteOnMainThread(std::function<void()> job, Bool wait)
 {
   if (!job) return false;
   HostState& s = State();
-  if (GeIsMainThread()) {
-    job();
-    return true;
-  }
-  auto j = std::make_shared<MainJob>();
-  j->fn = std::move(job);
+  if (GeIsMainThread()) return Shielded(false, [&] { job(); return true; });
+  std::shared_ptr<MainJob> j;
   std::unique_lock<std::mutex> lock(s.jobMutex);
-  s.jobs.push_back(j);
+  const bool queued = Shielded(false, [&] {
+    j = std::make_shared<MainJob>();
+    j->fn = std::move(job);
+    s.jobs.push_back(j);
+    return true;
+  });
+  if (!queued) return false;
   s.jobCv.notify_all();
   if (!wait) return true;
   s.jobCv.wait(lock, [&] { return j->done; });
@@ -397,7 +402,7 @@ Bool GeFCreateDir(const Filename& name)
 
 Bool GeExecuteFile(const Filename& path)
 {
-  State().executed.push_back(path.GetUtf8());
+  Logged([&] { State().executed.push_back(path.GetUtf8()); });
   return GeFExist(path);
 }
 

@@ -126,6 +126,29 @@ struct HostState
 
 HostState& State();
 
+// Runs one append to a log of the host. When memory is short the entry is dropped: a log never
+// ends the program nor throws into the plug-in.
+template <class Append>
+void Logged(Append&& append) noexcept
+{
+  try {
+    append();
+  } catch (...) {
+  }
+}
+
+// Runs a call of the host into a plug-in: an exception leaving the plug-in (or the host's own
+// bookkeeping running out of memory) answers `failed` instead of ending the host.
+template <class Result, class Call>
+Result Shielded(Result failed, Call&& call) noexcept
+{
+  try {
+    return call();
+  } catch (...) {
+    return failed;
+  }
+}
+
 // Records a console line (thread-safe).
 void ConsoleLine(const std::string& utf8);
 

@@ -405,7 +405,7 @@ Int32 kirvo::host::DeliverCoreMessages()
     std::vector<MessageData*> targets;
     for (const auto& p : s.plugins)
       if (p->message) targets.push_back(p->message.get());
-    for (MessageData* m : targets) m->CoreMessage(r.id, bc);
+    for (MessageData* m : targets) Shielded(false, [&] { return m->CoreMessage(r.id, bc); });
     ++n;
   }
   return n;

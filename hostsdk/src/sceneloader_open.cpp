@@ -49,7 +49,7 @@ OpenReport OpenSceneFile(const std::string& path, Bool merge)
     std::unique_ptr<SceneLoaderData> loader = MakeLoader(p.id);
     if (!loader) continue;
     std::vector<UChar> copy(probe);
-    if (loader->Identify(nullptr, name, copy.empty() ? nullptr : copy.data(), Int32(copy.size()))) {
+    if (Shielded(false, [&] { return loader->Identify(nullptr, name, copy.empty() ? nullptr : copy.data(), Int32(copy.size())); })) {
       chosen = std::move(loader);
       report.loaderId = p.id;
       break;
@@ -82,7 +82,7 @@ OpenReport OpenSceneFile(const std::string& path, Bool merge)
   Int32 flags = SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_DIALOGSALLOWED | SCENEFILTER_PROGRESSALLOWED;
   if (merge) flags |= SCENEFILTER_MERGESCENE;
   String error;
-  report.loadCode = chosen->Load(nullptr, name, doc, flags, &error, nullptr);
+  report.loadCode = Shielded(Int32(FILEERROR_OUTOFMEMORY), [&] { return chosen->Load(nullptr, name, doc, flags, &error, nullptr); });
   chosen.reset();
   if (report.loadCode != 0) {
     report.result = OpenResult::LoadFailed;

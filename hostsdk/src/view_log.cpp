@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "c4d_basedraw.h"
+#include "host_state.h"
 #include "kirvo_host_view.h"
 
 namespace kirvo {
@@ -26,7 +27,7 @@ std::vector<ViewRecord>& Log()
 void Append(const char* kind, Int32 value, Int64 view)
 {
   std::lock_guard<std::mutex> lock(LogMutex());
-  Log().push_back(ViewRecord{kind, value, view});
+  kirvo::internal::Logged([&] { Log().push_back(ViewRecord{kind, value, view}); });
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ std::vector<BaseObject*> CollectSelectedObjects(BaseDocument* doc)
 
 Bool cCommandCleaner::Execute(BaseDocument* doc)
 {
-	return RunCommand(doc);
+	return Guarded(false, [&] { return RunCommand(doc); });
 }
 
 Int32 cSelectionCommand::GetState(BaseDocument* doc)

@@ -71,17 +71,30 @@ T* AllocPart(Args... args)
 	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) T(args...);
 }
 
+// Shows the code's box when memory allows; answers false, the result of a failed run.
+Bool ShowRunError(Int32 code)
+{
+	Guarded(false, [code] { return Controller::ShowError(code); });
+	return false;
+}
+
+// No exception leaves the run: memory that runs short where no result can say so (a text or a list
+// that cannot grow) ends the run like any failed allocation.
 Bool RunImport(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 {
-	StopAllThreads();
-	Controller controller;
-	const Int32 code = controller.Run(doc, fromFile, fileName);
-	if (code != KIRVO_RUN_OK)
+	Int32 code = KIRVO_RUN_OUT_OF_MEMORY;
+	try
 	{
-		Controller::ShowError(code);
-		return false;
+		StopAllThreads();
+		Controller controller;
+		code = controller.Run(doc, fromFile, fileName);
 	}
-	return true;
+	catch (...)
+	{
+	}
+	if (code == KIRVO_RUN_OK)
+		return true;
+	return ShowRunError(code);
 }
 
 } // namespace
@@ -140,7 +153,16 @@ Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName
 	if (!parameters || !loaderFile || !loader || !attrib || !cleaner || !memory || !polygonData || !camera || !light || !hierarchy)
 		return KIRVO_RUN_OUT_OF_MEMORY;
 	undoOpen_ = false;
-	const Int32 code = RunSteps(doc, fromFile, fileName);
+	memoryCode_ = KIRVO_RUN_OUT_OF_MEMORY;
+	Int32 code = memoryCode_;
+	try
+	{
+		code = RunSteps(doc, fromFile, fileName);
+	}
+	catch (...)
+	{
+		code = memoryCode_;
+	}
 	if (undoOpen_ && parameters->document)
 		parameters->document->EndUndo();
 	undoOpen_ = false;
@@ -270,6 +292,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		return KIRVO_RUN_UVW_COUNT;
 	loaderFile->Close();
 	times_[0] = GeGetTimer() - loadStart;
+	memoryCode_ = KIRVO_RUN_NO_MEMORY;
 
 	// 8. Target document.
 	if (parameters->runMode == 0)
@@ -541,9 +564,13 @@ Bool cCommandPluginKIRVO::Execute(BaseDocument* doc)
 
 Bool cCommandPluginKIRVO::RunCommand(BaseDocument* doc)
 {
-	ConsolePrintf("%s", KIRVO_LINE);
-	ConsolePrintf("File Opened from Plugins Menu");
-	ConsolePrintf("%s", KIRVO_LINE);
+	// A banner that memory is too short for is left out; the run then says what failed.
+	Guarded(false, [] {
+		ConsolePrintf("%s", KIRVO_LINE);
+		ConsolePrintf("File Opened from Plugins Menu");
+		ConsolePrintf("%s", KIRVO_LINE);
+		return true;
+	});
 	return RunImport(doc, false, Filename());
 }
 
@@ -555,8 +582,13 @@ Bool cCommandPluginHideKIRVO::Execute(BaseDocument* doc)
 Bool cCommandPluginHideKIRVO::RunCommand(BaseDocument* doc)
 {
 	Filename fileName;
-	if (const BaseContainer* world = GetWorldPluginData(ID_WORLD_LOADER))
-		fileName = world->GetFilename(1000);
+	const Bool named = Guarded(false, [&] {
+		if (const BaseContainer* world = GetWorldPluginData(ID_WORLD_LOADER))
+			fileName = world->GetFilename(1000);
+		return true;
+	});
+	if (!named)
+		return ShowRunError(KIRVO_RUN_OUT_OF_MEMORY);
 	return RunImport(doc, true, fileName);
 }
 

@@ -29,6 +29,7 @@ constexpr Int32 KIRVO_RUN_SELECTOR_TITLE = 10022;
 constexpr Int32 KIRVO_RUN_INSTANCE_GROUPS = 10043;
 constexpr Int32 KIRVO_RUN_CANCELLED = 14001;
 constexpr Int32 KIRVO_RUN_OUT_OF_MEMORY = -7;
+constexpr Int32 KIRVO_RUN_NO_MEMORY = 10005;
 constexpr Int32 KIRVO_RUN_OPEN_FAILED = -1;
 
 // Resource string of a run code: the host file errors map to 10800..10812, every other code is
@@ -68,6 +69,9 @@ private:
 	// Milliseconds of the report, in line order.
 	Int32 times_[12] = {};
 	Bool undoOpen_ = false;
+	// The code of a step that runs out of memory by an exception: the reader's until the file is
+	// read, the import's after.
+	Int32 memoryCode_ = KIRVO_RUN_OUT_OF_MEMORY;
 };
 
 class cCommandPluginKIRVO : public CommandData

@@ -37,7 +37,7 @@ NodeData* cDirectMethod::Alloc()
 
 Bool cDirectMethod::Identify(BaseSceneLoader*, const Filename& name, UChar* probe, Int32 size)
 {
-	return RecognizeFile(name, probe, size);
+	return Guarded(false, [&] { return RecognizeFile(name, probe, size); });
 }
 
 Bool cDirectMethod::RecognizeFile(const Filename& name, const UChar*, Int32)
@@ -48,7 +48,7 @@ Bool cDirectMethod::RecognizeFile(const Filename& name, const UChar*, Int32)
 Int32 cDirectMethod::Load(BaseSceneLoader*, const Filename& name, BaseDocument* doc, Int32 filterflags, String*,
 						  BaseThread*)
 {
-	return LoadFile(name, doc, filterflags);
+	return Guarded(Int32(FILEERROR_OUTOFMEMORY), [&] { return LoadFile(name, doc, filterflags); });
 }
 
 Int32 cDirectMethod::LoadFile(const Filename& name, BaseDocument* doc, Int32 filterflags)
@@ -82,14 +82,17 @@ Int32 cDirectMethod::LoadFile(const Filename& name, BaseDocument* doc, Int32 fil
 
 void ImportJobBody(Int64 loadDocument)
 {
-	BaseDocument* target = ResolveLoadTargetDocument(false);
-	if (target)
-		ExecuteHiddenCommand(target);
-	if (target && target->GetHandle() != loadDocument)
-	{
-		SpecialEventAdd(ID_MESSAGE_PLUGIN);
-		SetActiveDocument(target);
-	}
+	Guarded(false, [&] {
+		BaseDocument* target = ResolveLoadTargetDocument(false);
+		if (target)
+			ExecuteHiddenCommand(target);
+		if (target && target->GetHandle() != loadDocument)
+		{
+			SpecialEventAdd(ID_MESSAGE_PLUGIN);
+			SetActiveDocument(target);
+		}
+		return true;
+	});
 }
 
 Bool IsDocumentListed(Int64 handle)

@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Help.h"
 
+#include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_Util.h"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr Int32 IDS_NO_MANUAL = 17002;
 
 Bool cOpenHelp::Execute(BaseDocument*)
 {
-	return RunCommand();
+	return Guarded(false, [] { return RunCommand(); });
 }
 
 Bool cOpenHelp::RunCommand()

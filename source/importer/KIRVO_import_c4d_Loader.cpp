@@ -728,7 +728,7 @@ Int32 Loader::ReadHeader()
   SetContext(CONTEXT_HEADER, -1);
   failCode_ = 0;
   if (!BeginInput(0, length, LOADER_WRONG_VALUE))
-    return IMPORT_HEADER_FAILED;
+    return failCode_ == LOADER_OUT_OF_MEMORY ? Int32(LOADER_OUT_OF_MEMORY) : Int32(IMPORT_HEADER_FAILED);
 
   if (!ReadBytesTo(header.magic, 8) || !ReadBytesTo(header.fileText, 256))
     return IMPORT_HEADER_FAILED;
@@ -885,7 +885,10 @@ Int32 Loader::ReadSections()
   ReleaseAll();
   position = 0;
   SeekFile(file, 0);
-  if (ReadHeader() != 0)
+  const Int32 headerCode = ReadHeader();
+  if (headerCode == LOADER_OUT_OF_MEMORY)
+    return headerCode;
+  if (headerCode != 0)
     return IMPORT_VERSION_UNKNOWN;
   if (file->GetError() != 0)
     return file->GetError();

@@ -5,6 +5,21 @@
 
 #include "c4d.h"
 
+// Runs a call of the host into the plug-in: an exception (memory running short where no result can
+// say so) answers `failed` instead of leaving the plug-in.
+template <class Result, class Call>
+Result Guarded(Result failed, Call&& call) noexcept
+{
+	try
+	{
+		return call();
+	}
+	catch (...)
+	{
+		return failed;
+	}
+}
+
 // Registered plug-in ids.
 constexpr Int32 ID_KIRVO_TAG = 1027290;
 constexpr Int32 ID_NEWNULL_TAG = 1028593;

@@ -193,7 +193,7 @@ Int32 HierarchySorter::SortSelection(const std::vector<BaseObject*>& selection, 
 
 Bool cCommandSorter::Execute(BaseDocument* doc)
 {
-	return RunCommand(doc);
+	return Guarded(false, [&] { return RunCommand(doc); });
 }
 
 Bool cCommandSorter::RunCommand(BaseDocument* doc)

@@ -43,9 +43,11 @@ Bool RunUpdateCheck(UpdateInfo& info)
 
 Bool cCommandUpdater::Execute(BaseDocument*)
 {
-	StopAllThreads();
-	UpdateInfo info;
-	return RunUpdateCheck(info);
+	return Guarded(false, [] {
+		StopAllThreads();
+		UpdateInfo info;
+		return RunUpdateCheck(info);
+	});
 }
 
 Bool RegisterUpdaterCommand()

@@ -1,0 +1,196 @@
+// Memory running short at every step of a small import: the run ends with a code and its box, never
+// with an exception leaving the plug-in or the host, and never with an abort. Two kinds of
+// shortage: the host's allocations answering nothing (its failure injection), and any allocation of
+// the process throwing std::bad_alloc (this file replaces the global operator new).
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <set>
+
+#include "import_fixture.h"
+
+#include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Main.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define KIRVO_LEAKS_UNCHECKED() __lsan_disable()
+#define KIRVO_LEAKS_CHECKED() __lsan_enable()
+#else
+#define KIRVO_LEAKS_UNCHECKED()
+#define KIRVO_LEAKS_CHECKED()
+#endif
+
+namespace {
+
+// Allocations of the process counted from the arming on; allocation number `failAt` and, when
+// `failAll`, every later one throws (or answers nullptr for the nothrow forms).
+std::atomic<bool> g_armed{false};
+std::atomic<long> g_count{0};
+std::atomic<long> g_failAt{-1};
+std::atomic<bool> g_failAll{false};
+
+bool ShouldThrow()
+{
+	if (!g_armed.load(std::memory_order_relaxed))
+		return false;
+	const long n = g_count.fetch_add(1, std::memory_order_relaxed);
+	const long at = g_failAt.load(std::memory_order_relaxed);
+	return at >= 0 && (n == at || (g_failAll.load(std::memory_order_relaxed) && n > at));
+}
+
+void* Allocate(std::size_t size)
+{
+	if (ShouldThrow())
+		return nullptr;
+	return std::malloc(size ? size : 1);
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+	if (void* p = Allocate(size))
+		return p;
+	throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+	if (void* p = Allocate(size))
+		return p;
+	throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+class OutOfMemoryTest : public ImportTest
+{
+protected:
+	// A fresh host with the plug-in, the scene's answers queued: the run is then one command.
+	void Prepare(const std::string& path)
+	{
+		kirvo::host::Reset();
+		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		ASSERT_TRUE(OnPluginStart());
+		ASSERT_TRUE(OnPluginMessage(1, nullptr));
+		BaseContainer script;
+		script.SetInt32(1, 1);
+		SetWorldPluginData(1027289, script, false);
+		kirvo::host::PushFile(path);
+		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+	}
+
+	// The texts of the run codes a failed allocation may end with.
+	static std::set<std::string> MemoryTexts()
+	{
+		std::set<std::string> texts;
+		for (Int32 id : {10002, 10003, 10004, 10005, 10013, 10015, 10016, 10017, 10018, 10019, 10020, 10021, 10023,
+						 10024, 10027, 10028, 10030, 10031, 10032, 10034, 10035, 10036, 10040, 10042, 10043, 10806})
+			texts.insert(GeLoadString(id).GetUtf8());
+		return texts;
+	}
+
+	static std::string LastBox()
+	{
+		const auto log = kirvo::host::GetPromptLog();
+		for (auto it = log.rbegin(); it != log.rend(); ++it)
+			if (it->kind == "box")
+				return it->text;
+		return std::string();
+	}
+};
+
+// The host's allocations fail one at a time, and from one on for good: every run that fails shows
+// the text of a memory code; a run that survives a failure is complete.
+TEST_F(OutOfMemoryTest, EveryFailedHostAllocationEndsWithItsCode)
+{
+	const std::string path = Write(SmallScene());
+	const std::set<std::string> allowed = MemoryTexts();
+	for (const bool forGood : {false, true})
+	{
+		std::set<std::string> seen;
+		Int32 after = 0;
+		for (;; ++after)
+		{
+			Prepare(path);
+			kirvo::host::FailAllocations(after, forGood ? (1 << 30) : 1);
+			const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());
+			const bool spent = kirvo::host::PendingAllocationFailures() < (forGood ? (1 << 30) : 1);
+			kirvo::host::FailAllocations(0, 0);
+			if (!spent)
+			{
+				EXPECT_TRUE(ok);
+				break;
+			}
+			if (ok)
+				continue;
+			const std::string box = LastBox();
+			EXPECT_EQ(allowed.count(box), 1u) << "allocation " << after << (forGood ? " on" : "") << ": " << box;
+			seen.insert(box);
+		}
+		EXPECT_GT(after, 50) << forGood;
+		EXPECT_GE(seen.size(), 4u) << forGood;
+	}
+}
+
+// Any allocation of the process throws std::bad_alloc, once or from then on: nothing leaves the
+// command, the process goes on, and a run that could show its box shows the reader's or the
+// import's out-of-memory text.
+TEST_F(OutOfMemoryTest, ThrowingAllocationsNeverLeaveTheRun)
+{
+	const std::string path = Write(SmallScene());
+	// The number of allocations of a whole run.
+	Prepare(path);
+	g_count = 0;
+	g_failAt = -1;
+	g_armed = true;
+	ASSERT_TRUE(cCommandPluginKIRVO::RunCommand(GetActiveDocument()));
+	g_armed = false;
+	const long total = g_count;
+	ASSERT_GT(total, 1000);
+
+	const std::set<std::string> memory = {GeLoadString(10806).GetUtf8(), GeLoadString(10005).GetUtf8()};
+	const std::set<std::string> allowed = MemoryTexts();
+	const long step = total / 400 + 1;
+	std::set<std::string> seen;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0; at < total; at += step)
+		{
+			Prepare(path);
+			kirvo::host::ClearPromptLog();
+			BaseDocument* doc = GetActiveDocument();
+			KIRVO_LEAKS_UNCHECKED();
+			g_count = 0;
+			g_failAt = at;
+			g_failAll = forGood;
+			g_armed = true;
+			bool ok = false;
+			EXPECT_NO_THROW(ok = cCommandPluginKIRVO::RunCommand(doc)) << at;
+			g_armed = false;
+			g_failAll = false;
+			g_failAt = -1;
+			KIRVO_LEAKS_CHECKED();
+			if (ok || forGood)
+				continue;
+			// A failed host call inside the run may end it with that call's own code instead.
+			const std::string box = LastBox();
+			EXPECT_EQ(allowed.count(box), 1u) << "allocation " << at << ": " << box;
+			if (memory.count(box))
+				seen.insert(box);
+		}
+	}
+	EXPECT_EQ(seen, memory);
+}
+
+} // namespace
