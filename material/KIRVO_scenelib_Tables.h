@@ -3,8 +3,9 @@
 // Every table of the library (enum, channel, shader and default tables of the five material
 // scheme versions) is a run of rows in the order in which it is registered. A row keeps every
 // name byte for byte (a trailing blank included, nothing upper-cased) and every number as the
-// table gives it. One loader per table family walks the rows and calls the map's own create and
-// add operations, so the map alone decides keys, upper-casing, duplicates and length scaling.
+// table gives it. One loader per table family (mapping/KIRVO_scenelib_XmlMap_Material) walks the
+// rows and calls the map's own create and add operations, so the map alone decides keys,
+// upper-casing, duplicates and length scaling.
 //
 //   enum rows     {code, "Name", value} or {code, "Name", value, "DefaultSet"}: one entry a row.
 //                 The entries of one code stand together; the loader fetches the code's value
@@ -206,9 +207,6 @@ struct VersionTables {
 // The built-in versions in build order: "1_2", "1_5", "1_6", "1_7", "1_8".
 extern const VersionTables kBuiltInVersions[];
 extern const std::size_t kBuiltInVersionCount;
-
-// A degree value in radians, the multiplication done first.
-inline double DegreesToRadians(double degrees) { return degrees * 3.141592653589793 / 180.0; }
 
 // The tables themselves, one unit each.
 extern const RowTable<EnumRow> kEnumTable_1_2;

@@ -109,6 +109,10 @@ inline Text FileNameToText(const FileName& name)
 	return name.Text();
 }
 
+// A plain enum value (one that names no default set) leaves the entry's data empty: in the
+// library that data only ever names a default set.
+constexpr Bool kEnumDataHoldsValue = false;
+
 // Degrees to radians the way the material library has always converted them.
 inline Float64 DegreesToRadians(Float64 degrees)
 {

@@ -139,7 +139,8 @@ EnumValueMap* XmlMap::CreateEnumValueMap(EnumMap* enumMap, UInt32 code)
 Bool XmlMap::AddEnumValue(EnumValueMap* valueMap, const char* name, Int32 value)
 {
 	Value data;
-	SetIntValue(data, value);
+	if (kEnumDataHoldsValue)
+		SetIntValue(data, value);
 	return AddEnumValueData(valueMap, name, value, data);
 }
 

@@ -112,6 +112,9 @@ inline Text FileNameToText(const FileName& name)
 	return name.GetString();
 }
 
+// A plain enum value (one that names no default set) keeps its integer in the entry's data too.
+constexpr Bool kEnumDataHoldsValue = true;
+
 // Degrees to radians the way the plug-in has always converted them.
 inline Float64 DegreesToRadians(Float64 degrees)
 {
