@@ -48,6 +48,9 @@ void* Allocate(std::size_t size)
 
 } // namespace
 
+// The replacements below pair malloc with free; the optimiser cannot see that and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size)
 {
 	if (void* p = Allocate(size))
