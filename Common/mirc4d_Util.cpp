@@ -61,3 +61,13 @@ void SetDialogBitmapButton(GeDialog* dialog, Int32 id, BaseBitmap* image, Bool c
 	if (button)
 		button->SetImage(image, copyImage);
 }
+
+void SetDialogHyperLink(GeDialog* dialog, Int32 id, const String& text, const String& link)
+{
+	if (!dialog)
+		return;
+	HyperLinkCustomGui* hyperlink =
+		static_cast<HyperLinkCustomGui*>(dialog->FindCustomGui(id, CUSTOMGUI_HYPER_LINK_STATIC));
+	if (hyperlink)
+		hyperlink->SetLinkString(&link, &text);
+}

@@ -24,3 +24,6 @@ void ShowInfoBox(const String& text);
 // Hands the image and its copy flag to the gadget's bitmap-button GUI; a gadget without one is
 // left alone.
 void SetDialogBitmapButton(GeDialog* dialog, Int32 id, BaseBitmap* image, Bool copyImage);
+// Gives the gadget's static hyperlink its visible text and address; a gadget without one is left
+// alone.
+void SetDialogHyperLink(GeDialog* dialog, Int32 id, const String& text, const String& link);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "c4d_basematerial.h"
 #include "kirvo_host.h"
 #include "kirvo_host_check.h"
+#include "kirvo_host_dialog.h"
 #include "kirvo_host_open.h"
 
 namespace {
@@ -67,10 +69,26 @@ const char* kHelp =
   "  tree             print the document tree now\n"
   "  import FILE      import a scene file through the import command (1027288): the file selector\n"
   "                   gets FILE and the dialogs are confirmed (when no --answer is queued at that\n"
-  "                   time; otherwise the queued answers are used as they are). Options of import:\n"
-  "    --mode M         new (a new document), active (the active document, default) or update (the\n"
-  "                     earlier import named after the file in the active document)\n"
-  "    --set KEY=VALUE  an import setting by its key (e.g. 12110=1, 12505=0.5, 12112=/); repeatable\n"
+  "                   time; otherwise the queued answers are used as they are). The options are\n"
+  "                   chosen in the real options dialog, whose gadgets these options drive in\n"
+  "                   this order (any refused action cancels the dialog: the import fails):\n"
+  "    --mode M         new (a new document), active (the active document, default), update (the\n"
+  "                     earlier import the dialog proposes, the one named after the file, else the\n"
+  "                     first listed) or proposed (the dialog's own choice: update when an earlier\n"
+  "                     import is named after the file, else active)\n"
+  "    --set KEY=VALUE  sets the option gadget KEY as a user would (e.g. 12110=1, 12505=0.5,\n"
+  "                     12112=/, 12371=45 in degrees as shown); repeatable. The dialog opens with\n"
+  "                     the settings of the last confirmed import of this run (or of --world)\n"
+  "    --dialog FILE    a dialog script: one user action per line, run after --mode and --set:\n"
+  "                       <id> click             a button, check box or radio button\n"
+  "                       <id> set <value>       a value as shown (entry id of a list)\n"
+  "                       <id> select <item>...  list view items (\"none\" for none)\n"
+  "                       answer <word>          an --answer word for the next prompt, e.g.\n"
+  "                                              \"answer text=Walls\" before 11408 click (a new\n"
+  "                                              preset named Walls)\n"
+  "                     \"#\" starts a comment. Gadgets of the options dialog: run mode 11304 to\n"
+  "                     11306, earlier imports 11307, presets 11404 (list) and 11406 to 11409\n"
+  "                     (save, rename, new, delete), help 11102; options by their preset keys\n"
   "    --instances I    all (instances), objects (placed objects), none, cancel (the instance dialog\n"
   "                     is cancelled) or marks by definition name: NAME=i|o|k,... (k: kept unchanged)\n"
   "  open FILE        open a scene file through File > Open: the host asks its scene loaders, makes\n"
@@ -111,6 +129,7 @@ struct Step
   Int32 id = 0;
   std::string file;
   std::string mode = "active";
+  std::string dialogScript;
   std::vector<std::pair<Int32, std::string>> settings;
   std::string instances;
 };
@@ -180,7 +199,7 @@ int Parse(int argc, char** argv, Options& o)
       o.world = v;
     } else if (a == "--quiet") {
       o.quiet = true;
-    } else if (a == "--mode" || a == "--set" || a == "--instances") {
+    } else if (a == "--mode" || a == "--set" || a == "--instances" || a == "--dialog") {
       const char* v = need("a value");
       if (!v) return EXIT_USAGE;
       if (o.steps.empty() || (o.steps.back().kind != "import" && o.steps.back().kind != "open")) {
@@ -190,8 +209,8 @@ int Parse(int argc, char** argv, Options& o)
       Step& s = o.steps.back();
       std::string value = v;
       if (a == "--mode") {
-        if (value != "new" && value != "active" && value != "update") {
-          std::fprintf(stderr, "kirvo-host: --mode is new, active or update\n");
+        if (value != "new" && value != "active" && value != "update" && value != "proposed") {
+          std::fprintf(stderr, "kirvo-host: --mode is new, active, update or proposed\n");
           return EXIT_USAGE;
         }
         s.mode = value;
@@ -203,6 +222,8 @@ int Parse(int argc, char** argv, Options& o)
           return EXIT_USAGE;
         }
         s.settings.emplace_back(key, value.substr(eq + 1));
+      } else if (a == "--dialog") {
+        s.dialogScript = value;
       } else {
         s.instances = value;
       }
@@ -303,37 +324,11 @@ void PrintNewPrompts()
   }
 }
 
-// A setting's text as the value kind its key expects: whole numbers as Int32, numbers with a point
-// as Float, anything else as String.
-GeData SettingValue(const std::string& text)
-{
-  Bool err = false;
-  Int32 i = String(text).ToInt32(&err);
-  if (!err) return GeData(i);
-  err = false;
-  Float f = String(text).ToFloat(&err);
-  if (!err) return GeData(f);
-  return GeData(String(text));
-}
-
-// The settings go into preset 1002 of world container 1027288 (loaded by the options dialog); the
-// run mode and the instance choice into the dialogs' script, world container 1027289, which is
-// apart from the presets.
+// The instance choice goes into the instance dialog's script, world container 1027289.
 void PrepareImport(const Step& s)
 {
-  const Int32 presets = 1027288;
   const Int32 dialogScript = 1027289;
-  BaseContainer world;
-  GetWorldPluginDataCopy(presets, world);
-  BaseContainer preset;
-  if (const BaseContainer* earlier = world.GetContainerInstance(1002)) preset = *earlier;
-  for (const auto& kv : s.settings) preset.SetData(kv.first, SettingValue(kv.second));
-  if (!s.settings.empty()) {
-    world.SetContainer(1002, preset);
-    SetWorldPluginData(presets, world, false);
-  }
   BaseContainer script;
-  script.SetInt32(1, s.mode == "new" ? 0 : s.mode == "update" ? 2 : 1);
   if (s.instances == "all") script.SetInt32(3, 1);
   else if (s.instances == "objects") script.SetInt32(3, 2);
   else if (s.instances == "none") script.SetInt32(3, 0);
@@ -342,6 +337,66 @@ void PrepareImport(const Step& s)
     script.SetString(4, String(s.instances));
   }
   SetWorldPluginData(dialogScript, script, false);
+}
+
+// One action for the options dialog, with where it came from for the error message.
+struct DialogAction
+{
+  std::string line;
+  std::string origin;
+};
+
+// The step's options as actions on the options dialog: the run mode, the settings, the script.
+// False (with a message) when the script file cannot be read.
+bool DialogActions(const Step& s, std::vector<DialogAction>* out)
+{
+  if (s.mode != "proposed") {
+    const char* gadget = s.mode == "new" ? "11304" : s.mode == "update" ? "11306" : "11305";
+    out->push_back({std::string(gadget) + " click", "--mode " + s.mode});
+  }
+  for (const auto& kv : s.settings)
+    out->push_back({std::to_string(kv.first) + " set " + kv.second, "--set " + std::to_string(kv.first) + "=" + kv.second});
+  if (s.dialogScript.empty()) return true;
+  std::FILE* f = std::fopen(s.dialogScript.c_str(), "rb");
+  if (!f) {
+    std::fprintf(stderr, "kirvo-host: --dialog: cannot read %s\n", s.dialogScript.c_str());
+    return false;
+  }
+  std::string line;
+  int no = 0;
+  for (int c = std::fgetc(f);; c = std::fgetc(f)) {
+    if (c == EOF || c == '\n') {
+      ++no;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (c != EOF || !line.empty()) out->push_back({line, s.dialogScript + ":" + std::to_string(no)});
+      line.clear();
+      if (c == EOF) break;
+    } else {
+      line += char(c);
+    }
+  }
+  std::fclose(f);
+  return true;
+}
+
+// Drives the first modal dialog of the step (the options dialog) with the actions; a refused action
+// is reported and cancels the dialog, as Esc would.
+void DriveOptionsDialog(std::vector<DialogAction> actions)
+{
+  auto done = std::make_shared<bool>(false);
+  kirvo::host::SetDialogDriver([actions, done](GeDialog& dialog) {
+    if (*done) return;
+    *done = true;
+    for (const DialogAction& a : actions) {
+      std::string error;
+      if (kirvo::host::RunDialogScript(dialog, {a.line}, &error)) continue;
+      const std::size_t colon = error.find(": ");
+      std::fprintf(stderr, "kirvo-host: options dialog: %s: %s\n", a.origin.c_str(),
+                   colon == std::string::npos ? error.c_str() : error.c_str() + colon + 2);
+      if (kirvo::host::IsDialogOpen(dialog)) dialog.Command(IDC_CANCEL, BaseContainer());
+      return;
+    }
+  });
 }
 
 void Settle()
@@ -435,7 +490,13 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
           continue;
         }
+        std::vector<DialogAction> actions;
+        if (!DialogActions(s, &actions)) {
+          if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
+          continue;
+        }
         PrepareImport(s);
+        DriveOptionsDialog(actions);
         const bool scripted = kirvo::host::PendingAnswers() == 0;
         if (scripted) {
           kirvo::host::PushFile(s.file);
@@ -445,6 +506,7 @@ int Main(int argc, char** argv)
         }
         const std::size_t prompts = kirvo::host::GetPromptLog().size();
         Bool ok = kirvo::host::RunCommand(importCommand);
+        kirvo::host::SetDialogDriver(nullptr);
         // The instance dialog opens only when the scene has definitions.
         if (scripted) kirvo::host::ClearAnswers();
         Settle();
@@ -452,7 +514,13 @@ int Main(int argc, char** argv)
         if (exitCode == EXIT_OK) exitCode = StepExitCode(ok, prompts);
       } else if (s.kind == "open") {
         std::printf("host: open %s\n", s.file.c_str());
+        std::vector<DialogAction> actions;
+        if (!DialogActions(s, &actions)) {
+          if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
+          continue;
+        }
         PrepareImport(s);
+        DriveOptionsDialog(actions);
         const bool scripted = kirvo::host::PendingAnswers() == 0;
         if (scripted) {
           kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
@@ -461,6 +529,7 @@ int Main(int argc, char** argv)
         }
         const std::size_t prompts = kirvo::host::GetPromptLog().size();
         const kirvo::host::OpenReport r = kirvo::host::OpenSceneFile(s.file);
+        kirvo::host::SetDialogDriver(nullptr);
         if (scripted) kirvo::host::ClearAnswers();
         Settle();
         std::printf("host: open answered %d%s%s\n", int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());

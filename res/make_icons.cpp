@@ -325,6 +325,25 @@ Canvas LogoIcon()
 	return c;
 }
 
+Canvas NameIcon()
+{
+	// The word KIRVO in strokes, for the header of the options dialog.
+	Canvas c(150, 40);
+	const double top = 7, bottom = 33, w = 4.2, r = w / 2.0;
+	Shape k = LetterK(2, 4, 32, w);
+	Shape i = Capsule({38, top}, {38, bottom}, r);
+	Shape rStem = Capsule({50, top}, {50, bottom}, r);
+	Shape rBowl = Minus(Arc({57, 13.5}, 6.5 + r, 6.5 - r, -1.5708, 1.5708), Polygon({{0, 0}, {57, 0}, {57, 40}, {0, 40}}));
+	Shape rTop = Capsule({50, top}, {57, top}, r);
+	Shape rMid = Capsule({50, 20}, {57, 20}, r);
+	Shape rLeg = Capsule({56, 20}, {64, bottom}, r);
+	Shape v = Union(Capsule({72, top}, {81, bottom}, r), Capsule({90, top}, {81, bottom}, r));
+	Shape o = Ring({108, 20}, 13 + r, 13 - r);
+	Shape word = Union(Union(Union(k, i), Union(Union(rStem, rBowl), Union(rTop, Union(rMid, rLeg)))), Union(v, o));
+	c.Draw(word, kDarkTeal);
+	return c;
+}
+
 struct Icon
 {
 	const char* name;
@@ -341,6 +360,7 @@ const Icon kIcons[] = {
 	{"Kirvo_delnull.tif", DelNullIcon},
 	{"Kirvo_update.tif", UpdateIcon},
 	{"Kirvo_logo.tif", LogoIcon},
+	{"Kirvo_name.tif", NameIcon},
 };
 
 } // namespace

@@ -126,9 +126,6 @@ int ChildImport(const std::string& file, bool elementLevel)
 		preset.SetInt32(12110, 1);
 	world.SetContainer(1002, preset);
 	SetWorldPluginData(1027288, world, false);
-	BaseContainer script;
-	script.SetInt32(1, 1);
-	SetWorldPluginData(1027289, script, false);
 	kirvo::host::PushFile(file);
 	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
 	const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());

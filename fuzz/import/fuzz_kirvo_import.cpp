@@ -15,6 +15,7 @@
 #include "c4d_basedocument.h"
 #include "kirvo_host.h"
 #include "kirvo_host_check.h"
+#include "kirvo_host_dialog.h"
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_Main.h"
@@ -42,9 +43,12 @@ bool Import(const std::string& path, const BaseContainer& preset, Int32 mode, In
   world.SetContainer(PRESET_LAST_CONFIRMED, preset);
   SetWorldPluginData(ID_WORLD_PRESETS, world, false);
   BaseContainer script;
-  script.SetInt32(DIALOG_SCRIPT_RUN_MODE, mode);
   script.SetInt32(DIALOG_SCRIPT_INSTANCES, instanceChoice);
   SetWorldPluginData(KIRVO_DIALOG_SCRIPT_WORLD_ID, script, false);
+  // The run mode is chosen in the options dialog.
+  kirvo::host::SetDialogDriver([mode](GeDialog& dialog) {
+    if (dynamic_cast<cDialog*>(&dialog)) kirvo::host::ClickGadget(dialog, mode == 0 ? 11304 : mode == 2 ? 11306 : 11305);
+  });
   kirvo::host::ClearAnswers();
   kirvo::host::PushFile(path);
   kirvo::host::PushOk();

@@ -236,7 +236,7 @@ Int32 Controller::ChooseInstances()
 	cDlgInstance* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDlgInstance(memory);
 	if (!dialog)
 		return KIRVO_RUN_INSTANCE_DIALOG;
-	const Bool confirmed = dialog->Open(-1, -1);
+	const Bool confirmed = dialog->Open(-1, -1, 0, 0, false);
 	Int32 result = 0;
 	if (!confirmed || memory->chosenCount <= 0)
 		parameters->instances = false;
@@ -277,7 +277,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	cDialog* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDialog(parameters, loader, fromFile);
 	if (!dialog)
 		return KIRVO_RUN_OPTIONS_DIALOG;
-	const Bool confirmed = dialog->Open(-1, -1);
+	const Bool confirmed = dialog->Open(-1, -1, 0, 0, false);
 	delete dialog;
 	if (!confirmed)
 		return KIRVO_RUN_CANCELLED;

@@ -1,18 +1,14 @@
-// Import options dialog (headless stand-in): takes its answer from the host's script queue and
-// applies what confirming the options does.
+// The import options dialog: the scene file's facts, every import option, the presets, the run
+// mode and the earlier import to update. OK leaves the choices in the run's settings.
 //
-// Inputs of the stand-ins live in their own world container, KIRVO_DIALOG_SCRIPT_WORLD_ID, apart
-// from the presets (whose ids below 1010 are the dialog's own), read when the dialog opens:
-//   1 Int32   run mode choice: 0 new document, 1 the active document, 2 update; missing: the
-//             dialog's proposal (update when an earlier import is named after the file, else 1)
-//   2 String  name of the earlier import root to update (default: the root named after the file)
-// Settings come from preset 1002 (the settings confirmed last), as the real dialog loads them.
+// Stand-in inputs of the instance tree dialog still live in world container
+// KIRVO_DIALOG_SCRIPT_WORLD_ID (keys 3 and 4, see the instance dialog), apart from the presets.
 #pragma once
-
-#include <vector>
 
 #include "c4d.h"
 #include "c4d_gui.h"
+
+#include "KIRVO_import_c4d_GuiHeader.h"
 
 class Parameters;
 class Loader;
@@ -22,34 +18,105 @@ enum : Int32
 {
 	// The hidden import command's id: a world container nothing else keeps.
 	KIRVO_DIALOG_SCRIPT_WORLD_ID = 1027289,
-	DIALOG_SCRIPT_RUN_MODE = 1,
-	DIALOG_SCRIPT_ROOT_NAME = 2,
 	DIALOG_SCRIPT_INSTANCES = 3,
 	DIALOG_SCRIPT_INSTANCE_MARKS = 4,
 	// At most this many earlier imports are listed.
 	KIRVO_MAX_EARLIER_IMPORTS = 500,
 };
 
-class cDialog : public GeModalDialog
+// Gadgets of the options dialog (dialog resource 11000) that carry no option.
+enum : Int32
+{
+	DLG_OPTIONS = 11000,
+	GADGET_LOGO = 11001,
+	GADGET_NAME_IMAGE = 11002,
+	GADGET_VERSION = 11003,
+	GADGET_NOTICE = 11004,
+	GADGET_HOME_LINK = 11005,
+	GADGET_CREDIT = 11006,
+	GADGET_OK = 11100,
+	GADGET_CANCEL = 11101,
+	GADGET_HELP = 11102,
+	GADGET_FILE_NAME = 11205,
+	GADGET_FILE_FACTS = 11206,
+	GADGET_RUN_MODE = 11303,
+	GADGET_MODE_NEW = 11304,
+	GADGET_MODE_ACTIVE = 11305,
+	GADGET_MODE_UPDATE = 11306,
+	GADGET_EARLIER_IMPORTS = 11307,
+	GADGET_PRESETS = 11404,
+	GADGET_PRESET_SAVE = 11406,
+	GADGET_PRESET_RENAME = 11407,
+	GADGET_PRESET_NEW = 11408,
+	GADGET_PRESET_DELETE = 11409,
+	GADGET_DOCUMENT_SCALE = 12401,
+	GADGET_DOCUMENT_UNIT = 12402,
+	GADGET_FILE_FACTOR = 12403,
+	GADGET_FILE_UNIT = 12404,
+	GADGET_UNIT_SCALE = 12406,
+	// The list view's one text column.
+	EARLIER_IMPORT_COLUMN = 1851878757,  // 'name'
+};
+
+class cDialog : public cDlgHeader
 {
 public:
 	cDialog(Parameters* parameters, Loader* loader, Bool fromFile);
+	~cDialog() override;
 
+	Bool CreateLayout() override;
 	Bool InitValues() override;
 	Bool Command(Int32 id, const BaseContainer& msg) override;
 
-	// Earlier imports of the document, in scan order: nulls with the Kirvo tag (or tag 1024180 or
-	// 465000404), found through untagged nulls only; at most 500.
-	static std::vector<BaseObject*> ScanEarlierImports(BaseDocument* doc);
-	// The first earlier import with that name, or nullptr.
-	static BaseObject* FindEarlierRoot(BaseDocument* doc, const String& name);
-	// Scale from a unit amount and a unit index (0 km .. 9 inch) for a file of the given unit factor.
-	static Float64 UnitScale(Float64 amount, Int32 unitIndex, Float64 unitFactor);
+	// Options to gadgets (with the enabling and the scale from the unit), and back.
+	void ShowSettings();
+	void ReadSettings();
+	// Reads the scale and unit gadgets into the settings and works out the scale from the unit.
+	void ComputeUnitScale();
+	void ShowFileUnit();
+	void ShowDocumentUnit();
+
+	// Presets.
+	void RebuildPresetList();
+	Bool SelectPresetById(Int32 id);
+	void KeepPresetSelection();
+
+	// Earlier imports.
+	void ScanEarlierImports(BaseObject* first);
+	void TakeImportSettings();
+	void ClearImportList();
+
+	// The scale a unit amount of a unit (0 km .. 9 inch) gives a file of the unit factor; false when
+	// there is none (a zero or not finite product), the scale then stays 1.
+	static Bool UnitDerivedScale(Float64 amount, Int32 unitIndex, Float64 unitFactor, Float64* scale);
 
 	Parameters* parameters;
 	Loader* loader;
 	Bool fromFile;
-	String fileName;
-	Int32 runModeChoice = 1;
-	String rootName;
+	Filename sceneName;
+	SimpleListView importList;
+	BaseSelect* listSelection = nullptr;
+	Int32 importCount = 0;
+	BaseObject* importRoots[KIRVO_MAX_EARLIER_IMPORTS] = {};
+	BaseContainer presetEntries;
+
+private:
+	void ShowFileFacts();
+	void ShowUnitScale();
+	void UpdateEnabling();
+	void EnablePresetButtons(Bool enabled);
+	// The chosen preset entry (by the value of 11404); false when the value names none.
+	Bool ChosenPreset(Int32* index, Int32* id, Bool* user) const;
+	void ChoosePreset();
+	void SavePreset();
+	void RenamePreset();
+	void NewPreset();
+	void DeletePreset();
+	void Confirm();
+	Bool IsUpdateChosen() const;
+
+	// 12606 is forced on by the run while group nulls are on with materials on their group null;
+	// the user's own choice is kept apart meanwhile.
+	Bool removeEmptyForced = false;
+	Bool removeEmptyChoice = false;
 };

@@ -8,6 +8,7 @@
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "kirvo_host_dialog.h"
 
 void ImportTest::SetUp()
 {
@@ -46,16 +47,18 @@ std::string ImportTest::Write(const sw::Scene& scene, const std::string& name)
 
 bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& settings, Int32 mode, const std::string& instances)
 {
+	// The settings as the preset of the last import, which the options dialog opens with.
 	BaseContainer world;
 	GetWorldPluginDataCopy(1027288, world);
 	BaseContainer preset;
+	preset.SetString(11401, String("Last import"));
+	preset.SetInt32(11402, 1002);
+	preset.SetBool(11403, true);
 	for (const auto& kv : settings)
 		preset.SetData(kv.first, kv.second);
 	world.SetContainer(1002, preset);
 	SetWorldPluginData(1027288, world, false);
 	BaseContainer script;
-	if (mode >= 0)
-		script.SetInt32(1, mode);
 	if (instances == "none")
 		script.SetInt32(3, 0);
 	else if (instances == "objects")
@@ -66,6 +69,28 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 		script.SetString(4, String(instances));
 	}
 	SetWorldPluginData(KIRVO_DIALOG_SCRIPT_WORLD_ID, script, false);
+	// The run mode is chosen in the options dialog as a user would. A new or active import then takes
+	// the given settings again: a proposed update has shown the earlier import's settings.
+	kirvo::host::SetDialogDriver([mode](GeDialog& dialog) {
+		if (!dynamic_cast<cDialog*>(&dialog) || mode < 0)
+			return;
+		if (mode == 2)
+		{
+			// Refused when the document holds no earlier import: the dialog keeps the active document.
+			kirvo::host::ClickGadget(dialog, 11306);
+			return;
+		}
+		EXPECT_TRUE(kirvo::host::ClickGadget(dialog, mode == 0 ? 11304 : 11305)) << "run mode " << mode;
+		kirvo::host::DialogGadget presets;
+		ASSERT_TRUE(kirvo::host::FindDialogGadget(dialog, 11404, &presets));
+		for (const kirvo::host::DialogGadget& entry : presets.children)
+		{
+			if (entry.label == "Last import")
+			{
+				EXPECT_TRUE(kirvo::host::ChangeGadget(dialog, 11404, GeData(entry.id)));
+			}
+		}
+	});
 	kirvo::host::ClearAnswers();
 	kirvo::host::PushFile(path);
 	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
@@ -73,6 +98,7 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 		instances == "cancel" ? kirvo::host::AnswerKind::DialogCancel : kirvo::host::AnswerKind::DialogOk, std::string(), 0});
 	const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());
 	kirvo::host::ClearAnswers();
+	kirvo::host::SetDialogDriver(nullptr);
 	return ok;
 }
 

@@ -91,7 +91,8 @@ TEST_F(ImportTest, UpdateWithoutAnEarlierRootImportsIntoTheDocument)
 	const std::string path = Write(SmallScene(), "Up");
 	ASSERT_TRUE(Import(path));
 	Find("Up")->KillTag(ID_KIRVO_TAG);
-	// Without the tag the dialog finds no earlier root: the update becomes an import into the document.
+	// Without the tag the dialog finds no earlier root: update cannot be chosen, the import goes into
+	// the document.
 	ASSERT_TRUE(Import(path, {}, 2));
 	Int32 roots = 0;
 	for (BaseObject* op = GetActiveDocument()->GetFirstObject(); op; op = op->GetNext())
