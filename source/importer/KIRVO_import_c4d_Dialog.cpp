@@ -306,7 +306,7 @@ void cDialog::ShowSettings()
 		p.option12511 = true;
 	}
 	UpdateEnabling();
-	ShowUnitScale();
+	ShowUnitScale(false);
 }
 
 void cDialog::ReadSettings()
@@ -370,13 +370,25 @@ void cDialog::ComputeUnitScale()
 		UnitDerivedScale(p.option12408, p.option12409, loader->header.unitFactor, &p.automaticScale);
 }
 
-// The scale from the unit, worked out from the settings (not from the gadgets), shown in 12406.
-void cDialog::ShowUnitScale()
+// The scale from the unit shown in 12406: worked out from the settings, or (after a unit gadget
+// changed) from the unit gadgets, which leaves the settings alone until OK.
+void cDialog::ShowUnitScale(Bool fromGadgets)
 {
-	Parameters& p = *parameters;
+	Bool fromUnit = parameters->useAutomaticScale;
+	Float64 amount = parameters->option12408;
+	Int32 unit = parameters->option12409;
+	if (fromGadgets)
+	{
+		GetBool(SETTING_USE_AUTOMATIC_SCALE, fromUnit);
+		GetFloat(SETTING_12408, amount);
+		GetInt32(SETTING_12409, unit);
+	}
+	Float64 scale = 1.0;
 	String shown;
-	if (p.useAutomaticScale && UnitDerivedScale(p.option12408, p.option12409, loader->header.unitFactor, &p.automaticScale))
-		shown = String("x") + String::FloatToString(p.automaticScale, -1, 5);
+	if (fromUnit && UnitDerivedScale(amount, unit, loader->header.unitFactor, &scale))
+		shown = String("x") + String::FloatToString(scale, -1, 5);
+	if (!fromGadgets)
+		parameters->automaticScale = scale;
 	SetString(GADGET_UNIT_SCALE, shown);
 }
 
@@ -791,11 +803,9 @@ Bool cDialog::Command(Int32 id, const BaseContainer& msg)
 		case SETTING_12408:
 		case SETTING_12409:
 			// Only the scale shown and the enabling: other unsaved edits stay.
-			ComputeUnitScale();
 			UpdateEnabling();
-			ShowUnitScale();
+			ShowUnitScale(true);
 			break;
-		case SETTING_SCALE: GetFloat(SETTING_SCALE, p.scale); break;
 		case SETTING_OPTIMIZE2:
 		case SETTING_12512:
 		{

@@ -102,7 +102,7 @@ public:
 
 private:
 	void ShowFileFacts();
-	void ShowUnitScale();
+	void ShowUnitScale(Bool fromGadgets);
 	void UpdateEnabling();
 	void EnablePresetButtons(Bool enabled);
 	// The chosen preset entry (by the value of 11404); false when the value names none.
