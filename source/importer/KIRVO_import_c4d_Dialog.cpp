@@ -226,8 +226,7 @@ Bool cDialog::InitValues()
 	}
 	parameters->LoadFromWorld(PRESET_LAST_CONFIRMED);
 	ShowSettings();
-	FreeChildren(GADGET_PRESETS);
-	RebuildPresetList();
+	ReloadPresetList();
 	SelectPresetById(PRESET_LAST_CONFIRMED);
 	EnablePresetButtons(false);
 
@@ -299,14 +298,19 @@ void cDialog::ShowSettings()
 	SetBool(SETTING_SORT, p.sort);
 	SetBool(SETTING_SORT_ONLY_NEW, p.sortOnlyNew);
 	SetBool(SETTING_CENTRE_OFFSET, p.centreOffset);
-	// N-gons evaluate the angle.
-	if (p.option12512)
-	{
-		SetBool(SETTING_12511, true);
+	if (NgonsEvaluateTheAngle())
 		p.option12511 = true;
-	}
 	UpdateEnabling();
 	ShowUnitScale(false);
+}
+
+Bool cDialog::NgonsEvaluateTheAngle()
+{
+	Bool ngons = false;
+	GetBool(SETTING_12512, ngons);
+	if (ngons)
+		SetBool(SETTING_12511, true);
+	return ngons;
 }
 
 void cDialog::ReadSettings()
@@ -485,6 +489,12 @@ void cDialog::RebuildPresetList()
 	SetWorldPluginData(KIRVO_PRESETS_WORLD_ID, updated, false);
 }
 
+void cDialog::ReloadPresetList()
+{
+	FreeChildren(GADGET_PRESETS);
+	RebuildPresetList();
+}
+
 Bool cDialog::SelectPresetById(Int32 id)
 {
 	for (Int32 i = 0; i < presetEntries.GetCount(); ++i)
@@ -517,8 +527,7 @@ void cDialog::KeepPresetSelection()
 	Int32 current = 0, currentId = 0;
 	Bool user = false;
 	const Bool hadChoice = ChosenPreset(&current, &currentId, &user);
-	FreeChildren(GADGET_PRESETS);
-	RebuildPresetList();
+	ReloadPresetList();
 	if (SelectPresetById(PRESET_FROM_IMPORT))
 		return;
 	// The same preset stays chosen; when that was the removed preset 1001, the one above it.
@@ -545,14 +554,19 @@ void cDialog::ChoosePreset()
 	EnablePresetButtons(user);
 }
 
+// Only user presets are saved, renamed or deleted, whatever the buttons show.
+Bool cDialog::ChosenUserPreset(Int32* index, Int32* id) const
+{
+	Bool user = false;
+	return ChosenPreset(index, id, &user) && *id >= PRESET_FIRST_USER && Presets();
+}
+
 void cDialog::SavePreset()
 {
 	Int32 index = 0, id = 0;
-	Bool user = false;
-	BaseContainer* world = Presets();
-	if (!ChosenPreset(&index, &id, &user) || id < PRESET_FIRST_USER || !world)
+	if (!ChosenUserPreset(&index, &id))
 		return;
-	const BaseContainer* preset = world->GetContainerInstance(id);
+	const BaseContainer* preset = Presets()->GetContainerInstance(id);
 	const String name = preset ? preset->GetString(PRESET_NAME) : String();
 	ReadSettings();
 	parameters->SaveToWorld(id, true, name);
@@ -561,11 +575,9 @@ void cDialog::SavePreset()
 void cDialog::RenamePreset()
 {
 	Int32 index = 0, id = 0;
-	Bool user = false;
-	BaseContainer* world = Presets();
-	if (!ChosenPreset(&index, &id, &user) || id < PRESET_FIRST_USER || !world)
+	if (!ChosenUserPreset(&index, &id))
 		return;
-	const BaseContainer* preset = world->GetContainerInstance(id);
+	const BaseContainer* preset = Presets()->GetContainerInstance(id);
 	if (!preset)
 		return;
 	String name = preset->GetString(PRESET_NAME);
@@ -576,8 +588,7 @@ void cDialog::RenamePreset()
 	BaseContainer updated(*Presets());
 	updated.SetContainer(id, renamed);
 	SetWorldPluginData(KIRVO_PRESETS_WORLD_ID, updated, false);
-	FreeChildren(GADGET_PRESETS);
-	RebuildPresetList();
+	ReloadPresetList();
 	SetInt32(GADGET_PRESETS, index);
 }
 
@@ -599,8 +610,7 @@ void cDialog::NewPreset()
 	}
 	ReadSettings();
 	parameters->SaveToWorld(id, true, name);
-	FreeChildren(GADGET_PRESETS);
-	RebuildPresetList();
+	ReloadPresetList();
 	SelectPresetById(id);
 	EnablePresetButtons(true);
 }
@@ -608,15 +618,12 @@ void cDialog::NewPreset()
 void cDialog::DeletePreset()
 {
 	Int32 index = 0, id = 0;
-	Bool user = false;
-	BaseContainer* world = Presets();
-	if (!ChosenPreset(&index, &id, &user) || id < PRESET_FIRST_USER || !world)
+	if (!ChosenUserPreset(&index, &id))
 		return;
-	BaseContainer updated(*world);
+	BaseContainer updated(*Presets());
 	updated.RemoveData(id);
 	SetWorldPluginData(KIRVO_PRESETS_WORLD_ID, updated, false);
-	FreeChildren(GADGET_PRESETS);
-	RebuildPresetList();
+	ReloadPresetList();
 	SetInt32(GADGET_PRESETS, 0);
 	EnablePresetButtons(false);
 }
@@ -752,7 +759,6 @@ void cDialog::Confirm()
 
 Bool cDialog::Command(Int32 id, const BaseContainer& msg)
 {
-	Parameters& p = *parameters;
 	Enable(GADGET_EARLIER_IMPORTS, IsUpdateChosen());
 	switch (id)
 	{
@@ -808,17 +814,9 @@ Bool cDialog::Command(Int32 id, const BaseContainer& msg)
 			break;
 		case SETTING_OPTIMIZE2:
 		case SETTING_12512:
-		{
-			GetBool(SETTING_OPTIMIZE2, p.optimize2);
-			GetBool(SETTING_12512, p.option12512);
-			if (p.option12512)
-			{
-				SetBool(SETTING_12511, true);
-				p.option12511 = true;
-			}
+			NgonsEvaluateTheAngle();
 			UpdateEnabling();
 			break;
-		}
 		case SETTING_MATERIAL_LEVEL:
 		case SETTING_MATERIAL_TARGET:
 		case SETTING_MATERIAL_NULLS:

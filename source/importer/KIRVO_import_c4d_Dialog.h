@@ -78,6 +78,8 @@ public:
 
 	// Presets.
 	void RebuildPresetList();
+	// Empties 11404 and rebuilds it.
+	void ReloadPresetList();
 	Bool SelectPresetById(Int32 id);
 	void KeepPresetSelection();
 
@@ -104,9 +106,12 @@ private:
 	void ShowFileFacts();
 	void ShowUnitScale(Bool fromGadgets);
 	void UpdateEnabling();
+	// While n-gons are on the angle is always evaluated: 12511 shows on. True when n-gons are on.
+	Bool NgonsEvaluateTheAngle();
 	void EnablePresetButtons(Bool enabled);
 	// The chosen preset entry (by the value of 11404); false when the value names none.
 	Bool ChosenPreset(Int32* index, Int32* id, Bool* user) const;
+	Bool ChosenUserPreset(Int32* index, Int32* id) const;
 	void ChoosePreset();
 	void SavePreset();
 	void RenamePreset();
