@@ -1,9 +1,8 @@
 // Dialog resources: the text format of c4d_gui.h, read from <res>/dialogs/*.res.
 #include <algorithm>
 #include <dirent.h>
-#include <fstream>
+#include <cstdio>
 #include <set>
-#include <sstream>
 
 #include "c4d_gui.h"
 #include "gui_state.h"
@@ -197,21 +196,57 @@ private:
   std::set<Int32> _ids;
 };
 
-// The id of the file's first statement when it is "DIALOG <id>".
-bool FirstDialogId(const std::string& path, Int32* id)
+// Calls `line` with each line of the text (without its line end) and its number, until it answers
+// false. Plain string work, so running out of memory throws instead of ending the text early.
+template <typename Fn>
+bool EachLine(const std::string& text, Fn line)
 {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::size_t start = 0;
+  for (int no = 1; start < text.size(); ++no) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (!line(text.substr(start, end - start), no)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// The whole file; false when it cannot be opened or read.
+bool ReadText(const std::string& path, std::string* text)
+{
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  text->clear();
+  char buf[4096];
+  std::size_t n = 0;
+  bool ok = true;
+  try {
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  } catch (...) {
+    std::fclose(f);
+    throw;
+  }
+  ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The id of the text's first statement when it is "DIALOG <id>".
+bool FirstDialogId(const std::string& text, Int32* id)
+{
+  bool found = false;
+  EachLine(text, [&](const std::string& line, int) {
     std::size_t i = 0;
     SkipSpace(line, i);
-    if (IsComment(line, i)) continue;
+    if (IsComment(line, i)) return true;
     std::string kw, w;
-    if (!ParseWord(line, i, kw) || kw != "DIALOG") return false;
-    SkipSpace(line, i);
-    return ParseWord(line, i, w) && ParseInt(w, *id);
-  }
-  return false;
+    if (ParseWord(line, i, kw) && kw == "DIALOG") {
+      SkipSpace(line, i);
+      found = ParseWord(line, i, w) && ParseInt(w, *id);
+    }
+    return false;
+  });
+  return found;
 }
 
 }  // namespace
@@ -220,19 +255,15 @@ bool ParseDialogResource(const std::string& text, DialogResource* out, int* erro
 {
   *out = DialogResource();
   Parser p(out);
-  std::istringstream in(text);
-  std::string line;
-  int no = 0;
-  while (std::getline(in, line)) {
-    ++no;
+  int last = 0;
+  const bool ok = EachLine(text, [&](std::string line, int no) {
+    last = no;
     if (no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    if (!p.Line(line, reason)) {
-      *errorLine = no;
-      return false;
-    }
-  }
-  if (!p.Finish(reason)) {
-    *errorLine = no;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return p.Line(line, reason);
+  });
+  if (!ok || !p.Finish(reason)) {
+    *errorLine = last;
     return false;
   }
   return true;
@@ -245,15 +276,13 @@ bool LoadDialogResourceFile(Int32 id, DialogResource* out)
   const std::string folder = res + "/dialogs";
   for (const auto& n : ResFiles(folder)) {
     const std::string path = folder + "/" + n;
+    std::string text;
     Int32 first = 0;
-    if (!FirstDialogId(path, &first) || first != id) continue;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
+    if (!ReadText(path, &text) || !FirstDialogId(text, &first) || first != id) continue;
     int line = 0;
     std::string reason;
-    if (!in || !ParseDialogResource(text.str(), out, &line, &reason)) {
-      ResourceError(path, line, in ? reason : "cannot read the dialog resource");
+    if (!ParseDialogResource(text, out, &line, &reason)) {
+      ResourceError(path, line, reason);
       return false;
     }
     return true;

@@ -1,8 +1,5 @@
 // The import options dialog: the scene file's facts, every import option, the presets, the run
 // mode and the earlier import to update. OK leaves the choices in the run's settings.
-//
-// Stand-in inputs of the instance tree dialog still live in world container
-// KIRVO_DIALOG_SCRIPT_WORLD_ID (keys 3 and 4, see the instance dialog), apart from the presets.
 #pragma once
 
 #include "c4d.h"
@@ -16,10 +13,6 @@ class BaseObject;
 
 enum : Int32
 {
-	// The hidden import command's id: a world container nothing else keeps.
-	KIRVO_DIALOG_SCRIPT_WORLD_ID = 1027289,
-	DIALOG_SCRIPT_INSTANCES = 3,
-	DIALOG_SCRIPT_INSTANCE_MARKS = 4,
 	// At most this many earlier imports are listed.
 	KIRVO_MAX_EARLIER_IMPORTS = 500,
 };

@@ -1,6 +1,5 @@
 #include "KIRVO_import_c4d_DlgInstance.h"
 
-#include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_Memory.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "mirc4d_String.h"

@@ -7,6 +7,7 @@
 
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Dialog.h"
+#include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "kirvo_host_dialog.h"
 

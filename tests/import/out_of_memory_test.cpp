@@ -85,9 +85,6 @@ protected:
 		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
 		ASSERT_TRUE(OnPluginStart());
 		ASSERT_TRUE(OnPluginMessage(1, nullptr));
-		BaseContainer script;
-		script.SetInt32(1, 1);
-		SetWorldPluginData(1027289, script, false);
 		kirvo::host::PushFile(path);
 		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
 		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
