@@ -1,5 +1,6 @@
 // The custom data types of the document model, completed in the value variant's table together
 // with the core's own types on the table's first use.
+#include "blendlayers.h"
 #include "c4d_colorgradient.h"
 #include "c4d_customdata.h"
 #include "c4d_splinecurve.h"
@@ -9,6 +10,7 @@ namespace scenelib {
 void RegisterDocumentModelTypes() {
   ColorGradient::Register();
   SplineCurve::Register();
+  iBlendDataType::Register();
 }
 
 }  // namespace scenelib
