@@ -212,6 +212,10 @@ struct Preview {  // the fields as a reader takes them by the chunk's level
 };
 
 struct SceneContainer;
+struct Gradient;           // c4d_scenefile_material.h
+struct Spline;
+struct BlendLayers;
+struct ReflectanceLayers;
 
 struct SceneValue {
   int32_t tag = 0;
@@ -227,6 +231,10 @@ struct SceneValue {
   std::optional<ColorProfile> colorProfile;
   std::optional<DateTime> dateTime;
   std::optional<Preview> preview;
+  std::shared_ptr<Gradient> gradient;  // the material-side custom types
+  std::shared_ptr<Spline> spline;
+  std::shared_ptr<BlendLayers> blendLayers;
+  std::shared_ptr<ReflectanceLayers> reflectanceLayers;
 };
 
 struct SceneContainer {

@@ -2,6 +2,7 @@
 // with the core's own types on the table's first use.
 #include "blendlayers.h"
 #include "c4d_colorgradient.h"
+#include "c4d_reflectionlayer.h"
 #include "c4d_customdata.h"
 #include "c4d_splinecurve.h"
 
@@ -11,6 +12,7 @@ void RegisterDocumentModelTypes() {
   ColorGradient::Register();
   SplineCurve::Register();
   iBlendDataType::Register();
+  iXRLayersDataType::Register();
 }
 
 }  // namespace scenelib

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "c4d_scenefile.h"
+#include "c4d_scenefile_material.h"
 
 namespace scenefile {
 
@@ -283,7 +284,7 @@ bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value,
       value->preview = std::move(p);
       return true;
     }
-    default: return true;  // kept as read in customContent
+    default: return DecodeMaterialCustomData(typeId, chunk, value, error);  // others kept as read in customContent
   }
 }
 
