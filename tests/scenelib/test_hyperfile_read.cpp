@@ -240,25 +240,17 @@ TEST(HyperFileRead, NestingIsCapped) {
 TEST(HyperFileRead, TruncationAndBitFlipSweep) {
   const Bytes file = WriteContainerFile(SampleContainer());
   const Int64 liveBefore = test_hooks::LiveBlockCount();
-  for (size_t n = 13; n < file.size(); ++n) {
-    const Bytes cut(file.begin(), file.begin() + static_cast<long>(n));
-    testutil::ReadScene(cut, [&](HyperFile& h) {
+  testutil::ForEachDamagedCopy(file, 8, [](const Bytes& damaged, bool truncated) {
+    testutil::ReadScene(damaged, [&](HyperFile& h) {
       ValueContainer read;
-      EXPECT_FALSE(h.ReadContainer(&read, true)) << n;
-      EXPECT_NE(h.GetError(), 0) << n;
+      const bool ok = h.ReadContainer(&read, true);
+      if (truncated) {
+        EXPECT_FALSE(ok) << damaged.size();
+      }
+      if (!ok) {
+        EXPECT_NE(h.GetError(), 0);
+      }
     });
-  }
-  for (size_t i = 13; i < file.size(); ++i) {
-    for (int bit = 0; bit < 8; ++bit) {
-      Bytes flipped = file;
-      flipped[i] ^= static_cast<unsigned char>(1u << bit);
-      testutil::ReadScene(flipped, [&](HyperFile& h) {
-        ValueContainer read;
-        if (!h.ReadContainer(&read, true)) {
-          EXPECT_NE(h.GetError(), 0);
-        }
-      });
-    }
-  }
+  });
   EXPECT_EQ(test_hooks::LiveBlockCount(), liveBefore);
 }

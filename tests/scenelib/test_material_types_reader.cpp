@@ -61,7 +61,10 @@ Bytes ContainerFile(const ValueContainer& c) {
 bool HostDecode(const Bytes& file, scenefile::SceneContainer* out, scenefile::Error* error) {
   scenefile::Document doc;
   if (!scenefile::ParseSceneFile(file.data(), file.size(), &doc, error)) return false;
-  if (doc.values.size() != 1) return false;
+  if (doc.values.size() != 1) {
+    error->message = "not one container";
+    return false;
+  }
   return scenefile::DecodeContainer(doc.values[0], out, error);
 }
 
@@ -178,34 +181,26 @@ TEST(MaterialTypesReader, TruncationAndBitFlipSweepThroughBothReaders) {
     EXPECT_EQ(ContainerFile(back), file);  // written again: the same bytes
   }
   const Int64 liveBefore = test_hooks::LiveBlockCount();
-  for (size_t n = 13; n < file.size(); ++n) {
-    const Bytes cut(file.begin(), file.begin() + static_cast<long>(n));
-    testutil::ReadScene(cut, [&](HyperFile& h) {
+  testutil::ForEachDamagedCopy(file, 2, [](const Bytes& damaged, bool truncated) {
+    testutil::ReadScene(damaged, [&](HyperFile& h) {
       ValueContainer read;
-      EXPECT_FALSE(h.ReadContainer(&read, true)) << n;
+      const bool ok = h.ReadContainer(&read, true);
+      if (truncated) {
+        EXPECT_FALSE(ok) << damaged.size();
+      }
+      if (!ok) {
+        EXPECT_NE(h.GetError(), 0);
+      }
     });
     scenefile::SceneContainer c;
     scenefile::Error error;
-    EXPECT_FALSE(HostDecode(cut, &c, &error)) << n;
-  }
-  // Every byte with one flipped bit, the bit turning with the position (type bytes, lengths, counts
-  // and values all get their high and low bits flipped somewhere).
-  for (size_t i = 13; i < file.size(); ++i) {
-    for (int bit : {static_cast<int>(i % 8), static_cast<int>((i + 3) % 8)}) {
-      Bytes flipped = file;
-      flipped[i] ^= static_cast<unsigned char>(1u << bit);
-      testutil::ReadScene(flipped, [&](HyperFile& h) {
-        ValueContainer read;
-        if (!h.ReadContainer(&read, true)) {
-          EXPECT_NE(h.GetError(), 0);
-        }
-      });
-      scenefile::SceneContainer c;
-      scenefile::Error error;
-      if (!HostDecode(flipped, &c, &error)) {
-        EXPECT_FALSE(error.message.empty());
-      }
+    const bool decoded = HostDecode(damaged, &c, &error);
+    if (truncated) {
+      EXPECT_FALSE(decoded) << damaged.size();
     }
-  }
+    if (!decoded) {
+      EXPECT_FALSE(error.message.empty());
+    }
+  });
   EXPECT_EQ(test_hooks::LiveBlockCount(), liveBefore);
 }

@@ -193,6 +193,19 @@ inline void FillPlainKinds(scenelib::ValueContainer* c) {
   c->SetContainer(11, sub);
 }
 
+// The damaged copies of a scene file: every truncation after the header (truncated = true), then
+// every byte after the header with one bit flipped; `bits` bits per byte, turning with the position.
+inline void ForEachDamagedCopy(const Bytes& file, int bits, const std::function<void(const Bytes&, bool truncated)>& read) {
+  for (size_t n = 13; n < file.size(); ++n) read(Bytes(file.begin(), file.begin() + static_cast<long>(n)), true);
+  for (size_t i = 13; i < file.size(); ++i) {
+    for (int b = 0; b < bits; ++b) {
+      Bytes flipped = file;
+      flipped[i] ^= static_cast<unsigned char>(1u << ((i + static_cast<size_t>(b) * 3) % 8));
+      read(flipped, false);
+    }
+  }
+}
+
 // Resets the allocation-failure injection when a test ends.
 struct AllocationGuard {
   AllocationGuard() { scenelib::test_hooks::ResetAllocationFailure(); }

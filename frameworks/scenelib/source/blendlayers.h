@@ -237,34 +237,18 @@ class BlendEffectColorize final : public BlendLayer {
 };
 
 // The kinds without extra data.
-class BlendEffectBC final : public BlendLayer {
+template <Int32 K>
+class BlendEffect final : public BlendLayer {
  public:
-  BlendEffectBC() : BlendLayer(kBlendBrightnessContrast) {}
+  BlendEffect() : BlendLayer(K) {}
 };
-class BlendEffectHSL final : public BlendLayer {
- public:
-  BlendEffectHSL() : BlendLayer(kBlendHsl) {}
-};
-class BlendEffectPosterize final : public BlendLayer {
- public:
-  BlendEffectPosterize() : BlendLayer(kBlendPosterize) {}
-};
-class BlendEffectClamp final : public BlendLayer {
- public:
-  BlendEffectClamp() : BlendLayer(kBlendClamp) {}
-};
-class BlendEffectClip final : public BlendLayer {
- public:
-  BlendEffectClip() : BlendLayer(kBlendClip) {}
-};
-class BlendEffectDistorter final : public BlendLayer {
- public:
-  BlendEffectDistorter() : BlendLayer(kBlendDistorter) {}
-};
-class BlendEffectTransform final : public BlendLayer {
- public:
-  BlendEffectTransform() : BlendLayer(kBlendTransform) {}
-};
+using BlendEffectBC = BlendEffect<kBlendBrightnessContrast>;
+using BlendEffectHSL = BlendEffect<kBlendHsl>;
+using BlendEffectPosterize = BlendEffect<kBlendPosterize>;
+using BlendEffectClamp = BlendEffect<kBlendClamp>;
+using BlendEffectClip = BlendEffect<kBlendClip>;
+using BlendEffectDistorter = BlendEffect<kBlendDistorter>;
+using BlendEffectTransform = BlendEffect<kBlendTransform>;
 
 // The object behind a value of type 1011131.
 class iBlendDataType : public CustomDataType<iBlendDataType> {
