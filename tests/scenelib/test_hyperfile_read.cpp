@@ -241,16 +241,7 @@ TEST(HyperFileRead, TruncationAndBitFlipSweep) {
   const Bytes file = WriteContainerFile(SampleContainer());
   const Int64 liveBefore = test_hooks::LiveBlockCount();
   testutil::ForEachDamagedCopy(file, 8, [](const Bytes& damaged, bool truncated) {
-    testutil::ReadScene(damaged, [&](HyperFile& h) {
-      ValueContainer read;
-      const bool ok = h.ReadContainer(&read, true);
-      if (truncated) {
-        EXPECT_FALSE(ok) << damaged.size();
-      }
-      if (!ok) {
-        EXPECT_NE(h.GetError(), 0);
-      }
-    });
+    testutil::CheckDamagedContainerRead(damaged, truncated);
   });
   EXPECT_EQ(test_hooks::LiveBlockCount(), liveBefore);
 }

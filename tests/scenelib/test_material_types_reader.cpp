@@ -182,16 +182,7 @@ TEST(MaterialTypesReader, TruncationAndBitFlipSweepThroughBothReaders) {
   }
   const Int64 liveBefore = test_hooks::LiveBlockCount();
   testutil::ForEachDamagedCopy(file, 2, [](const Bytes& damaged, bool truncated) {
-    testutil::ReadScene(damaged, [&](HyperFile& h) {
-      ValueContainer read;
-      const bool ok = h.ReadContainer(&read, true);
-      if (truncated) {
-        EXPECT_FALSE(ok) << damaged.size();
-      }
-      if (!ok) {
-        EXPECT_NE(h.GetError(), 0);
-      }
-    });
+    testutil::CheckDamagedContainerRead(damaged, truncated);
     scenefile::SceneContainer c;
     scenefile::Error error;
     const bool decoded = HostDecode(damaged, &c, &error);

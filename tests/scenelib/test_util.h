@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "c4d_basecontainer.h"
 #include "c4d_filename.h"
 #include "c4d_hyperfile.h"
@@ -204,6 +206,21 @@ inline void ForEachDamagedCopy(const Bytes& file, int bits, const std::function<
       read(flipped, false);
     }
   }
+}
+
+// Reads one container from a damaged copy: a truncated file is refused, and every refusal carries
+// an error code.
+inline void CheckDamagedContainerRead(const Bytes& damaged, bool truncated) {
+  ReadScene(damaged, [&](scenelib::HyperFile& h) {
+    scenelib::ValueContainer read;
+    const bool ok = h.ReadContainer(&read, true);
+    if (truncated) {
+      EXPECT_FALSE(ok) << damaged.size();
+    }
+    if (!ok) {
+      EXPECT_NE(h.GetError(), 0);
+    }
+  });
 }
 
 // Resets the allocation-failure injection when a test ends.
