@@ -181,7 +181,6 @@ class XReflectionLayers : public CDynObjectArray<XReflectionLayer> {
 
  private:
   friend class iXRLayersDataType;
-  Int64 reserved_ = 0;
   Int32 trailing_ = -1;
 };
 
