@@ -49,6 +49,8 @@ const char* kHelp =
   "  --answer WORD    queue one scripted answer (repeatable, used in order):\n"
   "                     yes, no, ok, cancel, retry      message boxes and questions\n"
   "                     dialog-ok, dialog-cancel        modal dialogs (ok/cancel also fit)\n"
+  "                     dialog-close                    a modal dialog's window is closed\n"
+  "                     text=TEXT                       the name dialog (rename, new preset)\n"
   "                     file=PATH                       the file selector\n"
   "                     esc, key=CODE, nokey            keyboard polling (Esc = 61723)\n"
   "                   A prompt takes the front answer only when it fits; otherwise it answers its\n"

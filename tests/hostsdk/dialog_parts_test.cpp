@@ -425,6 +425,21 @@ TEST_F(DialogParts, ClosingAnswersAndTheRenameDialog)
   EXPECT_EQ(d.commands, std::vector<std::string>{"1"});
   EXPECT_FALSE(h::ClickGadget(d, 23));
 
+  // A dialog whose InitValues fails does not open: no driver, no closing command.
+  class Failing : public ResourceDialog
+  {
+  public:
+    Failing() : ResourceDialog(500) {}
+    Bool InitValues() override { return false; }
+  } failing;
+  bool driven = false;
+  h::SetDialogDriver([&driven](GeDialog&) { driven = true; });
+  h::PushOk();
+  EXPECT_FALSE(failing.Open());
+  EXPECT_FALSE(driven);
+  EXPECT_TRUE(failing.commands.empty());
+  h::SetDialogDriver(nullptr);
+
   // Rename: a text confirms with it, OK keeps the name, cancel and nothing queued answer false.
   String name("Preset");
   EXPECT_FALSE(RenameDialog(&name));
