@@ -117,17 +117,19 @@ public:
   friend bool operator!=(const GeData& a, const GeData& b) { return !(a == b); }
 
 private:
-  void Release();
+  void Release() noexcept;
+  // A copy of the value behind _heavy of the kind, made before anything of this value changes.
+  static void* CopyHeavy(Int32 type, const void* heavy);
+  // Small: the kind and a number inline; a vector, matrix, text, file name, container or custom
+  // data lives behind one pointer, so the many numbers of a container cost a few bytes each.
   Int32 _type = DA_NIL;
-  Int64 _i = 0;   // Int32, Int64, link serial
-  Float _f = 0.0;
-  Vector _v;
-  Matrix _m;
-  void* _p = nullptr;
-  String _s;
-  Filename _fn;
-  std::unique_ptr<BaseContainer> _bc;
-  std::unique_ptr<CustomDataType> _custom;
+  union
+  {
+    Int64 _i = 0;  // Int32, Int64, link serial
+    Float _f;
+    void* _p;
+  };
+  void* _heavy = nullptr;
 };
 
 class KIRVO_API BaseContainer

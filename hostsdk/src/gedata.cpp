@@ -5,65 +5,109 @@
 
 CustomDataType::~CustomDataType() = default;
 
+namespace {
+
+bool IsCustom(Int32 type)
+{
+  switch (type) {
+    case DA_NIL:
+    case DA_LLONG:
+    case DA_VOID:
+    case DA_LONG:
+    case DA_REAL:
+    case DA_ALIASLINK:
+    case DA_VECTOR:
+    case DA_MATRIX:
+    case DA_STRING:
+    case DA_FILENAME:
+    case DA_CONTAINER: return false;
+    default: return true;
+  }
+}
+
+template <class T>
+const T& As(const void* heavy)
+{
+  return *static_cast<const T*>(heavy);
+}
+
+}  // namespace
+
 GeData::GeData() = default;
-GeData::~GeData() = default;
+GeData::~GeData() { Release(); }
 
 GeData::GeData(const GeData& o) { *this = o; }
 GeData::GeData(GeData&& o) noexcept { *this = std::move(o); }
+
+void* GeData::CopyHeavy(Int32 type, const void* heavy)
+{
+  if (!heavy) return nullptr;
+  switch (type) {
+    case DA_VECTOR: return new Vector(As<Vector>(heavy));
+    case DA_MATRIX: return new Matrix(As<Matrix>(heavy));
+    case DA_STRING: return new String(As<String>(heavy));
+    case DA_FILENAME: return new Filename(As<Filename>(heavy));
+    case DA_CONTAINER: return new BaseContainer(As<BaseContainer>(heavy));
+    default: return IsCustom(type) ? As<CustomDataType>(heavy).Clone() : nullptr;
+  }
+}
+
+void GeData::Release() noexcept
+{
+  if (_heavy) {
+    switch (_type) {
+      case DA_VECTOR: delete static_cast<Vector*>(_heavy); break;
+      case DA_MATRIX: delete static_cast<Matrix*>(_heavy); break;
+      case DA_STRING: delete static_cast<String*>(_heavy); break;
+      case DA_FILENAME: delete static_cast<Filename*>(_heavy); break;
+      case DA_CONTAINER: delete static_cast<BaseContainer*>(_heavy); break;
+      default: delete static_cast<CustomDataType*>(_heavy); break;
+    }
+  }
+  _heavy = nullptr;
+  _type = DA_NIL;
+  _i = 0;
+}
 
 // `o` may live inside this value's own container, so everything is taken from it before the old
 // container is released.
 GeData& GeData::operator=(const GeData& o)
 {
   if (this == &o) return *this;
-  std::unique_ptr<BaseContainer> bc(o._bc ? new BaseContainer(*o._bc) : nullptr);
-  std::unique_ptr<CustomDataType> custom(o._custom ? o._custom->Clone() : nullptr);
-  _type = o._type;
-  _i = o._i;
-  _f = o._f;
-  _v = o._v;
-  _m = o._m;
-  _p = o._p;
-  _s = o._s;
-  _fn = o._fn;
-  _bc = std::move(bc);
-  _custom = std::move(custom);
+  void* heavy = CopyHeavy(o._type, o._heavy);
+  const Int32 type = o._type;
+  const Int64 i = o._i;
+  Release();
+  _type = type;
+  _i = i;
+  _heavy = heavy;
   return *this;
 }
 
 GeData& GeData::operator=(GeData&& o) noexcept
 {
   if (this == &o) return *this;
-  // This value inside `o`'s own container would end up owning itself: copy instead.
-  if (o._bc && o._bc->Holds(this)) return *this = static_cast<const GeData&>(o);
-  std::unique_ptr<BaseContainer> bc = std::move(o._bc);
-  std::unique_ptr<CustomDataType> custom = std::move(o._custom);
-  _type = o._type;
-  _i = o._i;
-  _f = o._f;
-  _v = o._v;
-  _m = o._m;
-  _p = o._p;
-  _s = std::move(o._s);
-  _fn = std::move(o._fn);
+  // This value inside `o`'s own container would end up owning itself: copy instead. When memory
+  // is too short for the copy, this value is left empty.
+  if (o._type == DA_CONTAINER && o._heavy && As<BaseContainer>(o._heavy).Holds(this)) {
+    try {
+      return *this = static_cast<const GeData&>(o);
+    } catch (...) {
+      Release();
+      return *this;
+    }
+  }
+  void* heavy = o._heavy;
+  const Int32 type = o._type;
+  const Int64 i = o._i;
+  o._heavy = nullptr;
   o._type = DA_NIL;
-  _bc = std::move(bc);
-  _custom = std::move(custom);
+  o._i = 0;
+  Release();
+  _type = type;
+  _i = i;
+  _heavy = heavy;
   return *this;
-}
-
-void GeData::Release()
-{
-  _type = DA_NIL;
-  _i = 0;
-  _f = 0.0;
-  _v = Vector();
-  _m = Matrix();
-  _p = nullptr;
-  _s.Clear();
-  _fn = Filename();
-  _bc.reset();
-  _custom.reset();
 }
 
 void GeData::SetNil() { Release(); }
@@ -116,22 +160,25 @@ Float GeData::GetFloat() const
   }
 }
 
-Vector GeData::GetVector() const { return _type == DA_VECTOR ? _v : Vector(); }
-Matrix GeData::GetMatrix() const { return _type == DA_MATRIX ? _m : Matrix(); }
+Vector GeData::GetVector() const { return _type == DA_VECTOR && _heavy ? As<Vector>(_heavy) : Vector(); }
+Matrix GeData::GetMatrix() const { return _type == DA_MATRIX && _heavy ? As<Matrix>(_heavy) : Matrix(); }
 
 const String& GeData::GetString() const
 {
   static const String empty;
-  return _type == DA_STRING ? _s : empty;
+  return _type == DA_STRING && _heavy ? As<String>(_heavy) : empty;
 }
 
 const Filename& GeData::GetFilename() const
 {
   static const Filename empty;
-  return _type == DA_FILENAME ? _fn : empty;
+  return _type == DA_FILENAME && _heavy ? As<Filename>(_heavy) : empty;
 }
 
-BaseContainer* GeData::GetContainer() const { return _type == DA_CONTAINER ? _bc.get() : nullptr; }
+BaseContainer* GeData::GetContainer() const
+{
+  return _type == DA_CONTAINER ? static_cast<BaseContainer*>(_heavy) : nullptr;
+}
 void* GeData::GetVoid() const { return _type == DA_VOID ? _p : nullptr; }
 
 BaseList2D* GeData::GetLink(const BaseDocument*) const
@@ -141,24 +188,32 @@ BaseList2D* GeData::GetLink(const BaseDocument*) const
 }
 Int64 GeData::GetLinkSerial() const { return _type == DA_ALIASLINK ? _i : 0; }
 
-const CustomDataType* GeData::GetCustomDataType(Int32 type) const { return _type == type ? _custom.get() : nullptr; }
-CustomDataType* GeData::GetCustomDataTypeWritable(Int32 type) { return _type == type ? _custom.get() : nullptr; }
+const CustomDataType* GeData::GetCustomDataType(Int32 type) const
+{
+  return _type == type && IsCustom(type) ? static_cast<const CustomDataType*>(_heavy) : nullptr;
+}
+CustomDataType* GeData::GetCustomDataTypeWritable(Int32 type)
+{
+  return _type == type && IsCustom(type) ? static_cast<CustomDataType*>(_heavy) : nullptr;
+}
 
 void GeData::SetInt32(Int32 v) { Release(); _type = DA_LONG; _i = v; }
 void GeData::SetInt64(Int64 v) { Release(); _type = DA_LLONG; _i = v; }
 void GeData::SetFloat(Float v) { Release(); _type = DA_REAL; _f = v; }
-void GeData::SetVector(const Vector& v) { Release(); _type = DA_VECTOR; _v = v; }
-void GeData::SetMatrix(const Matrix& v) { Release(); _type = DA_MATRIX; _m = v; }
-void GeData::SetString(const String& v) { String c(v); Release(); _type = DA_STRING; _s = std::move(c); }
-void GeData::SetFilename(const Filename& v) { Filename c(v); Release(); _type = DA_FILENAME; _fn = std::move(c); }
+void GeData::SetVoid(void* p) { Release(); _type = DA_VOID; _p = p; }
+
+// The new value is made first: when memory is short the old one stays.
+void GeData::SetVector(const Vector& v) { Vector* c = new Vector(v); Release(); _type = DA_VECTOR; _heavy = c; }
+void GeData::SetMatrix(const Matrix& v) { Matrix* c = new Matrix(v); Release(); _type = DA_MATRIX; _heavy = c; }
+void GeData::SetString(const String& v) { String* c = new String(v); Release(); _type = DA_STRING; _heavy = c; }
+void GeData::SetFilename(const Filename& v) { Filename* c = new Filename(v); Release(); _type = DA_FILENAME; _heavy = c; }
 void GeData::SetContainer(const BaseContainer& v)
 {
-  std::unique_ptr<BaseContainer> c(new BaseContainer(v));
+  BaseContainer* c = new BaseContainer(v);
   Release();
   _type = DA_CONTAINER;
-  _bc = std::move(c);
+  _heavy = c;
 }
-void GeData::SetVoid(void* p) { Release(); _type = DA_VOID; _p = p; }
 void GeData::SetLink(const BaseList2D* node)
 {
   Int64 serial = node ? kirvo::internal::SerialOfNode(node) : 0;
@@ -168,10 +223,10 @@ void GeData::SetLink(const BaseList2D* node)
 }
 void GeData::SetCustomDataType(Int32 type, const CustomDataType& v)
 {
-  std::unique_ptr<CustomDataType> c(v.Clone());
+  CustomDataType* c = v.Clone();
   Release();
   _type = type;
-  _custom = std::move(c);
+  _heavy = c;
 }
 
 bool operator==(const GeData& a, const GeData& b)
@@ -183,15 +238,22 @@ bool operator==(const GeData& a, const GeData& b)
     case DA_LLONG:
     case DA_ALIASLINK: return a._i == b._i;
     case DA_REAL: return a._f == b._f;
-    case DA_VECTOR: return a._v == b._v;
-    case DA_MATRIX: return a._m == b._m;
-    case DA_STRING: return a._s == b._s;
-    case DA_FILENAME: return a._fn == b._fn;
+    case DA_VECTOR: return a.GetVector() == b.GetVector();
+    case DA_MATRIX: return a.GetMatrix() == b.GetMatrix();
+    case DA_STRING: return a.GetString() == b.GetString();
+    case DA_FILENAME: return a.GetFilename() == b.GetFilename();
     case DA_VOID: return a._p == b._p;
-    case DA_CONTAINER: return (a._bc && b._bc) ? *a._bc == *b._bc : a._bc == b._bc;
-    default:
-      if (a._custom && b._custom) return a._custom->IsEqual(*b._custom);
-      return !a._custom && !b._custom;
+    case DA_CONTAINER: {
+      const BaseContainer* x = a.GetContainer();
+      const BaseContainer* y = b.GetContainer();
+      return (x && y) ? *x == *y : x == y;
+    }
+    default: {
+      const CustomDataType* x = static_cast<const CustomDataType*>(a._heavy);
+      const CustomDataType* y = static_cast<const CustomDataType*>(b._heavy);
+      if (x && y) return x->IsEqual(*y);
+      return !x && !y;
+    }
   }
 }
 

@@ -51,6 +51,46 @@ TEST(GeData, Conversions)
   EXPECT_NE(GeData(200000275, Unit(3.0)), c);
 }
 
+// A value is a kind and a number, with the larger kinds behind one pointer: containers of many
+// numbers stay small. Every kind keeps its value through copies, moves and reassignment.
+TEST(GeData, EveryKindCopiesMovesAndStaysSmall)
+{
+  EXPECT_LE(sizeof(GeData), 24u);
+  BaseContainer sub(9);
+  sub.SetString(1, String("inner"));
+  Matrix m;
+  m.off = Vector(1, 2, 3);
+  int marker = 0;
+  const GeData values[] = {GeData(), GeData(Int32(-3)), GeData(Int64(1) << 40), GeData(0.25), GeData(Vector(1, 2, 3)),
+                           GeData(m), GeData(String("text")), GeData(Filename("a/b.png")), GeData(sub),
+                           GeData(200000275, Unit(2.0))};
+  for (const GeData& v : values) {
+    GeData copy(v);
+    EXPECT_EQ(copy, v) << v.GetType();
+    GeData moved(std::move(copy));
+    EXPECT_EQ(moved, v) << v.GetType();
+    EXPECT_TRUE(copy.IsNil()) << v.GetType();
+    for (const GeData& other : values) {
+      GeData target(other);
+      target = v;
+      EXPECT_EQ(target, v) << other.GetType() << " := " << v.GetType();
+    }
+    GeData self(v);
+    self = static_cast<const GeData&>(self);
+    EXPECT_EQ(self, v) << v.GetType();
+  }
+  GeData p;
+  p.SetVoid(&marker);
+  EXPECT_EQ(p.GetVoid(), &marker);
+  EXPECT_EQ(GeData(sub).GetContainer()->GetString(1), String("inner"));
+  EXPECT_EQ(GeData(m).GetMatrix().off, Vector(1, 2, 3));
+  EXPECT_EQ(GeData(Filename("a/b.png")).GetFilename(), Filename("a/b.png"));
+  // A value set from its own text keeps it.
+  GeData t(String("same"));
+  t.SetString(t.GetString());
+  EXPECT_EQ(t.GetString(), String("same"));
+}
+
 TEST(BaseContainer, TypedGetSetWithDefaults)
 {
   BaseContainer bc(1027288);
