@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -605,6 +606,65 @@ Bool Loader::ReadText256(char* value, Int32 size)
 
 // ---- checks -----------------------------------------------------------------------------------------
 
+namespace
+{
+// What the import needs in memory, counted while reading, may be at most this many times the file's
+// size, or the floor for small files: a file that would need more (a polygon of a million corners,
+// thousands of parameter records of a few bytes each) is refused before it is built. The costs are
+// those of the whole import (reader, builders and the document), measured by the memory benchmark.
+constexpr Int64 kMemoryPerFileByte = 20;
+constexpr Int64 kMemoryFloor = Int64(16) << 20;
+constexpr Int64 kUvwPolygonMemory = 200 - Int64(sizeof(UvwPolygon));  // a UVW polygon made, beyond its entry
+constexpr Int64 kPolygonMemory = 750 - Int64(sizeof(ScenePolygon));    // a polygon made, beyond its entry
+constexpr Int64 kMaterialMemory = 7000;    // the material and object of a shader's first polygon
+constexpr Int64 kObjectMemory = 300;       // the objects of an element's first polygon
+
+// The reader's own entry of a record of a section (its arrays are made at the trailer's count);
+// material blocks count their records as they are read.
+Int64 ModelRecordMemory(Int32 section)
+{
+  switch (section)
+  {
+    case SECTION_SHADER: return sizeof(SceneShader);
+    case SECTION_TEXTURE: return sizeof(SceneTexture) + sizeof(UChar*);
+    case SECTION_INTERNAL_SHADER: return sizeof(InternalShader);
+    case SECTION_CLASS: return sizeof(SceneClass);
+    case SECTION_STORY: return sizeof(SceneStory);
+    case SECTION_LAYER: return sizeof(SceneLayer);
+    case SECTION_ELEMENT: return sizeof(SceneElement);
+    case SECTION_POINT:
+    case SECTION_NORMAL: return 2 * sizeof(Vector3);  // and a copy in the document
+    case SECTION_UVW: return sizeof(UvwPolygon);
+    case SECTION_POLYGON: return sizeof(ScenePolygon);
+    case SECTION_LIGHT: return sizeof(SceneLight);
+    case SECTION_CAMERA_SET: return sizeof(String);
+    case SECTION_CAMERA: return sizeof(SceneCamera);
+  }
+  return 0;
+}
+
+// Polygons a record of n corners makes.
+Int64 PolygonsMade(Int32 n)
+{
+  return n >= 5 ? n - 2 : (n >= 3 ? 1 : 0);
+}
+} // namespace
+
+// Counts what the import will need for the record being read; refuses a file that would need more
+// than its share.
+Bool Loader::NeedMemory(Int64 bytes)
+{
+  memoryNeeded_ += bytes;
+  const Int64 allowed = std::max(kMemoryFloor, kMemoryPerFileByte * length);
+  if (memoryNeeded_ <= allowed)
+    return true;
+  ConsolePrintf("Error: %s section, record %d: the import would need more than %lld MB of memory, the most a "
+                "scene file of %lld MB may take (%lld times its size, at least %lld MB)",
+                SceneSectionName(section_), record_, (long long)(allowed >> 20), (long long)(length >> 20),
+                (long long)kMemoryPerFileByte, (long long)(kMemoryFloor >> 20));
+  return Fail(LOADER_OUT_OF_MEMORY);
+}
+
 Bool Loader::CheckIndex(const char* what, Int32 value, Int32 count, Bool noneAllowed)
 {
   if ((value >= 0 && value < count) || (noneAllowed && value == -1))
@@ -883,6 +943,7 @@ Int32 Loader::CheckProgress()
 Int32 Loader::ReadSections()
 {
   ReleaseAll();
+  memoryNeeded_ = 0;
   position = 0;
   SeekFile(file, 0);
   const Int32 headerCode = ReadHeader();
@@ -941,7 +1002,8 @@ Int32 Loader::ReadSections()
     if (header.counts[s] == 0)
       continue;
     SetContext(s, -1);
-    if (!CheckRoom(header.counts[s], MinimumRecordSize(s, v, realSize_), "count"))
+    if (!CheckRoom(header.counts[s], MinimumRecordSize(s, v, realSize_), "count") ||
+        !NeedMemory(Int64(header.counts[s]) * ModelRecordMemory(s)))
       return failCode_;
     allocated_[s] = header.counts[s];
     if ((code = (this->*readers[s])()) != 0)
@@ -1072,6 +1134,8 @@ Int32 Loader::ReadInternalShaders()
 Int32 Loader::ReadMaterialBlocks()
 {
   const Int32 count = header.counts[SECTION_MATERIAL_BLOCK];
+  if (!NeedMemory(Int64(count) * Int64(sizeof(MaterialRecord) + sizeof(C4dShaderInfo))))
+    return failCode_;
   shaderInfos = NewPlain<C4dShaderInfo>(count);
   KIRVO_ALLOCATED(shaderInfos, "the shader infos");
   materialRecords = NewPlain<MaterialRecord>(count);
@@ -1341,6 +1405,7 @@ Int32 Loader::ReadUvws()
       return Fail(LOADER_INVALID), LOADER_INVALID;
     }
     KIRVO_NEED(CheckRoom(n, cornerSize, "corner count"));
+    KIRVO_NEED(NeedMemory(PolygonsMade(n) * kUvwPolygonMemory));
     // Corners as (u, -v, 0) times the UV scale; longer records fan out into triangles.
     Vector3 corner[4];
     Float64 u = 0.0, w = 0.0;
@@ -1449,6 +1514,9 @@ Int32 Loader::ReadPolygons()
       return Fail(LOADER_INVALID), LOADER_INVALID;
     }
     KIRVO_NEED(CheckRoom(n, 4, "corner count"));
+    KIRVO_NEED(NeedMemory(PolygonsMade(n) * kPolygonMemory +
+                          (n >= 3 && shaders[shader].polygonCount == 0 ? kMaterialMemory : 0) +
+                          (n >= 3 && elements[element].polygonCount == 0 ? kObjectMemory : 0)));
     Int32 corner[4] = {0, 0, 0, 0};
     const Int32 first = n < 4 ? n : (n == 4 ? 4 : 2);
     if (first > 0)
@@ -1631,7 +1699,7 @@ Int32 Loader::ReadParamBlock(MaterialRecord& record)
     Fail(LOADER_INVALID);
     return LOADER_INVALID;
   }
-  if (!CheckRoom(count, 8, "parameter count"))
+  if (!CheckRoom(count, 8, "parameter count") || !NeedMemory(Int64(count) * Int64(sizeof(ParamRecord))))
     return failCode_;
   record.params = NewPlain<ParamRecord>(count);
   if (!record.params)
@@ -1675,7 +1743,7 @@ Int32 Loader::ReadParamBlock(MaterialRecord& record)
     }
     const Int64 n = ParamComponentCount(p.countA, p.countB);
     const Bool texts = p.valueKind == 4;
-    if (!CheckRoom(n, texts ? 4 : realSize_, "component count"))
+    if (!CheckRoom(n, texts ? 4 : realSize_, "component count") || !NeedMemory(n * Int64(sizeof(ParamComponent))))
       return failCode_;
     if (n == 0)
       continue;

@@ -120,6 +120,7 @@ private:
   Bool FailText(Int32 count, Int32 limit);
   Bool CheckIndex(const char* what, Int32 value, Int32 count, Bool noneAllowed);
   Bool CheckRoom(Int64 records, Int64 minimumSize, const char* what);
+  Bool NeedMemory(Int64 bytes);
   Bool BeginInput(Int64 start, Int64 limit, Int32 overrunCode);
   Int64 InputPosition() const;
   Int64 BytesLeft() const;
@@ -152,6 +153,7 @@ private:
   Int64 pointsStart_ = 0;  // file offset of the first point record
   Int32 allocated_[SECTION_COUNT] = {};  // entries of each section's arrays
   Int32 failCode_ = 0;
+  Int64 memoryNeeded_ = 0;  // what the import will need for the records read so far
   Int32 section_ = -1;
   Int32 record_ = -1;
   Int32 realSize_ = 4;

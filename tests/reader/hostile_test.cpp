@@ -111,6 +111,20 @@ const Mutation kMutations[] = {
        PatchInt32(b, l["block[0].param[2].countA"] + 4, 0x7fffffff);
      },
      LOADER_FILE_END, "Error: Shader C4D section, record 0: component count 4611686014132420609 needs at least "},
+    // Records that would make the import need more memory than its share of the file's size.
+    {"polygon fan beyond the memory share", kV250,
+     [](Scene& s) {
+       s.polygons[0].points.clear();
+       s.uvws[0].corners.clear();
+       for (int i = 0; i < 200000; ++i) {
+         s.polygons[0].points.push_back(i % 8);
+         s.uvws[0].corners.push_back({0.0, 1.0});
+       }
+     },
+     nullptr, LOADER_OUT_OF_MEMORY, "Error: Polygon section, record 0: the import would need more than 76 MB of memory"},
+    {"parameter records beyond the memory share", kV250,
+     [](Scene& s) { s.materialBlocks[0].resize(100000); },
+     nullptr, LOADER_OUT_OF_MEMORY, "Error: Shader C4D section, record 0: the import would need more than 16 MB of memory"},
     {"negative light parameter count", kV250, nullptr,
      [](std::vector<uint8_t>& b, const Layout& l) { Patch(b, l, "light[0].params", -7); }, LOADER_INVALID,
      "Error: Light section, record 0: parameter count -7 is negative"},
