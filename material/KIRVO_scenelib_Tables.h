@@ -14,7 +14,9 @@
 //                 Param("Name", Cinema 4D id, value-type code[, default]).
 //   channel rows  Channel("CODE", number[, material type]), then Param(...) as for a kind.
 //   default rows  ShaderSet("Name", root kind id) or ChannelSet("Name", "CODE"), then the set's
-//                 Value("Name", value).
+//                 Value("Name", value). A set of a family (a fixed root kind or channel with fixed
+//                 parameters) is Set(family, "Name") followed by its bare values in the family's
+//                 parameter order; a bare value takes the name of the family's next parameter.
 //
 // Values: I(int), F(real), Deg(real in degrees), V(x, y, z), VDeg(x, y, z) (all three in
 // degrees), S("text"). S("") is the empty text, which is a value; a Param without a default
@@ -26,6 +28,7 @@
 // them, so no row is ever written twice.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -137,13 +140,45 @@ constexpr ParamTableRow Param(const char* name, std::int32_t c4dId, std::int32_t
 
 // Default tables: a set row (shader set with its root kind, or channel set with its channel),
 // then the set's values in insertion order.
+
+// A family of default sets: one root kind (or one channel) and the parameters that every set of
+// the family holds, in insertion order.
+struct DefaultFamily {
+  std::int32_t rootId = 0;        // shader family: the root kind id
+  const char* channel = nullptr;  // channel family: the channel code
+  const char* const* params = nullptr;
+  std::size_t count = 0;
+};
+
+template <std::size_t N>
+constexpr DefaultFamily ShaderFamily(std::int32_t rootKindId, const char* const (&params)[N]) {
+  DefaultFamily f;
+  f.rootId = rootKindId;
+  f.params = params;
+  f.count = N;
+  return f;
+}
+template <std::size_t N>
+constexpr DefaultFamily ChannelFamily(const char* channelCode, const char* const (&params)[N]) {
+  DefaultFamily f;
+  f.channel = channelCode;
+  f.params = params;
+  f.count = N;
+  return f;
+}
+
 struct DefaultRow {
   enum Role : std::uint8_t { kShaderSet, kChannelSet, kValue };
   Role role = kValue;
-  const char* name = nullptr;     // set name or parameter name
+  const char* name = nullptr;     // set name or parameter name; null: the family's next parameter
   std::int32_t rootId = 0;        // shader set: root kind id
   const char* channel = nullptr;  // channel set: channel code
+  const DefaultFamily* family = nullptr;  // set of a family
   RowValue value;                 // value row
+
+  constexpr DefaultRow() = default;
+  // A bare value: the value of the family's next parameter.
+  constexpr DefaultRow(const RowValue& v) : value(v) {}
 };
 
 constexpr DefaultRow ShaderSet(const char* name, std::int32_t rootKindId) {
@@ -158,6 +193,11 @@ constexpr DefaultRow ChannelSet(const char* name, const char* channelCode) {
   r.role = DefaultRow::kChannelSet;
   r.name = name;
   r.channel = channelCode;
+  return r;
+}
+constexpr DefaultRow Set(const DefaultFamily& family, const char* name) {
+  DefaultRow r = family.channel ? ChannelSet(name, family.channel) : ShaderSet(name, family.rootId);
+  r.family = &family;
   return r;
 }
 constexpr DefaultRow Value(const char* name, RowValue value) {
@@ -195,6 +235,31 @@ constexpr RowTable<Row> Table(const RowSpan<Row> (&spans)[N]) {
   return RowTable<Row>{spans, N};
 }
 
+// Span lists of a later version made from an earlier one's: one span put in the place of another,
+// or one span left out (the span must be in the list: check the result with HasSpan, which tells
+// whether a list holds the span that starts at `rows`).
+template <class Row, std::size_t N>
+constexpr std::array<RowSpan<Row>, N> ReplaceSpan(const RowSpan<Row> (&spans)[N], const Row* rows,
+                                                  RowSpan<Row> with) {
+  std::array<RowSpan<Row>, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = spans[i].rows == rows ? with : spans[i];
+  return out;
+}
+template <class Row, std::size_t N>
+constexpr std::array<RowSpan<Row>, N - 1> WithoutSpan(const std::array<RowSpan<Row>, N>& spans, const Row* rows) {
+  std::array<RowSpan<Row>, N - 1> out{};
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (spans[i].rows != rows && o < N - 1) out[o++] = spans[i];
+  return out;
+}
+template <class Spans, class Row>
+constexpr bool HasSpan(const Spans& spans, const Row* rows) {
+  for (const auto& span : spans)
+    if (span.rows == rows) return true;
+  return false;
+}
+
 // The tables of one material scheme version. A null slot: the version has no such table.
 struct VersionTables {
   const char* name;  // "1_2" ...
@@ -217,5 +282,10 @@ extern const RowTable<ShaderRow> kShaderTable_1_5;
 extern const RowTable<ShaderRow> kShaderTable_1_6;
 extern const RowTable<ShaderRow> kShaderTable_1_7;  // the spans of "1_6" and its own rows
 extern const RowTable<ShaderRow> kShaderTable_1_8;  // the spans of "1_7" and its own rows
+extern const RowTable<DefaultRow> kDefaultTable_1_2;
+extern const RowTable<DefaultRow> kDefaultTable_1_5;  // the spans of "1_2" and its own rows
+extern const RowTable<DefaultRow> kDefaultTable_1_6;  // spans of "1_2" and "1_5" and its own rows
+extern const RowTable<DefaultRow> kDefaultTable_1_7;  // the spans of "1_6", its own layer presets
+extern const RowTable<DefaultRow> kDefaultTable_1_8;  // the spans of "1_7" but two
 
 }  // namespace kirvo_material

@@ -122,27 +122,40 @@ void BuildDefaultTable(XmlMap& map, const char* version, const RowTable<DefaultR
 	DefaultMap* channelSetMap = channelSets ? map.CreateChannelDefaultMap(version) : nullptr;
 	DefaultValues* set = nullptr;
 	bool channelSet = false;
+	const kirvo_material::DefaultFamily* family = nullptr;
+	std::size_t next = 0; // the family's parameter that the next bare value sets
 	table.ForEach([&](const DefaultRow& row) {
 		switch (row.role)
 		{
 			case DefaultRow::kShaderSet:
 				set = shaderSets ? map.CreateShaderDefaultValues(shaderSets, row.name, row.rootId) : nullptr;
 				channelSet = false;
+				family = row.family;
+				next = 0;
 				return;
 			case DefaultRow::kChannelSet:
 				set = channelSetMap ? map.CreateChannelDefaultValues(channelSetMap, row.name, row.channel) : nullptr;
 				channelSet = true;
+				family = row.family;
+				next = 0;
 				return;
 			case DefaultRow::kValue:
 				break;
 		}
+		const char* name = row.name;
+		if (!name)
+		{
+			// A bare value sets the family's next parameter; one past them has no name to go under.
+			name = family && next < family->count ? family->params[next] : nullptr;
+			++next;
+		}
 		// The values of a set that was not made have nowhere to go.
-		if (!set)
+		if (!set || !name)
 			return;
 		if (channelSet)
-			map.AddChannelDefaultParam(set, row.name, MakeValue(row.value));
+			map.AddChannelDefaultParam(set, name, MakeValue(row.value));
 		else
-			map.AddShaderDefaultParam(set, row.name, MakeValue(row.value));
+			map.AddShaderDefaultParam(set, name, MakeValue(row.value));
 	});
 }
 

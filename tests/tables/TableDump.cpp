@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <map>
 
 XMLMAP_BEGIN
 
@@ -34,6 +35,32 @@ std::string Pos(int index)
 	return buffer;
 }
 
+// Number of every set, by map and upper-cased name, in the order the rows create the sets; a name
+// met again (in any case) keeps its first number.
+struct SetNumbers
+{
+	std::map<std::string, int> shader;
+	std::map<std::string, int> channel;
+};
+
+SetNumbers NumberSets(const kirvo_material::VersionTables* tables, std::size_t count, const std::string& version)
+{
+	SetNumbers numbers;
+	for (std::size_t i = 0; i < count; ++i)
+	{
+		if (tables[i].name != version || !tables[i].defaults)
+			continue;
+		tables[i].defaults->ForEach([&](const kirvo_material::DefaultRow& row) {
+			if (row.role == kirvo_material::DefaultRow::kValue)
+				return;
+			auto& in = row.role == kirvo_material::DefaultRow::kShaderSet ? numbers.shader : numbers.channel;
+			const int next = static_cast<int>(in.size()) + 1;
+			in.emplace(Utf8(UpperKey(NameOrAll(row.name))), next);
+		});
+	}
+	return numbers;
+}
+
 } // namespace
 
 std::string DumpValue(const Value& value)
@@ -60,6 +87,11 @@ std::string DumpValue(const Value& value)
 }
 
 std::vector<std::string> DumpTables(XmlMap& map)
+{
+	return DumpTables(map, kirvo_material::kBuiltInVersions, kirvo_material::kBuiltInVersionCount);
+}
+
+std::vector<std::string> DumpTables(XmlMap& map, const kirvo_material::VersionTables* tables, std::size_t tableCount)
 {
 	std::vector<std::string> lines;
 	for (int i = 0; i < map.versions.count; ++i)
@@ -119,11 +151,14 @@ std::vector<std::string> DumpTables(XmlMap& map)
 				lines.push_back("shader " + v + " byid=" + std::to_string(node.key) + " kind=" + Quoted(node.value->name));
 		}
 
+		const SetNumbers numbers = NumberSets(tables, tableCount, v);
 		const struct
 		{
 			const char* name;
 			HashMap<Text, DefaultMap>* maps;
-		} defaultGroups[] = {{"shader", &map.shaderDefaultMaps}, {"channel", &map.channelDefaultMaps}};
+			const std::map<std::string, int>* numbers;
+		} defaultGroups[] = {{"shader", &map.shaderDefaultMaps, &numbers.shader},
+							 {"channel", &map.channelDefaultMaps, &numbers.channel}};
 		for (const auto& group : defaultGroups)
 		{
 			const DefaultMap* sets = group.maps->Find(version);
@@ -134,7 +169,9 @@ std::vector<std::string> DumpTables(XmlMap& map)
 				const DefaultValues& set = node.value;
 				const std::string head = "default " + v + " map=" + group.name + " set=" + Quoted(node.key);
 				const std::string root = set.channel ? Quoted(set.channel->name) : std::to_string(set.shaderId);
-				lines.push_back(head + " root=" + root + " params=" + std::to_string(set.params.count));
+				const auto number = group.numbers->find(Utf8(node.key));
+				const int no = number == group.numbers->end() ? 0 : number->second;
+				lines.push_back(head + " no=" + std::to_string(no) + " root=" + root + " params=" + std::to_string(set.params.count));
 				for (int p = 0; p < set.params.count; ++p)
 				{
 					const DefaultParam& param = *set.params.items[p];

@@ -1,5 +1,6 @@
 // kirvo-tables: prints every map of every version that the material map builds from its tables,
-// at length scale 1, one entry a line. Compare two outputs with diff after `LC_ALL=C sort`.
+// at length scale 1, one entry a line, each default set with its number in its map's order of
+// creation. Compare two outputs with diff after `LC_ALL=C sort`.
 #include <cstdio>
 #include <string>
 

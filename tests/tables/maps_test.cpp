@@ -408,8 +408,9 @@ TEST(TableLoaders, ChannelRowsMakeChannelsWithTheirRows) {
   EXPECT_EQ(RealOfValue(XmlMap::FindMatParam(grass, T("LENGTH"))->defaultValue), 1.0);
 }
 
-// Default sets take their parameters' ids and types from their root kind or channel, and the
-// dump prints channel and default maps in the canonical form.
+// Default sets take their parameters' ids and types from their root kind or channel, a set of a
+// family names its bare values after the family's parameters (a value past them is dropped), and
+// the dump prints channel and default maps in the canonical form, each set with its number.
 TEST(TableLoaders, DefaultSetsAndTheirDump) {
   namespace rows = kirvo_material;
   static constexpr rows::ChannelRow kChannels[] = {
@@ -421,6 +422,8 @@ TEST(TableLoaders, DefaultSetsAndTheirDump) {
       rows::Param("IOR", 1011, 3, rows::F(1.0)),
       rows::Param("Width", 7, 4, rows::F(1.0)),
   };
+  static constexpr const char* kProbeParams[] = {"Width", "IOR"};
+  static constexpr rows::DefaultFamily kProbe = rows::ShaderFamily(5001, kProbeParams);
   static constexpr rows::DefaultRow kDefaults[] = {
       rows::ShaderSet("GlassProbe", 5001),
       rows::Value("IOR", rows::F(1.517)),
@@ -429,28 +432,34 @@ TEST(TableLoaders, DefaultSetsAndTheirDump) {
       rows::Value("Refraction", rows::F(1.517)),
       rows::ChannelSet("Nowhere", "CHXXX"),  // no such channel: the set is not made
       rows::Value("Refraction", rows::F(2.0)),
+      rows::Set(kProbe, "WideProbe"), rows::F(4.0), rows::F(1.2), rows::F(9.0),  // the third has no name
   };
   static constexpr rows::RowSpan<rows::ChannelRow> kChannelSpans[] = {rows::Rows(kChannels)};
   static constexpr rows::RowSpan<rows::ShaderRow> kShaderSpans[] = {rows::Rows(kShaders)};
   static constexpr rows::RowSpan<rows::DefaultRow> kDefaultSpans[] = {rows::Rows(kDefaults)};
+  static constexpr rows::RowTable<rows::DefaultRow> kDefaultTable = rows::Table(kDefaultSpans);
   XmlMap map(0.5, false);
   BuildChannelTable(map, "9_9", rows::Table(kChannelSpans));
   BuildShaderTable(map, "9_9", rows::Table(kShaderSpans));
-  BuildDefaultTable(map, "9_9", rows::Table(kDefaultSpans));
+  BuildDefaultTable(map, "9_9", kDefaultTable);
   XmlVersion* version = map.versions.AppendNew();
   ASSERT_NE(version, nullptr);
   *version = XmlVersion(T("9_9"));
 
-  std::vector<std::string> lines = DumpTables(map);
+  const rows::VersionTables tables[] = {{"9_9", nullptr, nullptr, nullptr, &kDefaultTable}};
+  std::vector<std::string> lines = DumpTables(map, tables, 1);
   std::sort(lines.begin(), lines.end());
   const std::vector<std::string> expected = {
       "channel 9_9 chan=\"CHTRA\" number=2 mattype=0 rows=1",
       "channel 9_9 chan=\"CHTRA\" param=\"REFRACTION\" c4d=1005 vt=3 default=F:1",
+      "default 9_9 map=channel set=\"GLASSTRANSPARENCYCHANNEL\" no=1 root=\"CHTRA\" params=1",
       "default 9_9 map=channel set=\"GLASSTRANSPARENCYCHANNEL\" pos=00 param=\"REFRACTION\" c4d=1005 vt=3 value=F:1.517",
-      "default 9_9 map=channel set=\"GLASSTRANSPARENCYCHANNEL\" root=\"CHTRA\" params=1",
+      "default 9_9 map=shader set=\"GLASSPROBE\" no=1 root=5001 params=2",
       "default 9_9 map=shader set=\"GLASSPROBE\" pos=00 param=\"IOR\" c4d=1011 vt=3 value=F:1.517",
       "default 9_9 map=shader set=\"GLASSPROBE\" pos=01 param=\"WIDTH\" c4d=7 vt=4 value=F:1",
-      "default 9_9 map=shader set=\"GLASSPROBE\" root=5001 params=2",
+      "default 9_9 map=shader set=\"WIDEPROBE\" no=2 root=5001 params=2",
+      "default 9_9 map=shader set=\"WIDEPROBE\" pos=00 param=\"WIDTH\" c4d=7 vt=4 value=F:2",
+      "default 9_9 map=shader set=\"WIDEPROBE\" pos=01 param=\"IOR\" c4d=1011 vt=3 value=F:1.2",
       "shader 9_9 byid=5001 kind=\"PROBE\"",
       "shader 9_9 kind=\"PROBE\" id=5001 parent=0 type=0 params=2",
       "shader 9_9 kind=\"PROBE\" param=\"IOR\" c4d=1011 vt=3 default=F:1",

@@ -85,26 +85,48 @@ TEST(TableRows, ShaderAndChannelRowsStartWithTheirGroupAndDefaultsFitTheValueTyp
   }
 }
 
-TEST(TableRows, DefaultRowsStartWithASetAndPassRealsVectorsOrTexts) {
+// Default rows: a set row first; a set of a family gets exactly one bare value for each of the
+// family's parameters; named values belong to sets of no family.
+TEST(TableRows, DefaultRowsStartWithASetAndFamiliesGetOneValueEachParameter) {
   for (std::size_t i = 0; i < kBuiltInVersionCount; ++i) {
     const VersionTables& v = kBuiltInVersions[i];
     if (!v.defaults) continue;
-    bool first = true;
+    const DefaultRow* set = nullptr;
+    std::size_t bare = 0;
+    auto closeSet = [&] {
+      if (set && set->family) {
+        EXPECT_EQ(bare, set->family->count) << v.name << " " << set->name << ": values for its family";
+      }
+    };
     v.defaults->ForEach([&](const DefaultRow& row) {
-      SCOPED_TRACE(std::string(v.name) + " " + (row.name ? row.name : "(null)"));
-      ASSERT_NE(row.name, nullptr);
-      if (first) {
-        EXPECT_NE(row.role, DefaultRow::kValue) << "the table starts with a value row";
+      if (row.role != DefaultRow::kValue) {
+        closeSet();
+        set = &row;
+        bare = 0;
+        ASSERT_NE(row.name, nullptr);
+        if (row.role == DefaultRow::kChannelSet) {
+          EXPECT_NE(row.channel, nullptr);
+        }
+        if (row.family) {
+          EXPECT_EQ(row.role == DefaultRow::kChannelSet, row.family->channel != nullptr) << row.name;
+          EXPECT_EQ(row.rootId, row.family->rootId) << row.name;
+        }
+        return;
       }
-      first = false;
-      if (row.role == DefaultRow::kChannelSet) {
-        EXPECT_NE(row.channel, nullptr);
-      }
-      if (row.role != DefaultRow::kValue) return;
+      ASSERT_NE(set, nullptr) << v.name << ": the table starts with a value row";
+      SCOPED_TRACE(std::string(v.name) + " " + set->name);
       const RowValue& value = row.value;
       EXPECT_TRUE(value.kind == RowValue::kFloat || value.kind == RowValue::kVector ||
                   (value.kind == RowValue::kText && value.text != nullptr));
+      EXPECT_EQ(value.degrees, 0) << "a default set passes no degrees";
+      if (row.name) {
+        EXPECT_EQ(set->family, nullptr) << "a named value in a set of a family";
+        return;
+      }
+      ASSERT_NE(set->family, nullptr) << "a bare value in a set of no family";
+      ++bare;
     });
+    closeSet();
   }
 }
 
