@@ -142,6 +142,26 @@ sw::Scene Shaders(int mode)
 	return s;
 }
 
+sw::Scene Cameras()
+{
+	sw::Scene s = Frame();
+	s.realsAreDoubles = true;
+	s.shaders = {{"Shader", 0, 0, {0.5, 0.5, 0.5}}};
+	AddTriangle(s, 0, 0, 0, 1, 2);
+	s.cameraSets = {"Set"};
+	for (int i = 0; i < 20000; ++i)
+	{
+		sw::Camera c;
+		c.name = "C" + std::to_string(i);
+		c.number = i;
+		c.position = {double(i), 1.0, 0.0};
+		c.target = {double(i), 0.0, 5.0};
+		c.cameraSet = 0;
+		s.cameras.push_back(c);
+	}
+	return s;
+}
+
 sw::Scene Elements()
 {
 	sw::Scene s = Frame();
@@ -159,7 +179,7 @@ sw::Scene Elements()
 }
 
 const char* const kKinds[] = {"triangles", "one polygon", "plain materials", "internal materials", "library materials",
-							  "library documents", "elements"};
+							  "library documents", "elements", "cameras"};
 
 sw::Scene Make(const std::string& kind)
 {
@@ -193,6 +213,8 @@ sw::Scene Make(const std::string& kind)
 	}
 	if (kind == "elements")
 		return Elements();
+	if (kind == "cameras")
+		return Cameras();
 	return Triangles();
 }
 

@@ -618,9 +618,10 @@ constexpr Int64 kUvwPolygonMemory = 200 - Int64(sizeof(UvwPolygon));  // a UVW p
 constexpr Int64 kPolygonMemory = 750 - Int64(sizeof(ScenePolygon));    // a polygon made, beyond its entry
 constexpr Int64 kMaterialMemory = 7000;    // the material and object of a shader's first polygon
 constexpr Int64 kObjectMemory = 300;       // the objects of an element's first polygon
+constexpr Int64 kCameraMemory = 1800;      // a camera object with its target null and tags
 
-// The reader's own entry of a record of a section (its arrays are made at the trailer's count);
-// material blocks count their records as they are read.
+// The reader's own entry of a record of a section (its arrays are made at the trailer's count), and
+// what a camera makes in the document; material blocks count their records as they are read.
 Int64 ModelRecordMemory(Int32 section)
 {
   switch (section)
@@ -638,7 +639,7 @@ Int64 ModelRecordMemory(Int32 section)
     case SECTION_POLYGON: return sizeof(ScenePolygon);
     case SECTION_LIGHT: return sizeof(SceneLight);
     case SECTION_CAMERA_SET: return sizeof(String);
-    case SECTION_CAMERA: return sizeof(SceneCamera);
+    case SECTION_CAMERA: return sizeof(SceneCamera) + kCameraMemory;
   }
   return 0;
 }
