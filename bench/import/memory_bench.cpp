@@ -83,6 +83,27 @@ sw::Scene Triangles()
 	return s;
 }
 
+// Records of six corners (four triangles each) on a grid of points.
+sw::Scene Hexagons()
+{
+	sw::Scene s = Triangles();
+	const size_t n = s.polygons.size() / 3;
+	std::vector<sw::Polygon> polygons;
+	std::vector<sw::Uvw> uvws;
+	for (size_t i = 0; i < n; ++i)
+	{
+		sw::Polygon p = s.polygons[i];
+		p.points = {p.points[0], p.points[1], p.points[2], p.points[0], p.points[1], p.points[2]};
+		polygons.push_back(p);
+		sw::Uvw u;
+		u.corners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {0, 0.5}};
+		uvws.push_back(u);
+	}
+	s.polygons = polygons;
+	s.uvws = uvws;
+	return s;
+}
+
 sw::Scene OnePolygon()
 {
 	sw::Scene s = Frame();
@@ -178,11 +199,13 @@ sw::Scene Elements()
 	return s;
 }
 
-const char* const kKinds[] = {"triangles", "one polygon", "plain materials", "internal materials", "library materials",
+const char* const kKinds[] = {"triangles", "hexagons", "one polygon", "plain materials", "internal materials", "library materials",
 							  "library documents", "elements", "cameras"};
 
 sw::Scene Make(const std::string& kind)
 {
+	if (kind == "hexagons")
+		return Hexagons();
 	if (kind == "one polygon")
 		return OnePolygon();
 	if (kind == "plain materials")
