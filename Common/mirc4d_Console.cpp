@@ -30,13 +30,34 @@ void TrimPartialUtf8(char* text, size_t length)
 		text[start - 1] = '\0';
 }
 
+ConsoleCapture* capture = nullptr;
+
 void WriteLine(char* buffer)
 {
 	RemoveNewlines(buffer);
+	if (capture)
+		capture->lines.emplace_back(buffer);
 	mirc4d::ConsoleWrite(buffer, __FILE__, __LINE__);
 }
 
 } // namespace
+
+ConsoleCapture::ConsoleCapture() : outer(capture)
+{
+	capture = this;
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+	capture = outer;
+}
+
+void ConsoleWriteLine(const std::string& line)
+{
+	if (capture)
+		capture->lines.push_back(line);
+	mirc4d::ConsoleWrite(line.c_str(), __FILE__, __LINE__);
+}
 
 size_t RemoveNewlines(char* text)
 {

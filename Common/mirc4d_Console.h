@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "mirc4d_Host.h"
 
@@ -16,6 +18,26 @@ void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // Writes a host String to the console the same way.
 void ConsolePrintString(const String& text);
+
+// While one lives, the lines written by the two functions above are also kept in it (by the
+// innermost one, on the main thread), so that a caller can tell what a piece of work said and say
+// it again.
+class ConsoleCapture
+{
+public:
+	ConsoleCapture();
+	~ConsoleCapture();
+	ConsoleCapture(const ConsoleCapture&) = delete;
+	ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+	std::vector<std::string> lines;
+
+private:
+	ConsoleCapture* outer;
+};
+
+// Writes a line that has no newline in it, as it is.
+void ConsoleWriteLine(const std::string& line);
 
 // Removes every '\n' from a zero-terminated text in place; answers the new length.
 size_t RemoveNewlines(char* text);

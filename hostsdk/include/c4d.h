@@ -16,3 +16,4 @@
 #include "c4d_basetag.h"
 #include "c4d_baseobject.h"
 #include "c4d_basedocument.h"
+#include "c4d_gradient.h"

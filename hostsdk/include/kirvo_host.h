@@ -254,6 +254,9 @@ KIRVO_API void ClearNodeMessages();
 // The variable tags 5600 and 5604 are not listed; points and polygons only for polygon objects; the
 // world-space bounds (three decimals) for polygon objects and instances with geometry.
 // TypeName: Null, Polygon, Light, Camera, Instance, or the type id.
+// Below a light, one line per entry of its data container, in container order, indented two blanks
+// deeper: "= <id> <value>", the value as a number (reals "%.6g"), "(x, y, z)", "\"text\"",
+// "file \"path\"", "gradient [pos (r, g, b) brightness bias interpolation] ...", "link" or "none".
 KIRVO_API std::vector<std::string> DumpDocument(const BaseDocument* doc);
 // The document's materials, one line each: material "NAME" [texture tags: N], N the texture tags of
 // the whole tree that use it. One walk of the tree, whatever the number of materials.

@@ -762,6 +762,44 @@ std::string TypeName(Int32 type)
   return name ? std::string(name) : std::to_string(type);
 }
 
+std::string Number(Float value)
+{
+  char b[40];
+  std::snprintf(b, sizeof b, "%.6g", value);
+  return b;
+}
+
+std::string VectorText(const Vector& v)
+{
+  return "(" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + ")";
+}
+
+// One value of a container, for the dump.
+std::string DescribeValue(const GeData& data)
+{
+  switch (data.GetType()) {
+    case DA_NIL: return "none";
+    case DA_LONG: return std::to_string(data.GetInt32());
+    case DA_LLONG: return std::to_string(data.GetInt64());
+    case DA_REAL: return Number(data.GetFloat());
+    case DA_VECTOR: return VectorText(data.GetVector());
+    case DA_STRING: return "\"" + data.GetString().GetUtf8() + "\"";
+    case DA_FILENAME: return "file \"" + data.GetFilename().GetString().GetUtf8() + "\"";
+    case DA_ALIASLINK: return "link";
+    case CUSTOMDATATYPE_GRADIENT: {
+      const Gradient* g = static_cast<const Gradient*>(data.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
+      std::string text = "gradient";
+      for (Int32 i = 0; g && i < g->GetKnotCount(); ++i) {
+        const GradientKnot k = g->GetKnot(i);
+        text += " [" + Number(k.pos) + " " + VectorText(k.col) + " " + Number(k.brightness) + " " + Number(k.bias) + " " +
+                std::to_string(k.interpolation) + "]";
+      }
+      return text;
+    }
+    default: return "type " + std::to_string(data.GetType());
+  }
+}
+
 void DumpObjects(const BaseObject* op, int depth, std::vector<std::string>& out)
 {
   for (; op; op = op->GetNext()) {
@@ -784,6 +822,13 @@ void DumpObjects(const BaseObject* op, int depth, std::vector<std::string>& out)
       line += b;
     }
     out.push_back(line);
+    // A light's parameters, one a line, in the order they were set.
+    if (op->GetType() == Olight) {
+      const BaseContainer* data = op->GetDataInstance();
+      for (Int32 i = 0; i < data->GetCount(); ++i)
+        out.push_back(std::string(std::size_t(depth) * 2 + 2, ' ') + "= " + std::to_string(data->GetIndexId(i)) + " " +
+                      DescribeValue(*data->GetIndexData(i)));
+    }
     DumpObjects(op->GetDown(), depth + 1, out);
   }
 }

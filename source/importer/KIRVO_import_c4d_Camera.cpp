@@ -21,18 +21,15 @@ constexpr Float64 kSmallestDivisor = 1e-9;
 // Stored name of the camera that becomes the active view's camera.
 constexpr const char* kViewCameraName = "ACCamera_0";
 
-// A coordinate from the file; anything not finite becomes 0 with a warning.
-Float64 Finite(Float64 value, const String& name, const char* what)
+// The camera's name in the warning of a value that is not a number.
+String Owner(const SceneCamera& record)
 {
-	if (std::isfinite(value))
-		return value;
-	ConsolePrintString(String("Warning: Camera ") + name + String(": ") + String(what) + String(" is not a number, 0 used"));
-	return 0.0;
+	return String("Camera ") + record.name;
 }
 
-Vector FiniteVector(const Vector3& v, const String& name, const char* what)
+Vector FiniteVector(const Vector3& v, const SceneCamera& record, const char* what)
 {
-	return Vector(Finite(v.x, name, what), Finite(v.y, name, what), Finite(v.z, name, what));
+	return FiniteOrZero(Vector(v.x, v.y, v.z), Owner(record), what);
 }
 
 } // namespace
@@ -116,7 +113,7 @@ Int32 Camera::CreateCamera(BaseObject* parent, Int32 cameraIndex)
 	camera->SetName(name);
 
 	const String targetName = name + parameters->joinedSeparator + GeLoadString(IDS_NAME_TARGET);
-	const Vector target = FiniteVector(record.target, record.name, "target");
+	const Vector target = FiniteVector(record.target, record, "target");
 	const Float64 targetPosition[3] = {target.x, target.y, target.z};
 	BaseObject* targetNull = attrib->FindOrCreatePlacedNull(targetName, parent, targetPosition);
 	if (!targetNull)
@@ -141,11 +138,11 @@ Int32 Camera::CreateCamera(BaseObject* parent, Int32 cameraIndex)
 Int32 Camera::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* targetNull, Int32 cameraIndex)
 {
 	const SceneCamera& record = loader->cameras[cameraIndex];
-	Vector position = FiniteVector(record.position, record.name, "position");
+	Vector position = FiniteVector(record.position, record, "position");
 	if (parameters->centreOffset)
 		position -= Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z);
 	camera->SetRelPos(position);
-	camera->SetRelRot(Vector(0.0, 0.0, -Finite(record.roll, record.name, "roll")));
+	camera->SetRelRot(Vector(0.0, 0.0, -FiniteOrZero(record.roll, Owner(record), "roll")));
 
 	Bool usable = true;
 	const Float64 focal = FocalLengthFromFieldOfView(record.fieldOfView, &usable);

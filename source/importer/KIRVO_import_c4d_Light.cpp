@@ -1,18 +1,272 @@
 #include "KIRVO_import_c4d_Light.h"
 
+#include <new>
+
+#include "c4d_basedocument.h"
+#include "c4d_baseobject.h"
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Camera.h"
+#include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_LightData.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Polygon.h"
+#include "KIRVO_import_c4d_Util.h"
+#include "KIRVO_import_XmlHelper.h"
+#include "mirc4d_Console.h"
+#include "mirc4d_String.h"
+
+using kirvo::plugin::XmlHelper;
+using kirvo::plugin::XmlMap;
+
+namespace {
+
+constexpr Int32 IDS_STATUS_LIGHTS = 10905;
+constexpr Int32 IDS_NAME_LIGHTS = 13000;
+constexpr Int32 IDS_NAME_TARGET = 13005;
+constexpr Int32 IDS_NAME_ELEMENT_LIGHT = 13008;
+constexpr const char* kDashes55 = "-------------------------------------------------------";
+
+} // namespace
+
 Light::Light(Loader* aLoader, Attrib* aAttrib, Parameters* aParameters)
 	: loader(aLoader), attrib(aAttrib), parameters(aParameters)
 {
 }
 
-Light::~Light() = default;
+Light::~Light()
+{
+	delete lightCache;
+	lightCache = nullptr;
+	delete xmlHelper;
+	xmlHelper = nullptr;
+	delete xmlMap;
+	xmlMap = nullptr;
+}
+
+Bool Light::PrepareMapping()
+{
+	if (!mappingTried)
+	{
+		mappingTried = true;
+		xmlMap = GeAllocationShouldFail() ? nullptr : new (std::nothrow) XmlMap(parameters->lengthScale);
+		if (xmlMap)
+			xmlHelper = new (std::nothrow) XmlHelper(xmlMap, parameters->lengthScale, parameters->textureFolder);
+		// Without it every light is collected on its own.
+		lightCache = new (std::nothrow) MappedLightCache();
+	}
+	return xmlMap && xmlHelper;
+}
 
 Int32 Light::CreateLights()
 {
+	const Int32 count = loader && loader->lights ? loader->recordsRead[SECTION_LIGHT] : 0;
+	if (!parameters->lights || count <= 0)
+		return 0;
+	StatusSetText(GeLoadString(IDS_STATUS_LIGHTS));
+	const String nullName = GeLoadString(IDS_NAME_LIGHTS);
+	if (IsStringEmpty(nullName))
+		return LIGHT_NULL_NAME_EMPTY;
+	BaseObject* lightsNull = attrib->FindOrCreateNull(nullName, parameters->importRoot);
+	if (!lightsNull)
+		return LIGHT_NULL_NOT_MADE;
+	if (attrib->HasNoUpdateTag(lightsNull))
+		return 0;
+	// The lights keep the order in which they are made.
+	if (const Int32 code = attrib->AddNoSortTag(lightsNull, true))
+		return code;
+
+	for (Int32 done = 0; done < count; ++done)
+	{
+		const Int32 i = count - 1 - done;
+		const SceneLight& record = loader->lights[i];
+		if (record.created != -1)
+			continue;
+		// An element's light is named after the element's definition when the element has one, and
+		// gets its number when it is placed.
+		String name = record.name;
+		if (record.elementIndex >= 0)
+		{
+			if (!IsStringEmpty(loader->elements[record.elementIndex].definitionName))
+				name = loader->elements[record.elementIndex].definitionName;
+		}
+		else if (record.number >= 0)
+			name = name + parameters->joinedSeparator + StringFromInt(record.number);
+		if (const Int32 code = CreateLight(lightsNull, i, -1, name, false))
+			return code;
+		if (IsImportCancelled())
+			return KIRVO_RUN_CANCELLED;
+		SetProgressPercent(done + 1, count);
+	}
+	StatusClear();
 	return 0;
 }
 
-Int32 Light::CreateElementLights(BaseObject*, Int32, Bool, const String&)
+Int32 Light::CreateElementLights(BaseObject* parent, Int32 elementIndex, Bool asDefinition, const String& name)
 {
+	const Int32 count = loader && loader->lights ? loader->recordsRead[SECTION_LIGHT] : 0;
+	if (elementIndex < 0 || elementIndex >= loader->recordsRead[SECTION_ELEMENT] || !loader->elements[elementIndex].hasLights)
+		return 0;
+	const String lightName = name + parameters->joinedSeparator + GeLoadString(IDS_NAME_ELEMENT_LIGHT);
+	for (Int32 i = count - 1; i >= 0; --i)
+	{
+		if (loader->lights[i].elementIndex != elementIndex)
+			continue;
+		if (const Int32 code = CreateLight(parent, i, elementIndex, lightName, asDefinition))
+			return code;
+	}
 	return 0;
+}
+
+Int32 Light::CreateLight(BaseObject* parent, Int32 lightIndex, Int32 elementIndex, const String& name, Bool asDefinition)
+{
+	if (attrib->HasNoUpdateTag(parent))
+		return 0;
+	ConsolePrintf("%s", kDashes55);
+	ConsolePrintString(String("Create Light: ") + name + String("  Isbase: ") + StringFromInt(asDefinition ? 1 : 0) +
+					   String("  Element index ") + StringFromInt(elementIndex));
+
+	const SceneLight& record = loader->lights[lightIndex];
+	if (record.params.validCount != 0 && PrepareMapping())
+	{
+		LightData data(xmlHelper, attrib, &record.params, lightIndex, lightCache);
+		data.Build();
+		if (BaseObject* mapped = data.GetLightObject())
+			return PlaceLight(mapped, lightIndex, false, parent, elementIndex, name, asDefinition);
+	}
+	BaseObject* plain = BaseObject::Alloc(Olight);
+	if (!plain)
+		return LIGHT_NOT_ALLOCATED;
+	return PlaceLight(plain, lightIndex, true, parent, elementIndex, name, asDefinition);
+}
+
+Vector Light::Position(const Vector3& point, Int32 lightIndex, const char* what) const
+{
+	return FiniteOrZero(Vector(point.x, point.y, point.z), String("Light ") + loader->lights[lightIndex].name, what);
+}
+
+Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject* parent, Int32 elementIndex,
+						const String& name, Bool asDefinition)
+{
+	const SceneLight& record = loader->lights[lightIndex];
+	Int32 kind = record.lightType;
+	if (!plain)
+	{
+		GeData useIes;
+		GeData type;
+		op->GetParameter(DescID(LIGHT_USE_IES), useIes);
+		if (useIes.GetType() == DA_LONG && useIes.GetInt32() != 0)
+		{
+			kind = LIGHT_TYPE_IES;
+			op->SetParameter(DescID(LIGHT_TYPE), GeData(LIGHT_TYPE_IES));
+		}
+		else if (op->GetParameter(DescID(LIGHT_TYPE), type) && type.GetType() == DA_LONG)
+			kind = type.GetInt32();
+		else
+		{
+			BaseObject::Free(op);
+			return LIGHT_TYPE_NOT_A_NUMBER;
+		}
+	}
+
+	const Vector target = Position(record.target, lightIndex, "target");
+	Vector position = Position(record.position, lightIndex, "position");
+	if (elementIndex < 0 && parameters->centreOffset)
+		position -= Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z);
+	String fullName = name;
+	if (record.elementIndex >= 0 && record.number >= 0)
+		fullName = name + parameters->joinedSeparator + StringFromInt(record.number);
+
+	BaseObject* targetNull = nullptr;
+	if (kind != 0)
+	{
+		const Float64 at[3] = {target.x, target.y, target.z};
+		targetNull = attrib->FindOrCreatePlacedNull(fullName + parameters->joinedSeparator + GeLoadString(IDS_NAME_TARGET),
+													parent, at);
+		if (!targetNull)
+		{
+			BaseObject::Free(op);
+			return LIGHT_TARGET_NOT_MADE;
+		}
+		if (elementIndex >= 0)
+			ToElementSpace(targetNull, elementIndex, asDefinition, target);
+		if (const Int32 code = AssignLightLayer(targetNull, lightIndex))
+		{
+			BaseObject::Free(op);
+			return code;
+		}
+	}
+
+	op->SetName(fullName);
+	op->SetRelPos(position);
+	if (elementIndex >= 0)
+		ToElementSpace(op, elementIndex, asDefinition, position);
+	if (plain)
+		SetBasicParams(op, lightIndex);
+	BaseDocument* doc = parameters->document;
+	doc->InsertObject(op, parent, nullptr);
+	EventAdd();
+	if (parameters->undo)
+		doc->AddUndo(UNDOTYPE_NEW, op);
+	if (const Int32 code = AssignLightLayer(op, lightIndex))
+		return code;
+	if (kind == 0)
+		return 0;
+	BaseTag* tag = op->MakeTag(TARGET_TAG);
+	if (!tag)
+		return LIGHT_TARGET_TAG_NOT_MADE;
+	tag->GetDataInstance()->SetLink(TARGET_TAG_LINK, targetNull);
+	return 0;
+}
+
+Bool Light::SetBasicParams(BaseObject* op, Int32 lightIndex)
+{
+	const SceneLight& record = loader->lights[lightIndex];
+	const String owner = String("Light ") + record.name;
+	BaseContainer* data = op->GetDataInstance();
+	data->SetInt32(LIGHT_TYPE, record.lightType);
+	data->SetVector(LIGHT_COLOR, FiniteOrZero(Vector(record.colour.x, record.colour.y, record.colour.z), owner, "colour"));
+	data->SetFloat(LIGHT_BRIGHTNESS, FiniteOrZero(record.brightness, owner, "brightness"));
+	data->SetInt32(LIGHT_SHADOW_TYPE, record.shadowMode);
+	if (loader->header.version <= SCENE_VERSION_201)
+		return true;
+	// w1 to w7 of the record.
+	Float64 w[7];
+	for (Int32 i = 0; i < 7; ++i)
+		w[i] = FiniteOrZero(record.lightValues[i], owner, "light value");
+	if (record.lightType != 0)
+	{
+		data->SetInt32(LIGHT_USE_INNER, 1);
+		data->SetFloat(LIGHT_INNER_ANGLE, w[1]);
+		data->SetFloat(LIGHT_INNER_RADIUS, w[0]);
+		data->SetFloat(LIGHT_OUTER_ANGLE, w[2]);
+		data->SetInt32(LIGHT_USE_FALLOFF, 1);
+		data->SetFloat(LIGHT_FALLOFF, w[6]);
+	}
+	else
+		data->SetInt32(LIGHT_USE_FALLOFF, 1);
+	data->SetFloat(LIGHT_INNER_DISTANCE, w[4]);
+	data->SetFloat(LIGHT_OUTER_DISTANCE, w[5]);
+	return true;
+}
+
+Int32 Light::AssignLightLayer(BaseObject* op, Int32 lightIndex)
+{
+	if (!parameters->layerLevel)
+		return 0;
+	const Int32 element = loader->lights[lightIndex].elementIndex;
+	if (element < 0 || element >= loader->recordsRead[SECTION_ELEMENT])
+		return 0;
+	const Int32 layer = loader->elements[element].layerIndex;
+	if (layer < 0 || layer >= loader->recordsRead[SECTION_LAYER] || !loader->layers)
+		return 0;
+	const String& layerName = loader->layers[layer].name;
+	if (IsStringEmpty(layerName))
+		return 0;
+	return attrib->AssignLayer(op, layerName);
+}
+
+void Light::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition, const Vector& point)
+{
+	op->SetRelPos(ElementSpaceOf(loader, elementIndex, asDefinition).Apply(point));
 }

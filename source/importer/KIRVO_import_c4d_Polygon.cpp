@@ -45,6 +45,21 @@ Vector ElementScale(const Loader* loader, Int32 elementIndex)
 				  SizeRatio(e.sizeZ, e.definitionSizeZ, elementIndex, "z"));
 }
 
+ElementSpace ElementSpaceOf(const Loader* loader, Int32 elementIndex, Bool asDefinition)
+{
+	const SceneElement& e = loader->elements[elementIndex];
+	const Vector scale = ElementScale(loader, elementIndex);
+	ElementSpace space;
+	space.position = ToVector(e.position);
+	space.inverseScale = Vector(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z);
+	if (asDefinition && e.mirrored)
+		space.inverseScale.x = -space.inverseScale.x;
+	// The inverse of the heading rotation.
+	space.cosine = std::cos(e.angle);
+	space.sine = std::sin(e.angle);
+	return space;
+}
+
 void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* parameters, Int32 elementIndex, Bool mirror)
 {
 	const SceneElement& e = loader->elements[elementIndex];
@@ -409,20 +424,9 @@ Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinit
 		return POLYGON_NO_POINTS;
 	if (!op->GetTag(Tpoint))
 		return POLYGON_NO_POINTS;
-	const SceneElement& e = loader->elements[elementIndex];
-	Vector scale = ElementScale(loader, elementIndex);
-	Vector inverse(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z);
-	if (asDefinition && e.mirrored)
-		inverse.x = -inverse.x;
-	const Vector pos = ToVector(e.position);
-	const Float64 c = std::cos(e.angle), s = std::sin(e.angle);
+	const ElementSpace space = ElementSpaceOf(loader, elementIndex, asDefinition);
 	for (Int32 i = 0; i < count; ++i)
-	{
-		const Vector d = points[i] - pos;
-		// The inverse of the heading rotation.
-		const Vector r(d.x * c - d.z * s, d.y, d.x * s + d.z * c);
-		points[i] = Vector(r.x * inverse.x, r.y * inverse.y, r.z * inverse.z);
-	}
+		points[i] = space.Apply(points[i]);
 	if (parameters->objectPerLevel && !asDefinition)
 		SetElementMatrix(op, elementIndex, false);
 	op->Message(MSG_UPDATE);

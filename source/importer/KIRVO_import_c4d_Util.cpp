@@ -1,5 +1,7 @@
 #include "KIRVO_import_c4d_Util.h"
 
+#include <cmath>
+
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_Console.h"
 
@@ -38,4 +40,17 @@ void SetProgressPercent(Int32 current, Int32 total)
 			percent = static_cast<Int32>(value);
 	}
 	StatusSetBar(percent);
+}
+
+Float64 FiniteOrZero(Float64 value, const String& owner, const char* what)
+{
+	if (std::isfinite(value))
+		return value;
+	ConsolePrintString(String("Warning: ") + owner + String(": ") + String(what) + String(" is not a number, 0 used"));
+	return 0.0;
+}
+
+Vector FiniteOrZero(const Vector& value, const String& owner, const char* what)
+{
+	return Vector(FiniteOrZero(value.x, owner, what), FiniteOrZero(value.y, owner, what), FiniteOrZero(value.z, owner, what));
 }

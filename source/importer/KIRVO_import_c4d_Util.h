@@ -1,4 +1,4 @@
-// Cancel test and progress display of the import.
+// Cancel test and progress display of the import, and the finite-number guard of the builders.
 #pragma once
 
 #include "c4d.h"
@@ -7,3 +7,9 @@
 Bool IsImportCancelled();
 // Status bar percent of current against total, truncated; a total of 0 or less shows 0.
 void SetProgressPercent(Int32 current, Int32 total);
+
+// A number from the scene file on its way into the document: anything not finite becomes 0 with
+// the line "Warning: <owner>: <what> is not a number, 0 used" (owner such as "Camera Front").
+Float64 FiniteOrZero(Float64 value, const String& owner, const char* what);
+// The same for each component.
+Vector FiniteOrZero(const Vector& value, const String& owner, const char* what);

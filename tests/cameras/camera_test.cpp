@@ -35,20 +35,6 @@ sw::Scene CameraScene220()
 	return s;
 }
 
-std::vector<std::string> Children(BaseObject* op)
-{
-	std::vector<std::string> names;
-	for (BaseObject* c = op ? op->GetDown() : nullptr; c; c = c->GetNext())
-		names.push_back(c->GetName().GetUtf8());
-	return names;
-}
-
-BaseObject* TargetOf(BaseObject* camera)
-{
-	BaseTag* tag = camera ? camera->GetTag(TARGET_TAG) : nullptr;
-	return tag ? dynamic_cast<BaseObject*>(tag->GetDataInstance()->GetLink(TARGET_TAG_LINK)) : nullptr;
-}
-
 class CameraTest : public ImportTest
 {
 };

@@ -190,6 +190,21 @@ std::vector<std::string> ImportTest::StatusBars(size_t from)
 	return out;
 }
 
+std::vector<std::string> Children(BaseObject* op)
+{
+	std::vector<std::string> names;
+	for (BaseObject* c = op ? op->GetDown() : nullptr; c; c = c->GetNext())
+		names.push_back(c->GetName().GetUtf8());
+	return names;
+}
+
+BaseObject* TargetOf(BaseObject* op)
+{
+	// The target tag 5676 links its target in parameter 1001.
+	BaseTag* tag = op ? op->GetTag(5676) : nullptr;
+	return tag ? dynamic_cast<BaseObject*>(tag->GetDataInstance()->GetLink(1001)) : nullptr;
+}
+
 Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name)
 {
 	sw::Element e;

@@ -41,6 +41,11 @@ protected:
 	std::string folder;
 };
 
+// The names of an object's children, in order.
+std::vector<std::string> Children(BaseObject* op);
+// The object that a target tag on op looks at, or nullptr.
+BaseObject* TargetOf(BaseObject* op);
+
 // Scene helpers.
 Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name);
 // A box of 8 points and 6 quads (with UVWs) for an element and shader.

@@ -29,32 +29,6 @@ void AddBox(Scene& s, int32_t element, int32_t shader, Vec lo, Vec hi) {
   }
 }
 
-Param Number(const std::string& name, double value) {
-  Param p;
-  p.name = name;
-  p.kind = 1;
-  p.number = value;
-  return p;
-}
-
-Param TextParam(const std::string& name, const std::string& value) {
-  Param p;
-  p.name = name;
-  p.kind = 2;
-  p.text = value;
-  return p;
-}
-
-Param Colour(const std::string& name, double r, double g, double b) {
-  Param p;
-  p.name = name;
-  p.kind = 3;
-  p.countA = 3;
-  p.countB = 0;
-  p.numbers = {r, g, b};
-  return p;
-}
-
 ParamBlock MaterialBlock(double size, const std::string& texture) {
   ParamBlock b = {Number("C4D_VER_MAIN", 1), Number("C4D_VER_SUB", 8),
                   Number("C4D_CHSIZE_HORSIZE", size), Number("C4D_CHSIZE_VERSIZE", size),
@@ -120,6 +94,28 @@ void SetBoundingBox(Scene& s) {
 }
 
 }  // namespace
+
+ParamBlock SampleLampBlock() {
+  return {Number("C4D_VER_MAIN", 1),
+          Number("C4D_VER_SUB", 8),
+          TextParam("C4D_GEN_Type", "Omni"),
+          Colour("C4D_GEN_Color", 1.0, 0.9, 0.75),
+          Number("C4D_GEN_Intensity", 0.8),
+          TextParam("C4D_GEN_ShadowType", "Soft"),
+          TextParam("C4D_GEN_Visibility", "Visible"),
+          Number("C4D_GEN_Specular", 1),
+          TextParam("C4D_DET_Falloff", "InverseSquare"),
+          Number("C4D_DET_Radius", 6.0),
+          Number("C4D_DET_OuterAngle", 75),
+          Number("C4D_DET_UseGradient", 0),
+          Number("C4D_VIS_OuterDistance", 2.5),
+          Number("C4D_VIS_Brightness", 0.4),
+          TextParam("C4D_SHA_ShadowMapSize", "500"),
+          Number("C4D_SHA_Density", 0.9),
+          Number("C4D_PHO_Photometric", 1),
+          Number("C4D_PHO_Intensity", 800),
+          TextParam("C4D_PHO_Unit", "lm")};
+}
 
 Scene MakeHouseScene() {
   Scene s;
@@ -254,8 +250,7 @@ Scene MakeHouseScene() {
   lamp.brightness = 0.8;
   const double lampValues[7] = {5.0, 60, 75, 1, 0.5, 6.0, 0};
   std::copy(lampValues, lampValues + 7, lamp.values);
-  lamp.params = {Number("C4D_LIGHT_BRIGHTNESS", 80), TextParam("C4D_LIGHT_TYPE", "Omni"),
-                 Colour("C4D_LIGHT_COLOR", 1.0, 0.9, 0.75)};
+  lamp.params = SampleLampBlock();
   Light sun;
   sun.element = -1;
   sun.kind = 2;

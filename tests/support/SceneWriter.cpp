@@ -364,4 +364,30 @@ int32_t PeekInt32(const std::vector<uint8_t>& bytes, size_t offset) {
   return static_cast<int32_t>(u);
 }
 
+Param Number(const std::string& name, double value) {
+  Param p;
+  p.name = name;
+  p.kind = 1;
+  p.number = value;
+  return p;
+}
+
+Param TextParam(const std::string& name, const std::string& value) {
+  Param p;
+  p.name = name;
+  p.kind = 2;
+  p.text = value;
+  return p;
+}
+
+Param Colour(const std::string& name, double r, double g, double b) {
+  Param p;
+  p.name = name;
+  p.kind = 3;
+  p.countA = 3;
+  p.countB = 0;
+  p.numbers = {r, g, b};
+  return p;
+}
+
 }  // namespace scenewriter

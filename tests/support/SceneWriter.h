@@ -195,6 +195,14 @@ bool WriteBytesFile(const std::vector<uint8_t>& bytes, const std::string& path);
 void PatchInt32(std::vector<uint8_t>& bytes, size_t offset, int32_t value);
 int32_t PeekInt32(const std::vector<uint8_t>& bytes, size_t offset);
 
+// Parameters of a block: a number, a text, three numbers.
+Param Number(const std::string& name, double value);
+Param TextParam(const std::string& name, const std::string& value);
+Param Colour(const std::string& name, double r, double g, double b);
+
+// The parameter block of the sample house's ceiling lamp, as the exporter writes it.
+ParamBlock SampleLampBlock();
+
 // Ready-made scenes.
 Scene MakeHouseScene();                       // a small house, version 2.50
 Scene MakeGridScene(int32_t polygonTarget, bool doubles, int32_t version = kV250);  // benchmark load

@@ -1,0 +1,259 @@
+#include "KIRVO_import_c4d_LightData.h"
+
+#include <cstring>
+#include <new>
+
+#include "c4d_baseobject.h"
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Parameters.h"
+
+using namespace kirvo::plugin;
+
+namespace {
+
+Bool KeyIs(const ParamRecord& record, const char* key)
+{
+	return std::strncmp(record.key, key, sizeof record.key) == 0;
+}
+
+void AppendBytes(std::string& key, const void* bytes, size_t size)
+{
+	key.append(static_cast<const char*>(bytes), size);
+}
+
+void AppendField(std::string& key, const char* field, size_t size)
+{
+	key.append(field, strnlen(field, size));
+	key.push_back('\0');
+}
+
+// Everything of a block that its collection reads, and the folder that file names go into.
+std::string BlockKey(const MaterialRecord& block, const Filename& textureFolder)
+{
+	std::string key = textureFolder.GetString().GetUtf8();
+	key.push_back('\0');
+	const Int32 count = block.params ? block.paramCount : 0;
+	for (Int32 i = 0; i < count; ++i)
+	{
+		const ParamRecord& r = block.params[i];
+		AppendBytes(key, &r.nodeNumber, sizeof r.nodeNumber);
+		AppendBytes(key, &r.defined, sizeof r.defined);
+		AppendBytes(key, &r.valueKind, sizeof r.valueKind);
+		AppendBytes(key, &r.countA, sizeof r.countA);
+		AppendBytes(key, &r.countB, sizeof r.countB);
+		AppendBytes(key, &r.numberValue, sizeof r.numberValue);
+		AppendField(key, r.fullName, sizeof r.fullName);
+		AppendField(key, r.group, sizeof r.group);
+		AppendField(key, r.paramName, sizeof r.paramName);
+		AppendField(key, r.key, sizeof r.key);
+		AppendField(key, r.textValue, sizeof r.textValue);
+		const Int64 components = r.valueKind >= 3 && r.components ? ParamComponentCount(r.countA, r.countB) : 0;
+		for (Int64 k = 0; k < components; ++k)
+		{
+			if (r.valueKind == 4)
+				AppendField(key, r.components[k].text, sizeof r.components[k].text);
+			else
+				AppendBytes(key, &r.components[k].number, sizeof r.components[k].number);
+		}
+	}
+	return key;
+}
+
+} // namespace
+
+const MappedLight* MappedLightCache::Find(const std::string& key) const
+{
+	for (Int32 i = 0; i < kEntries; ++i)
+	{
+		if (entries[i] && keys[i] == key)
+			return entries[i].get();
+	}
+	return nullptr;
+}
+
+void MappedLightCache::Keep(const std::string& key, std::unique_ptr<MappedLight> light)
+{
+	keys[next] = key;
+	entries[next] = std::move(light);
+	next = (next + 1) % kEntries;
+}
+
+LightData::LightData(XmlHelper* helper, Attrib* anAttrib, const MaterialRecord* aBlock, Int32 index,
+					 MappedLightCache* aCache)
+	: xmlHelper(helper), attrib(anAttrib), block(aBlock), cache(aCache), lightIndex(index), version(String("ALL"))
+{
+	ConsolePrintf("Process light: %d\n", static_cast<int>(index));
+	const Filename folder = xmlHelper->textureFolder;
+	if (cache && block)
+	{
+		cacheKey = BlockKey(*block, xmlHelper->textureFolder);
+		cached = cache->Find(cacheKey);
+	}
+	if (!cached)
+		StartCollecting();
+	ResolveVersion();
+	// A block met before whose file names would now go into another folder is collected afresh; its
+	// records said nothing the first time, so they say nothing now either.
+	if (cached && !(xmlHelper->textureFolder == folder))
+	{
+		cached = nullptr;
+		cache = nullptr;
+		StartCollecting();
+	}
+}
+
+LightData::~LightData() = default;
+
+Bool LightData::StartCollecting()
+{
+	own.reset(new (std::nothrow) LightTrees());
+	if (own)
+		collector.reset(new (std::nothrow)
+							XmlCollector(xmlHelper, &own->groupTree, &own->nodeTree, &own->shaderTree));
+	if (!collector)
+	{
+		own.reset();
+		return false;
+	}
+	collector->SetVersion(version.name);
+	ConsoleCapture said;
+	if (block)
+		ReadParams(*block);
+	readSomething = !said.lines.empty();
+	return true;
+}
+
+void LightData::ReadParams(const MaterialRecord& records)
+{
+	const Int32 count = records.params ? records.paramCount : 0;
+	for (Int32 i = 0; i < count; ++i)
+	{
+		const ParamRecord& record = records.params[i];
+		if (record.defined == 0 || record.valueKind == 0)
+		{
+			// An undefined record has no key: its stored name says which it was.
+			const char* name = record.key[0] ? record.key : record.fullName;
+			ConsolePrintf("Warning: Parameter not valid: %s\n", Utf8(TextOfField(name, sizeof record.key)).c_str());
+			continue;
+		}
+		if (record.nodeNumber != 0)
+		{
+			collector->AddNumberedParam(record);
+			continue;
+		}
+		// The scheme version of a light selects nothing: the light tables have one version.
+		if (KeyIs(record, "C4D_VER_MAIN") || KeyIs(record, "C4D_VER_SUB"))
+			continue;
+		collector->AddGroupParam(record);
+		if (KeyIs(record, "C4D_PHO_FILE"))
+			own->photometricName = TextOfField(record.textValue, sizeof record.textValue);
+	}
+}
+
+void LightData::ResolveVersion()
+{
+	const String& photometricName = cached ? cached->photometricName : own ? own->photometricName : String();
+	if (photometricName.IsEmpty() || !attrib)
+		return;
+	Filename written;
+	attrib->ExtractTexture(photometricName, written);
+	// Writing may have moved the texture folder to its fallback; file names follow it.
+	xmlHelper->textureFolder = attrib->parameters->textureFolder;
+}
+
+Int32 LightData::Build()
+{
+	if (!cached && !own)
+		return 1;
+	Bool collectedQuietly = false;
+	if (!cached)
+	{
+		ConsoleCapture said;
+		for (const RecordTree::Node& group : own->groupTree)
+			collector->AddToDefaultTree(own->tree, group.key);
+		for (ChannelTree::Node& channel : own->tree)
+			collector->AddParamsToChannel(own->tree, channel.value);
+		collectedQuietly = !readSomething && said.lines.empty();
+	}
+	lightObject = BaseObject::Alloc(Olight);
+	if (!lightObject)
+	{
+		ConsolePrintf("Error: cannot allocate LightObject: %d\n", static_cast<int>(lightIndex));
+		return 1;
+	}
+	if (cached)
+	{
+		*lightObject->GetDataInstance() = cached->parameters;
+		for (const std::string& line : cached->lines)
+			ConsoleWriteLine(line);
+		return 1;
+	}
+	ConsoleCapture said;
+	ApplyParameters();
+	if (cache && collectedQuietly)
+	{
+		std::unique_ptr<MappedLight> made(new (std::nothrow) MappedLight());
+		if (made)
+		{
+			made->photometricName = own->photometricName;
+			made->parameters = *lightObject->GetDataInstance();
+			made->lines = said.lines;
+			cache->Keep(cacheKey, std::move(made));
+		}
+	}
+	return 1;
+}
+
+void LightData::ApplyParameters()
+{
+	for (const ChannelTree::Node& channel : own->tree)
+	{
+		for (const ParamMap::Node& entry : channel.value.params)
+		{
+			const XmlParam& param = entry.value;
+			// "<channel>_<parameter>" for the messages.
+			auto where = [&]() { return Utf8(channel.key) + "_" + Utf8(entry.key); };
+			if (param.c4dId == 0)
+			{
+				ConsolePrintf("Error: parameter without ID: %s\n", where().c_str());
+				continue;
+			}
+			const Int32 kind = ValueKind(param.value);
+			// A parameter that has no value at all keeps the light's own.
+			if (kind == VALUE_NONE)
+				continue;
+			if (kind != VALUE_TEXT)
+			{
+				lightObject->SetParameter(DescID(param.c4dId), param.value);
+				continue;
+			}
+			const String& text = TextOfValue(param.value);
+			if (XmlHelper::IsEnumType(param.type))
+			{
+				const Int32 value = xmlHelper->GetEnumValue(version, param.type, param.value);
+				if (value >= 0)
+					lightObject->SetParameter(DescID(param.c4dId), GeData(value));
+				else
+					ConsolePrintf("Error: Not found enum value: %s\n", where().c_str());
+			}
+			else if (XmlHelper::IsShaderLink(param.type))
+			{
+				PtrArray<String> names = SplitString(text, String(","));
+				if (names.Count() != 1)
+					ConsolePrintf("Error: Wrong root shader count: %s %u\n", where().c_str(), static_cast<unsigned>(names.Count()));
+				else if (!PlaceShader(param.c4dId, names[0]))
+					ConsolePrintf("Error: Cannot set shader: %s %s\n", where().c_str(), Utf8(names[0]).c_str());
+			}
+			else if (XmlHelper::IsFileParam(entry.key, param))
+				lightObject->SetParameter(DescID(param.c4dId), GeData(Filename(text)));
+			else
+				ConsolePrintf("Error: Unknown string parameter: %s %s\n", where().c_str(), Utf8(text).c_str());
+		}
+	}
+}
+
+Bool LightData::PlaceShader(Int32, const String&)
+{
+	// The plug-in makes no shaders for its lights: a gradient parameter keeps the light's own value.
+	return false;
+}

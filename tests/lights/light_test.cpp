@@ -1,0 +1,351 @@
+// Lights through whole imports: names, places, targets, layers, parameters from the light tables,
+// IES files, plain lights of old files, the settings and updates, and bad parameter blocks.
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "HostRun.h"
+#include "import_fixture.h"
+
+#include "KIRVO_import_c4d_Camera.h"
+#include "KIRVO_import_c4d_Light.h"
+#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Parameters.h"
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
+sw::Light MakeLight(const std::string& name, int32_t number, int32_t kind, sw::Vec at, sw::Vec target, sw::ParamBlock params = {})
+{
+	sw::Light l;
+	l.name = name;
+	l.number = number;
+	l.kind = kind;
+	l.position = at;
+	l.target = target;
+	l.colour = {1, 0.5, 0.25};
+	l.brightness = 0.75;
+	l.shadowMode = 2;
+	for (int k = 0; k < 7; ++k)
+		l.values[k] = 10.0 * (k + 1);
+	l.params = std::move(params);
+	return l;
+}
+
+// A 2.50 scene: a mapped spot, a mapped lamp of the window element, two IES lights naming the same
+// embedded file, a plain light without a block, and a light of an instance of a lamp definition.
+sw::Scene LightScene()
+{
+	sw::Scene s = SmallScene();
+	s.textures = {{"lamp", "C:\\ies\\lamp.ies", "IESNA:LM-63-2002", {}}};
+	const int32_t lampDef = AddElement(s, 1, 0, 0, "Lamp A");
+	sw::Element& inst = s.elements[lampDef];
+	inst.isInstance = true;
+	inst.definitionName = "Lamp Def";
+	inst.position[0] = 10;
+	inst.sizeX = inst.definitionSizeX = 1;
+	inst.sizeY = inst.definitionSizeY = 1;
+	inst.sizeZ = inst.definitionSizeZ = 1;
+	AddBox(s, lampDef, 1, {9.5, 0, -0.5}, {10.5, 1, 0.5});
+
+	sw::Light spot = MakeLight("Spot", 3, 2, {1, 2, 3}, {4, 5, 6},
+							   {sw::Number("C4D_VER_MAIN", 1), sw::Number("C4D_VER_SUB", 8), sw::TextParam("C4D_GEN_Type", "spot"),
+								sw::Colour("C4D_GEN_Color", 1, 0.5, 0.25), sw::Number("C4D_GEN_Intensity", 0.5),
+								sw::TextParam("C4D_GEN_ShadowType", "Area"), sw::Number("C4D_DET_InnerAngle", 10),
+								sw::Number("C4D_DET_AreaX", 2), sw::Colour("C4D_NOI_VisibilityScale", 1, 2, 3),
+								sw::TextParam("C4D_SHA_ShadowMapSize", "1000"), sw::TextParam("C4D_LEN_Glow", "Star2")});
+	sw::Light lamp = MakeLight("Lamp", 1, 1, {1.5, 1.5, 0}, {0, 0, 0},
+							   {sw::TextParam("C4D_GEN_Type", "Omni"), sw::Number("C4D_GEN_Intensity", 2)});
+	lamp.element = 2;
+	sw::Light ies = MakeLight("IES", -1, 1, {0, 3, 0}, {0, 0, 0},
+							  {sw::Number("C4D_PHO_UseIES", 1), sw::TextParam("C4D_PHO_File", "C:\\ies\\lamp.ies")});
+	sw::Light iesCopy = ies;
+	iesCopy.name = "IES copy";
+	sw::Light plain = MakeLight("Plain", 7, 2, {2, 2, 2}, {3, 3, 3});
+	sw::Light lampLight = MakeLight("Bulb", 0, 1, {10, 0.5, 0}, {10, 0, 0}, {sw::TextParam("C4D_GEN_Type", "Omni")});
+	lampLight.element = lampDef;
+	s.lights = {spot, lamp, ies, iesCopy, plain, lampLight};
+	return s;
+}
+
+GeData Param(BaseObject* op, Int32 id)
+{
+	GeData data;
+	op->GetParameter(DescID(id), data);
+	return data;
+}
+
+std::string LayerOf(BaseObject* op)
+{
+	LayerObject* layer = op ? op->GetLayerObject() : nullptr;
+	return layer ? layer->GetName().GetUtf8() : "";
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream bytes;
+	bytes << in.rdbuf();
+	return bytes.str();
+}
+
+class LightTest : public ImportTest
+{
+};
+
+} // namespace
+
+TEST_F(LightTest, MappedAndPlainLightsOfAVersion250File)
+{
+	const std::string path = Write(LightScene());
+	ASSERT_TRUE(Import(path, {{12405, GeData(2.0)}}));
+	BaseObject* lights = Find("Scene/Lights");
+	ASSERT_NE(lights, nullptr);
+	ASSERT_NE(lights->GetTag(ID_SORT_TAG), nullptr);
+	EXPECT_TRUE(lights->GetTag(ID_SORT_TAG)->GetDataInstance()->GetBool(1000));
+	// Made from the last record to the first, each as the first child: the file's order. The
+	// element lights carry the light number; the instance's light is not among them.
+	EXPECT_EQ(Children(lights), (std::vector<std::string>{"Spot :: 3", "Spot :: 3 :: Target", "Lamp :: 1", "IES",
+														   "IES :: Target", "IES copy", "IES copy :: Target", "Plain :: 7",
+														   "Plain :: 7 :: Target"}));
+
+	// A mapped spot: world position, target null and tag, values from the record and the tables.
+	BaseObject* spot = Find("Scene/Lights/Spot :: 3");
+	ASSERT_NE(spot, nullptr);
+	EXPECT_EQ(spot->GetType(), Olight);
+	EXPECT_EQ(spot->GetMg().off, Vector(2, 4, 6));
+	BaseObject* target = TargetOf(spot);
+	ASSERT_EQ(target, Find("Scene/Lights/Spot :: 3 :: Target"));
+	EXPECT_EQ(target->GetMg().off, Vector(8, 10, 12));
+	EXPECT_EQ(Param(spot, 90002).GetInt32(), 1);
+	EXPECT_EQ(Param(spot, 90000).GetVector(), Vector(1, 0.5, 0.25));
+	EXPECT_DOUBLE_EQ(Param(spot, 90001).GetFloat(), 0.5);
+	EXPECT_EQ(Param(spot, 90003).GetInt32(), 3);
+	EXPECT_DOUBLE_EQ(Param(spot, 90010).GetFloat(), 10 * kDeg);
+	EXPECT_DOUBLE_EQ(Param(spot, 100010).GetFloat(), 4.0);  // 2 times the length scale
+	EXPECT_DOUBLE_EQ(Param(spot, 100011).GetFloat(), 4.0);  // the table's 2, scaled too
+	EXPECT_EQ(Param(spot, 60009).GetVector(), Vector(2, 4, 6));
+	EXPECT_EQ(Param(spot, 1002).GetInt32(), 3);
+	EXPECT_EQ(Param(spot, 80014).GetInt32(), 11);
+	EXPECT_DOUBLE_EQ(Param(spot, 90011).GetFloat(), 0.5235987755982988);  // untouched default
+	EXPECT_EQ(Param(spot, 100018).GetInt32(), 1);
+	EXPECT_FALSE(spot->GetDataInstance()->HasData(91002));  // no record of that channel
+	EXPECT_FALSE(spot->GetDataInstance()->HasData(100025));  // the gradient is not placed
+	EXPECT_TRUE(ConsoleHas("Error: Cannot set shader: DET_COLOR LIGHTGRRGB"));
+
+	// The window's lamp: an omni light without a target, on the window's layer, number from the record.
+	BaseObject* lamp = Find("Scene/Lights/Lamp :: 1");
+	ASSERT_NE(lamp, nullptr);
+	EXPECT_EQ(lamp->GetTag(TARGET_TAG), nullptr);
+	EXPECT_EQ(LayerOf(lamp), "Windows");
+	EXPECT_EQ(Param(lamp, 90002).GetInt32(), 0);
+	EXPECT_DOUBLE_EQ(Param(lamp, 90001).GetFloat(), 2.0);
+	EXPECT_EQ(lamp->GetMg().off, Vector(3, 3, 0));
+
+	// A plain light: the record's basic values.
+	BaseObject* plain = Find("Scene/Lights/Plain :: 7");
+	ASSERT_NE(plain, nullptr);
+	EXPECT_EQ(Param(plain, 90002).GetInt32(), 1);
+	EXPECT_EQ(Param(plain, 90000).GetVector(), Vector(1, 0.5, 0.25));
+	EXPECT_DOUBLE_EQ(Param(plain, 90001).GetFloat(), 0.75);
+	EXPECT_EQ(Param(plain, 90003).GetInt32(), 2);
+	EXPECT_EQ(Param(plain, 90018).GetInt32(), 1);
+	EXPECT_DOUBLE_EQ(Param(plain, 90012).GetFloat(), 20.0);  // w1, a length
+	EXPECT_DOUBLE_EQ(Param(plain, 90010).GetFloat(), 20 * kDeg);
+	EXPECT_DOUBLE_EQ(Param(plain, 90011).GetFloat(), 30 * kDeg);
+	EXPECT_EQ(Param(plain, 70001).GetInt32(), 1);
+	EXPECT_DOUBLE_EQ(Param(plain, 70004).GetFloat(), 70.0);
+	EXPECT_DOUBLE_EQ(Param(plain, 70009).GetFloat(), 100.0);
+	EXPECT_DOUBLE_EQ(Param(plain, 70027).GetFloat(), 120.0);
+	EXPECT_NE(TargetOf(plain), nullptr);
+
+}
+
+TEST_F(LightTest, AGroupedElementsLightIsMadeWithTheElementInItsSpace)
+{
+	ASSERT_TRUE(Import(Write(LightScene()), {}, 1, "objects"));
+	BaseObject* bulb = Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 :: Light :: 0");
+	ASSERT_NE(bulb, nullptr);
+	EXPECT_EQ(bulb->GetType(), Olight);
+	EXPECT_EQ(LayerOf(bulb), "Windows");
+	EXPECT_EQ(bulb->GetRelPos(), Vector(0, 0.5, 0));
+	EXPECT_EQ(bulb->GetMg().off, Vector(10, 0.5, 0));
+	EXPECT_EQ(Find("Scene/Lights/Bulb :: 0"), nullptr);
+}
+
+TEST_F(LightTest, IesLightsWriteTheirFileOnceInsideTheTextureFolder)
+{
+	const std::string path = Write(LightScene());
+	ASSERT_TRUE(Import(path));
+	for (const char* name : {"Scene/Lights/IES", "Scene/Lights/IES copy"})
+	{
+		BaseObject* ies = Find(name);
+		ASSERT_NE(ies, nullptr) << name;
+		EXPECT_EQ(Param(ies, 90002).GetInt32(), LIGHT_TYPE_IES) << name;
+		EXPECT_EQ(Param(ies, 90042).GetInt32(), 1) << name;
+		EXPECT_NE(TargetOf(ies), nullptr) << name;
+		EXPECT_EQ(Param(ies, 90036).GetFilename().GetString().GetUtf8(), folder + "/tex/lamp.ies") << name;
+	}
+	EXPECT_EQ(ReadAll(std::filesystem::path(folder) / "tex" / "lamp.ies"), "IESNA:LM-63-2002");
+	Int32 writes = 0;
+	for (const kirvo::host::OpenedFile& f : kirvo::host::GetOpenedFiles())
+		writes += f.path == folder + "/tex/lamp.ies" && f.mode == FILEOPEN_WRITE ? 1 : 0;
+	EXPECT_EQ(writes, 1);
+}
+
+TEST_F(LightTest, PlainLightsOfAVersion213File)
+{
+	sw::Scene s = SmallScene();
+	s.version = sw::kV213;
+	const int32_t base = int32_t(s.points.size());
+	s.points.push_back({1, 2, 3});        // position
+	s.points.push_back({0.9, 0.8, 0.7});  // colour
+	s.points.push_back({4, 0, 6});        // target
+	sw::Light spot = MakeLight("Spot", -1, 2, {}, {});
+	spot.positionPoint = base;
+	spot.colourPoint = base + 1;
+	spot.targetPoint = base + 2;
+	sw::Light omniRecord = spot;
+	omniRecord.name = "Omni";
+	omniRecord.kind = 1;
+	s.lights = {spot, omniRecord};
+	ASSERT_TRUE(Import(Write(s)));
+	EXPECT_EQ(Children(Find("Scene/Lights")), (std::vector<std::string>{"Spot", "Spot :: Target", "Omni"}));
+	BaseObject* light = Find("Scene/Lights/Spot");
+	ASSERT_NE(light, nullptr);
+	EXPECT_EQ(light->GetMg().off, Vector(1, 2, 3));
+	EXPECT_EQ(TargetOf(light)->GetMg().off, Vector(4, 0, 6));
+	EXPECT_EQ(Param(light, 90002).GetInt32(), 1);
+	const Vector colour = Param(light, 90000).GetVector();
+	EXPECT_NEAR(colour.x, 0.9, 1e-6);
+	EXPECT_NEAR(colour.z, 0.7, 1e-6);
+	EXPECT_DOUBLE_EQ(Param(light, 90010).GetFloat(), 20 * kDeg);
+	BaseObject* omni = Find("Scene/Lights/Omni");
+	ASSERT_NE(omni, nullptr);
+	EXPECT_EQ(omni->GetTag(TARGET_TAG), nullptr);
+	EXPECT_EQ(Param(omni, 90002).GetInt32(), 0);
+	EXPECT_EQ(Param(omni, 70001).GetInt32(), 1);
+	EXPECT_FALSE(omni->GetDataInstance()->HasData(90018));
+	EXPECT_DOUBLE_EQ(Param(omni, 70027).GetFloat(), 60.0);
+	EXPECT_FALSE(ConsoleHas("       Xml Mapper"));  // no block, no map
+}
+
+TEST_F(LightTest, TheLightsSettingAndUpdates)
+{
+	const std::string path = Write(LightScene());
+	ASSERT_TRUE(Import(path, {{SETTING_LIGHTS, GeData(Int32(0))}}));
+	EXPECT_EQ(Find("Scene/Lights"), nullptr);
+	EXPECT_FALSE(ConsoleHas("       Xml Mapper"));
+
+	// An update remakes the lights once; a protected lights null keeps what it holds.
+	ASSERT_TRUE(Import(path, {}, 0));
+	ASSERT_TRUE(Import(path, {}, 2));
+	EXPECT_EQ(Children(Find("Scene/Lights")).size(), 9u);
+	BaseObject* spot = Find("Scene/Lights/Spot :: 3");
+	ASSERT_NE(spot, nullptr);
+	EXPECT_EQ(TargetOf(spot), Find("Scene/Lights/Spot :: 3 :: Target"));
+	Find("Scene/Lights")->MakeTag(ID_UPDATE_TAG);
+	BaseObject::Free(spot);
+	kirvo::host::ClearConsole();
+	ASSERT_TRUE(Import(path, {}, 2));
+	EXPECT_EQ(Find("Scene/Lights/Spot :: 3"), nullptr);
+	EXPECT_FALSE(ConsoleHas("Create Light: Spot :: 3  Isbase: 0  Element index -1"));
+}
+
+TEST_F(LightTest, BadParameterBlocksMakeNoLightFromGarbage)
+{
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	const double inf = std::numeric_limits<double>::infinity();
+	sw::Scene s = SmallScene();
+	sw::Param undefined = sw::Number("C4D_GEN", 1);
+	sw::Param empty = sw::TextParam("C4D_GEN_Type", "Spot");
+	empty.kind = 0;
+	sw::Light bad = MakeLight("Bad", 1, 2, {nan, 1, 2}, {0, 0, 0},
+							  {sw::Number("C4D_XYZ_Color", 1), undefined, empty, sw::Number("C4D_GEN_Intensity", nan),
+							   sw::TextParam("C4D_GEN_ShadowType", "Laser"), sw::Number("C4D_DET_Radius", inf),
+							   sw::Colour("C4D_GEN_Color", 0.5, nan, 0.5), sw::Number("C4D_GEN_Shine", 1)});
+	s.lights = {bad};
+	ASSERT_TRUE(Import(Write(s)));
+	for (const char* line : {"Warning: Parameter not valid: C4D_GEN", "Warning: Parameter not valid: C4D_GEN_TYPE",
+							 "Error: Cannot find LightChannel: XYZ", "Error: Cannot find LightParam: SHINE",
+							 "Warning: Value is not a finite number: 'C4D_GEN_INTENSITY'",
+							 "Warning: Value is not a finite number: 'C4D_GEN_COLOR'",
+							 "Warning: Value is not a finite number: 'C4D_DET_RADIUS'",
+							 "Error: Cannot find Channel Enum: 204 Laser", "Error: Not found enum value: GEN_SHADOWTYPE",
+							 "Warning: Light Bad: position is not a number, 0 used"})
+		EXPECT_TRUE(ConsoleHas(line)) << line;
+	BaseObject* light = Find("Scene/Lights/Bad :: 1");
+	ASSERT_NE(light, nullptr);
+	// Every refused value is the table's default; the unknown enum keeps the light's own value.
+	EXPECT_DOUBLE_EQ(Param(light, 90001).GetFloat(), 1.0);
+	EXPECT_EQ(Param(light, 90000).GetVector(), Vector(1, 1, 1));
+	EXPECT_DOUBLE_EQ(Param(light, 90025).GetFloat(), 5.0);
+	EXPECT_EQ(Param(light, 90003).GetType(), DA_NIL);
+	EXPECT_EQ(Param(light, 90002).GetInt32(), 0);
+	EXPECT_EQ(light->GetMg().off, Vector(0, 1, 2));
+	const BaseContainer* data = light->GetDataInstance();
+	for (Int32 i = 0; i < data->GetCount(); ++i)
+	{
+		const GeData* d = data->GetIndexData(i);
+		if (d->GetType() == DA_REAL)
+		{
+			EXPECT_TRUE(std::isfinite(d->GetFloat())) << data->GetIndexId(i);
+		}
+		else if (d->GetType() == DA_VECTOR)
+		{
+			EXPECT_TRUE(std::isfinite(d->GetVector().y)) << data->GetIndexId(i);
+		}
+	}
+}
+
+TEST_F(LightTest, TheSampleImportsWithItsLightsThroughTheHostProgram)
+{
+	const std::string copy = folder + "/House.KIRVO";
+	std::filesystem::copy_file(KIRVO_SAMPLES_DIR "/House.KIRVO", copy);
+	const HostRun run = RunHost("import '" + copy + "' --mode new");
+	ASSERT_EQ(run.exitCode, 0) << run.Text();
+	for (const char* line : {"host:     Null \"Lights\" [tags: 1028663(\"Kirvo No Sort\")]",
+							 "host:       Light \"Ceiling Lamp :: 1\" [layer: \"Interior\"]", "host:         = 90001 0.8",
+							 "host:         = 90000 (1, 0.9, 0.75)", "host:       Light \"Sun :: 2\" [tags: 5676(\"Tag\")]",
+							 "host:       Null \"Sun :: 2 :: Target\""})
+		EXPECT_TRUE(run.Has(line)) << line << "\n" << run.Text();
+}
+
+TEST_F(LightTest, RepeatedBlocksGiveTheSameLightsAndLines)
+{
+	sw::Scene s = SmallScene();
+	const sw::ParamBlock quiet = {sw::TextParam("C4D_GEN_Type", "Spot"), sw::Number("C4D_GEN_Intensity", 0.5), sw::Number("C4D_DET_AreaX", 3),
+								  sw::TextParam("C4D_PHO_File", "lamp.ies")};
+	const sw::ParamBlock noisy = {sw::TextParam("C4D_GEN_Type", "Spot"), sw::Number("C4D_XYZ_Intensity", 0.5)};
+	for (int i = 0; i < 4; ++i)
+		s.lights.push_back(MakeLight("Quiet", i, 2, {double(i), 1, 1}, {0, 0, 0}, quiet));
+	for (int i = 0; i < 3; ++i)
+		s.lights.push_back(MakeLight("Noisy", i, 2, {double(i), 2, 2}, {0, 0, 0}, noisy));
+	ASSERT_TRUE(Import(Write(s)));
+	size_t unknownChannel = 0, noShader = 0, processed = 0;
+	for (const std::string& line : Console())
+	{
+		unknownChannel += line == "Error: Cannot find LightChannel: XYZ";
+		noShader += line == "Error: Cannot set shader: DET_COLOR LIGHTGRRGB";
+		processed += line.rfind("Process light: ", 0) == 0;
+	}
+	EXPECT_EQ(processed, 7u);
+	EXPECT_EQ(unknownChannel, 3u);
+	EXPECT_EQ(noShader, 4u);
+	BaseObject* first = Find("Scene/Lights/Quiet :: 0");
+	ASSERT_NE(first, nullptr);
+	EXPECT_DOUBLE_EQ(Param(first, 100010).GetFloat(), 3.0);
+	EXPECT_EQ(Param(first, 90036).GetFilename().GetString().GetUtf8(), folder + "/tex/lamp.ies");
+	for (int i = 1; i < 4; ++i)
+	{
+		BaseObject* other = Find("Scene/Lights/Quiet :: " + std::to_string(i));
+		ASSERT_NE(other, nullptr) << i;
+		EXPECT_EQ(*other->GetDataInstance(), *first->GetDataInstance()) << i;
+		EXPECT_EQ(other->GetMg().off, Vector(i, 1, 1));
+	}
+	for (int i = 1; i < 3; ++i)
+		EXPECT_EQ(*Find("Scene/Lights/Noisy :: " + std::to_string(i))->GetDataInstance(),
+				  *Find("Scene/Lights/Noisy :: 0")->GetDataInstance());
+}
