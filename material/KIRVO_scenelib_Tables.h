@@ -277,6 +277,9 @@ extern const std::size_t kBuiltInVersionCount;
 extern const RowTable<EnumRow> kEnumTable_1_2;
 extern const RowTable<EnumRow> kEnumTable_1_5;
 extern const RowTable<EnumRow> kEnumTable_1_6;  // serves "1_6", "1_7" and "1_8"
+extern const RowTable<ChannelRow> kChannelTable_1_2;
+extern const RowTable<ChannelRow> kChannelTable_1_5;  // the runs of "1_6" and its own rows
+extern const RowTable<ChannelRow> kChannelTable_1_6;  // serves "1_6", "1_7" and "1_8"
 extern const RowTable<ShaderRow> kShaderTable_1_2;
 extern const RowTable<ShaderRow> kShaderTable_1_5;
 extern const RowTable<ShaderRow> kShaderTable_1_6;

@@ -175,7 +175,7 @@ TEST_F(DefaultTables, RootsParametersAndNamedSetsResolveWithinTheirVersion) {
 
 // Every link default of the shader tables that names a set finds it, of the linked kind, in the
 // same version, and every enum value that carries a set name finds that set (the transparency
-// presets of the channel map aside, which need the channel table).
+// presets in the channel map, the others in the shader map).
 TEST_F(DefaultTables, LinkDefaultsAndEnumValuesFindTheirSets) {
   for (const char* version : kVersions) {
     SCOPED_TRACE(version);
@@ -197,7 +197,7 @@ TEST_F(DefaultTables, LinkDefaultsAndEnumValuesFindTheirSets) {
         if (ValueKind(entry.value.data) != VALUE_TEXT) continue;
         const Text key = UpperKey(TextOfValue(entry.value.data));
         if (code.key == 132) {
-          EXPECT_TRUE(map_->channelDefaultMaps.Find(T(version)) != nullptr);
+          EXPECT_NE(map_->FindChannelDefault(T(version), key), nullptr) << Utf8(entry.key) << " names " << Utf8(key);
           continue;
         }
         const DefaultValues* set = Shader(version)->sets.Find(key);
@@ -449,25 +449,10 @@ TEST(DefaultTablesScale, SplineKnotPositionsFollowTheLengthScale) {
   }
 }
 
-// The transparency presets of the channel map, bound to the transparency channel. The built-in
-// channel tables are not part of the map yet: a channel table holding the transparency channel's
-// two preset parameters stands in for them, with the built-in enum, shader and default tables.
+// The transparency presets of the channel map, bound to the transparency channel of the built-in
+// channel tables.
 TEST(DefaultTablesChannel, TransparencyPresetsBindToTheTransparencyChannel) {
-  namespace rows = kirvo_material;
-  static constexpr rows::ChannelRow kTransparency[] = {
-      rows::Channel("CHTRA", 2),
-      rows::Param("Refraction", 1005, 3, rows::F(1.0)),
-      rows::Param("TraRefPre", 2409, 132, rows::S("Custom")),
-  };
-  static constexpr rows::RowSpan<rows::ChannelRow> kSpans[] = {rows::Rows(kTransparency)};
-  XmlMap map(1.0, false);
-  for (std::size_t i = 0; i < rows::kBuiltInVersionCount; ++i) {
-    const rows::VersionTables& v = rows::kBuiltInVersions[i];
-    BuildEnumTable(map, v.name, *v.enums);
-    if (v.name[2] >= '6') BuildChannelTable(map, v.name, rows::Table(kSpans));
-    BuildShaderTable(map, v.name, *v.shaders);
-    BuildDefaultTable(map, v.name, *v.defaults);
-  }
+  XmlMap map(1.0);
   for (const char* version : {"1_6", "1_7", "1_8"}) {
     SCOPED_TRACE(version);
     const DefaultMap* channelSets = map.channelDefaultMaps.Find(T(version));
