@@ -99,6 +99,9 @@ sw::Scene StepScene(bool lights, int count)
 	s.layers = {"Layer"};
 	s.classes = {{1, "Lamp"}};
 	s.stories = {{0, "Ground", {0, 3}}};
+	// A large embedded file keeps both scenes above the reader's floor for the memory an import may
+	// take; only the read sees it.
+	s.textures = {{"padding", "padding.bin", std::string(4 << 20, 'x'), {}}};
 	const sw::ParamBlock block = SampleBlock();
 	for (int i = 0; i < count; ++i)
 	{
