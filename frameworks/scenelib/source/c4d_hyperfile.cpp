@@ -1,6 +1,9 @@
 #include "c4d_hyperfile.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "c4d_memory.h"
 #include "c4d_noderegistry.h"
@@ -240,16 +243,24 @@ Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePat
                               void* context) {
   if (write == nullptr || target.IsEmpty()) return false;
   const FilePath temporary = MakeTemporarySibling(target);
-  HyperFile* file = HyperFile::Allocate(document);
-  if (file == nullptr) return false;
-  bool ok = file->Open(ident, temporary, kFileModeWrite);
-  const bool opened = ok || FileExists(temporary);
+  // Both names as bytes before anything is written: the clean-up after a failure (memory may be
+  // what ran out) needs no allocation.
+  char* temporaryBytes = temporary.Text().NewEncodedText(kEncodingUtf8);
+  char* targetBytes = target.Text().NewEncodedText(kEncodingUtf8);
+  HyperFile* file = temporaryBytes != nullptr && targetBytes != nullptr && temporary.Text().Length() > target.Text().Length()
+                        ? HyperFile::Allocate(document)
+                        : nullptr;
+  bool ok = file != nullptr && file->Open(ident, temporary, kFileModeWrite);
   if (ok) ok = write(file, context) && file->GetError() == 0;
-  const bool closed = file->Close();
-  ok = ok && closed;
-  HyperFile::Free(file);
-  if (ok) ok = RenameFileInto(temporary, target);
-  if (!ok && opened) RemoveFile(temporary);
+  if (file != nullptr) {
+    const bool closed = file->Close();
+    ok = ok && closed;
+    HyperFile::Free(file);
+  }
+  if (ok) ok = std::rename(temporaryBytes, targetBytes) == 0;
+  if (!ok && temporaryBytes != nullptr) ::unlink(temporaryBytes);  // whether it was made or not
+  FreeMemory(temporaryBytes);
+  FreeMemory(targetBytes);
   return ok;
 }
 

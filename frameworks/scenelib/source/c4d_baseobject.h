@@ -1,0 +1,42 @@
+// Objects (unit c4d_baseobject): this system writes no objects, but a document can hold them and a
+// view owns a camera object. An object is a hierarchical named node with a position, scale and
+// rotation, optional object data, and child objects; it writes its named-node record and one chunk
+// 5154 with the three vectors, and reads them back.
+#pragma once
+
+#include "c4d_baselist.h"
+
+namespace scenelib {
+
+constexpr Int32 kObjectClass = 5155;
+constexpr Int32 kObjectChunk = 5154;
+constexpr Int32 kObjectNull = 5101;
+constexpr Int32 kObjectCamera = 5103;
+
+class BaseObject : public BaseList4D {
+ public:
+  explicit BaseObject(Int32 type);
+  // A new object of the type (5137 makes 5101) with its object data when the type has one.
+  static BaseObject* Allocate(Int32 type);
+
+  Bool IsOfType(Int32 id) const override { return id == kObjectClass || BaseList2D::IsOfType(id); }
+  Int32 ListChunkId() const override { return TypeId(); }
+  Bool ReadChunk(HyperFile* file, Int32 id, Int32 level) override;
+  Bool WriteChunks(HyperFile* file) override;
+  Bool CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) override;
+  GeListNode* Duplicate(Int32 flags, AliasTranslation* translation) override;
+
+  const Vector3& Position() const { return position_; }
+  const Vector3& Scale() const { return scale_; }
+  const Vector3& Rotation() const { return rotation_; }
+  void SetPosition(const Vector3& v) { position_ = v; }
+  void SetScale(const Vector3& v) { scale_ = v; }
+  void SetRotation(const Vector3& v) { rotation_ = v; }
+
+ private:
+  Vector3 position_;
+  Vector3 scale_{1.0, 1.0, 1.0};
+  Vector3 rotation_;
+};
+
+}  // namespace scenelib

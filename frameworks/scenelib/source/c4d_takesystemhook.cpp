@@ -1,0 +1,707 @@
+#include "c4d_takesystemhook.h"
+
+#include "c4d_apphooks.h"
+#include "c4d_basedocument.h"
+#include "c4d_basedraw.h"
+#include "c4d_basescenehook.h"
+#include "c4d_hyperfile.h"
+#include "c4d_linklist.h"
+#include "c4d_memory.h"
+#include "c4d_noderegistry.h"
+#include "c4d_renderdata.h"
+
+namespace scenelib {
+
+namespace {
+Utf16String Text(const char* s) { return Utf16String(s, kEncodingCodeTable); }
+
+struct FolderKind {
+  const char* name;
+  Int32 nodeType;
+};
+const FolderKind kFolderKinds[7] = {{"None", 0},     {"Object", 5155},   {"Tag", 5694},  {"Shader", 5707},
+                                    {"Material", 5702}, {"Layer", 100004801}, {"Other", -1}};
+
+LinkListData* OverrideList(const GeListNode* take) {
+  if (take == nullptr || !take->IsOfType(kClassNamedNode)) return nullptr;
+  return static_cast<LinkListData*>(
+      static_cast<const BaseList2D*>(take)->DataContainer().GetCustomData(kTakeOverridesKey, kCustomLinkList));
+}
+}  // namespace
+
+// --- links arrays ------------------------------------------------------------------------------------
+
+void BaseLinkArray::Free() {
+  for (Int32 i = 0; i < links_.Count(); ++i) {
+    BaseLink* l = links_.At(i);
+    BaseLink::Destroy(l);
+  }
+  links_.Clear();
+}
+
+BaseList2D* BaseLinkArray::At(Int32 index) const {
+  const BaseLink* l = links_.At(index);
+  return l != nullptr ? l->GetTarget() : nullptr;
+}
+
+Int32 BaseLinkArray::IndexOf(const BaseList2D* node) const {
+  for (Int32 i = 0; i < links_.Count() && node != nullptr; ++i) {
+    if (links_.At(i)->GetTarget() == node) return i;
+  }
+  return -1;
+}
+
+Bool BaseLinkArray::Append(BaseList2D* node) {
+  BaseLink* l = BaseLink::Allocate();
+  if (l == nullptr || !l->SetTarget(node) || !links_.Append(l)) {
+    BaseLink::Destroy(l);
+    return false;
+  }
+  return true;
+}
+
+// --- take nodes -----------------------------------------------------------------------------------------
+
+namespace Take {
+BaseTakeData* Data(const GeListNode* take) {
+  if (take == nullptr || !take->IsOfType(kPluginNodeType)) return nullptr;
+  const auto* node = static_cast<const PluginNode*>(take);
+  if (node->AttachedData() != nullptr) return static_cast<BaseTakeData*>(node->AttachedData());
+  return static_cast<BaseTakeData*>(node->SlotData(0));
+}
+
+Bool IsMain(const GeListNode* take) {
+  const BaseTakeData* data = Data(take);
+  return data != nullptr && data->IsMainTake();
+}
+
+PluginNode* Parent(const GeListNode* take) {
+  GeListNode* parent = take != nullptr ? take->Parent() : nullptr;
+  return (parent != nullptr && parent->IsOfType(kPluginNodeType)) ? static_cast<PluginNode*>(parent) : nullptr;
+}
+
+Bool IsSelfOrAncestorOf(const GeListNode* take, const GeListNode* other) {
+  for (const GeListNode* t = other; t != nullptr; t = Parent(t)) {
+    if (t == take) return true;
+  }
+  return false;
+}
+}  // namespace Take
+
+PluginNode* AllocateTake() {
+  PluginNode* take = PluginNode::Allocate(kTakeType);
+  if (take == nullptr) return nullptr;
+  const Int32 types[1] = {kTakeType};
+  if (!take->InitDataSlots(types, 1)) {
+    DeleteObject(take);
+    return nullptr;
+  }
+  return take;
+}
+
+TakeSystemHook* FindTakeSystemHook(BaseDocument* document) {
+  if (document == nullptr) return nullptr;
+  BaseSceneHook* hook = document->FindSceneHook(kTakeHookId);
+  return hook != nullptr ? static_cast<TakeSystemHook*>(hook->AttachedData()) : nullptr;
+}
+
+// --- the hook ---------------------------------------------------------------------------------------------
+
+TakeSystemHook::~TakeSystemHook() { FreeResources(); }
+
+void TakeSystemHook::FreeResources() {
+  cameraChoices_.Free();
+  renderDataChoices_.Free();
+  cache_ = nullptr;
+  DeleteObject(takeList_);
+}
+
+Bool TakeSystemHook::InitDefaults() {
+  if (takeList_ == nullptr) takeList_ = NewObject<RootPluginNode>();
+  if (takeList_ == nullptr) return false;
+  value1_ = 0;
+  branchName_ = Text("Take System Branch");
+  if (Owner() == nullptr) return false;
+  Owner()->DataContainer().SetInt32(5000, 0);
+  Owner()->DataContainer().SetBool(5001, true);
+  if (takeList_->First() != nullptr) return true;
+  PluginNode* main = AllocateTake();
+  if (main == nullptr) return false;
+  takeList_->Prepend(main);
+  main->SetNodeName(Text("Main"));
+  currentTake_.SetTarget(main);
+  BaseTakeData* data = static_cast<BaseTakeData*>(main->SlotData(0));
+  if (data == nullptr) {
+    ReportAssertion(56, "c4d_takesystemhook");
+    return false;
+  }
+  data->SetMainTake(true);
+  return true;
+}
+
+Bool TakeSystemHook::WriteChunks(HyperFile* file) {
+  if (file == nullptr || takeList_ == nullptr) return false;
+  return takeList_->WriteAsChunk(file, kChunkListBlock) && currentTake_.Write(file) && file->WriteInt32(value1_) &&
+         file->WriteBool(value2_) && file->WriteInt32(value3_) && file->WriteInt32(value4_ ? 1 : 0) &&
+         file->WriteInt32(takeFlags_);
+}
+
+Bool TakeSystemHook::ReadData(HyperFile* file, Int32 id, Int32 level) {
+  (void)id;
+  if (level <= 0 || takeList_ == nullptr) return false;
+  if (!takeList_->ReadChunkBlock(file, true) || level < 3) return false;
+  Int32 fourth = 0;
+  return currentTake_.Read(file) && file->ReadInt32(&value1_) && file->ReadBool(&value2_) && file->ReadInt32(&value3_) &&
+         file->ReadInt32(&fourth) && (value4_ = fourth != 0, file->ReadInt32(&takeFlags_));
+}
+
+Bool TakeSystemHook::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) {
+  auto* d = static_cast<TakeSystemHook*>(destination);
+  if (d == nullptr || takeList_ == nullptr || d->takeList_ == nullptr ||
+      !takeList_->CopyIntoWithLinks(d->takeList_, flags, translation)) {
+    return false;
+  }
+  currentTake_.CopyInto(&d->currentTake_, translation);
+  d->value1_ = value1_;
+  d->value2_ = value2_;
+  d->value3_ = value3_;
+  d->value4_ = value4_;
+  d->takeFlags_ = takeFlags_;
+  return true;
+}
+
+PluginNode* TakeSystemHook::MainTake(BaseDocument* document) const {
+  if (document == nullptr || takeList_ == nullptr) return nullptr;
+  return static_cast<PluginNode*>(takeList_->First());
+}
+
+PluginNode* TakeSystemHook::CurrentTake(BaseDocument* document) const {
+  if (document == nullptr) return nullptr;
+  BaseList2D* take = currentTake_.GetTarget();
+  return take != nullptr && take->IsOfType(kPluginNodeType) ? static_cast<PluginNode*>(take) : nullptr;
+}
+
+void TakeSystemHook::SetCurrentTake(BaseDocument* document, PluginNode* take) {
+  if (document == nullptr || take == nullptr) return;
+  PluginNode* current = CurrentTake(document);
+  if (current == take) return;
+  if (current != nullptr) {
+    BaseTakeData* data = Take::Data(current);
+    if (data == nullptr || !data->Leave(document)) return;
+  }
+  BaseTakeData* data = Take::Data(take);
+  if (data == nullptr || !data->Enter(document)) return;
+  currentTake_.SetTarget(take);
+}
+
+void TakeSystemHook::MakeTakeNameUnique(PluginNode* take) {
+  if (take == nullptr || take->ListHead() == nullptr) return;
+  RootList2D* siblings = take->ListHead();
+  auto taken = [&](const Utf16String& name) {
+    for (GeListNode* s = siblings->First(); s != nullptr; s = s->Next()) {
+      if (s != take && StringsEqual(static_cast<BaseList2D*>(s)->NodeName(), name)) return true;
+    }
+    return false;
+  };
+  if (!taken(take->NodeName())) return;
+  // The base: the name without a trailing "." followed only by digits (a lone "." goes too).
+  Utf16String base(take->NodeName());
+  Int32 dot = -1;
+  if (base.LastIndexOfUnit('.', &dot)) {
+    bool digits = true;
+    for (Int32 i = dot + 1; i < base.Length() && digits; ++i) digits = base.UnitAt(i) >= '0' && base.UnitAt(i) <= '9';
+    if (digits) base.RemoveRange(dot, base.Length() - dot);
+  }
+  // The candidates are the base, then base.1, base.2, ...: the first that no sibling has. With m
+  // siblings one of the first m + 1 is free, so one walk marks the numbers in use. The count goes
+  // on past 999: the take never keeps a name a sibling has.
+  const Int32 m = siblings->Count();
+  UInt8* used = static_cast<UInt8*>(AllocateMemoryCleared(static_cast<UInt64>(m) + 2));
+  Int32 chosen = -1;
+  if (used != nullptr) {
+    for (GeListNode* s = siblings->First(); s != nullptr; s = s->Next()) {
+      if (s == take) continue;
+      const Utf16String& name = static_cast<BaseList2D*>(s)->NodeName();
+      if (StringsEqual(name, base)) {
+        used[0] = 1;
+        continue;
+      }
+      const Int32 n = base.Length();
+      if (name.Length() <= n + 1 || name.UnitAt(n) != '.' || name.UnitAt(n + 1) == '0' || name.Length() - n - 1 > 9 ||
+          !StringsEqual(name.Prefix(n), base)) {
+        continue;
+      }
+      Int64 number = 0;
+      bool digits = true;
+      for (Int32 i = n + 1; i < name.Length() && digits; ++i) {
+        const UInt16 u = name.UnitAt(i);
+        digits = u >= '0' && u <= '9';
+        number = number * 10 + (u - '0');
+      }
+      if (digits && number <= m + 1) used[number] = 1;
+    }
+    for (Int32 i = 0; i <= m + 1 && chosen < 0; ++i) {
+      if (used[i] == 0) chosen = i;
+    }
+    FreeMemory(used);
+  }
+  Utf16String candidate(base);
+  if (chosen > 0) {
+    candidate.Append(Text("."));
+    candidate.Append(Int32ToText(chosen));
+  } else if (chosen < 0) {  // no memory for the marks: the candidates one by one
+    for (Int32 n = 1; taken(candidate) && n > 0; ++n) {
+      candidate = base;
+      candidate.Append(Text("."));
+      candidate.Append(Int32ToText(n));
+    }
+  }
+  take->SetNodeName(candidate);
+}
+
+PluginNode* TakeSystemHook::AddTake(BaseDocument* document, const Utf16String& name, PluginNode* parent) {
+  if (document == nullptr || takeList_ == nullptr) return nullptr;
+  PluginNode* take = AllocateTake();
+  if (take == nullptr) return nullptr;
+  BaseTakeData* data = NewObject<BaseTakeData>();
+  if (data == nullptr) {
+    DeleteObject(take);
+    return nullptr;
+  }
+  data->SetOwner(take);
+  take->AttachData(data);
+  PluginNode* main = MainTake(document);
+  if (!data->InitDefaults() || (parent != nullptr && parent->ListHead() != takeList_) ||
+      (parent == nullptr && main == nullptr)) {
+    DeleteObject(take);
+    return nullptr;
+  }
+  PluginNode* under = parent != nullptr ? parent : main;
+  if (parent != nullptr) {
+    take->PrependUnder(parent);
+  } else {
+    take->AppendUnder(main);
+  }
+  if (take->ListHead() == nullptr) {  // no child list to go into
+    DeleteObject(take);
+    return nullptr;
+  }
+  under->SetFlags(kTakeFlagHasChildren);
+  take->SetNodeName(name.HasText() ? name : Text("New Take"));
+  MakeTakeNameUnique(take);
+  ValueContainer& counters = Owner()->DataContainer();
+  const Int32 counter = counters.GetInt32(5000) + 1;
+  counters.SetInt32(5000, counter);
+  take->DataContainer().SetInt32(kTakeCounterKey, counter);
+  take->SetDocument(document);
+  return take;
+}
+
+void TakeSystemHook::DeleteTake(BaseDocument* document, PluginNode* take) {
+  if (document == nullptr || take == nullptr || Take::IsMain(take) || take->Parent() == nullptr) return;
+  if (Take::IsSelfOrAncestorOf(take, CurrentTake(document))) SetCurrentTake(document, MainTake(document));
+  // Depth first: every take below it is reset, then the take itself.
+  struct Walk {
+    static void Reset(GeListNode* t) {
+      for (GeListNode* c = t->FirstChild(); c != nullptr; c = c->Next()) Reset(c);
+      if (BaseTakeData* data = Take::Data(t)) data->Reset();
+    }
+  };
+  Walk::Reset(take);
+  GeListNode* node = take;
+  FreeNode(node);
+}
+
+// --- take data ----------------------------------------------------------------------------------------------
+
+BaseTakeData::BaseTakeData() {
+  folders_ = NewObject<RootPluginNode>();
+  groups_ = NewObject<RootPluginNode>();
+}
+
+BaseTakeData::~BaseTakeData() {
+  DeleteObject(folders_);
+  DeleteObject(groups_);
+}
+
+PluginNode* BaseTakeData::Take() const {
+  BaseList2D* owner = Owner();
+  return owner != nullptr && owner->IsOfType(kPluginNodeType) ? static_cast<PluginNode*>(owner) : nullptr;
+}
+
+Bool BaseTakeData::InitDefaults() {
+  BaseList2D* take = Owner();
+  if (take != nullptr) take->DataContainer().SetValue(kTakeOverridesKey, ValueVariant::OfType(kCustomLinkList));
+  if (folders_ == nullptr || groups_ == nullptr) return false;
+  folders_->SetOwner(take);
+  foldersName_ = Text("Override Folders");
+  groups_->SetOwner(take);
+  groupsName_ = Text("Override Groups");
+  for (Int32 kind = 0; kind < 7; ++kind) {
+    if (AddOverrideFolder(kind) == nullptr) return false;
+  }
+  return true;
+}
+
+PluginNode* BaseTakeData::FindFolderOnly(Int32 kind) const {
+  if (folders_ == nullptr) return nullptr;
+  for (GeListNode* f = folders_->First(); f != nullptr; f = f->Next()) {
+    if (static_cast<BaseList2D*>(f)->DataContainer().GetInt32(10000, -1) == kind) return static_cast<PluginNode*>(f);
+  }
+  return nullptr;
+}
+
+PluginNode* BaseTakeData::FindOrAddFolder(Int32 kind) {
+  PluginNode* found = FindFolderOnly(kind);
+  return found != nullptr ? found : AddOverrideFolder(kind);
+}
+
+PluginNode* BaseTakeData::AddOverrideFolder(Int32 kind) {
+  if (folders_ == nullptr) return nullptr;
+  const bool known = kind >= 0 && kind < 7;
+  PluginNode* folder = PluginNode::Allocate(kOverrideFolderType);
+  if (folder == nullptr) return nullptr;
+  if (known) folder->SetNodeName(Text(kFolderKinds[kind].name));
+  folder->DataContainer().SetInt32(10000, kind);
+  folder->DataContainer().SetInt32(10001, known ? kFolderKinds[kind].nodeType : -1);
+  if (kind == 0) {
+    folders_->Append(folder);
+    return folder;
+  }
+  PluginNode* none = FindOrAddFolder(0);
+  if (none == nullptr || none->ChildList() == nullptr) {
+    DeleteObject(folder);
+    return nullptr;
+  }
+  none->ChildList()->Prepend(folder);
+  return folder;
+}
+
+GeListNode* BaseTakeData::AddOverrideGroup() {
+  PluginNode* take = Take();
+  if (groups_ == nullptr || take == nullptr || take->Document() == nullptr) return nullptr;
+  GeListNode* group = AllocateRegisteredNode(kFamilyObject, kOverrideGroupType);
+  if (group == nullptr) return nullptr;
+  static_cast<BaseList2D*>(group)->SetNodeName(Text("New Group"));
+  groups_->Append(group);
+  return group;
+}
+
+Bool BaseTakeData::WriteChunks(HyperFile* file) {
+  if (file == nullptr || folders_ == nullptr || groups_ == nullptr) return false;
+  return file->WriteBool(isMainTake_) && folders_->WriteAsChunk(file, 0) && groups_->WriteAsChunk(file, kOverrideGroupType);
+}
+
+Bool BaseTakeData::ReadData(HyperFile* file, Int32 id, Int32 level) {
+  (void)id;
+  if (file == nullptr || !file->ReadBool(&isMainTake_)) return false;
+  if (level > 0 && folders_ != nullptr && groups_ != nullptr) {
+    return folders_->ReadChunkBlock(file, true) && groups_->ReadChunkBlock(file, true);
+  }
+  return true;
+}
+
+Bool BaseTakeData::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) {
+  auto* d = static_cast<BaseTakeData*>(destination);
+  if (d == nullptr || folders_ == nullptr || groups_ == nullptr || d->folders_ == nullptr || d->groups_ == nullptr) {
+    return false;
+  }
+  d->isMainTake_ = isMainTake_;
+  return folders_->CopyIntoWithLinks(d->folders_, flags, translation) &&
+         groups_->CopyIntoWithLinks(d->groups_, flags, translation);
+}
+
+BaseList2D* BaseTakeData::GetCamera() const {
+  PluginNode* take = Take();
+  return take != nullptr ? take->DataContainer().GetLink(kTakeCameraKey) : nullptr;
+}
+
+BaseList2D* BaseTakeData::GetRenderData() const {
+  PluginNode* take = Take();
+  return take != nullptr ? take->DataContainer().GetLink(kTakeRenderDataKey) : nullptr;
+}
+
+namespace {
+BaseList2D* Effective(PluginNode* take, Int32 key, PluginNode** from) {
+  for (PluginNode* t = take; t != nullptr; t = Take::Parent(t)) {
+    if (BaseList2D* found = t->DataContainer().GetLink(key)) {
+      if (from != nullptr) *from = t;
+      return found;
+    }
+  }
+  if (from != nullptr) *from = nullptr;
+  return nullptr;
+}
+
+// Whether the take is the document's current take or one of its ancestors.
+bool TakeIsActive(BaseDocument* document, PluginNode* take) {
+  TakeSystemHook* hook = FindTakeSystemHook(document);
+  return hook != nullptr && Take::IsSelfOrAncestorOf(take, hook->CurrentTake(document));
+}
+
+void ApplyCamera(BaseDocument* document, BaseList2D* camera) {
+  BaseDraw* view = document != nullptr ? document->GetRenderView() : nullptr;
+  if (view == nullptr) return;
+  view->SetSceneCamera(camera == view->EditorCamera() ? nullptr : camera);
+}
+
+void ApplyRenderData(BaseDocument* document, BaseList2D* renderData) {
+  if (document == nullptr) return;
+  RenderData* target = renderData != nullptr && renderData->IsOfType(kRenderDataType) ? static_cast<RenderData*>(renderData)
+                                                                                      : document->FirstRenderData();
+  if (target != nullptr) document->SetActiveRenderData(target);
+}
+}  // namespace
+
+BaseList2D* BaseTakeData::GetEffectiveCamera(PluginNode** from) const { return Effective(Take(), kTakeCameraKey, from); }
+
+BaseList2D* BaseTakeData::GetEffectiveRenderData(PluginNode** from) const {
+  return Effective(Take(), kTakeRenderDataKey, from);
+}
+
+void BaseTakeData::SetCamera(BaseDocument* document, BaseList2D* camera) {
+  PluginNode* take = Take();
+  if (take == nullptr) return;
+  take->DataContainer().SetLink(kTakeCameraKey, camera);
+  if (TakeIsActive(document, take)) ApplyCamera(document, GetEffectiveCamera(nullptr));
+}
+
+void BaseTakeData::SetRenderData(BaseDocument* document, BaseList2D* renderData) {
+  PluginNode* take = Take();
+  if (take == nullptr) return;
+  take->DataContainer().SetLink(kTakeRenderDataKey, renderData);
+  if (TakeIsActive(document, take)) ApplyRenderData(document, GetEffectiveRenderData(nullptr));
+}
+
+Bool BaseTakeData::GetParameterValue(const ParameterId& id, ValueVariant* value) {
+  const Int32 first = id.LevelAt(0).id;
+  if (first != 10004 && first != 10005) return false;
+  PluginNode* take = Take();
+  TakeSystemHook* hook = take != nullptr ? FindTakeSystemHook(take->Document()) : nullptr;
+  if (hook == nullptr || value == nullptr) return false;
+  if (first == 10004) {
+    BaseList2D* camera = GetCamera();
+    BaseDraw* view = take->Document()->GetRenderView();
+    if (camera == nullptr) {
+      value->StoreInt32(0);
+    } else if (view != nullptr && camera == view->EditorCamera()) {
+      value->StoreInt32(1);
+    } else if (hook->CameraChoices().IndexOf(camera) >= 0) {
+      value->StoreInt32(2 + hook->CameraChoices().IndexOf(camera));
+    }
+    return true;
+  }
+  BaseList2D* renderData = GetRenderData();
+  if (renderData == nullptr) {
+    value->StoreInt32(0);
+  } else if (hook->RenderDataChoices().IndexOf(renderData) >= 0) {
+    value->StoreInt32(1 + hook->RenderDataChoices().IndexOf(renderData));
+  }
+  return true;
+}
+
+Bool BaseTakeData::SetParameterValue(const ParameterId& id, const ValueVariant& value) {
+  const Int32 first = id.LevelAt(0).id;
+  if (first != 10004 && first != 10005) return false;
+  PluginNode* take = Take();
+  TakeSystemHook* hook = take != nullptr ? FindTakeSystemHook(take->Document()) : nullptr;
+  if (hook == nullptr) return false;
+  const Int32 index = value.AsInt32();
+  if (first == 10004) {
+    BaseDraw* view = take->Document()->GetRenderView();
+    if (index == 0) {
+      SetCamera(take->Document(), nullptr);
+    } else if (index == 1 && view != nullptr) {
+      SetCamera(take->Document(), view->EditorCamera());
+    } else if (index >= 2 && index - 2 < hook->CameraChoices().Count()) {
+      SetCamera(take->Document(), hook->CameraChoices().At(index - 2));
+    }
+    return true;
+  }
+  if (index == 0) {
+    SetRenderData(take->Document(), nullptr);
+  } else if (index >= 1 && index - 1 < hook->RenderDataChoices().Count()) {
+    SetRenderData(take->Document(), hook->RenderDataChoices().At(index - 1));
+  }
+  return true;
+}
+
+void BaseTakeData::Reset() {
+  PluginNode* take = Take();
+  if (take == nullptr) return;
+  take->DataContainer().SetLink(kTakeCameraKey, nullptr);
+  if (LinkListData* list = OverrideList(take)) {
+    for (Int32 i = list->GetCount() - 1; i >= 0; --i) {
+      GeListNode* override = list->GetObjectAt(nullptr, i);
+      if (override != nullptr) FreeNode(override);
+    }
+    list->Clear();
+  }
+  if (groups_ != nullptr) groups_->FreeChildren();
+  SetRenderData(take->Document(), nullptr);
+  SetCamera(take->Document(), nullptr);
+}
+
+Bool BaseTakeData::Enter(BaseDocument* document) {
+  if (document == nullptr) return false;
+  ApplyCamera(document, GetEffectiveCamera(nullptr));
+  BaseList2D* renderData = GetEffectiveRenderData(nullptr);
+  if (renderData == nullptr) renderData = document->GetActiveRenderData();
+  ApplyRenderData(document, renderData);
+  return true;
+}
+
+Bool BaseTakeData::Leave(BaseDocument* document) {
+  if (document == nullptr) return false;
+  PluginNode* take = Take();
+  if (isMainTake_ && take != nullptr) {
+    BaseDraw* view = document->GetRenderView();
+    if (view != nullptr) take->DataContainer().SetLink(kTakeCameraKey, view->ViewCamera());
+    take->DataContainer().SetLink(kTakeRenderDataKey, document->GetActiveRenderData());
+  }
+  return true;
+}
+
+PluginNode* BaseTakeData::FindOverride(BaseDocument* document, BaseList2D* node) const {
+  (void)document;
+  const LinkListData* list = OverrideList(Take());
+  for (Int32 i = 0; list != nullptr && i < list->GetCount(); ++i) {
+    BaseList2D* override = list->GetObjectAt(nullptr, i);
+    if (override != nullptr && override->DataContainer().GetLink(kOverrideNodeKey) == node) {
+      return static_cast<PluginNode*>(override);
+    }
+  }
+  return nullptr;
+}
+
+// --- the document's handle ----------------------------------------------------------------------------------
+
+Bool TakeData::Bind(BaseDocument* document) {
+  document_ = document;
+  return document != nullptr;
+}
+
+PluginNode* TakeData::GetMainTake() const {
+  TakeSystemHook* hook = FindTakeSystemHook(document_);
+  return hook != nullptr ? hook->MainTake(document_) : nullptr;
+}
+
+PluginNode* TakeData::GetCurrentTake() const {
+  TakeSystemHook* hook = FindTakeSystemHook(document_);
+  return hook != nullptr ? hook->CurrentTake(document_) : nullptr;
+}
+
+Bool TakeData::SetCurrentTake(PluginNode* take) {
+  TakeSystemHook* hook = FindTakeSystemHook(document_);
+  if (document_ == nullptr || hook == nullptr) return false;
+  hook->SetCurrentTake(document_, take != nullptr ? take : hook->MainTake(document_));
+  return true;
+}
+
+PluginNode* TakeData::AddTake(const Utf16String& name, PluginNode* parent) {
+  TakeSystemHook* hook = FindTakeSystemHook(document_);
+  return hook != nullptr ? hook->AddTake(document_, name, parent) : nullptr;
+}
+
+void TakeData::DeleteTake(PluginNode* take) {
+  if (TakeSystemHook* hook = FindTakeSystemHook(document_)) hook->DeleteTake(document_, take);
+}
+
+void TakeData::InsertTake(PluginNode* take, PluginNode* reference, Int32 mode) {
+  TakeSystemHook* hook = FindTakeSystemHook(document_);
+  if (hook == nullptr || take == nullptr) return;
+  PluginNode* main = hook->MainTake(document_);
+  PluginNode* current = hook->CurrentTake(document_);
+  if (main == nullptr || current == nullptr || take == main) return;
+  const bool moveCurrent = Take::IsSelfOrAncestorOf(take, current);
+  if (moveCurrent) hook->SetCurrentTake(document_, main);
+  if (reference != nullptr && Take::IsSelfOrAncestorOf(take, reference)) reference = nullptr;  // never under itself
+  take->Detach();
+  if (mode == kTakeInsertBefore && reference != nullptr) {
+    take->InsertBefore(reference);
+  } else if (mode == kTakeInsertUnder && reference != nullptr) {
+    take->PrependUnder(reference);
+  } else if (reference == nullptr || reference == main) {
+    if (reference == nullptr && mode == kTakeInsertAfter) {
+      take->AppendUnder(main);
+    } else {
+      take->PrependUnder(main);
+    }
+  } else {
+    take->InsertAfter(reference);
+  }
+  if (take->ListHead() == nullptr) take->AppendUnder(main);  // a reference that placed it nowhere
+  take->SetDocument(document_);
+  if (moveCurrent) hook->SetCurrentTake(document_, current);
+}
+
+Int32 TakeData::GetTakeFlags() const {
+  TakeSystemHook* hook = FindTakeSystemHook(document_);
+  return hook != nullptr ? hook->TakeFlags() : 0;
+}
+
+Bool TakeData::TestTakeFlags(Int32 mask) const {
+  const Int32 flags = GetTakeFlags();
+  return (flags & 64) != 0 && (flags & mask) != 0;
+}
+
+PluginNode* TakeData::FindOverrideNode(PluginNode* take, BaseList2D* node) const {
+  if (take == nullptr || node == nullptr) return nullptr;
+  for (GeListNode* n = node->PluginNodeList().First(); n != nullptr; n = n->Next()) {
+    BaseList2D* owner = static_cast<BaseList2D*>(n)->DataContainer().GetLink(kOverrideTakeKey);
+    if (owner == nullptr) return nullptr;  // the walk stops at a node that names no take
+    if (owner == take) return static_cast<PluginNode*>(n);
+  }
+  return nullptr;
+}
+
+PluginNode* TakeData::FindOrAddOverride(PluginNode* take, BaseList2D* node, const ParameterId& id, const ValueVariant& value) {
+  if (document_ == nullptr || take == nullptr || node == nullptr) return nullptr;
+  const Int32 type = id.LevelAt(-1).dataType;
+  if (type == 1 || type == 8 || type == 11 || type == 12 || type == 14) return nullptr;
+  PluginNode* override = FindOverrideNode(take, node);
+  if (override == nullptr) {
+    override = PluginNode::Allocate(kOverrideType);
+    if (override == nullptr || !override->AttachNewData()) {
+      GeListNode* n = override;
+      FreeNode(n);
+      return nullptr;
+    }
+    override->DataContainer().SetLink(kOverrideTakeKey, take);
+    override->DataContainer().SetLink(kOverrideNodeKey, node);
+    node->PluginNodeList().Append(override);
+    LinkListData* list = OverrideList(take);
+    if (list != nullptr && list->FindObjectIndex(document_, override) < 0) list->InsertObject(override, 0);
+  }
+  ValueContainer* values = override->DataContainer().GetContainer(kOverrideValuesKey);
+  if (values == nullptr) values = override->DataContainer().AppendContainer(kOverrideValuesKey, ValueContainer());
+  if (values != nullptr) values->SetValueByParameterId(id, value);
+  return override;
+}
+
+void TakeData::DeleteOverride(PluginNode* take, BaseList2D* node, const ParameterId& id) {
+  PluginNode* override = FindOverrideNode(take, node);
+  if (document_ == nullptr || override == nullptr) return;
+  ValueContainer* values = override->DataContainer().GetContainer(kOverrideValuesKey);
+  if (values != nullptr) values->RemoveByParameterId(id);
+  if (values == nullptr || values->Count() == 0) {
+    GeListNode* n = override;
+    FreeNode(n);
+  }
+}
+
+namespace {
+void RegisterTakes() {
+  RegisterNodeData(kDataSceneHook, kTakeHookId, [](BaseList2D*, Int32) -> NodeData* { return NewObject<TakeSystemHook>(); });
+  RegisterNodeData(kDataPlugin, kTakeType, [](BaseList2D*, Int32) -> NodeData* { return NewObject<BaseTakeData>(); });
+  RegisterNodeData(kDataPlugin, kOverrideType, [](BaseList2D*, Int32) -> NodeData* { return NewObject<PlainNodeData>(); });
+  // An override group keeps its members in entry 1000.
+  RegisterNodeData(kDataObject, kOverrideGroupType, [](BaseList2D* owner, Int32) -> NodeData* {
+    if (owner != nullptr) owner->DataContainer().SetValue(1000, ValueVariant::OfType(kCustomLinkList));
+    return NewObject<PlainNodeData>();
+  });
+}
+const ModelRegistration kTakes(&RegisterTakes);
+}  // namespace
+
+}  // namespace scenelib

@@ -1,0 +1,176 @@
+// The take system (unit c4d_takesystemhook): a tree of takes hangs off the document's scene hook
+// 431000055, whose data is a TakeSystemHook. A take is a plug-in node of type 431000054 carrying a
+// BaseTakeData (its override folders and groups); a fresh document has one take, "Main". Overrides
+// live in a scene node's plug-in node list and are listed in their take's entry 20000.
+//
+// The main take keeps its data in its first data slot, a take added later also as attached data;
+// every take operation uses the attached data and, for a take without, its first slot, so the main
+// take answers like any other.
+#pragma once
+
+#include "c4d_pluginnode.h"
+
+namespace scenelib {
+
+class BaseDocument;
+class BaseTakeData;
+
+constexpr Int32 kTakeType = 431000054;
+constexpr Int32 kOverrideFolderType = 431000073;
+constexpr Int32 kOverrideGroupType = 431000075;
+constexpr Int32 kOverrideType = 431000051;
+constexpr Int32 kTakeOverridesKey = 20000;
+constexpr Int32 kTakeCameraKey = 10002;
+constexpr Int32 kTakeRenderDataKey = 10003;
+constexpr Int32 kTakeCounterKey = 1000;
+constexpr UInt32 kTakeFlagHasChildren = 64;
+// InsertTake modes.
+enum TakeInsertMode : Int32 { kTakeInsertAfter = 0, kTakeInsertBefore = 1, kTakeInsertUnder = 4 };
+
+// A growable list of links (the hook's camera and render data choices).
+class BaseLinkArray {
+ public:
+  BaseLinkArray() = default;
+  BaseLinkArray(const BaseLinkArray&) = delete;
+  BaseLinkArray& operator=(const BaseLinkArray&) = delete;
+  ~BaseLinkArray() { Free(); }
+  void Free();
+  Int32 Count() const { return links_.Count(); }
+  BaseList2D* At(Int32 index) const;
+  Int32 IndexOf(const BaseList2D* node) const;  // -1 when absent
+  Bool Append(BaseList2D* node);
+
+ private:
+  GeTempDynArray<BaseLink> links_;
+};
+
+class TakeSystemHook : public NodeData {
+ public:
+  TakeSystemHook() = default;
+  ~TakeSystemHook() override;
+  Int32 ChunkLevel() const override { return 3; }
+  // Makes the take list and, when it holds no take, the main take "Main".
+  Bool InitDefaults() override;
+  void FreeResources() override;
+  Bool WriteChunks(HyperFile* file) override;
+  Bool ReadData(HyperFile* file, Int32 id, Int32 level) override;
+  Bool CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) override;
+
+  RootPluginNode* TakeList() const { return takeList_; }
+  PluginNode* MainTake(BaseDocument* document) const;
+  PluginNode* CurrentTake(BaseDocument* document) const;
+  // Leaves the current take and enters the new one; nothing changes when either fails.
+  void SetCurrentTake(BaseDocument* document, PluginNode* take);
+  // A new take named `name` ("New Take" when empty, made unique among its siblings) as the first
+  // child of `parent` (which must stand in the take list) or the last child of the main take.
+  PluginNode* AddTake(BaseDocument* document, const Utf16String& name, PluginNode* parent);
+  // Never the main take or a take without parent; resets the take and everything below it.
+  void DeleteTake(BaseDocument* document, PluginNode* take);
+  static void MakeTakeNameUnique(PluginNode* take);
+  Int32 TakeFlags() const { return takeFlags_; }
+  BaseLinkArray& CameraChoices() { return cameraChoices_; }
+  BaseLinkArray& RenderDataChoices() { return renderDataChoices_; }
+
+ private:
+  RootPluginNode* takeList_ = nullptr;
+  Utf16String branchName_;
+  BaseLink currentTake_;
+  Int32 value1_ = 0;
+  Bool value2_ = false;
+  Int32 value3_ = 3;
+  Bool value4_ = false;
+  BaseLinkArray cameraChoices_;
+  BaseLinkArray renderDataChoices_;
+  Int32 takeFlags_ = 4095;
+  void* cache_ = nullptr;
+};
+
+class BaseTakeData : public NodeData {
+ public:
+  BaseTakeData();
+  ~BaseTakeData() override;
+  Int32 ChunkLevel() const override { return 2; }
+  // Entry 20000 of the take (an empty link list), the two lists' names and owners, and the seven
+  // override folders ("None" with the six others under it).
+  Bool InitDefaults() override;
+  Bool WriteChunks(HyperFile* file) override;
+  Bool ReadData(HyperFile* file, Int32 id, Int32 level) override;
+  Bool CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) override;
+  // 10004 (camera as an index) and 10005 (render data as an index).
+  Bool GetParameterValue(const ParameterId& id, ValueVariant* value) override;
+  Bool SetParameterValue(const ParameterId& id, const ValueVariant& value) override;
+
+  Bool IsMainTake() const { return isMainTake_; }
+  void SetMainTake(Bool main) { isMainTake_ = main; }
+  RootPluginNode* OverrideFolders() const { return folders_; }
+  RootPluginNode* OverrideGroups() const { return groups_; }
+  PluginNode* AddOverrideFolder(Int32 kind);
+  PluginNode* FindOrAddFolder(Int32 kind);
+  PluginNode* FindFolderOnly(Int32 kind) const;
+  GeListNode* AddOverrideGroup();
+  GeListNode* FirstOverrideGroup() const { return groups_ != nullptr ? groups_->First() : nullptr; }
+  BaseList2D* GetCamera() const;
+  BaseList2D* GetEffectiveCamera(PluginNode** from) const;
+  void SetCamera(BaseDocument* document, BaseList2D* camera);
+  BaseList2D* GetRenderData() const;
+  BaseList2D* GetEffectiveRenderData(PluginNode** from) const;
+  void SetRenderData(BaseDocument* document, BaseList2D* renderData);
+  // Clears the camera, deletes every override and group, then camera and render data to none.
+  void Reset();
+  Bool Enter(BaseDocument* document);
+  Bool Leave(BaseDocument* document);
+  // The override listed in 20000 whose scene node is the node.
+  PluginNode* FindOverride(BaseDocument* document, BaseList2D* node) const;
+
+ private:
+  PluginNode* Take() const;
+  Bool isMainTake_ = false;
+  RootPluginNode* folders_ = nullptr;
+  Utf16String foldersName_;
+  RootPluginNode* groups_ = nullptr;
+  Utf16String groupsName_;
+};
+
+// The document's take handle: the document pointer.
+class TakeData {
+ public:
+  Bool Bind(BaseDocument* document);
+  BaseDocument* GetDocument() const { return document_; }
+  PluginNode* GetMainTake() const;
+  PluginNode* GetCurrentTake() const;
+  Bool SetCurrentTake(PluginNode* take);  // null: the main take
+  PluginNode* AddTake(const Utf16String& name, PluginNode* parent);
+  void DeleteTake(PluginNode* take);
+  void InsertTake(PluginNode* take, PluginNode* reference, Int32 mode);
+  Int32 GetTakeFlags() const;
+  Bool TestTakeFlags(Int32 mask) const;
+  // The first override in the node's plug-in node list that belongs to the take.
+  PluginNode* FindOverrideNode(PluginNode* take, BaseList2D* node) const;
+  // The take's override of the node (made and listed when missing), holding the value under the
+  // parameter; null for parameters of kinds that cannot be overridden.
+  PluginNode* FindOrAddOverride(PluginNode* take, BaseList2D* node, const ParameterId& id, const ValueVariant& value);
+  // Removes the parameter from the take's override of the node; an override left empty goes.
+  void DeleteOverride(PluginNode* take, BaseList2D* node, const ParameterId& id);
+
+ private:
+  BaseDocument* document_ = nullptr;
+};
+
+// Take operations on a take node.
+namespace Take {
+BaseTakeData* Data(const GeListNode* take);
+Bool IsMain(const GeListNode* take);
+PluginNode* Parent(const GeListNode* take);
+Bool IsSelfOrAncestorOf(const GeListNode* take, const GeListNode* other);
+}  // namespace Take
+
+TakeSystemHook* FindTakeSystemHook(BaseDocument* document);
+// A take node: plug-in type 431000054 with one data slot of that type, initialised.
+PluginNode* AllocateTake();
+// The overrides' data: an override keeps its take (1), its scene node (2) and the overridden
+// values (3, by parameter id) in its container.
+constexpr Int32 kOverrideTakeKey = 1;
+constexpr Int32 kOverrideNodeKey = 2;
+constexpr Int32 kOverrideValuesKey = 3;
+
+}  // namespace scenelib
