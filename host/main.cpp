@@ -13,6 +13,7 @@
 
 #include "c4d.h"
 #include "c4d_basematerial.h"
+#include "c4d_scenefile.h"
 #include "kirvo_host.h"
 #include "kirvo_host_check.h"
 #include "kirvo_host_dialog.h"
@@ -32,6 +33,7 @@ enum ExitCode : int
   EXIT_CHECK_FAILED = 7,
   EXIT_ERROR_BOX = 8,
   EXIT_OUT_OF_MEMORY = 9,
+  EXIT_DUMP_FAILED = 10,
 };
 
 const char* kHelp =
@@ -98,6 +100,10 @@ const char* kHelp =
   "                   the dialogs are confirmed as for import, which options open takes too\n"
   "  check            check the active document's whole tree (see kirvo_host_check.h) with the\n"
   "                   joined separator \" :: \"; prints every fault\n"
+  "  dump FILE        print the readable tree of a scene file (.c4d): a document's nodes with their\n"
+  "                   names, containers, plug-in data and links resolved to the nodes they name;\n"
+  "                   any other scene file value by value. A malformed file gets one message naming\n"
+  "                   the offset and the limit. Only dump steps: no plug-in is loaded\n"
   "\n"
   "Exit codes:\n"
   "  0  success\n"
@@ -112,6 +118,7 @@ const char* kHelp =
   "  8  run, import, open: the step answered success, but the plug-in showed a warning or error box\n"
   "     during it (the File > Open route answers success for a file the plug-in refused)\n"
   "  9  the host program itself ran out of memory\n"
+  "  10 dump: the file could not be read or is malformed\n"
   "  The first failing step sets the exit code; later steps still run.\n";
 
 std::string ExeDir()
@@ -229,7 +236,7 @@ int Parse(int argc, char** argv, Options& o)
       } else {
         s.instances = value;
       }
-    } else if (a == "import" || a == "open") {
+    } else if (a == "import" || a == "open" || a == "dump") {
       const char* v = need("a file");
       if (!v) return EXIT_USAGE;
       Step s;
@@ -254,6 +261,25 @@ int Parse(int argc, char** argv, Options& o)
   }
   if (o.plugins.empty()) o.plugins = ExeDir() + "/../plugins";
   return -1;
+}
+
+// Prints the readable tree of a scene file; false (with one message) when it cannot be read.
+bool DumpFile(const std::string& path)
+{
+  scenefile::Document file;
+  scenefile::Error error;
+  if (!scenefile::LoadSceneFile(path, &file, &error, 0)) {
+    std::fprintf(stderr, "kirvo-host: %s: %s\n", path.c_str(), error.message.c_str());
+    return false;
+  }
+  scenefile::SceneDocumentTree tree;
+  const bool document = file.header.ident == scenefile::kIdentDocument;
+  if (document && !scenefile::DecodeSceneDocument(file, &tree, &error)) {
+    std::fprintf(stderr, "kirvo-host: %s: %s\n", path.c_str(), error.message.c_str());
+    return false;
+  }
+  std::fputs(scenefile::DumpSceneFile(file, document ? &tree : nullptr).c_str(), stdout);
+  return true;
 }
 
 std::string Hex(Int32 v)
@@ -417,6 +443,16 @@ int Main(int argc, char** argv)
   int rc = Parse(argc, argv, o);
   if (rc >= 0) return rc;
 
+  bool onlyDumps = !o.steps.empty();
+  for (const auto& s : o.steps) onlyDumps = onlyDumps && s.kind == "dump";
+  if (onlyDumps) {
+    int dumpCode = EXIT_OK;
+    for (const auto& s : o.steps) {
+      if (!DumpFile(s.file)) dumpCode = EXIT_DUMP_FAILED;
+    }
+    return dumpCode;
+  }
+
   kirvo::host::Reset();
   if (!o.world.empty()) {
     std::string error;
@@ -536,6 +572,8 @@ int Main(int argc, char** argv)
         Settle();
         std::printf("host: open answered %d%s%s\n", int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());
         if (exitCode == EXIT_OK) exitCode = StepExitCode(r.result == kirvo::host::OpenResult::Ok, prompts);
+      } else if (s.kind == "dump") {
+        if (!DumpFile(s.file) && exitCode == EXIT_OK) exitCode = EXIT_DUMP_FAILED;
       } else if (s.kind == "check") {
         const auto faults = kirvo::host::CheckDocument(GetActiveDocument());
         for (const auto& f : faults) std::printf("host: check fault: %s\n", f.c_str());

@@ -44,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ok && error.message.empty()) std::abort();
   if (ok && CountValues(document.values) > size) std::abort();  // every value takes at least one byte
   if (ok) DecodeAll(document.values);
+  // The document's structure and the readable tree; every refusal carries a message.
+  if (ok) {
+    scenefile::SceneDocumentTree tree;
+    scenefile::Error treeError;
+    const bool decoded = scenefile::DecodeSceneDocument(document, &tree, &treeError);
+    if (!decoded && treeError.message.empty()) std::abort();
+    if (scenefile::DumpSceneFile(document, decoded ? &tree : nullptr).empty()) std::abort();
+  }
 
   // The cursor: typed reads in a fixed pattern and skips, after the header.
   scenefile::Reader reader(data, size);

@@ -235,6 +235,8 @@ struct SceneValue {
   std::shared_ptr<Spline> spline;
   std::shared_ptr<BlendLayers> blendLayers;
   std::shared_ptr<ReflectanceLayers> reflectanceLayers;
+  std::string customText;                    // a custom type's readable form, from its decoder
+  std::shared_ptr<const void> customObject;  // a custom type's decoded object, from its decoder
 };
 
 struct SceneContainer {
@@ -281,5 +283,112 @@ KIRVO_SCENEFILE_API bool DecodeContainer(const Value& chunk, SceneContainer* con
 KIRVO_SCENEFILE_API bool DecodeParameterId(const Value& chunk, std::vector<ParameterIdLevel>* levels, Error* error);
 // Decodes the content of a custom value's chunk (id 0) for the known custom types.
 KIRVO_SCENEFILE_API bool DecodeCustomData(int32_t typeId, const Value& chunk, SceneValue* value, Error* error);
+
+// ---------------------------------------------------------------------------------------------
+// The document's structure (decoded from a parsed tree).
+//
+// A document is chunk 110059 holding its header chunk 110024, its node record and each non-empty
+// list as a chunk (materials 110308, objects 110107, layers 110134, render data 110106, view panels
+// 110123, scene hooks 110125) with a chunk 110100 inside, one chunk per node; then its preferences
+// 110015 and its settings chunk 110059. Every named node writes its sub-lists, record 110050, unique
+// ids 110068 and list-node chunk 110069, then chunks of its own; plug-in data stands in chunks
+// 110064 (type, slot index, name, the data's values). Links name their target by an identity that
+// the target's "agoal1" block carries.
+//
+// Extensions: a node kind adds decoders for its own chunks (RegisterNodeChunkDecoder, by the chunk
+// id its list writes it under and the chunk's id), a plug-in type for its data chunk
+// (RegisterPluginDataDecoder), a custom data type for its values (RegisterCustomValueDecoder, with
+// a text for the dump), and names for the dump (RegisterNodeKindName). Units of the reader register
+// at start-up with a SceneFileExtension record; nothing else changes.
+
+struct SceneNode;
+struct SceneList {
+  int32_t chunkId = 0;            // the chunk that holds the list (110308, 110131, 110063, ...)
+  uint64_t offset = 0;
+  std::vector<SceneNode> nodes;
+};
+
+// One chunk 110064: the data of a plug-in (or scene hook) type.
+struct PluginData {
+  uint64_t offset = 0;
+  int32_t level = 0;
+  int32_t type = 0;
+  int32_t index = 0;              // the slot; 0 for data attached to the node
+  std::u16string name;
+  std::vector<SceneList> lists;   // the node lists the data keeps
+  std::vector<std::pair<std::string, std::string>> fields;  // what its decoder read, in order
+  std::vector<uint64_t> links;    // identities of the links it holds
+  const Value* chunk = nullptr;   // the chunk as parsed (values from `first` on are the data's)
+  size_t first = 3;
+};
+
+struct SceneNode {
+  int32_t chunkId = 0;            // the id its list wrote it under (its kind)
+  uint64_t offset = 0;
+  bool named = false;             // carries a record 110050
+  uint32_t flags = 0;
+  SceneContainer data;
+  std::u16string name;
+  uint64_t goal = 0;              // identity links use for this node (0: none points here)
+  uint64_t link = 0;              // the embedded link's target identity
+  std::vector<uint8_t> guid;
+  SceneContainer userData;
+  std::vector<std::pair<std::vector<ParameterIdLevel>, SceneValue>> states;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> uniqueIds;
+  uint32_t bits[4] = {0, 0, 0, 0};
+  std::vector<SceneList> lists;   // sub-lists, and children (chunk id 110100)
+  std::vector<PluginData> pluginData;
+  std::vector<std::pair<std::string, std::string>> fields;  // its own chunks, as decoded
+  std::vector<uint64_t> links;    // identities of links in its own chunks
+  std::vector<const Value*> unknown;  // own chunks no decoder took
+};
+
+struct SceneDocumentTree {
+  Header header;
+  int32_t version = 0;            // from the header chunk 110024
+  size_t previewBytes = 0;
+  SceneNode document;             // the document node (chunk 110059), its lists in `lists`
+  std::vector<std::pair<uint64_t, const SceneNode*>> goals;  // identity -> node, sorted
+  const SceneNode* Target(uint64_t identity) const;          // null when no node has it
+};
+
+// Decodes the structure of a parsed document file; false with one error naming the offset.
+KIRVO_SCENEFILE_API bool DecodeSceneDocument(const Document& file, SceneDocumentTree* tree, Error* error);
+// The readable tree of any scene file: a document's structure, or the values of another file.
+KIRVO_SCENEFILE_API std::string DumpSceneFile(const Document& file, const SceneDocumentTree* tree);
+// A value as text ("Int32 5", "vector (1, 0, 0)", "link -> #2", a custom type's own text).
+KIRVO_SCENEFILE_API std::string FormatValue(const SceneValue& value);
+
+// A decoder of a node's own chunk; false (with the error set) refuses the file.
+using NodeChunkDecoder = bool (*)(const Value& chunk, SceneNode* node, Error* error);
+// A decoder of a plug-in type's data, from data->chunk->children[data->first] on.
+using PluginDataDecoder = bool (*)(PluginData* data, Error* error);
+// A decoder of a custom type's value chunk (id 0, the type's level) into the value.
+using CustomValueDecoder = bool (*)(const Value& chunk, SceneValue* value, Error* error);
+
+KIRVO_SCENEFILE_API void RegisterNodeChunkDecoder(int32_t nodeChunkId, int32_t chunkId, NodeChunkDecoder decoder);
+KIRVO_SCENEFILE_API void RegisterPluginDataDecoder(int32_t pluginType, PluginDataDecoder decoder);
+KIRVO_SCENEFILE_API void RegisterCustomValueDecoder(int32_t typeId, CustomValueDecoder decoder);
+// Names for the dump: of a node kind (by its list chunk id) or of a plug-in type.
+KIRVO_SCENEFILE_API void RegisterNodeKindName(int32_t id, const char* name);
+KIRVO_SCENEFILE_API const char* NodeKindName(int32_t id);  // null when none is registered
+
+// A unit's registration function, run once before the first decode.
+class KIRVO_SCENEFILE_API SceneFileExtension {
+ public:
+  explicit SceneFileExtension(void (*registerUnit)());
+  SceneFileExtension(const SceneFileExtension&) = delete;
+  SceneFileExtension& operator=(const SceneFileExtension&) = delete;
+  static void RunAll();
+
+ private:
+  void (*registerUnit_)();
+  const SceneFileExtension* next_;
+};
+
+// Helpers for decoders: a node list inside a chunk (its chunk 110100 with one chunk per node).
+KIRVO_SCENEFILE_API bool DecodeNodeList(const Value& holder, SceneList* list, Error* error);
+// A link's "alias2" block: its target identity.
+KIRVO_SCENEFILE_API uint64_t LinkIdentity(const std::vector<uint8_t>& block);
 
 }  // namespace scenefile

@@ -12,6 +12,7 @@
 #include "c4d_basesettings.h"
 #include "c4d_layerobject.h"
 #include "c4d_renderdata.h"
+#include "HostRun.h"
 #include "test_shape.h"
 
 using namespace scenelib;
@@ -625,7 +626,13 @@ TEST(Document, DamagedFilesAreRefusedWithACodeAndNothingLeftBehind) {
     scenefile::Error e;
     if (!scenefile::ParseSceneFile(bytes.data(), bytes.size(), &parsed, &e)) {
       EXPECT_FALSE(e.message.empty()) << what;
+      return;
     }
+    scenefile::SceneDocumentTree tree;
+    if (!scenefile::DecodeSceneDocument(parsed, &tree, &e)) {
+      EXPECT_FALSE(e.message.empty()) << what;
+    }
+    EXPECT_FALSE(scenefile::DumpSceneFile(parsed, e.failed() ? nullptr : &tree).empty()) << what;
   };
   for (size_t n = 0; n < good.size(); n += 1 + n / 64) check(Bytes(good.begin(), good.begin() + static_cast<long>(n)), "cut " + std::to_string(n));
   for (int i = 0; i < 400; ++i) {
@@ -653,4 +660,79 @@ TEST(Document, MergeMovesRenderDataAndLayers) {
   EXPECT_FALSE(MergeDocumentFile(target, testutil::Path(dir.File("none.c4d")), 3));
   EXPECT_EQ(target->RenderDataList()->Count(), 2);
   BaseDocument::Destroy(target);
+}
+
+// --- the host's reader of the document's structure -----------------------------------------------------------
+
+TEST(HostDocumentReader, ListsLinksAndTheDump) {
+  testutil::TempDir dir;
+  BaseDocument* doc = BaseDocument::Allocate();
+  PluginNode* take = doc->TakeAccess()->AddTake(S("Variant"), nullptr);
+  take->DataContainer().SetLink(kTakeRenderDataKey, doc->FirstRenderData());
+  doc->InsertLayer(AllocateLayerObject(), nullptr, nullptr);
+  const Bytes bytes = Save(doc, dir);
+  BaseDocument::Destroy(doc);
+  const scenefile::Document file = Parse(bytes);
+  scenefile::SceneDocumentTree tree;
+  scenefile::Error error;
+  ASSERT_TRUE(scenefile::DecodeSceneDocument(file, &tree, &error)) << error.message;
+  EXPECT_EQ(tree.version, 21100);
+  std::string lists;
+  for (const scenefile::SceneList& l : tree.document.lists) lists += std::to_string(l.chunkId) + ":" + std::to_string(l.nodes.size()) + " ";
+  EXPECT_EQ(lists, "110134:1 110106:1 110123:1 110125:2 ");
+  // The take system's current take and the take's render data link resolve to their nodes.
+  const scenefile::SceneNode& takeHook = tree.document.lists[3].nodes[1];
+  ASSERT_EQ(takeHook.pluginData.size(), 1u);
+  const scenefile::PluginData& takes = takeHook.pluginData[0];
+  ASSERT_EQ(takes.links.size(), 1u);
+  const scenefile::SceneNode* current = tree.Target(takes.links[0]);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(testutil::Utf8(current->name), "Main");
+  const scenefile::SceneNode& variant = current->lists[0].nodes[0];
+  EXPECT_EQ(testutil::Utf8(variant.name), "Variant");
+  const scenefile::SceneValue* renderLink = variant.data.Find(kTakeRenderDataKey);
+  ASSERT_NE(renderLink, nullptr);
+  EXPECT_EQ(tree.Target(scenefile::LinkIdentity(renderLink->bytes)), &tree.document.lists[1].nodes[0]);
+  const std::string dump = scenefile::DumpSceneFile(file, &tree);
+  for (const char* line : {"document version 21100", "take system", "take \"Main\"", "take \"Variant\"",
+                           "-> take \"Main\"", "-> render data \"\"", "layer \"\"",
+                           "timeline settings", "preferences: frames per second 30"}) {
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump.substr(0, 3000);
+  }
+  // A document chunk that is not the only value, a node list holding a value, a duplicated goal.
+  const Bytes twoRoots = testutil::WriteScene([](HyperFile& h) {
+    h.WriteChunkStart(110059, 0);
+    h.WriteChunkEnd();
+    h.WriteInt32(1);
+  });
+  scenefile::SceneDocumentTree none;
+  EXPECT_FALSE(scenefile::DecodeSceneDocument(Parse(twoRoots), &none, &error));
+  EXPECT_EQ(error.message, "offset 13: a document is one chunk 110059; the file holds 2 top-level values");
+  error = scenefile::Error();
+  const Bytes badList = testutil::WriteScene([](HyperFile& h) {
+    h.WriteChunkStart(110059, 0);
+    h.WriteChunkStart(110308, 0);
+    h.WriteInt32(7);
+    h.WriteChunkEnd();
+    h.WriteChunkEnd();
+  });
+  EXPECT_FALSE(scenefile::DecodeSceneDocument(Parse(badList), &none, &error));
+  EXPECT_EQ(error.message, "offset 31: list chunk 110308 holds a Int32 where a node chunk belongs");
+}
+
+TEST(HostDocumentReader, HostProgramDumpsASavedDocument) {
+  testutil::TempDir dir;
+  BaseDocument* doc = BaseDocument::Allocate();
+  const Bytes bytes = Save(doc, dir);
+  BaseDocument::Destroy(doc);
+  const HostRun run = RunHost("dump '" + dir.File("doc.c4d") + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.Text();
+  EXPECT_TRUE(run.HasPrefix("scene file: ident 0x43344436, version 21000, 64-bit floats"));
+  EXPECT_TRUE(run.Has("  document version 21100"));
+  EXPECT_TRUE(run.HasPrefix("      take system \"\" [chunk 110065"));
+  testutil::WriteFile(dir.File("cut.c4d"), Bytes(bytes.begin(), bytes.begin() + 200));
+  const HostRun cut = RunHost("dump '" + dir.File("cut.c4d") + "'");
+  EXPECT_EQ(cut.exitCode, 10);
+  ASSERT_EQ(cut.lines.size(), 1u) << cut.Text();
+  EXPECT_EQ(cut.lines[0].find("kirvo-host: " + dir.File("cut.c4d") + ": offset "), 0u) << cut.lines[0];
 }

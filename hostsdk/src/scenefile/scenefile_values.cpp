@@ -57,6 +57,7 @@ bool ValueCursor::TakeInt32(int32_t* out, const char* what) {
 }
 
 bool DecodeContainerImpl(const Value& chunk, SceneContainer* container, Error* error);
+CustomValueDecoder FindCustomValueDecoder(int32_t typeId);  // scenefile_document.cpp
 bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value, Error* error);
 
 bool ValueCursor::TakeValue(SceneValue* value) {
@@ -284,7 +285,11 @@ bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value,
       value->preview = std::move(p);
       return true;
     }
-    default: return DecodeMaterialCustomData(typeId, chunk, value, error);  // others kept as read in customContent
+    default: {
+      const CustomValueDecoder decoder = FindCustomValueDecoder(typeId);
+      if (decoder != nullptr) return decoder(chunk, value, error);
+      return DecodeMaterialCustomData(typeId, chunk, value, error);  // others kept as read in customContent
+    }
   }
 }
 
