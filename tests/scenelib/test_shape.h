@@ -10,32 +10,13 @@
 
 #include "c4d_hyperfile.h"
 #include "c4d_scenefile.h"
+#include "scenefile_text.h"
 #include "test_util.h"
 
 namespace testutil {
 
-inline std::string Number(double d) {
-  char t[40];
-  std::snprintf(t, sizeof t, "%.17g", d);
-  return t;
-}
-
-inline std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+using scenefile::Number;
+using scenefile::Utf8;
 
 inline std::string Shape(const std::vector<scenefile::Value>& values) {
   std::string out;

@@ -26,12 +26,9 @@ Bool BaseSceneHook::IsOfType(Int32 id) const {
 
 Bool BaseSceneHook::WriteChunks(HyperFile* file) {
   if (!BaseList2D::WriteChunks(file)) return false;
-  if (NodeData* data = AttachedData()) {
-    return file->WriteChunkStart(kChunkPluginData, data->ChunkLevel()) && file->WriteInt32(HookId()) &&
-           file->WriteInt32(0) && file->WriteString(NodeName()) && data->WriteChunks(file) && file->WriteChunkEnd();
-  }
-  return file->WriteChunkStart(kChunkPluginData, RawLevel()) && file->WriteInt32(HookId()) && file->WriteInt32(0) &&
-         file->WriteString(NodeName()) && file->WriteBlock(RawData(), RawSize(), true) && file->WriteChunkEnd();
+  NodeData* data = AttachedData();
+  return WritePluginDataChunk(file, data != nullptr ? data->ChunkLevel() : RawLevel(), HookId(), 0, NodeName(), data,
+                              RawData(), RawSize());
 }
 
 Bool BaseSceneHook::ReadChunk(HyperFile* file, Int32 id, Int32 level) {

@@ -280,6 +280,26 @@ Bool GeListNode::CopyIntoWithLinks(GeListNode* destination, Int32 flags, AliasTr
   return true;
 }
 
+Bool GeListNode::CopyWithChildren(GeListNode* copy, Int32 flags, AliasTranslation* translation) {
+  if (copy == nullptr) return false;
+  AliasTranslation temporary;
+  AliasTranslation* t = translation;
+  if (t == nullptr && (flags & kCopyExact) == 0) {
+    if (!AliasTranslation::Create(&temporary)) return false;
+    t = &temporary;
+  }
+  if (!CopyInto(copy, flags, t)) return false;
+  if ((flags & kCopyNoChildren) == 0) {
+    for (GeListNode* c = FirstChild(); c != nullptr; c = c->Next()) {
+      GeListNode* child = c->Duplicate(flags, t);
+      if (child == nullptr) return false;
+      child->AppendUnder(copy);
+    }
+  }
+  if (t == &temporary) temporary.Resolve(true);
+  return true;
+}
+
 Bool GeListNode::GetParameterById(Int32 id, ValueVariant* value) {
   return GetParameterValue(ParameterId(ParameterIdLevel(id, 0, 0)), value);
 }

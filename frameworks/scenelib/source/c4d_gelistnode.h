@@ -122,6 +122,10 @@ class GeListNode : public PrivateChunk {
   // CopyInto with link re-binding: without a translation (and without kCopyExact) a temporary one
   // is made, used and resolved so that links into the copied part follow the copies.
   Bool CopyIntoWithLinks(GeListNode* destination, Int32 flags, AliasTranslation* translation);
+  // The copy of Duplicate for nodes whose children are copied with them: CopyInto, then (unless
+  // kCopyNoChildren) every child duplicated under the copy, with one translation for all so that
+  // links between them follow the copies. False when a copy fails (the caller deletes `copy`).
+  Bool CopyWithChildren(GeListNode* copy, Int32 flags, AliasTranslation* translation);
   Bool GetParameterById(Int32 id, ValueVariant* value);
   Bool SetParameterById(Int32 id, const ValueVariant& value);
 

@@ -119,33 +119,34 @@ Bool PluginNode::AttachNewData() {
   return true;
 }
 
+Bool WritePluginDataChunk(HyperFile* file, Int32 level, Int32 type, Int32 index, const Utf16String& name,
+                          NodeData* data, const UInt8* raw, Int64 rawSize) {
+  if (file == nullptr || !file->WriteChunkStart(kChunkPluginData, level) || !file->WriteInt32(type) ||
+      !file->WriteInt32(index) || !file->WriteString(name)) {
+    return false;
+  }
+  const bool body = data != nullptr ? data->WriteChunks(file) : file->WriteBlock(raw, rawSize, true);
+  return body && file->WriteChunkEnd();
+}
+
 Bool PluginNode::WriteChunks(HyperFile* file) {
   if (!BaseList2D::WriteChunks(file)) return false;
   if (NodeData* data = AttachedData()) {
-    return file->WriteChunkStart(kChunkPluginData, data->ChunkLevel()) && file->WriteInt32(PluginType()) &&
-           file->WriteInt32(0) && file->WriteString(NodeName()) && data->WriteChunks(file) && file->WriteChunkEnd();
+    return WritePluginDataChunk(file, data->ChunkLevel(), PluginType(), 0, NodeName(), data, nullptr, 0);
   }
   if (entryCount_ > 0) {
     const Utf16String empty;
     for (Int32 i = 0; i < entryCount_; ++i) {
       const PluginNodeEntry& e = entries_[i];
       if (e.data != nullptr) {
-        if (!file->WriteChunkStart(kChunkPluginData, e.data->ChunkLevel()) || !file->WriteInt32(e.pluginType) ||
-            !file->WriteInt32(i) || !file->WriteString(empty) || !e.data->WriteChunks(file) || !file->WriteChunkEnd()) {
-          return false;
-        }
+        if (!WritePluginDataChunk(file, e.data->ChunkLevel(), e.pluginType, i, empty, e.data, nullptr, 0)) return false;
       } else if (e.rawData != nullptr && e.rawSize >= 1) {
-        if (!file->WriteChunkStart(kChunkPluginData, e.rawLevel) || !file->WriteInt32(e.pluginType) ||
-            !file->WriteInt32(i) || !file->WriteString(empty) || !file->WriteBlock(e.rawData, e.rawSize, true) ||
-            !file->WriteChunkEnd()) {
-          return false;
-        }
+        if (!WritePluginDataChunk(file, e.rawLevel, e.pluginType, i, empty, nullptr, e.rawData, e.rawSize)) return false;
       }
     }
     return true;
   }
-  return file->WriteChunkStart(kChunkPluginData, RawLevel()) && file->WriteInt32(PluginType()) && file->WriteInt32(0) &&
-         file->WriteString(NodeName()) && file->WriteBlock(RawData(), RawSize(), true) && file->WriteChunkEnd();
+  return WritePluginDataChunk(file, RawLevel(), PluginType(), 0, NodeName(), nullptr, RawData(), RawSize());
 }
 
 Bool PluginNode::ReadChunk(HyperFile* file, Int32 id, Int32 level) {
@@ -245,28 +246,7 @@ Bool PluginNode::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslati
 
 GeListNode* PluginNode::Duplicate(Int32 flags, AliasTranslation* translation) {
   PluginNode* copy = Allocate(PluginType());
-  if (copy == nullptr) return nullptr;
-  // One translation for the node and its children, so that links between them follow the copies.
-  AliasTranslation temporary;
-  AliasTranslation* t = translation;
-  bool ok = true;
-  if (t == nullptr && (flags & kCopyExact) == 0) {
-    ok = AliasTranslation::Create(&temporary);
-    t = &temporary;
-  }
-  ok = ok && CopyInto(copy, flags, t);
-  if (ok && (flags & kCopyNoChildren) == 0) {
-    for (GeListNode* c = FirstChild(); c != nullptr && ok; c = c->Next()) {
-      GeListNode* child = c->Duplicate(flags, t);
-      ok = child != nullptr;
-      if (ok) child->AppendUnder(copy);
-    }
-  }
-  if (!ok) {
-    DeleteObject(copy);
-    return nullptr;
-  }
-  if (t == &temporary) temporary.Resolve(true);
+  if (copy != nullptr && !CopyWithChildren(copy, flags, translation)) DeleteObject(copy);
   return copy;
 }
 

@@ -69,6 +69,11 @@ class PluginNode : public BaseList2D {
 // New, uninitialised data of the plug-in type; `known` false (and null) for a type without data.
 NodeData* CreatePluginNodeData(BaseList2D* owner, Int32 pluginType, Bool* known);
 
+// A chunk 110064 at the level: type, slot index, name, then the data's chunks, or else the raw
+// bytes of a data chunk kept as they were read.
+Bool WritePluginDataChunk(HyperFile* file, Int32 level, Int32 type, Int32 index, const Utf16String& name,
+                          NodeData* data, const UInt8* raw, Int64 rawSize);
+
 // Deletes a node after its data's FreeResources (through its destructor); nothing for null.
 void FreeNode(GeListNode*& node);
 // Deletes data after its FreeResources; nothing for null.

@@ -403,27 +403,7 @@ Bool RenderData::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslati
 
 GeListNode* RenderData::Duplicate(Int32 flags, AliasTranslation* translation) {
   RenderData* copy = AllocateRenderData();
-  if (copy == nullptr) return nullptr;
-  AliasTranslation temporary;
-  AliasTranslation* t = translation;
-  bool ok = true;
-  if (t == nullptr && (flags & kCopyExact) == 0) {
-    ok = AliasTranslation::Create(&temporary);
-    t = &temporary;
-  }
-  ok = ok && CopyInto(copy, flags, t);
-  if (ok && (flags & kCopyNoChildren) == 0) {
-    for (GeListNode* c = FirstChild(); c != nullptr && ok; c = c->Next()) {
-      GeListNode* child = c->Duplicate(flags, t);
-      ok = child != nullptr;
-      if (ok) child->AppendUnder(copy);
-    }
-  }
-  if (!ok) {
-    DeleteObject(copy);
-    return nullptr;
-  }
-  if (t == &temporary) temporary.Resolve(true);
+  if (copy != nullptr && !CopyWithChildren(copy, flags, translation)) DeleteObject(copy);
   return copy;
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "c4d_scenefile.h"
+#include "scenefile_text.h"
 
 namespace scenefile {
 
@@ -46,16 +47,6 @@ T Get(const std::vector<std::pair<K, T>>& table, const K& key) {
     if (e.first == key) return e.second;
   }
   return T();
-}
-
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-  char text[400];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(text, sizeof text, fmt, args);
-  va_end(args);
-  return text;
 }
 
 bool Refuse(Error* error, uint64_t offset, const std::string& text) {
@@ -107,6 +98,17 @@ uint64_t BlockIdentity(const std::vector<uint8_t>& block, const char* tag) {
   return v;
 }
 
+// The goal flag and, when it is set, the "agoal1" block with the node's identity.
+bool TakeGoal(ValueCursor& c, SceneNode* node) {
+  const Value* linked = c.Take(kUInt8, "the goal flag");
+  if (linked == nullptr) return false;
+  if (linked->integer == 0) return true;
+  const Value* goal = c.Take(kMemory, "the goal block");
+  if (goal == nullptr) return false;
+  node->goal = BlockIdentity(goal->bytes, "agoal1");
+  return true;
+}
+
 // The record 110050 by its level (the layout every named node writes).
 bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
   ValueCursor c(chunk.children, chunk.endOffset, error);
@@ -117,13 +119,7 @@ bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
   node->flags = static_cast<uint32_t>(flags);
   const Value* container = c.Take(kChunkStart, "the data container");
   if (container == nullptr || !DecodeContainer(*container, &node->data, error)) return false;
-  const Value* linked = c.Take(kUInt8, "the goal flag");
-  if (linked == nullptr) return false;
-  if (linked->integer != 0) {
-    const Value* goal = c.Take(kMemory, "the goal block");
-    if (goal == nullptr) return false;
-    node->goal = BlockIdentity(goal->bytes, "agoal1");
-  }
+  if (!TakeGoal(c, node)) return false;
   const Value* name = c.Take(kString, "the node name");
   if (name == nullptr) return false;
   node->name = name->text;
@@ -227,16 +223,7 @@ bool DecodeListNode(const Value& chunk, SceneNode* node, Error* error) {
     if (!c.TakeInt32(&word, "a bit word")) return false;
     if (i < 4) node->bits[i] = static_cast<uint32_t>(word);
   }
-  if (chunk.level >= 2) {
-    const Value* linked = c.Take(kUInt8, "the goal flag");
-    if (linked == nullptr) return false;
-    if (linked->integer != 0) {
-      const Value* goal = c.Take(kMemory, "the goal block");
-      if (goal == nullptr) return false;
-      node->goal = BlockIdentity(goal->bytes, "agoal1");
-    }
-  }
-  return true;
+  return chunk.level < 2 || TakeGoal(c, node);
 }
 
 bool DecodePluginData(const Value& chunk, SceneNode* node, Error* error) {

@@ -6,42 +6,12 @@
 #include <new>
 
 #include "c4d_scenefile.h"
+#include "scenefile_text.h"
 #include "c4d_scenefile_material.h"
 
 namespace scenefile {
 
 namespace {
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-  char text[300];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(text, sizeof text, fmt, args);
-  va_end(args);
-  return text;
-}
-
-std::string Number(double d) { return Format("%.17g", d); }
-
-std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x20) {
-      out += Format("\\x%02X", static_cast<unsigned>(c));
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string KindName(int32_t id) {
   const char* name = NodeKindName(id);
   return name != nullptr ? std::string(name) : "chunk " + std::to_string(id);

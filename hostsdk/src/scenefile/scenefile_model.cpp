@@ -6,39 +6,11 @@
 #include <cstdio>
 
 #include "c4d_scenefile.h"
+#include "scenefile_text.h"
 
 namespace scenefile {
 
 namespace {
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-  char text[300];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(text, sizeof text, fmt, args);
-  va_end(args);
-  return text;
-}
-
-std::string Number(double d) { return Format("%.17g", d); }
-
-std::string Text(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // Reads the values of a chunk in order, as fields named by `names` ("" to drop a value).
 struct FieldReader {
   FieldReader(const std::vector<Value>& values, size_t first, uint64_t end, Error* error)
@@ -82,7 +54,7 @@ std::string Shown(const Value& v) {
     case kTime: return Number(v.numbers[0]) + "/" + Number(v.numbers[1]);
     case kVector: return "(" + Number(v.numbers[0]) + ", " + Number(v.numbers[1]) + ", " + Number(v.numbers[2]) + ")";
     case kString:
-    case kFilePath: return "\"" + Text(v.text) + "\"";
+    case kFilePath: return "\"" + Utf8(v.text) + "\"";
     case kMemory:
     case kLargeMemory:
     case kImage: return std::to_string(v.bytes.size()) + " bytes";
