@@ -64,10 +64,19 @@ const char* kHelp =
   "                   every run starts with no world containers. A malformed FILE is refused\n"
   "                   (exit code 1) and left as it is.\n"
   "  --quiet          do not echo console lines (they are still captured)\n"
+  "  --update-url URL base address of the update server that the updater command (1028635) asks\n"
+  "                   for its version file (URL/files/updates/...); https only. Default: none, so\n"
+  "                   the check makes no request and reports that it failed\n"
+  "  --update-ca FILE PEM file of the certificate authorities that the update server's\n"
+  "                   certificate must chain to (default: the system's)\n"
+  "  --update-timeout MS\n"
+  "                   connection and transfer time-out of the update check in milliseconds\n"
   "  --help           this text\n"
   "\n"
   "Steps:\n"
-  "  run ID           run the command plug-in ID on the active document\n"
+  "  run ID           run the command plug-in ID on the active document; a --dialog FILE after it\n"
+  "                   drives the first modal dialog that the command opens (queue an --answer that\n"
+  "                   opens it), e.g. the update dialog: \"21507 click\" (download), \"21506 click\"\n"
   "  message ID       send plug-in message ID (no data) to every plug-in\n"
   "  menu             print the host menu M_EDITOR\n"
   "  tree             print the document tree now\n"
@@ -151,6 +160,9 @@ struct Options
   std::string home;
   std::string world;
   bool quiet = false;
+  std::string updateAddress;
+  std::string updateCa;
+  Int32 updateTimeout = 0;
   std::vector<Step> steps;
 };
 
@@ -208,6 +220,20 @@ int Parse(int argc, char** argv, Options& o)
       o.world = v;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--update-url" || a == "--update-ca") {
+      const char* v = need(a == "--update-url" ? "an address" : "a file");
+      if (!v) return EXIT_USAGE;
+      (a == "--update-url" ? o.updateAddress : o.updateCa) = v;
+    } else if (a == "--update-timeout") {
+      const char* v = need("milliseconds");
+      if (!v || !ParseInt(v, &o.updateTimeout) || o.updateTimeout <= 0) {
+        std::fprintf(stderr, "kirvo-host: --update-timeout needs a positive number of milliseconds\n");
+        return EXIT_USAGE;
+      }
+    } else if (a == "--dialog" && !o.steps.empty() && o.steps.back().kind == "run") {
+      const char* v = need("a file");
+      if (!v) return EXIT_USAGE;
+      o.steps.back().dialogScript = v;
     } else if (a == "--mode" || a == "--set" || a == "--instances" || a == "--dialog") {
       const char* v = need("a value");
       if (!v) return EXIT_USAGE;
@@ -342,8 +368,12 @@ int StepExitCode(bool ok, std::size_t from)
 }
 
 std::size_t g_promptsShown = 0;
+std::size_t g_addressesShown = 0;
 void PrintNewPrompts()
 {
+  const auto addresses = kirvo::host::GetOpenedWebAddresses();
+  for (; g_addressesShown < addresses.size(); ++g_addressesShown)
+    std::printf("host: opened web address %s\n", addresses[g_addressesShown].c_str());
   auto log = kirvo::host::GetPromptLog();
   for (; g_promptsShown < log.size(); ++g_promptsShown) {
     const auto& p = log[g_promptsShown];
@@ -374,6 +404,8 @@ struct DialogAction
   std::string origin;
 };
 
+bool ReadDialogScript(const std::string& path, std::vector<DialogAction>* out);
+
 // The step's options as actions on the options dialog: the run mode, the settings, the script.
 // False (with a message) when the script file cannot be read.
 bool DialogActions(const Step& s, std::vector<DialogAction>* out)
@@ -384,10 +416,17 @@ bool DialogActions(const Step& s, std::vector<DialogAction>* out)
   }
   for (const auto& kv : s.settings)
     out->push_back({std::to_string(kv.first) + " set " + kv.second, "--set " + std::to_string(kv.first) + "=" + kv.second});
-  if (s.dialogScript.empty()) return true;
-  std::FILE* f = std::fopen(s.dialogScript.c_str(), "rb");
+  return ReadDialogScript(s.dialogScript, out);
+}
+
+// The lines of a dialog script file (none for an empty name); false (with a message) when it
+// cannot be read.
+bool ReadDialogScript(const std::string& path, std::vector<DialogAction>* out)
+{
+  if (path.empty()) return true;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    std::fprintf(stderr, "kirvo-host: --dialog: cannot read %s\n", s.dialogScript.c_str());
+    std::fprintf(stderr, "kirvo-host: --dialog: cannot read %s\n", path.c_str());
     return false;
   }
   std::string line;
@@ -396,7 +435,7 @@ bool DialogActions(const Step& s, std::vector<DialogAction>* out)
     if (c == EOF || c == '\n') {
       ++no;
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (c != EOF || !line.empty()) out->push_back({line, s.dialogScript + ":" + std::to_string(no)});
+      if (c != EOF || !line.empty()) out->push_back({line, path + ":" + std::to_string(no)});
       line.clear();
       if (c == EOF) break;
     } else {
@@ -407,19 +446,20 @@ bool DialogActions(const Step& s, std::vector<DialogAction>* out)
   return true;
 }
 
-// Drives the first modal dialog of the step (the options dialog) with the actions; a refused action
-// is reported and cancels the dialog, as Esc would.
-void DriveOptionsDialog(std::vector<DialogAction> actions)
+// Drives the first modal dialog of the step that has the marker gadget (the options dialog has its
+// run-mode group 11303; 0: any dialog) with the actions; a refused action is reported and cancels
+// the dialog, as Esc would.
+void DriveOptionsDialog(std::vector<DialogAction> actions, const char* what = "options dialog", Int32 marker = 11303)
 {
   auto done = std::make_shared<bool>(false);
-  kirvo::host::SetDialogDriver([actions, done](GeDialog& dialog) {
-    if (*done) return;
+  kirvo::host::SetDialogDriver([actions, done, what, marker](GeDialog& dialog) {
+    if (*done || (marker != 0 && !kirvo::host::FindDialogGadget(dialog, marker, nullptr))) return;
     *done = true;
     for (const DialogAction& a : actions) {
       std::string error;
       if (kirvo::host::RunDialogScript(dialog, {a.line}, &error)) continue;
       const std::size_t colon = error.find(": ");
-      std::fprintf(stderr, "kirvo-host: options dialog: %s: %s\n", a.origin.c_str(),
+      std::fprintf(stderr, "kirvo-host: %s: %s: %s\n", what, a.origin.c_str(),
                    colon == std::string::npos ? error.c_str() : error.c_str() + colon + 2);
       if (kirvo::host::IsDialogOpen(dialog)) dialog.Command(IDC_CANCEL, BaseContainer());
       return;
@@ -462,6 +502,15 @@ int Main(int argc, char** argv)
     }
   }
   if (!o.home.empty()) kirvo::host::SetHomeFolder(o.home);
+  // The updater asks no server unless one is named here.
+  BaseContainer updater;
+  updater.SetString(1000, String(o.updateAddress));
+  if (!o.updateCa.empty()) updater.SetString(1001, String(o.updateCa));
+  if (o.updateTimeout > 0) {
+    updater.SetInt32(1002, o.updateTimeout);
+    updater.SetInt32(1003, o.updateTimeout);
+  }
+  SetWorldPluginData(1028635, updater, true);
   if (!o.quiet) kirvo::host::SetConsoleEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   for (const auto& a : o.answers) kirvo::host::PushAnswer(a);
 
@@ -506,8 +555,15 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
           continue;
         }
+        std::vector<DialogAction> actions;
+        if (!ReadDialogScript(s.dialogScript, &actions)) {
+          if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
+          continue;
+        }
+        if (!actions.empty()) DriveOptionsDialog(actions, "dialog", 0);
         const std::size_t prompts = kirvo::host::GetPromptLog().size();
         Bool ok = kirvo::host::RunCommand(s.id);
+        kirvo::host::SetDialogDriver(nullptr);
         Settle();
         std::printf("host: command %d answered %s\n", s.id, ok ? "true" : "false");
         if (exitCode == EXIT_OK) exitCode = StepExitCode(ok, prompts);

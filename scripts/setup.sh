@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
-          libtiff-dev libjpeg62-turbo-dev libcurl4-openssl-dev
+          libtiff-dev libjpeg62-turbo-dev libcurl4-openssl-dev libssl-dev
           clang libclang-rt-dev python3)
 missing=()
 for p in "${packages[@]}"; do

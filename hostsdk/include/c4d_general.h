@@ -34,6 +34,7 @@
 //   otherwise it answers false and bc is emptied (no key pressed). Other devices: false.
 // - EventAdd(), SpecialEventAdd() and StopAllThreads() are counted/recorded; nothing else happens.
 // - GeExecuteFile() records the path and answers true when the file exists; nothing is executed.
+// - GeOpenHTML() records the address as it is given and answers true; no browser is started.
 // - GeGetC4DPath(C4D_PATH_MYDOCUMENTS = 9): "<home>/Documents" where <home> is the configured home
 //   folder (kirvo_host.h SetHomeFolder; default: $HOME, else the temporary folder); the folder is
 //   created when missing. Other kinds: C4D_PATH_PREFS 1 -> "<home>/.kirvo-host/prefs",
@@ -179,6 +180,8 @@ KIRVO_API Bool GeFExist(const Filename& name, Bool isDirectory = false);
 KIRVO_API Bool GeFKill(const Filename& name);
 KIRVO_API Bool GeFCreateDir(const Filename& name);
 KIRVO_API Bool GeExecuteFile(const Filename& path);
+// Opens a web address in the system's browser.
+KIRVO_API Bool GeOpenHTML(const String& webaddress);
 
 // ---- memory ----------------------------------------------------------------------------------------
 // Host allocation (zero-filled). Answers nullptr when the host's allocation failure is injected

@@ -163,6 +163,7 @@ KIRVO_API Int32 GetEventCount();          // EventAdd calls
 KIRVO_API Int32 GetStopThreadsCount();    // StopAllThreads calls
 KIRVO_API Int32 GetMenuUpdateCount();     // UpdateMenus calls
 KIRVO_API std::vector<std::string> GetExecutedFiles();  // GeExecuteFile paths (UTF-8)
+KIRVO_API std::vector<std::string> GetOpenedWebAddresses();  // GeOpenHTML addresses (UTF-8)
 struct CoreMessageRecord { Int32 id; UInt64 p1, p2; };
 KIRVO_API std::vector<CoreMessageRecord> GetPostedCoreMessages();   // all posted (kept)
 // Delivers the pending core messages to every message plug-in; answers how many were delivered.

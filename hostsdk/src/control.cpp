@@ -28,6 +28,7 @@ void Reset()
   s.eventCount = 0;
   s.stopThreadsCount = 0;
   s.executed.clear();
+  s.webAddresses.clear();
   s.coreMessages.clear();
   s.pendingCore.clear();
   s.answers.clear();
@@ -133,6 +134,7 @@ std::vector<Int32> GetMouseHistory() { return State().mouseHistory; }
 Int32 GetEventCount() { return State().eventCount; }
 Int32 GetStopThreadsCount() { return State().stopThreadsCount; }
 std::vector<std::string> GetExecutedFiles() { return State().executed; }
+std::vector<std::string> GetOpenedWebAddresses() { return State().webAddresses; }
 std::vector<CoreMessageRecord> GetPostedCoreMessages() { return State().coreMessages; }
 std::vector<OpenedFile> GetOpenedFiles() { return State().opened; }
 

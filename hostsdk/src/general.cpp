@@ -406,6 +406,12 @@ Bool GeExecuteFile(const Filename& path)
   return GeFExist(path);
 }
 
+Bool GeOpenHTML(const String& webaddress)
+{
+  Logged([&] { State().webAddresses.push_back(webaddress.GetUtf8()); });
+  return true;
+}
+
 // ---- memory -------------------------------------------------------------------------------------------------------
 Bool GeAllocationShouldFail()
 {

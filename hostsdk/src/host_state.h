@@ -86,6 +86,7 @@ struct HostState
   Int32 stopThreadsCount = 0;
   Int32 menuUpdateCount = 0;
   std::vector<std::string> executed;
+  std::vector<std::string> webAddresses;
   std::vector<kirvo::host::CoreMessageRecord> coreMessages;
   std::deque<kirvo::host::CoreMessageRecord> pendingCore;
 

@@ -22,6 +22,15 @@ std::string Text(Int32 id)
 class ServicesTest : public PluginTest
 {
 protected:
+	void SetUp() override
+	{
+		PluginTest::SetUp();
+		// The updater asks no server here, whatever address the build names.
+		BaseContainer updater;
+		updater.SetString(UPDATER_ADDRESS, String());
+		SetWorldPluginData(ID_UPDATER_SETTINGS, updater, false);
+	}
+
 	std::string TempFile(const std::string& name, const std::string& bytes)
 	{
 		UseEmptyPluginFolder();

@@ -1,0 +1,125 @@
+#include "KIRVO_import_c4d_Curl.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include <curl/curl.h>
+
+namespace {
+
+constexpr const char* USER_AGENT = "Kirvo importer for Cinema4D 2.60";
+
+// The local file: created with the user's rights only, emptied when it exists, refused when its
+// last component is a link.
+std::FILE* OpenLocalFile(const char* path)
+{
+	const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return nullptr;
+	std::FILE* file = ::fdopen(fd, "wb");
+	if (!file)
+		::close(fd);
+	return file;
+}
+
+// Every option the transfer's safety rests on; false when libcurl refuses one.
+Bool SetOptions(CURL* curl, const char* url, DownloadSink* sink, const DownloadLimits& limits)
+{
+	const long connectMs = limits.connectTimeoutMs > 0 ? limits.connectTimeoutMs : DOWNLOAD_CONNECT_TIMEOUT_MS;
+	const long totalMs = limits.totalTimeoutMs > 0 ? limits.totalTimeoutMs : DOWNLOAD_TOTAL_TIMEOUT_MS;
+	Bool ok = curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+	if (limits.caFile && limits.caFile[0])
+		ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, limits.caFile) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMs) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink->maxBytes)) == CURLE_OK;
+	// No signals inside the host process (name look-ups time out without an alarm).
+	ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT) == CURLE_OK;
+	return ok;
+}
+
+} // namespace
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* target)
+{
+	DownloadSink* sink = static_cast<DownloadSink*>(target);
+	if (!sink || !sink->file || size == 0)
+		return 0;
+	if (count > SIZE_MAX / size)
+		return 0;
+	const Int64 bytes = Int64(size * count);
+	if (bytes > sink->maxBytes - sink->written)
+	{
+		sink->tooLarge = true;
+		return 0;
+	}
+	const size_t items = std::fwrite(data, size, count, sink->file);
+	sink->written += Int64(items * size);
+	return items;
+}
+
+Int32 DownloadFile(const char* localPath, const char* url, const DownloadLimits& limits)
+{
+	if (!localPath || !localPath[0] || !url || !url[0])
+		return 0;
+	CURL* curl = curl_easy_init();
+	if (!curl)
+		return 0;
+	DownloadSink sink;
+	sink.maxBytes = limits.maxBytes > 0 ? limits.maxBytes : DOWNLOAD_MAX_BYTES;
+	sink.file = OpenLocalFile(localPath);
+	if (!sink.file)
+	{
+		curl_easy_cleanup(curl);
+		return 0;
+	}
+	CURLcode result = CURLE_FAILED_INIT;
+	long status = 0;
+	const Bool configured = SetOptions(curl, url, &sink, limits);
+	if (configured)
+	{
+		result = curl_easy_perform(curl);
+		curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+	}
+	curl_easy_cleanup(curl);
+	const Bool closed = std::fclose(sink.file) == 0;
+
+	if (!configured)
+	{
+		std::fprintf(stderr, "update check: libcurl refused a transfer option\n");
+		return 0;
+	}
+	if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+	{
+		std::fprintf(stderr, "update check: the answer is larger than %lld bytes\n", static_cast<long long>(sink.maxBytes));
+		return 0;
+	}
+	if (result != CURLE_OK)
+	{
+		std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(result));
+		return 0;
+	}
+	// An error page, or a redirection that is not followed, is no version file.
+	if (status < 200 || status > 299)
+	{
+		std::fprintf(stderr, "update check: the server answered with HTTP status %ld\n", status);
+		return 0;
+	}
+	if (!closed)
+	{
+		std::fprintf(stderr, "update check: the downloaded file could not be written\n");
+		return 0;
+	}
+	return 1;
+}

@@ -1,0 +1,82 @@
+// The update check through kirvo-host: the updater command and the check after an import of a file
+// whose version the reader does not know, against the loopback server.
+#include <filesystem>
+#include <string>
+
+#include "HostRun.h"
+#include "SceneWriter.h"
+#include "UpdaterSupport.h"
+
+namespace {
+
+class HostProgramTest : public UpdaterTest
+{
+protected:
+	// kirvo-host with this test's home folder and the updater pointed at a route of the server.
+	HostRun Run(const std::string& route, const std::string& steps)
+	{
+		return RunHost("--home '" + home + "' --update-url '" + Servers().server->Address() + "/" + route +
+					   "' --update-ca '" + Servers().caFile + "' --update-timeout 5000 " + steps);
+	}
+};
+
+TEST_F(HostProgramTest, TheUpdaterCommandOffersTheNewerVersionAndOpensItsDownload)
+{
+	const std::string script = home + "/download.txt";
+	ASSERT_TRUE(WriteFile(script, "# the update dialog's download button\n21507 click\n"));
+	const HostRun run = Run("newer", "run 1028635 --dialog '" + script + "' --answer dialog-close");
+	SCOPED_TRACE(run.Text());
+	EXPECT_EQ(run.exitCode, 0);
+	EXPECT_TRUE(run.Has("Network Version: You are running an OLD version, Updating..."));
+	EXPECT_EQ(run.CountPrefix("host: prompt dialog "), 1u);
+	EXPECT_TRUE(run.Has("host: opened web address https://downloads.kirvo.example/kirvo-2.61.zip"));
+	EXPECT_TRUE(run.Has("host: command 1028635 answered true"));
+	EXPECT_FALSE(std::filesystem::exists(home + "/.kirvo-host/prefs/KIRVO_importer_for_C4D_version.ini"));
+}
+
+TEST_F(HostProgramTest, TheUpdaterCommandReportsItsVerdictInABox)
+{
+	const HostRun current = Run("same", "run 1028635");
+	SCOPED_TRACE(current.Text());
+	EXPECT_EQ(current.exitCode, 0);
+	EXPECT_TRUE(current.Has("Network Version: You already have the newest version"));
+	EXPECT_TRUE(current.HasPrefix("host: prompt box \"" + Text(21003) + "\" -> 1"));
+
+	// An error page is a failed check: the stop box, so the step exits with 8.
+	const HostRun failed = Run("missing", "run 1028635");
+	SCOPED_TRACE(failed.Text());
+	EXPECT_EQ(failed.exitCode, 8);
+	EXPECT_TRUE(failed.HasPrefix("host: prompt box \"" + Text(21002) + "\""));
+	EXPECT_FALSE(failed.HasPrefix("Network Version:"));
+	EXPECT_FALSE(failed.HasPrefix("host: opened web address"));
+}
+
+TEST_F(HostProgramTest, AnImportOfAnUnknownVersionWarnsAndThenChecks)
+{
+	scenewriter::Scene scene = scenewriter::MakeHouseScene();
+	scene.version = 30000;
+	const std::string file = home + "/Future.KIRVO";
+	ASSERT_TRUE(scenewriter::WriteSceneFile(scene, file));
+	const HostRun run = Run("newer", "import '" + file + "'");
+	SCOPED_TRACE(run.Text());
+	// The import fails with its warning, then the check offers the newer version.
+	EXPECT_EQ(run.exitCode, 6);
+	const std::string warning = "host: prompt box \"" + Text(10007) + "\"";
+	size_t warned = run.lines.size();
+	size_t offered = run.lines.size();
+	for (size_t i = 0; i < run.lines.size(); ++i)
+	{
+		if (run.lines[i].compare(0, warning.size(), warning) == 0)
+			warned = i;
+		if (run.lines[i].compare(0, 20, "host: prompt dialog ") == 0)
+			offered = i;
+	}
+	ASSERT_LT(warned, run.lines.size());
+	ASSERT_LT(offered, run.lines.size());
+	EXPECT_LT(warned, offered);
+	// The import's dialog actions are for the options dialog, never for the update dialog.
+	EXPECT_FALSE(run.HasPrefix("kirvo-host: options dialog"));
+	EXPECT_TRUE(run.Has("Network Version: You are running an OLD version, Updating..."));
+}
+
+} // namespace
