@@ -4,10 +4,15 @@
 // - A polygon object's points and polygons live in its variable tags: type 5600 (points, one
 //   Vector each) and type 5604 (polygons, one CPolygon each). PolygonMesh::Resize makes them when
 //   missing (appended behind the last tag); an object without them has 0 points and 0 polygons.
-//   New entries are zero. Counts must lie between 0 and 2^31-1; a failed allocation leaves the
-//   object unchanged.
+//   New entries are zero, except where the caller allocates with `clear` false because it writes
+//   every entry at once (their values are then undefined until written). Counts must lie between
+//   0 and 2^31-1; a failed allocation leaves the object unchanged. Storage is held at the size of
+//   its entries: a resize or a modeling command that removes entries gives the room back.
 // - A triangle repeats its third index (c == d).
-// - UVWTag (5671) and NormalTag (5711) hold four Vectors per polygon; they follow the polygons
+// - UVWTag (5671) holds four corners of three Float32 per polygon: a value set is rounded to the
+//   nearest Float32 once, finite values beyond the Float32 range become its largest value
+//   (UVWTagValue). NormalTag (5711) holds per corner an index into the tag's own table of normals
+//   (Vectors, exact); an entry that was never written is the zero vector. Both follow the polygons
 //   through every modeling command (a tag whose count differs from the polygon count is emptied
 //   by a command that removes or merges polygons).
 // - Phong tag 5612: an ordinary host tag with PHONGTAG_PHONG_ANGLELIMIT (Bool) and
@@ -28,7 +33,8 @@
 //     smoothed across edges whose faces differ by at most the Phong tag's angle (180 degrees
 //     without a Phong tag or with its limit off).
 //   A command with a missing container takes the defaults (227: weld on, tolerance 0, unused
-//   points on, polygons off; 222: angle on, 0.1 degrees).
+//   points on, polygons off; 222: angle on, 0.1 degrees). A command that runs short of memory
+//   answers false.
 #pragma once
 
 #include <vector>
@@ -85,34 +91,88 @@ enum : Int32
   MDATA_UNTRIANGULATE_ANGLE_RAD = 2161,
 };
 
+// A UV value as a UVW tag stores it: the nearest Float32; finite values beyond the Float32 range
+// become its largest value.
+inline Float32 UVWTagValue(Float64 v)
+{
+  constexpr Float64 kLargest = 3.4028234663852886e38;
+  if (v > kLargest && v <= 1.7976931348623157e308)
+    return Float32(kLargest);
+  if (v < -kLargest && v >= -1.7976931348623157e308)
+    return Float32(-kLargest);
+  return Float32(v);
+}
+
+// Storage of a variable tag: `count` records of a fixed size in one block from the C allocator,
+// held at the size of its records. Never throws; every failure is an answer.
+class KIRVO_API TagStorage
+{
+public:
+  explicit TagStorage(Int recordBytes) : _recordBytes(recordBytes) {}
+  ~TagStorage();
+  TagStorage(const TagStorage&) = delete;
+  TagStorage& operator=(const TagStorage&) = delete;
+
+  Int Count() const { return _count; }
+  Int RecordBytes() const { return _recordBytes; }
+  Int ReservedBytes() const { return _capacity * _recordBytes; }
+  void* Data() { return _data; }
+  const void* Data() const { return _data; }
+  template <typename T>
+  T* As() { return static_cast<T*>(_data); }
+  template <typename T>
+  const T* As() const { return static_cast<const T*>(_data); }
+  // `count` records, new ones zero when `clear` (undefined otherwise); false (unchanged) for a
+  // negative count or when memory is short. The room follows the count.
+  Bool Resize(Int count, Bool clear);
+  void Release();
+  // Exchanges the records with a storage of the same record size.
+  void Swap(TagStorage& other);
+
+private:
+  void* _data = nullptr;
+  Int _count = 0;
+  Int _capacity = 0;
+  Int _recordBytes;
+};
+
+// One polygon's UVW corners as the tag stores them.
+struct UVWStored
+{
+  Float32 corner[4][3];
+};
+
 // A tag with one entry per point or polygon (types 5600, 5604, 5671, 5711).
 class KIRVO_API VariableTag : public BaseTag
 {
 public:
-  // Answers nullptr for other types, a negative count or a failed allocation.
-  static VariableTag* Alloc(Int32 type, Int32 count);
+  // Answers nullptr for other types, a negative count or a failed allocation. With `clear` false
+  // the entries are left for the caller to write.
+  static VariableTag* Alloc(Int32 type, Int32 count, Bool clear = true);
   ~VariableTag() override;
   Int32 GetDataCount() const;
-  // false (unchanged) for a negative count or a failed allocation; new entries are zero.
-  Bool Resize(Int32 count);
+  // false (unchanged) for a negative count or a failed allocation; new entries are zero unless
+  // `clear` is false.
+  virtual Bool Resize(Int32 count, Bool clear = true);
+  // Bytes the entries take (a normal tag's table included), and the room held for them.
+  virtual Int64 GetDataBytes() const;
+  virtual Int64 GetReservedBytes() const;
 
-  std::vector<Vector>& Points() { return _points; }
-  std::vector<CPolygon>& Polygons() { return _polys; }
-  std::vector<UVWStruct>& Corners() { return _corners; }
+  // The entries: Vector (5600), CPolygon (5604), UVWStored (5671), four Int32 normal indexes (5711).
+  TagStorage& Storage() { return _store; }
+  const TagStorage& Storage() const { return _store; }
 
 protected:
   explicit VariableTag(Int32 type);
 
 private:
-  std::vector<Vector> _points;     // 5600
-  std::vector<CPolygon> _polys;    // 5604
-  std::vector<UVWStruct> _corners; // 5671, 5711
+  TagStorage _store;
 };
 
 class KIRVO_API UVWTag : public VariableTag
 {
 public:
-  static UVWTag* Alloc(Int32 polygonCount);
+  static UVWTag* Alloc(Int32 polygonCount, Bool clear = true);
   UVWStruct GetSlow(Int32 i) const;
   void SetSlow(Int32 i, const UVWStruct& uvw);
 
@@ -125,9 +185,20 @@ class KIRVO_API NormalTag : public VariableTag
 public:
   static NormalTag* Alloc(Int32 polygonCount);
   UVWStruct GetSlow(Int32 i) const;
+  Bool Resize(Int32 count, Bool clear = true) override;
+  Int64 GetDataBytes() const override;
+  Int64 GetReservedBytes() const override;
+  // The table the corner indexes point into; entry 0 is the zero vector.
+  TagStorage& Table() { return _table; }
+  const TagStorage& Table() const { return _table; }
+  // Drops table entries no corner uses (after polygons were removed); false when memory is short.
+  Bool CompactTable();
 
 protected:
   NormalTag();
+
+private:
+  TagStorage _table;
 };
 
 // Point and polygon access of polygon objects (type 5100).
@@ -142,10 +213,11 @@ public:
   static Vector* GetPointW(BaseObject* op);
   static const CPolygon* GetPolygonR(const BaseObject* op);
   static CPolygon* GetPolygonW(BaseObject* op);
-  // Resizes points and polygons (makes the two variable tags when missing).
-  static Bool Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount);
+  // Resizes points and polygons (makes the two variable tags when missing); with `clear` false
+  // new entries are left for the caller to write.
+  static Bool Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount, Bool clear = true);
   // A polygon object with the given counts (nullptr when it cannot be made).
-  static BaseObject* Alloc(Int32 pointCount, Int32 polygonCount);
+  static BaseObject* Alloc(Int32 pointCount, Int32 polygonCount, Bool clear = true);
   // The UVW (NormalTag) of the object or nullptr.
   static UVWTag* GetUVWTag(const BaseObject* op);
   static NormalTag* GetNormalTag(const BaseObject* op);

@@ -2,79 +2,153 @@
 #include "modeling_mesh.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <numeric>
 
 namespace kirvo {
 namespace mesh {
 
 namespace {
 
+// ---- working memory -----------------------------------------------------------------------------------
+
+// Working arrays of the commands, one block per slot. Blocks up to kKeptScratchBytes stay with the
+// thread between commands, so that runs of small objects do not fault fresh pages in; larger ones
+// are given back after each command (TrimScratch). A command and the helpers it calls never share a
+// slot: the edges take their own two, the welds B to E, Optimize itself A and F.
+enum Slot
+{
+  kSlotEdges,
+  kSlotEdgeStart,
+  kSlotA,
+  kSlotB,
+  kSlotC,
+  kSlotD,
+  kSlotE,
+  kSlotF,
+  kSlotCount
+};
+
+constexpr size_t kKeptScratchBytes = size_t(4) << 20;
+
+struct ScratchBlock
+{
+  void* data = nullptr;
+  size_t bytes = 0;
+  ~ScratchBlock() { std::free(data); }
+};
+
+thread_local ScratchBlock g_scratch[kSlotCount];
+
+// Room for `count` items in a slot (its old contents are not kept); nullptr when memory is short.
+template <typename T>
+T* Scratch(Slot slot, size_t count)
+{
+  ScratchBlock& b = g_scratch[slot];
+  const size_t need = (count > 0 ? count : 1) * sizeof(T);
+  if (b.bytes < need)
+  {
+    std::free(b.data);
+    b.data = std::malloc(need);
+    b.bytes = b.data ? need : 0;
+  }
+  return static_cast<T*>(b.data);
+}
+
+// ---- polygons and their corner data -------------------------------------------------------------------
+
 Int32 CornerCount(const Poly& p) { return p.IsTriangle() ? 3 : 4; }
+
+size_t PointCount(const Mesh& m) { return size_t(m.points->Count()); }
+size_t PolyCount(const Mesh& m) { return size_t(m.polys->Count()); }
+
+// Corner k of polygon i of a corner store.
+UChar* CornerOf(TagStorage* cd, size_t i, Int32 k)
+{
+  const size_t record = size_t(cd->RecordBytes());
+  return static_cast<UChar*>(cd->Data()) + i * record + size_t(k) * (record / 4);
+}
+
+// The corner stores that hold one record per polygon; the others are emptied when polygons go.
+Bool FollowsPolygons(const TagStorage* cd, size_t polygons)
+{
+  return cd && size_t(cd->Count()) == polygons && cd->RecordBytes() <= 64;
+}
 
 // Reorders the corner data of polygon i by `order` (new corner k takes old corner order[k]).
 void PermuteCorners(Mesh& m, size_t i, const Int32 (&order)[4])
 {
-  for (CornerData* cd : m.cornerData)
+  for (TagStorage* cd : m.cornerData)
   {
-    if (!cd || cd->size() != m.polys->size())
+    if (!FollowsPolygons(cd, PolyCount(m)))
       continue;
-    const UVWStruct old = (*cd)[i];
+    const size_t record = size_t(cd->RecordBytes()), corner = record / 4;
+    UChar old[64];
+    std::memcpy(old, CornerOf(cd, i, 0), record);
     for (Int32 k = 0; k < 4; ++k)
-      (*cd)[i][k] = old[order[k]];
+      std::memcpy(CornerOf(cd, i, k), old + size_t(order[k]) * corner, corner);
   }
 }
 
-// Keeps the polygons (and their corner data) whose flag is set, in order.
-void KeepPolygons(Mesh& m, const std::vector<char>& keep)
+// Keeps the polygons (and their corner data) whose flag is set, in order; the room of what goes is
+// given back.
+void KeepPolygons(Mesh& m, const char* keep)
 {
-  const size_t n = m.polys->size();
-  for (CornerData* cd : m.cornerData)
+  const size_t n = PolyCount(m);
+  for (TagStorage* cd : m.cornerData)
   {
     if (!cd)
       continue;
-    if (cd->size() != n)
+    if (!FollowsPolygons(cd, n))
     {
-      cd->clear();
+      cd->Resize(0, false);
       continue;
     }
+    const size_t record = size_t(cd->RecordBytes());
+    UChar* data = static_cast<UChar*>(cd->Data());
     size_t w = 0;
     for (size_t i = 0; i < n; ++i)
       if (keep[i])
-        (*cd)[w++] = (*cd)[i];
-    cd->resize(w);
+      {
+        if (w != i)
+          std::memcpy(data + w * record, data + i * record, record);
+        ++w;
+      }
+    cd->Resize(Int(w), false);
   }
+  Poly* polys = m.polys->As<Poly>();
   size_t w = 0;
   for (size_t i = 0; i < n; ++i)
     if (keep[i])
-      (*m.polys)[w++] = (*m.polys)[i];
-  m.polys->resize(w);
+      polys[w++] = polys[i];
+  m.polys->Resize(Int(w), false);
 }
 
 // Keeps the points marked 0 in newIndex, in their order, and renumbers the polygons' corners;
 // newIndex then holds each kept point's new index.
-void KeepMarkedPoints(std::vector<Vector>& pts, std::vector<Poly>& polys, std::vector<Int32>& newIndex)
+void KeepMarkedPoints(Mesh& m, Int32* newIndex)
 {
+  Vector* pts = m.points->As<Vector>();
+  const size_t np = PointCount(m);
   size_t w = 0;
-  for (size_t i = 0; i < pts.size(); ++i)
+  for (size_t i = 0; i < np; ++i)
     if (newIndex[i] == 0)
     {
       newIndex[i] = Int32(w);
       pts[w++] = pts[i];
     }
-  pts.resize(w);
-  for (Poly& p : polys)
+  m.points->Resize(Int(w), false);
+  Poly* polys = m.polys->As<Poly>();
+  const size_t n = PolyCount(m);
+  for (size_t i = 0; i < n; ++i)
     for (Int32 k = 0; k < 4; ++k)
-      p[k] = newIndex[size_t(p[k])];
+      polys[i][k] = newIndex[size_t(polys[i][k])];
 }
 
-// Exact coordinates as a hash key; -0.0 and 0.0 are the same point.
-struct ExactKey
-{
-  UInt64 x, y, z;
-  bool operator==(const ExactKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
+// ---- hashing ---------------------------------------------------------------------------------------------
 
+// Exact coordinate bits; -0.0 and 0.0 are the same point.
 UInt64 Bits(Float v)
 {
   if (v == 0.0)
@@ -94,21 +168,18 @@ UInt64 Mix(UInt64 h)
   return h;
 }
 
-struct ExactHash
+size_t TableSize(size_t expected)
 {
-  size_t operator()(const ExactKey& k) const { return size_t(Mix(k.x ^ Mix(k.y ^ Mix(k.z)))); }
-};
+  size_t cap = 16;
+  while (cap < expected * 2)
+    cap <<= 1;
+  return cap;
+}
 
-struct CellKey
-{
-  Int64 x, y, z;
-  bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
+// Hash of three 64-bit parts: each spread by its own odd factor, then mixed once.
+constexpr UInt64 kSpreadX = 0x9E3779B97F4A7C15ULL, kSpreadY = 0xC2B2AE3D27D4EB4FULL, kSpreadZ = 0x165667B19E3779F9ULL;
 
-struct CellHash
-{
-  size_t operator()(const CellKey& k) const { return size_t(Mix(UInt64(k.x) ^ Mix(UInt64(k.y) ^ Mix(UInt64(k.z))))); }
-};
+UInt64 Hash3(UInt64 x, UInt64 y, UInt64 z) { return Mix(x * kSpreadX ^ y * kSpreadY ^ z * kSpreadZ); }
 
 Int64 Cell(Float v, Float size)
 {
@@ -121,102 +192,118 @@ Int64 Cell(Float v, Float size)
   return Int64(c);
 }
 
-// Open-addressing table from a three-part key to an Int32 (linear probing, power-of-two size). Its
-// storage is kept per thread between commands, so that large meshes do not fault fresh pages in.
-template <typename Key, typename Hash>
-class FlatMap
+// rep[i]: the index of the first point with exactly the coordinates of point i. An open-addressing
+// table of point indexes (linear probing); the coordinates are compared in the points themselves.
+// The slots of the points a few steps ahead are fetched early, so that a large table waits on
+// memory for several points at once.
+Bool WeldExact(const Vector* pts, size_t n, Int32* rep)
 {
-public:
-  explicit FlatMap(size_t expected)
+  const size_t cap = TableSize(n);
+  Int32* table = Scratch<Int32>(kSlotB, cap);
+  if (!table)
+    return false;
+  std::fill(table, table + cap, -1);
+  const size_t mask = cap - 1;
+  auto hashOf = [&](size_t i) { return size_t(Hash3(Bits(pts[i].x), Bits(pts[i].y), Bits(pts[i].z))) & mask; };
+  constexpr size_t kAhead = 16;
+  size_t ahead[kAhead];
+  for (size_t i = 0; i < kAhead && i < n; ++i)
   {
-    static thread_local std::vector<Key> keys;
-    static thread_local std::vector<Int32> values;
-    size_t cap = 16;
-    while (cap < expected * 2)
-      cap <<= 1;
-    if (keys.size() < cap)
-      keys.resize(cap);
-    values.assign(cap, -1);
-    keys_ = keys.data();
-    values_ = values.data();
-    mask_ = cap - 1;
+    ahead[i] = hashOf(i);
+    __builtin_prefetch(&table[ahead[i]]);
   }
-  // The value slot of the key; *isNew tells whether the key was missing (its value is then -1).
-  Int32& Find(const Key& k, Bool* isNew)
-  {
-    size_t i = Hash()(k) & mask_;
-    while (values_[i] != -1)
-    {
-      if (keys_[i] == k)
-      {
-        *isNew = false;
-        return values_[i];
-      }
-      i = (i + 1) & mask_;
-    }
-    keys_[i] = k;
-    *isNew = true;
-    return values_[i];
-  }
-  // The value of the key or -1.
-  Int32 Get(const Key& k) const
-  {
-    size_t i = Hash()(k) & mask_;
-    while (values_[i] != -1)
-    {
-      if (keys_[i] == k)
-        return values_[i];
-      i = (i + 1) & mask_;
-    }
-    return -1;
-  }
-
-private:
-  Key* keys_ = nullptr;
-  Int32* values_ = nullptr;
-  size_t mask_ = 0;
-};
-
-// rep[i]: the index of the first point that point i merges into (itself when none).
-void WeldMap(const std::vector<Vector>& pts, Float tol, std::vector<Int32>& rep)
-{
-  const size_t n = pts.size();
-  rep.resize(n);
-  if (!(tol > 0.0) || !std::isfinite(tol))
-  {
-    FlatMap<ExactKey, ExactHash> seen(n);
-    for (size_t i = 0; i < n; ++i)
-    {
-      const Vector& p = pts[i];
-      Bool isNew = false;
-      Int32& slot = seen.Find(ExactKey{Bits(p.x), Bits(p.y), Bits(p.z)}, &isNew);
-      if (isNew)
-        slot = Int32(i);
-      rep[i] = slot;
-    }
-    return;
-  }
-  // Grid of cells of twice the tolerance; each cell chains its kept points (newest first). A point
-  // within the tolerance lies in the point's cell or in the neighbour on the nearer side of each
-  // axis (8 cells). The kept points of one cell lie at least the tolerance apart: chains stay short.
-  FlatMap<CellKey, CellHash> grid(n);
-  static thread_local std::vector<Int32> next;
-  next.assign(n, -1);
-  const Float size = tol * 2.0;
-  const Float tol2 = tol * tol;
   for (size_t i = 0; i < n; ++i)
   {
+    size_t h = ahead[i % kAhead];
+    if (i + kAhead < n)
+    {
+      ahead[i % kAhead] = hashOf(i + kAhead);
+      __builtin_prefetch(&table[ahead[i % kAhead]]);
+    }
+    const UInt64 x = Bits(pts[i].x), y = Bits(pts[i].y), z = Bits(pts[i].z);
+    Int32 found = -1;
+    for (Int32 j; (j = table[h]) != -1; h = (h + 1) & mask)
+    {
+      const Vector& q = pts[j];
+      if (Bits(q.x) == x && Bits(q.y) == y && Bits(q.z) == z)
+      {
+        found = j;
+        break;
+      }
+    }
+    if (found < 0)
+    {
+      table[h] = Int32(i);
+      found = Int32(i);
+    }
+    rep[i] = found;
+  }
+  return true;
+}
+
+// rep[i] for a positive tolerance: a grid of cells of twice the tolerance; each cell chains its kept
+// points (newest first). A point within the tolerance lies in the point's cell or in the neighbour on
+// the nearer side of each axis (8 cells). The kept points of one cell lie at least the tolerance
+// apart: chains stay short. A bit per hash value, eight times as many as table slots, answers most
+// questions for empty cells without a look into the table, and the own cell's slot of the points a
+// few steps ahead is fetched early.
+Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
+{
+  struct CellKey
+  {
+    Int64 x, y, z;
+  };
+  const size_t cap = TableSize(n);
+  const size_t bits = cap * 8;
+  Int32* heads = Scratch<Int32>(kSlotB, cap);
+  CellKey* keys = Scratch<CellKey>(kSlotC, cap);
+  Int32* next = Scratch<Int32>(kSlotD, n);
+  UInt64* used = Scratch<UInt64>(kSlotE, bits / 64);
+  if (!heads || !keys || !next || !used)
+    return false;
+  std::fill(heads, heads + cap, -1);
+  std::fill(used, used + bits / 64, UInt64(0));
+  const size_t mask = cap - 1, bitMask = bits - 1;
+  // The slot of a cell: its own, or the empty one where it would go.
+  auto slotOf = [&](Int64 x, Int64 y, Int64 z, UInt64 hash) {
+    size_t h = size_t(hash) & mask;
+    while (heads[h] != -1 && !(keys[h].x == x && keys[h].y == y && keys[h].z == z))
+      h = (h + 1) & mask;
+    return h;
+  };
+  const Float size = tol * 2.0;
+  const Float tol2 = tol * tol;
+  auto ownHash = [&](const Vector& p) {
+    return Mix(UInt64(Cell(p.x, size)) * kSpreadX ^ UInt64(Cell(p.y, size)) * kSpreadY ^ UInt64(Cell(p.z, size)) * kSpreadZ);
+  };
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < n; ++i)
+  {
+    if (i + kAhead < n)
+    {
+      const size_t h = size_t(ownHash(pts[i + kAhead])) & mask;
+      __builtin_prefetch(&heads[h]);
+      __builtin_prefetch(&keys[h]);
+    }
     const Vector& p = pts[i];
-    const CellKey c{Cell(p.x, size), Cell(p.y, size), Cell(p.z, size)};
-    const Int64 sx = p.x - std::floor(p.x / size) * size < tol ? -1 : 1;
-    const Int64 sy = p.y - std::floor(p.y / size) * size < tol ? -1 : 1;
-    const Int64 sz = p.z - std::floor(p.z / size) * size < tol ? -1 : 1;
+    const Int64 c[3] = {Cell(p.x, size), Cell(p.y, size), Cell(p.z, size)};
+    const Int64 s[3] = {p.x - std::floor(p.x / size) * size < tol ? -1 : 1, p.y - std::floor(p.y / size) * size < tol ? -1 : 1,
+                        p.z - std::floor(p.z / size) * size < tol ? -1 : 1};
+    // The cell itself and its neighbours, each axis spread once.
+    const UInt64 hx[2] = {UInt64(c[0]) * kSpreadX, UInt64(c[0] + s[0]) * kSpreadX};
+    const UInt64 hy[2] = {UInt64(c[1]) * kSpreadY, UInt64(c[1] + s[1]) * kSpreadY};
+    const UInt64 hz[2] = {UInt64(c[2]) * kSpreadZ, UInt64(c[2] + s[2]) * kSpreadZ};
     // The lowest index among the kept points within reach wins (first occurrence).
     Int32 found = -1;
     for (Int32 m = 0; m < 8; ++m)
     {
-      const CellKey q{c.x + ((m & 1) ? sx : 0), c.y + ((m & 2) ? sy : 0), c.z + ((m & 4) ? sz : 0)};
-      for (Int32 k = grid.Get(q); k >= 0; k = next[size_t(k)])
+      const Int32 ax = m & 1, ay = (m >> 1) & 1, az = (m >> 2) & 1;
+      const UInt64 hash = Mix(hx[ax] ^ hy[ay] ^ hz[az]);
+      const size_t bit = size_t(hash) & bitMask;
+      if (!(used[bit / 64] >> (bit % 64) & 1))
+        continue;
+      const size_t h = slotOf(c[0] + (ax ? s[0] : 0), c[1] + (ay ? s[1] : 0), c[2] + (az ? s[2] : 0), hash);
+      for (Int32 k = heads[h]; k >= 0; k = next[size_t(k)])
         if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
           found = k;
     }
@@ -226,12 +313,19 @@ void WeldMap(const std::vector<Vector>& pts, Float tol, std::vector<Int32>& rep)
       continue;
     }
     rep[i] = Int32(i);
-    Bool isNew = false;
-    Int32& head = grid.Find(c, &isNew);
-    next[i] = isNew ? -1 : head;
-    head = Int32(i);
+    const UInt64 hash = Mix(hx[0] ^ hy[0] ^ hz[0]);
+    const size_t bit = size_t(hash) & bitMask;
+    used[bit / 64] |= UInt64(1) << (bit % 64);
+    const size_t h = slotOf(c[0], c[1], c[2], hash);
+    if (heads[h] == -1)
+      keys[h] = CellKey{c[0], c[1], c[2]};
+    next[i] = heads[h];
+    heads[h] = Int32(i);
   }
+  return true;
 }
+
+// ---- edges -------------------------------------------------------------------------------------------------
 
 // One side of an edge: the polygon, the corner the edge starts at, and whether it runs from the
 // lower point index to the higher one.
@@ -249,43 +343,86 @@ UInt64 EdgeKey(Int32 p, Int32 q)
   return (UInt64(lo) << 32) | hi;
 }
 
-// Every edge side, sorted by edge (then by polygon and corner, so ties are deterministic).
-const std::vector<EdgeSide>& CollectEdges(const std::vector<Poly>& polys)
+bool SideBefore(const EdgeSide& x, const EdgeSide& y)
 {
-  static thread_local std::vector<EdgeSide> edges;
-  edges.clear();
-  edges.reserve(polys.size() * 4);
-  for (size_t i = 0; i < polys.size(); ++i)
+  if (x.key != y.key)
+    return x.key < y.key;
+  if (x.poly != y.poly)
+    return x.poly < y.poly;
+  return x.corner < y.corner;
+}
+
+// Every edge side, sorted by edge (then by polygon and corner, so ties are deterministic): counted
+// into buckets by the lower point, which the polygons fill in polygon and corner order, then each
+// bucket ordered by the higher point. nullptr when memory is short.
+const EdgeSide* CollectEdges(const Mesh& m, size_t* sideCount)
+{
+  const Poly* polys = m.polys->As<Poly>();
+  const size_t n = PolyCount(m), np = PointCount(m);
+  Int64* start = Scratch<Int64>(kSlotEdgeStart, np + 1);
+  if (!start)
+    return nullptr;
+  std::fill(start, start + np + 1, 0);
+  for (size_t i = 0; i < n; ++i)
   {
     const Poly& p = polys[i];
-    const Int32 n = CornerCount(p);
-    for (Int32 k = 0; k < n; ++k)
+    const Int32 c = CornerCount(p);
+    for (Int32 k = 0; k < c; ++k)
     {
-      const Int32 s = p[k], e = p[(k + 1) % n];
-      if (s == e)
-        continue;
-      edges.push_back(EdgeSide{EdgeKey(s, e), Int32(i), Int16(k), s < e});
+      const Int32 s = p[k], e = p[(k + 1) % c];
+      if (s != e)
+        ++start[size_t(std::min(s, e)) + 1];
     }
   }
-  std::sort(edges.begin(), edges.end(), [](const EdgeSide& x, const EdgeSide& y) {
-    if (x.key != y.key)
-      return x.key < y.key;
-    if (x.poly != y.poly)
-      return x.poly < y.poly;
-    return x.corner < y.corner;
-  });
+  for (size_t i = 0; i < np; ++i)
+    start[i + 1] += start[i];
+  const size_t total = size_t(start[np]);
+  EdgeSide* edges = Scratch<EdgeSide>(kSlotEdges, total);
+  if (!edges)
+    return nullptr;
+  for (size_t i = 0; i < n; ++i)
+  {
+    const Poly& p = polys[i];
+    const Int32 c = CornerCount(p);
+    for (Int32 k = 0; k < c; ++k)
+    {
+      const Int32 s = p[k], e = p[(k + 1) % c];
+      if (s == e)
+        continue;
+      edges[size_t(start[size_t(std::min(s, e))]++)] = EdgeSide{EdgeKey(s, e), Int32(i), Int16(k), s < e};
+    }
+  }
+  // start[lo] is now the end of bucket lo.
+  size_t begin = 0;
+  for (size_t lo = 0; lo < np; ++lo)
+  {
+    const size_t end = size_t(start[lo]);
+    if (end - begin > 32)
+      std::sort(edges + begin, edges + end, SideBefore);
+    else
+      for (size_t i = begin + 1; i < end; ++i)
+      {
+        const EdgeSide x = edges[i];
+        size_t j = i;
+        for (; j > begin && edges[j - 1].key > x.key; --j)
+          edges[j] = edges[j - 1];
+        edges[j] = x;
+      }
+    begin = end;
+  }
+  *sideCount = total;
   return edges;
 }
 
 // Calls fn(sideA, sideB) for every edge that exactly two different polygons share.
 template <typename Fn>
-void ForManifoldEdges(const std::vector<EdgeSide>& edges, Fn fn)
+void ForManifoldEdges(const EdgeSide* edges, size_t count, Fn fn)
 {
   size_t i = 0;
-  while (i < edges.size())
+  while (i < count)
   {
     size_t j = i + 1;
-    while (j < edges.size() && edges[j].key == edges[i].key)
+    while (j < count && edges[j].key == edges[i].key)
       ++j;
     if (j - i == 2 && edges[i].poly != edges[i + 1].poly)
       fn(edges[i], edges[i + 1]);
@@ -293,93 +430,134 @@ void ForManifoldEdges(const std::vector<EdgeSide>& edges, Fn fn)
   }
 }
 
-Float AngleBetween(const Vector& a, const Vector& b)
+// Whether the angle between two directions exceeds a limit: acos of their normalised dot product
+// against the limit, with the arc cosine taken only where the cosine is too close to tell.
+class AngleLimit
 {
-  const Float la = a.GetLength(), lb = b.GetLength();
-  if (!(la > 0.0) || !(lb > 0.0))
-    return PI;
-  Float c = (a * b) / (la * lb);
-  c = std::max(-1.0, std::min(1.0, c));
-  return std::acos(c);
-}
+public:
+  explicit AngleLimit(Float limit) : _limit(limit), _fast(limit >= 0.0 && limit < PI), _cos(_fast ? std::cos(limit) : 0.0) {}
 
-struct UnionFind
-{
-  std::vector<Int32>& parent;
-  explicit UnionFind(std::vector<Int32>& storage, size_t n) : parent(storage)
+  Bool Exceeded(const Vector& a, const Vector& b) const
   {
-    parent.resize(n);
-    std::iota(parent.begin(), parent.end(), 0);
-  }
-  Int32 Find(Int32 x)
-  {
-    while (parent[size_t(x)] != x)
+    const Float la = a.GetLength(), lb = b.GetLength();
+    if (!(la > 0.0) || !(lb > 0.0))
+      return PI > _limit;
+    Float c = (a * b) / (la * lb);
+    c = std::max(-1.0, std::min(1.0, c));
+    if (_fast)
     {
-      parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
-      x = parent[size_t(x)];
+      // The arc cosine is decreasing with a slope of at least 1: a margin far above its rounding.
+      if (c < _cos - 1e-9)
+        return true;
+      if (c > _cos + 1e-9)
+        return false;
     }
-    return x;
+    return std::acos(c) > _limit;
   }
-  void Join(Int32 a, Int32 b)
-  {
-    a = Find(a);
-    b = Find(b);
-    if (a != b)
-      parent[size_t(std::max(a, b))] = std::min(a, b);
-  }
+
+private:
+  Float _limit;
+  Bool _fast;
+  Float _cos;
 };
 
+Int32 Find(Int32* parent, Int32 x)
+{
+  while (parent[x] != x)
+  {
+    parent[x] = parent[parent[x]];
+    x = parent[x];
+  }
+  return x;
+}
+
+void Join(Int32* parent, Int32 a, Int32 b)
+{
+  a = Find(parent, a);
+  b = Find(parent, b);
+  if (a != b)
+    parent[std::max(a, b)] = std::min(a, b);
+}
+
 }  // namespace
+
+void TrimScratch()
+{
+  for (ScratchBlock& b : g_scratch)
+  {
+    if (b.bytes > kKeptScratchBytes)
+    {
+      std::free(b.data);
+      b.data = nullptr;
+      b.bytes = 0;
+    }
+  }
+}
 
 Bool IsValid(const Mesh& m)
 {
   if (!m.points || !m.polys)
     return false;
-  const Int64 n = Int64(m.points->size());
-  for (const Poly& p : *m.polys)
+  const Int64 np = m.points->Count();
+  const Poly* polys = m.polys->As<Poly>();
+  const size_t n = PolyCount(m);
+  for (size_t i = 0; i < n; ++i)
     for (Int32 k = 0; k < 4; ++k)
-      if (p[k] < 0 || p[k] >= n)
+      if (polys[i][k] < 0 || polys[i][k] >= np)
         return false;
   return true;
 }
 
-Vector FaceNormal(const std::vector<Vector>& pts, const Poly& p)
+Vector FaceNormal(const Vector* pts, const Poly& p)
 {
   if (p.IsTriangle())
-    return (pts[size_t(p.b)] - pts[size_t(p.a)]) % (pts[size_t(p.c)] - pts[size_t(p.a)]);
+    return (pts[p.b] - pts[p.a]) % (pts[p.c] - pts[p.a]);
   // Quad: the cross product of the diagonals.
-  return (pts[size_t(p.c)] - pts[size_t(p.a)]) % (pts[size_t(p.d)] - pts[size_t(p.b)]);
+  return (pts[p.c] - pts[p.a]) % (pts[p.d] - pts[p.b]);
 }
 
 Bool Optimize(Mesh& m, const OptimizeOptions& o)
 {
   if (!IsValid(m))
     return false;
-  std::vector<Vector>& pts = *m.points;
-  std::vector<Poly>& polys = *m.polys;
+  const size_t np = PointCount(m), n = PolyCount(m);
+  Int32* index = Scratch<Int32>(kSlotA, np);
+  char* keep = o.removeDegenerate ? Scratch<char>(kSlotF, n) : nullptr;
+  if (!index || (o.removeDegenerate && !keep))
+    return false;
 
   if (o.weld)
   {
-    static thread_local std::vector<Int32> rep;
-    WeldMap(pts, o.tolerance, rep);
-    for (Poly& p : polys)
+    const Vector* pts = m.points->As<Vector>();
+    const Bool exact = !(o.tolerance > 0.0) || !std::isfinite(o.tolerance);
+    if (!(exact ? WeldExact(pts, np, index) : WeldNear(pts, np, o.tolerance, index)))
+      return false;
+    // Merged points are gone; the kept ones keep their order. A point merges into an earlier one,
+    // whose new index is known by then.
+    Vector* w = m.points->As<Vector>();
+    Int32 kept = 0;
+    for (size_t i = 0; i < np; ++i)
+    {
+      if (index[i] == Int32(i))
+      {
+        w[kept] = w[i];
+        index[i] = kept++;
+      }
+      else
+        index[i] = index[size_t(index[i])];
+    }
+    Poly* polys = m.polys->As<Poly>();
+    for (size_t i = 0; i < n; ++i)
       for (Int32 k = 0; k < 4; ++k)
-        p[k] = rep[size_t(p[k])];
-    // Merged points are gone; the kept ones keep their order.
-    static thread_local std::vector<Int32> newIndex;
-    newIndex.assign(pts.size(), -1);
-    for (size_t i = 0; i < pts.size(); ++i)
-      if (rep[i] == Int32(i))
-        newIndex[i] = 0;
-    KeepMarkedPoints(pts, polys, newIndex);
+        polys[i][k] = index[size_t(polys[i][k])];
+    m.points->Resize(kept, false);
   }
 
   if (o.removeDegenerate)
   {
-    static thread_local std::vector<char> keep;
-    keep.assign(polys.size(), 1);
+    const Poly* polys = m.polys->As<Poly>();
     Bool any = false;
-    for (size_t i = 0; i < polys.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
     {
       const Poly& p = polys[i];
       Int32 distinct = 1;
@@ -390,11 +568,8 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
           seen = seen || p[j] == p[k];
         distinct += seen ? 0 : 1;
       }
-      if (distinct < 3)
-      {
-        keep[i] = 0;
-        any = true;
-      }
+      keep[i] = distinct >= 3;
+      any = any || distinct < 3;
     }
     if (any)
       KeepPolygons(m, keep);
@@ -402,12 +577,13 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
 
   if (o.removeUnusedPoints)
   {
-    static thread_local std::vector<Int32> newIndex;
-    newIndex.assign(pts.size(), -1);
-    for (const Poly& p : polys)
+    const size_t points = PointCount(m), polygons = PolyCount(m);
+    std::fill(index, index + points, -1);
+    const Poly* polys = m.polys->As<Poly>();
+    for (size_t i = 0; i < polygons; ++i)
       for (Int32 k = 0; k < 4; ++k)
-        newIndex[size_t(p[k])] = 0;
-    KeepMarkedPoints(pts, polys, newIndex);
+        index[size_t(polys[i][k])] = 0;
+    KeepMarkedPoints(m, index);
   }
   return true;
 }
@@ -416,16 +592,22 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
 {
   if (!IsValid(m))
     return false;
-  std::vector<Vector>& pts = *m.points;
-  std::vector<Poly>& polys = *m.polys;
-  const size_t n = polys.size();
+  const Vector* pts = m.points->As<Vector>();
+  Poly* polys = m.polys->As<Poly>();
+  const size_t n = PolyCount(m);
 
   // For each triangle side: the partner triangle across that edge (-1 when none qualifies).
-  static thread_local std::vector<Int32> partner, partnerCorner;
-  partner.assign(n * 3, -1);
-  partnerCorner.assign(n * 3, -1);
-  const std::vector<EdgeSide>& edges = CollectEdges(polys);
-  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
+  Int32* partner = Scratch<Int32>(kSlotA, n * 3);
+  Int32* partnerCorner = Scratch<Int32>(kSlotB, n * 3);
+  char* keep = Scratch<char>(kSlotC, n);
+  char* used = Scratch<char>(kSlotD, n);
+  size_t sides = 0;
+  const EdgeSide* edges = CollectEdges(m, &sides);
+  if (!partner || !partnerCorner || !keep || !used || !edges)
+    return false;
+  std::fill(partner, partner + n * 3, -1);
+  std::fill(partnerCorner, partnerCorner + n * 3, -1);
+  ForManifoldEdges(edges, sides, [&](const EdgeSide& x, const EdgeSide& y) {
     if (!polys[size_t(x.poly)].IsTriangle() || !polys[size_t(y.poly)].IsTriangle())
       return;
     if (x.forward == y.forward)  // same direction: windings disagree
@@ -436,9 +618,9 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
     partnerCorner[size_t(y.poly) * 3 + size_t(y.corner)] = x.corner;
   });
 
-  static thread_local std::vector<char> keep, used;
-  keep.assign(n, 1);
-  used.assign(n, 0);
+  const AngleLimit limit(angle);
+  std::fill(keep, keep + n, 1);
+  std::fill(used, used + n, 0);
   Bool any = false;
   for (size_t t = 0; t < n; ++t)
   {
@@ -449,23 +631,24 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
       const Int32 u = partner[t * 3 + size_t(k)];
       if (u < 0 || used[size_t(u)] || size_t(u) == t)
         continue;
-      if (useAngle && AngleBetween(FaceNormal(pts, polys[t]), FaceNormal(pts, polys[size_t(u)])) > angle)
+      if (useAngle && limit.Exceeded(FaceNormal(pts, polys[t]), FaceNormal(pts, polys[size_t(u)])))
         continue;
       const Poly tp = polys[t], up = polys[size_t(u)];
       const Int32 j = partnerCorner[t * 3 + size_t(k)];  // u's edge j runs e1 -> e0
       const Int32 ck0 = k, ck1 = (k + 1) % 3, cx = (k + 2) % 3, cw = (j + 2) % 3;
-      Poly q;
-      q.a = tp[cx];
-      q.b = tp[ck0];
-      q.c = up[cw];
-      q.d = tp[ck1];
-      polys[t] = q;
-      for (CornerData* cd : m.cornerData)
+      polys[t] = Poly(tp[cx], tp[ck0], up[cw], tp[ck1]);
+      for (TagStorage* cd : m.cornerData)
       {
-        if (!cd || cd->size() != n)
+        if (!FollowsPolygons(cd, n))
           continue;
-        const UVWStruct ta = (*cd)[t], ua = (*cd)[size_t(u)];
-        (*cd)[t] = UVWStruct(ta[cx], ta[ck0], ua[cw], ta[ck1]);
+        const size_t record = size_t(cd->RecordBytes()), corner = record / 4;
+        UChar ta[64], ua[64];
+        std::memcpy(ta, CornerOf(cd, t, 0), record);
+        std::memcpy(ua, CornerOf(cd, size_t(u), 0), record);
+        std::memcpy(CornerOf(cd, t, 0), ta + size_t(cx) * corner, corner);
+        std::memcpy(CornerOf(cd, t, 1), ta + size_t(ck0) * corner, corner);
+        std::memcpy(CornerOf(cd, t, 2), ua + size_t(cw) * corner, corner);
+        std::memcpy(CornerOf(cd, t, 3), ta + size_t(ck1) * corner, corner);
       }
       used[t] = used[size_t(u)] = 1;
       keep[size_t(u)] = 0;
@@ -482,24 +665,31 @@ Bool AlignNormals(Mesh& m)
 {
   if (!IsValid(m))
     return false;
-  std::vector<Poly>& polys = *m.polys;
-  const size_t n = polys.size();
-  const std::vector<EdgeSide>& edges = CollectEdges(polys);
-
+  Poly* polys = m.polys->As<Poly>();
+  const size_t n = PolyCount(m);
+  size_t sides = 0;
+  const EdgeSide* edges = CollectEdges(m, &sides);
   // Adjacency in compressed rows: neighbour and whether both sides run the same way.
-  static thread_local std::vector<Int32> count, fill, next;
-  static thread_local std::vector<char> same;
-  count.assign(n + 1, 0);
-  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
+  Int32* count = Scratch<Int32>(kSlotA, n + 1);
+  if (!edges || !count)
+    return false;
+  std::fill(count, count + n + 1, 0);
+  ForManifoldEdges(edges, sides, [&](const EdgeSide& x, const EdgeSide& y) {
     ++count[size_t(x.poly) + 1];
     ++count[size_t(y.poly) + 1];
   });
   for (size_t i = 0; i < n; ++i)
     count[i + 1] += count[i];
-  fill.assign(count.begin(), count.end() - 1);
-  next.resize(size_t(count[n]));
-  same.resize(size_t(count[n]));
-  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
+  const size_t links = size_t(count[n]);
+  Int32* fill = Scratch<Int32>(kSlotB, n);
+  Int32* next = Scratch<Int32>(kSlotC, links);
+  char* same = Scratch<char>(kSlotD, links);
+  signed char* flip = Scratch<signed char>(kSlotE, n);
+  // The breadth-first queue shares the fill cursors' block once they are done.
+  if (!fill || !next || !same || !flip)
+    return false;
+  std::copy(count, count + n, fill);
+  ForManifoldEdges(edges, sides, [&](const EdgeSide& x, const EdgeSide& y) {
     const char s = x.forward == y.forward ? 1 : 0;
     next[size_t(fill[size_t(x.poly)])] = y.poly;
     same[size_t(fill[size_t(x.poly)]++)] = s;
@@ -507,18 +697,16 @@ Bool AlignNormals(Mesh& m)
     same[size_t(fill[size_t(y.poly)]++)] = s;
   });
 
-  static thread_local std::vector<signed char> flip;
-  static thread_local std::vector<Int32> queue;
-  flip.assign(n, -1);
-  queue.reserve(n);
+  Int32* queue = fill;
+  std::fill(flip, flip + n, -1);
   for (size_t seed = 0; seed < n; ++seed)
   {
     if (flip[seed] >= 0)
       continue;
     flip[seed] = 0;
-    queue.clear();
-    queue.push_back(Int32(seed));
-    for (size_t qi = 0; qi < queue.size(); ++qi)
+    size_t tail = 0;
+    queue[tail++] = Int32(seed);
+    for (size_t qi = 0; qi < tail; ++qi)
     {
       const Int32 p = queue[qi];
       for (Int32 e = count[size_t(p)]; e < count[size_t(p) + 1]; ++e)
@@ -527,7 +715,7 @@ Bool AlignNormals(Mesh& m)
         if (flip[size_t(q)] >= 0)
           continue;
         flip[size_t(q)] = static_cast<signed char>(flip[size_t(p)] ^ same[size_t(e)]);
-        queue.push_back(q);
+        queue[tail++] = q;
       }
     }
   }
@@ -552,23 +740,30 @@ Bool AlignNormals(Mesh& m)
   return true;
 }
 
-Bool PhongNormals(const Mesh& m, Float angle, CornerData& out)
+Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& table)
 {
   if (!IsValid(m))
     return false;
-  const std::vector<Vector>& pts = *m.points;
-  const std::vector<Poly>& polys = *m.polys;
-  const size_t n = polys.size();
-  static thread_local std::vector<Vector> face, sum;
-  face.resize(n);
+  const Vector* pts = m.points->As<Vector>();
+  const Poly* polys = m.polys->As<Poly>();
+  const size_t n = PolyCount(m);
+  if (n > size_t(0x1FFFFFFF))  // corner slots are numbered in an Int32
+    return false;
+  Vector* face = Scratch<Vector>(kSlotA, n);
+  Int32* parent = Scratch<Int32>(kSlotB, n * 4);
+  Int32* group = Scratch<Int32>(kSlotC, n * 4);
+  size_t sides = 0;
+  const EdgeSide* edges = CollectEdges(m, &sides);
+  if (!face || !parent || !group || !edges)
+    return false;
   for (size_t i = 0; i < n; ++i)
     face[i] = FaceNormal(pts, polys[i]).GetNormalized();
 
-  static thread_local std::vector<Int32> groupStorage;
-  UnionFind groups(groupStorage, n * 4);
-  const std::vector<EdgeSide>& edges = CollectEdges(polys);
-  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
-    if (AngleBetween(face[size_t(x.poly)], face[size_t(y.poly)]) > angle)
+  for (size_t i = 0; i < n * 4; ++i)
+    parent[i] = Int32(i);
+  const AngleLimit limit(angle);
+  ForManifoldEdges(edges, sides, [&](const EdgeSide& x, const EdgeSide& y) {
+    if (limit.Exceeded(face[size_t(x.poly)], face[size_t(y.poly)]))
       return;
     const Poly& px = polys[size_t(x.poly)];
     const Poly& py = polys[size_t(y.poly)];
@@ -581,24 +776,44 @@ Bool PhongNormals(const Mesh& m, Float angle, CornerData& out)
       for (Int32 cy = 0; cy < ny; ++cy)
         if (py[cy] == point)
         {
-          groups.Join(x.poly * 4 + cx, y.poly * 4 + cy);
+          Join(parent, x.poly * 4 + cx, y.poly * 4 + cy);
           break;
         }
     }
   });
-  sum.assign(n * 4, Vector());
+
+  // One table entry per group, numbered in corner order from 1; the sums run in corner order.
+  std::fill(group, group + n * 4, -1);
+  Int32 groups = 1;
   for (size_t i = 0; i < n; ++i)
     for (Int32 k = 0; k < CornerCount(polys[i]); ++k)
-      sum[size_t(groups.Find(Int32(i * 4 + size_t(k))))] += face[i];
-  out.resize(n);
+    {
+      const Int32 root = Find(parent, Int32(i * 4 + size_t(k)));
+      if (group[root] < 0)
+        group[root] = groups++;
+    }
+  TagStorage sums(Int(sizeof(Vector)));
+  TagStorage corners(Int(4 * sizeof(Int32)));
+  if (!sums.Resize(groups, true) || !corners.Resize(Int(n), false))
+    return false;
+  Vector* sum = sums.As<Vector>();
+  Int32* out = corners.As<Int32>();
   for (size_t i = 0; i < n; ++i)
   {
     const Int32 cc = CornerCount(polys[i]);
     for (Int32 k = 0; k < cc; ++k)
-      out[i][k] = sum[size_t(groups.Find(Int32(i * 4 + size_t(k))))].GetNormalized();
+    {
+      const Int32 g = group[Find(parent, Int32(i * 4 + size_t(k)))];
+      sum[g] += face[i];
+      out[i * 4 + size_t(k)] = g;
+    }
     if (cc == 3)
-      out[i][3] = out[i][2];
+      out[i * 4 + 3] = out[i * 4 + 2];
   }
+  for (Int32 g = 1; g < groups; ++g)
+    sum[g] = sum[g].GetNormalized();
+  indexes.Swap(corners);
+  table.Swap(sums);
   return true;
 }
 

@@ -1,11 +1,12 @@
-// Geometry of the modeling commands, on plain arrays (internal to the host layer).
+// Geometry of the modeling commands, on the storage of a polygon object's variable tags (internal
+// to the host layer).
 //
 // A polygon is four point indexes; a triangle repeats its third index (c == d). Per-corner data
-// (UVW, stored normals) are arrays of four Vectors per polygon, kept in step with the polygons by
-// every operation that removes, merges or turns polygons.
+// (UVW, stored normal indexes) are records of four equal corners per polygon, kept in step with the
+// polygons by every operation that removes, merges or turns polygons. Every operation answers
+// false, with nothing changed, on an invalid mesh or when its working memory cannot be had.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "c4d_polygonobject.h"
@@ -14,15 +15,14 @@ namespace kirvo {
 namespace mesh {
 
 using Poly = CPolygon;
-using CornerData = std::vector<UVWStruct>;
 
 struct Mesh
 {
-  std::vector<Vector>* points = nullptr;
-  std::vector<Poly>* polys = nullptr;
-  // Arrays with one entry per polygon that follow the polygons (may be empty arrays; an array whose
-  // size differs from the polygon count is left alone and emptied).
-  std::vector<CornerData*> cornerData;
+  TagStorage* points = nullptr;  // Vector records
+  TagStorage* polys = nullptr;   // Poly records
+  // Records with one entry per polygon that follow the polygons (a store whose count differs from
+  // the polygon count is left alone and emptied).
+  std::vector<TagStorage*> cornerData;
 };
 
 // True when every corner index lies inside the point array.
@@ -37,7 +37,7 @@ struct OptimizeOptions
 };
 
 // Weld, degenerate removal, unused point removal, in that order; first occurrence kept, order stable.
-// Hashed: linear in the points and polygons. False (nothing changed) on an invalid mesh.
+// Hashed: linear in the points and polygons.
 Bool Optimize(Mesh& m, const OptimizeOptions& o);
 
 // Merges pairs of triangles that share an edge (with opposite directions, no third polygon on it)
@@ -52,11 +52,15 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle);
 Bool AlignNormals(Mesh& m);
 
 // Per-corner normals: a corner's normal is the normalised sum of the face normals of the corners
-// around its point that are joined through edges whose faces differ by at most `angle`.
-Bool PhongNormals(const Mesh& m, Float angle, CornerData& out);
+// around its point that are joined through edges whose faces differ by at most `angle`. Written as
+// one table entry per group of joined corners (entry 0 the zero vector) and four indexes per polygon.
+Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& table);
 
 // Face normal (not normalised) of a polygon.
-Vector FaceNormal(const std::vector<Vector>& points, const Poly& p);
+Vector FaceNormal(const Vector* points, const Poly& p);
+
+// Gives back working memory above the size kept between commands.
+void TrimScratch();
 
 }  // namespace mesh
 }  // namespace kirvo

@@ -2,6 +2,8 @@
 #include "c4d_polygonobject.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -15,24 +17,6 @@ std::mutex g_countMutex;
 std::map<Int32, Int32> g_commandCounts;
 Int32 g_failCommands = 0;
 
-template <typename T>
-Bool ResizeVector(std::vector<T>& v, Int32 count)
-{
-  if (count < 0 || GeAllocationShouldFail())
-    return false;
-  try
-  {
-    v.resize(size_t(count));
-    if (v.capacity() > v.size() * 2 + 1024)
-      v.shrink_to_fit();
-  }
-  catch (const std::bad_alloc&)
-  {
-    return false;
-  }
-  return true;
-}
-
 VariableTag* FindVariableTag(const BaseObject* op, Int32 type)
 {
   if (!op)
@@ -43,14 +27,14 @@ VariableTag* FindVariableTag(const BaseObject* op, Int32 type)
 // A variable tag of count entries from make, through the host's allocator: nullptr for a negative
 // count or a failed allocation or resize.
 template <typename Make>
-auto AllocSized(Int32 count, Make make) -> decltype(make())
+auto AllocSized(Int32 count, Bool clear, Make make) -> decltype(make())
 {
   if (count < 0 || GeAllocationShouldFail())
     return nullptr;
   auto* tag = make();
   if (!tag)
     return nullptr;
-  if (!tag->Resize(count))
+  if (!tag->Resize(count, clear))
   {
     delete tag;
     return nullptr;
@@ -58,10 +42,19 @@ auto AllocSized(Int32 count, Make make) -> decltype(make())
   return tag;
 }
 
-// Corner i, or an empty corner when i is out of range.
-UVWStruct CornerAt(const std::vector<UVWStruct>& corners, Int32 i)
+Int RecordBytesOf(Int32 type)
 {
-  return (i >= 0 && size_t(i) < corners.size()) ? corners[size_t(i)] : UVWStruct();
+  switch (type)
+  {
+    case Tpoint:
+      return Int(sizeof(Vector));
+    case Tpolygon:
+      return Int(sizeof(CPolygon));
+    case Tuvw:
+      return Int(sizeof(UVWStored));
+    default:
+      return Int(4 * sizeof(Int32));
+  }
 }
 
 // Inserts the tag behind the object's last tag.
@@ -75,56 +68,90 @@ void AppendTag(BaseObject* op, BaseTag* tag)
 
 }  // namespace
 
+// ---- TagStorage ---------------------------------------------------------------------------------------
+
+TagStorage::~TagStorage() { Release(); }
+
+void TagStorage::Release()
+{
+  std::free(_data);
+  _data = nullptr;
+  _count = 0;
+  _capacity = 0;
+}
+
+void TagStorage::Swap(TagStorage& other)
+{
+  std::swap(_data, other._data);
+  std::swap(_count, other._count);
+  std::swap(_capacity, other._capacity);
+}
+
+Bool TagStorage::Resize(Int count, Bool clear)
+{
+  if (count < 0 || count > Int(0x7FFFFFFF))
+    return false;
+  if (count == 0)
+  {
+    Release();
+    return true;
+  }
+  if (count > _capacity && GeAllocationShouldFail())
+    return false;
+  if (count != _capacity)
+  {
+    void* grown = nullptr;
+    if (!_data && clear)
+      grown = std::calloc(size_t(count), size_t(_recordBytes));
+    else
+      grown = std::realloc(_data, size_t(count) * size_t(_recordBytes));
+    if (!grown)
+    {
+      if (count > _capacity)
+        return false;
+      _count = count;  // a shrink that cannot move keeps the larger block
+      return true;
+    }
+    if (!_data && clear)
+      _count = count;  // calloc cleared them
+    _data = grown;
+    _capacity = count;
+  }
+  if (clear && count > _count)
+    std::memset(static_cast<UChar*>(_data) + _count * _recordBytes, 0, size_t((count - _count) * _recordBytes));
+  _count = count;
+  return true;
+}
+
 // ---- VariableTag ------------------------------------------------------------------------------------
 
-VariableTag::VariableTag(Int32 type) : BaseTag(type) {}
+VariableTag::VariableTag(Int32 type) : BaseTag(type), _store(RecordBytesOf(type)) {}
 VariableTag::~VariableTag() = default;
 
-VariableTag* VariableTag::Alloc(Int32 type, Int32 count)
+VariableTag* VariableTag::Alloc(Int32 type, Int32 count, Bool clear)
 {
   if (type == Tuvw)
-  {
-    UVWTag* t = UVWTag::Alloc(count);
-    return t;
-  }
+    return UVWTag::Alloc(count, clear);
   if (type == Tnormal)
     return NormalTag::Alloc(count);
   if (type != Tpoint && type != Tpolygon)
     return nullptr;
-  return AllocSized(count, [type] { return new (std::nothrow) VariableTag(type); });
+  return AllocSized(count, clear, [type] { return new (std::nothrow) VariableTag(type); });
 }
 
-Int32 VariableTag::GetDataCount() const
-{
-  switch (GetType())
-  {
-    case Tpoint:
-      return Int32(_points.size());
-    case Tpolygon:
-      return Int32(_polys.size());
-    default:
-      return Int32(_corners.size());
-  }
-}
+Int32 VariableTag::GetDataCount() const { return Int32(_store.Count()); }
 
-Bool VariableTag::Resize(Int32 count)
-{
-  switch (GetType())
-  {
-    case Tpoint:
-      return ResizeVector(_points, count);
-    case Tpolygon:
-      return ResizeVector(_polys, count);
-    default:
-      return ResizeVector(_corners, count);
-  }
-}
+Bool VariableTag::Resize(Int32 count, Bool clear) { return _store.Resize(count, clear); }
+
+Int64 VariableTag::GetDataBytes() const { return _store.Count() * _store.RecordBytes(); }
+
+Int64 VariableTag::GetReservedBytes() const { return _store.ReservedBytes(); }
 
 UVWTag::UVWTag() : VariableTag(Tuvw) {}
 
-UVWTag* UVWTag::Alloc(Int32 polygonCount)
+UVWTag* UVWTag::Alloc(Int32 polygonCount, Bool clear)
 {
-  UVWTag* tag = AllocSized(polygonCount, [] { return new (std::nothrow) UVWTag(); });
+  UVWTag* tag = AllocSized(polygonCount, clear, [] { return new (std::nothrow) UVWTag(); });
   if (tag)
     tag->SetName(String("UVW"));
   return tag;
@@ -132,28 +159,91 @@ UVWTag* UVWTag::Alloc(Int32 polygonCount)
 
 UVWStruct UVWTag::GetSlow(Int32 i) const
 {
-  return CornerAt(const_cast<UVWTag*>(this)->Corners(), i);
+  UVWStruct out;
+  if (i < 0 || i >= GetDataCount())
+    return out;
+  const UVWStored& s = Storage().As<UVWStored>()[i];
+  for (Int32 k = 0; k < 4; ++k)
+    out[k] = Vector(s.corner[k][0], s.corner[k][1], s.corner[k][2]);
+  return out;
 }
 
 void UVWTag::SetSlow(Int32 i, const UVWStruct& uvw)
 {
-  if (i >= 0 && size_t(i) < Corners().size())
-    Corners()[size_t(i)] = uvw;
+  if (i < 0 || i >= GetDataCount())
+    return;
+  UVWStored& s = Storage().As<UVWStored>()[i];
+  for (Int32 k = 0; k < 4; ++k)
+  {
+    s.corner[k][0] = UVWTagValue(uvw[k].x);
+    s.corner[k][1] = UVWTagValue(uvw[k].y);
+    s.corner[k][2] = UVWTagValue(uvw[k].z);
+  }
 }
 
-NormalTag::NormalTag() : VariableTag(Tnormal) {}
+NormalTag::NormalTag() : VariableTag(Tnormal), _table(Int(sizeof(Vector))) {}
 
 NormalTag* NormalTag::Alloc(Int32 polygonCount)
 {
-  NormalTag* tag = AllocSized(polygonCount, [] { return new (std::nothrow) NormalTag(); });
+  NormalTag* tag = AllocSized(polygonCount, true, [] { return new (std::nothrow) NormalTag(); });
   if (tag)
     tag->SetName(String("Normal"));
   return tag;
 }
 
+Bool NormalTag::Resize(Int32 count, Bool clear)
+{
+  // Entry 0 of the table is the zero vector that cleared corners point to.
+  if (count > 0 && _table.Count() == 0 && !_table.Resize(1, true))
+    return false;
+  return VariableTag::Resize(count, clear);
+}
+
+Int64 NormalTag::GetDataBytes() const { return VariableTag::GetDataBytes() + _table.Count() * _table.RecordBytes(); }
+
+Int64 NormalTag::GetReservedBytes() const { return VariableTag::GetReservedBytes() + _table.ReservedBytes(); }
+
 UVWStruct NormalTag::GetSlow(Int32 i) const
 {
-  return CornerAt(const_cast<NormalTag*>(this)->Corners(), i);
+  UVWStruct out;
+  if (i < 0 || i >= GetDataCount())
+    return out;
+  const Int32* index = Storage().As<Int32>() + 4 * Int(i);
+  const Vector* table = _table.As<Vector>();
+  for (Int32 k = 0; k < 4; ++k)
+    out[k] = (index[k] >= 0 && index[k] < _table.Count()) ? table[index[k]] : Vector();
+  return out;
+}
+
+Bool NormalTag::CompactTable()
+{
+  const Int tableCount = _table.Count();
+  if (tableCount <= 1)
+    return true;
+  Int32* index = Storage().As<Int32>();
+  const Int corners = 4 * Int(GetDataCount());
+  Int32* renumber = static_cast<Int32*>(std::malloc(size_t(tableCount) * sizeof(Int32)));
+  if (!renumber)
+    return false;
+  for (Int i = 0; i < tableCount; ++i)
+    renumber[i] = -1;
+  renumber[0] = 0;
+  for (Int c = 0; c < corners; ++c)
+    if (index[c] > 0 && index[c] < tableCount)
+      renumber[index[c]] = 0;
+  Vector* table = _table.As<Vector>();
+  Int32 kept = 1;
+  for (Int i = 1; i < tableCount; ++i)
+  {
+    if (renumber[i] < 0)
+      continue;
+    renumber[i] = kept;
+    table[kept++] = table[i];
+  }
+  for (Int c = 0; c < corners; ++c)
+    index[c] = (index[c] > 0 && index[c] < tableCount) ? renumber[index[c]] : 0;
+  std::free(renumber);
+  return _table.Resize(kept, false);
 }
 
 // ---- PolygonMesh --------------------------------------------------------------------------------------
@@ -175,28 +265,28 @@ Int32 PolygonMesh::GetPolygonCount(const BaseObject* op)
 const Vector* PolygonMesh::GetPointR(const BaseObject* op)
 {
   VariableTag* t = IsPolygonObject(op) ? FindVariableTag(op, Tpoint) : nullptr;
-  return t ? t->Points().data() : nullptr;
+  return t ? t->Storage().As<Vector>() : nullptr;
 }
 
 Vector* PolygonMesh::GetPointW(BaseObject* op)
 {
   VariableTag* t = IsPolygonObject(op) ? FindVariableTag(op, Tpoint) : nullptr;
-  return t ? t->Points().data() : nullptr;
+  return t ? t->Storage().As<Vector>() : nullptr;
 }
 
 const CPolygon* PolygonMesh::GetPolygonR(const BaseObject* op)
 {
   VariableTag* t = IsPolygonObject(op) ? FindVariableTag(op, Tpolygon) : nullptr;
-  return t ? t->Polygons().data() : nullptr;
+  return t ? t->Storage().As<CPolygon>() : nullptr;
 }
 
 CPolygon* PolygonMesh::GetPolygonW(BaseObject* op)
 {
   VariableTag* t = IsPolygonObject(op) ? FindVariableTag(op, Tpolygon) : nullptr;
-  return t ? t->Polygons().data() : nullptr;
+  return t ? t->Storage().As<CPolygon>() : nullptr;
 }
 
-Bool PolygonMesh::Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount)
+Bool PolygonMesh::Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount, Bool clear)
 {
   if (!IsPolygonObject(op) || pointCount < 0 || polygonCount < 0)
     return false;
@@ -222,13 +312,13 @@ Bool PolygonMesh::Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount)
   VariableTag* p = points ? points : newPoints;
   VariableTag* q = polys ? polys : newPolys;
   const Int32 oldPoints = p->GetDataCount();
-  if (!p->Resize(pointCount))
+  if (!p->Resize(pointCount, clear))
   {
     delete newPoints;
     delete newPolys;
     return false;
   }
-  if (!q->Resize(polygonCount))
+  if (!q->Resize(polygonCount, clear))
   {
     p->Resize(oldPoints);
     delete newPoints;
@@ -242,14 +332,14 @@ Bool PolygonMesh::Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount)
   return true;
 }
 
-BaseObject* PolygonMesh::Alloc(Int32 pointCount, Int32 polygonCount)
+BaseObject* PolygonMesh::Alloc(Int32 pointCount, Int32 polygonCount, Bool clear)
 {
   if (pointCount < 0 || polygonCount < 0)
     return nullptr;
   BaseObject* op = BaseObject::Alloc(Opolygon);
   if (!op)
     return nullptr;
-  if (!Resize(op, pointCount, polygonCount))
+  if (!Resize(op, pointCount, polygonCount, clear))
   {
     BaseObject::Free(op);
     return nullptr;
@@ -296,62 +386,77 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
     return false;
 
   kirvo::mesh::Mesh m;
-  m.points = &pointTag->Points();
-  m.polys = &polyTag->Polygons();
-  for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
-  {
-    if (t->GetType() != Tuvw && t->GetType() != Tnormal)
-      continue;
-    if (VariableTag* v = dynamic_cast<VariableTag*>(t))
-      m.cornerData.push_back(&v->Corners());
-  }
-  const BaseContainer* bc = data.bc;
+  m.points = &pointTag->Storage();
+  m.polys = &polyTag->Storage();
+  std::vector<NormalTag*> normalTags;
   try
   {
-    switch (command)
+    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
     {
-      case MCOMMAND_OPTIMIZE:
-      {
-        kirvo::mesh::OptimizeOptions o;
-        o.weld = GetBool(bc, MDATA_OPTIMIZE_POINTS, true);
-        o.removeUnusedPoints = GetBool(bc, MDATA_OPTIMIZE_UNUSEDPOINTS, true);
-        o.removeDegenerate = GetBool(bc, MDATA_OPTIMIZE_POLYGONS, false);
-        o.tolerance = GetFloat(bc, MDATA_OPTIMIZE_TOLERANCE, 0.0);
-        return kirvo::mesh::Optimize(m, o);
-      }
-      case MCOMMAND_UNTRIANGULATE:
-        return kirvo::mesh::Untriangulate(m, GetBool(bc, MDATA_UNTRIANGULATE_ANGLE, true),
-                                          GetFloat(bc, MDATA_UNTRIANGULATE_ANGLE_RAD, DegToRad(0.1)));
-      case MCOMMAND_ALIGNNORMALS:
-        return kirvo::mesh::AlignNormals(m);
-      case MCOMMAND_PHONGTONORMALS:
-      {
-        Float angle = PI;
-        if (BaseTag* phong = op->GetTag(Tphong))
-        {
-          const BaseContainer* pbc = phong->GetDataInstance();
-          if (pbc->GetBool(PHONGTAG_PHONG_ANGLELIMIT, false))
-            angle = pbc->GetFloat(PHONGTAG_PHONG_ANGLE, DegToRad(80.0));
-        }
-        NormalTag* tag = PolygonMesh::GetNormalTag(op);
-        if (!tag)
-        {
-          tag = NormalTag::Alloc(0);
-          if (!tag)
-            return false;
-          AppendTag(op, tag);
-        }
-        // The tag is not among the corner data the geometry carries along here.
-        return kirvo::mesh::PhongNormals(m, angle, tag->Corners());
-      }
-      default:
-        return false;
+      if (t->GetType() != Tuvw && t->GetType() != Tnormal)
+        continue;
+      if (VariableTag* v = dynamic_cast<VariableTag*>(t))
+        m.cornerData.push_back(&v->Storage());
+      if (NormalTag* n = dynamic_cast<NormalTag*>(t))
+        normalTags.push_back(n);
     }
   }
   catch (const std::bad_alloc&)
   {
     return false;
   }
+  const BaseContainer* bc = data.bc;
+  const Int polygonsBefore = m.polys->Count();
+  Bool ok = false;
+  switch (command)
+  {
+    case MCOMMAND_OPTIMIZE:
+    {
+      kirvo::mesh::OptimizeOptions o;
+      o.weld = GetBool(bc, MDATA_OPTIMIZE_POINTS, true);
+      o.removeUnusedPoints = GetBool(bc, MDATA_OPTIMIZE_UNUSEDPOINTS, true);
+      o.removeDegenerate = GetBool(bc, MDATA_OPTIMIZE_POLYGONS, false);
+      o.tolerance = GetFloat(bc, MDATA_OPTIMIZE_TOLERANCE, 0.0);
+      ok = kirvo::mesh::Optimize(m, o);
+      break;
+    }
+    case MCOMMAND_UNTRIANGULATE:
+      ok = kirvo::mesh::Untriangulate(m, GetBool(bc, MDATA_UNTRIANGULATE_ANGLE, true),
+                                      GetFloat(bc, MDATA_UNTRIANGULATE_ANGLE_RAD, DegToRad(0.1)));
+      break;
+    case MCOMMAND_ALIGNNORMALS:
+      ok = kirvo::mesh::AlignNormals(m);
+      break;
+    case MCOMMAND_PHONGTONORMALS:
+    {
+      Float angle = PI;
+      if (BaseTag* phong = op->GetTag(Tphong))
+      {
+        const BaseContainer* pbc = phong->GetDataInstance();
+        if (pbc->GetBool(PHONGTAG_PHONG_ANGLELIMIT, false))
+          angle = pbc->GetFloat(PHONGTAG_PHONG_ANGLE, DegToRad(80.0));
+      }
+      NormalTag* tag = PolygonMesh::GetNormalTag(op);
+      if (!tag)
+      {
+        tag = NormalTag::Alloc(0);
+        if (!tag)
+          break;
+        AppendTag(op, tag);
+      }
+      // The tag is not among the corner data the geometry carries along here.
+      ok = kirvo::mesh::PhongNormals(m, angle, tag->Storage(), tag->Table());
+      break;
+    }
+    default:
+      break;
+  }
+  // Normals of polygons that went stay in no table.
+  if (ok && m.polys->Count() < polygonsBefore)
+    for (NormalTag* n : normalTags)
+      n->CompactTable();
+  kirvo::mesh::TrimScratch();
+  return ok;
 }
 
 namespace kirvo {

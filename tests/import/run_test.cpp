@@ -168,7 +168,8 @@ TEST_F(ImportTest, SplitPolygonsAreWeldedPerObject)
 		EXPECT_EQ(uvw->GetSlow(i).d, Vector());
 	// Triangles (p0, p(k-2), p(k-1)): the last one is (c0, c4, c5).
 	EXPECT_EQ(uvw->GetSlow(3).b, Vector(0.5, -0.5, 0));
-	EXPECT_EQ(uvw->GetSlow(3).c, Vector(0.2, -0.8, 0));
+	// The tag keeps UV values as Float32.
+	EXPECT_EQ(uvw->GetSlow(3).c, Vector(Float32(0.2), Float32(-0.8), 0));
 }
 
 TEST_F(ImportTest, UvwScale)
