@@ -30,7 +30,7 @@ constexpr Float64 kFlagThreshold = 1e-6;
 constexpr const char* kDashes = "-------------------------------------------------------";  // 55
 // The names of a material record that describe its size, in the order of their bits.
 constexpr const char* kSizeNames[8] = {"C4D_VER_MAIN",		 "C4D_VER_SUB",		  "C4D_CHSIZE_HORSIZE",
-									   "C4D_CHSIZE_VERSIZE", "C4D_CHSIZE_DEPSIZE", "C4D_CHSIZE_ANGLE",
+									   "C4D_CHSIZE_VERSIZE", "C4D_CHSIZE_DEPSIZE", kTextureAngleKey,
 									   "C4D_CHSIZE_KEEPPROP", "C4D_CHSIZE_RANDORIG"};
 
 // Material parameters of the internal materials.

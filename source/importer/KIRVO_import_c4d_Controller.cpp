@@ -291,6 +291,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	if (loader->uvwPolygonCount != loader->polygonCount)
 		return KIRVO_RUN_UVW_COUNT;
 	loaderFile->Close();
+	loader->ReleaseNormals();
 	times_[0] = GeGetTimer() - loadStart;
 	memoryCode_ = KIRVO_RUN_NO_MEMORY;
 
@@ -441,6 +442,9 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		if (code != 0)
 			return code;
 	}
+	// The polygon objects are built: the scene's geometry and its indexes go.
+	loader->ReleaseGeometry();
+	memory->ReleasePolygonIndexes();
 	times_[4] = GeGetTimer() - t0;
 
 	// 23., 24. Cameras and lights.

@@ -8,6 +8,7 @@
 
 #include "c4d_basefile.h"
 #include "c4d_general.h"
+#include "c4d_polygonobject.h"
 
 #include "mirc4d_Console.h"
 #include "mirc4d_Util.h"
@@ -227,14 +228,7 @@ void Loader::ReleaseAll()
   layers = nullptr;
   delete[] elements;
   elements = nullptr;
-  FreePlain(points);
-  points = nullptr;
-  FreePlain(uvwPolygons);
-  uvwPolygons = nullptr;
-  FreePlain(normals);
-  normals = nullptr;
-  FreePlain(polygons);
-  polygons = nullptr;
+  ReleaseGeometry();
   if (lights)
   {
     for (Int32 i = 0; i < count[SECTION_LIGHT]; ++i)
@@ -260,6 +254,52 @@ void Loader::ReleaseAll()
   cornerTotal = 0;
   uvwPolygonCapacity = 0;
   polygonCapacity = 0;
+}
+
+void Loader::ReleaseNormals()
+{
+  FreePlain(normals);
+  normals = nullptr;
+}
+
+void Loader::ReleaseGeometry()
+{
+  ReleaseNormals();
+  FreePlain(points);
+  points = nullptr;
+  FreePlain(uvwPolygons);
+  uvwPolygons = nullptr;
+  FreePlain(uvwPolygonsWide);
+  uvwPolygonsWide = nullptr;
+  FreePlain(polygons);
+  polygons = nullptr;
+}
+
+void Loader::GetUvw(Int32 i, Float64 u[4], Float64 v[4]) const
+{
+  for (Int32 c = 0; c < 4; ++c)
+  {
+    u[c] = 0.0;
+    v[c] = 0.0;
+  }
+  if (i < 0 || i >= uvwPolygonCount)
+    return;
+  if (uvwPolygons)
+  {
+    for (Int32 c = 0; c < 4; ++c)
+    {
+      u[c] = uvwPolygons[i].u[c];
+      v[c] = uvwPolygons[i].v[c];
+    }
+  }
+  else if (uvwPolygonsWide)
+  {
+    for (Int32 c = 0; c < 4; ++c)
+    {
+      u[c] = uvwPolygonsWide[i].u[c];
+      v[c] = uvwPolygonsWide[i].v[c];
+    }
+  }
 }
 
 Int32 Loader::TrailerSize() const
@@ -1370,14 +1410,51 @@ Bool Loader::EnsureRoom(T*& items, Int32 used, Int32& capacity, const char* what
   return true;
 }
 
-Bool Loader::AppendUvw(const Vector3* corners, Int32 count)
+// A texture rotation of the builders turns the UV values before the tag rounds them: only a file
+// whose internal shaders or material records rotate by an angle other than 0 needs them at full width.
+Bool Loader::UvwNeedsDoubles() const
 {
+  for (Int32 s = 0; s < recordsRead[SECTION_INTERNAL_SHADER]; ++s)
+  {
+    if (internalShaders[s].hasTexture && internalShaders[s].textureAngle != 0.0)
+      return true;
+  }
+  for (Int32 s = 0; s < recordsRead[SECTION_MATERIAL_BLOCK]; ++s)
+  {
+    const MaterialRecord& m = materialRecords[s];
+    for (Int32 j = 0; m.params && j < m.paramCount; ++j)
+    {
+      const ParamRecord& p = m.params[j];
+      if (p.defined && p.valueKind != 0 && p.nodeNumber == 0 && std::isfinite(p.numberValue) && p.numberValue != 0.0 &&
+          std::strcmp(p.key, kTextureAngleKey) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+Bool Loader::AppendUvw(const Float64* u, const Float64* v, Int32 count)
+{
+  if (uvwPolygonsWide)
+  {
+    if (!EnsureRoom(uvwPolygonsWide, uvwPolygonCount, uvwPolygonCapacity, "UVW polygons"))
+      return false;
+    UvwPolygonWide& w = uvwPolygonsWide[uvwPolygonCount++];
+    for (Int32 c = 0; c < 4; ++c)
+    {
+      w.u[c] = c < count ? u[c] : 0.0;
+      w.v[c] = c < count ? v[c] : 0.0;
+    }
+    return true;
+  }
   if (!EnsureRoom(uvwPolygons, uvwPolygonCount, uvwPolygonCapacity, "UVW polygons"))
     return false;
-  UvwPolygon& u = uvwPolygons[uvwPolygonCount++];
-  u.cornerCount = count;
-  for (Int32 c = 0; c < count; ++c)
-    u.corner[c] = corners[c];
+  UvwPolygon& n = uvwPolygons[uvwPolygonCount++];
+  for (Int32 c = 0; c < 4; ++c)
+  {
+    n.u[c] = c < count ? UVWTagValue(u[c]) : 0.0f;
+    n.v[c] = c < count ? UVWTagValue(v[c]) : 0.0f;
+  }
   return true;
 }
 
@@ -1386,9 +1463,30 @@ Int32 Loader::ReadUvws()
   const Int32 count = header.counts[SECTION_UVW];
   const Int64 cornerSize = 2 * realSize_;
   uvwPolygonCapacity = count;
-  uvwPolygons = NewPlain<UvwPolygon>(count);
-  KIRVO_ALLOCATED(uvwPolygons, "the UVW polygons");
+  if (UvwNeedsDoubles())
+  {
+    uvwPolygonsWide = NewPlain<UvwPolygonWide>(count);
+    KIRVO_ALLOCATED(uvwPolygonsWide, "the UVW polygons");
+  }
+  else
+  {
+    uvwPolygons = NewPlain<UvwPolygon>(count);
+    KIRVO_ALLOCATED(uvwPolygons, "the UVW polygons");
+  }
   Int64 notFinite = 0;
+  // Corner c as (u, -v) times the UV scale; a value that is not a finite number becomes 0.
+  auto corner = [&](Int32 c, Float64 su, Float64 sv, Float64* u, Float64* v) {
+    u[c] = su * uvScale_;
+    v[c] = -(sv * uvScale_);
+    for (Float64* x : {&u[c], &v[c]})
+    {
+      if (!std::isfinite(*x))
+      {
+        *x = 0.0;
+        ++notFinite;
+      }
+    }
+  };
   for (Int32 i = 0; i < count; ++i)
   {
     record_ = i;
@@ -1407,9 +1505,8 @@ Int32 Loader::ReadUvws()
     }
     KIRVO_NEED(CheckRoom(n, cornerSize, "corner count"));
     KIRVO_NEED(NeedMemory(PolygonsMade(n) * kUvwPolygonMemory));
-    // Corners as (u, -v, 0) times the UV scale; longer records fan out into triangles.
-    Vector3 corner[4];
-    Float64 u = 0.0, w = 0.0;
+    // Longer records fan out into triangles.
+    Float64 u[4] = {0.0, 0.0, 0.0, 0.0}, v[4] = {0.0, 0.0, 0.0, 0.0};
     const Int32 first = n < 4 ? n : (n == 4 ? 4 : 2);
     if (first > 0)
     {
@@ -1419,32 +1516,25 @@ Int32 Loader::ReadUvws()
       for (Int32 c = 0; c < first; ++c, p += cornerSize)
       {
         if (realSize_ == 8)
-        {
-          u = LoadFloat64(p);
-          w = LoadFloat64(p + 8);
-        }
+          corner(c, LoadFloat64(p), LoadFloat64(p + 8), u, v);
         else
-        {
-          u = LoadFloat32(p);
-          w = LoadFloat32(p + 4);
-        }
-        corner[c] = Vector3{u * uvScale_, -(w * uvScale_), 0.0};
-        notFinite += ZeroNotFinite(corner[c]);
+          corner(c, LoadFloat32(p), LoadFloat32(p + 4), u, v);
       }
     }
     if (n == 3 || n == 4)
     {
-      KIRVO_NEED(AppendUvw(corner, n));
+      KIRVO_NEED(AppendUvw(u, v, n));
     }
     else if (n >= 5)
     {
       for (Int32 c = 2; c < n; ++c)
       {
-        KIRVO_NEED(ReadReal(u) && ReadReal(w));
-        corner[2] = Vector3{u * uvScale_, -(w * uvScale_), 0.0};
-        notFinite += ZeroNotFinite(corner[2]);
-        KIRVO_NEED(AppendUvw(corner, 3));
-        corner[1] = corner[2];
+        Float64 su = 0.0, sv = 0.0;
+        KIRVO_NEED(ReadReal(su) && ReadReal(sv));
+        corner(2, su, sv, u, v);
+        KIRVO_NEED(AppendUvw(u, v, 3));
+        u[1] = u[2];
+        v[1] = v[2];
       }
     }
     recordsRead[SECTION_UVW] += 1;

@@ -67,6 +67,14 @@ public:
   // Size of this file's trailer (52 or 60 bytes).
   Int32 TrailerSize() const;
 
+  // The UV corners of UVW polygon i (zeros outside the array).
+  void GetUvw(Int32 i, Float64 u[4], Float64 v[4]) const;
+  // Gives back the normals, which no builder reads.
+  void ReleaseNormals();
+  // Gives back points, polygons, UVW polygons and normals once the polygon objects are built; the
+  // counts stay.
+  void ReleaseGeometry();
+
   Parameters* parameters;
   BaseFile* file;
   Int64 position = 0;
@@ -98,7 +106,8 @@ public:
   SceneLayer* layers = nullptr;
   SceneElement* elements = nullptr;
   Vector3* points = nullptr;
-  UvwPolygon* uvwPolygons = nullptr;
+  UvwPolygon* uvwPolygons = nullptr;          // Float32 corners, or
+  UvwPolygonWide* uvwPolygonsWide = nullptr;  // Float64 corners where a texture rotation may apply
   Vector3* normals = nullptr;
   ScenePolygon* polygons = nullptr;
   SceneLight* lights = nullptr;
@@ -145,7 +154,8 @@ private:
   Int32 ReadCameras();
   template <typename T>
   Bool EnsureRoom(T*& items, Int32 used, Int32& capacity, const char* what);
-  Bool AppendUvw(const Vector3* corners, Int32 count);
+  Bool UvwNeedsDoubles() const;
+  Bool AppendUvw(const Float64* u, const Float64* v, Int32 count);
   Bool AppendPolygon(Int32 shader, Int32 element, const Int32* points, Int32 count, Bool split);
 
   Input* input_ = nullptr;

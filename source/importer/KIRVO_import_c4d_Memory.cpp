@@ -78,6 +78,16 @@ Int32 Memory::BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bo
 	return 0;
 }
 
+void Memory::ReleasePolygonIndexes()
+{
+	std::vector<std::vector<Int32>>().swap(elementPolygons);
+	std::vector<std::vector<Int32>>().swap(shaderPolygons);
+	std::vector<std::vector<Int32>>().swap(storyShaderCounts);
+	std::vector<std::vector<Int32>>().swap(classShaderCounts);
+	std::vector<Int32>().swap(workIndices);
+	workCount = 0;
+}
+
 Int32 Memory::BuildElementPolygonIndex()
 {
 	return BuildIndex(elementPolygons, SectionCount(loader, SECTION_ELEMENT), false);

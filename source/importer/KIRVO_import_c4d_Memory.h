@@ -55,6 +55,9 @@ public:
 	// Appends to the selection; false when it is full.
 	Bool AddWorkIndex(Int32 polygon);
 
+	// Gives back the polygon indexes and counts once the polygon objects are built.
+	void ReleasePolygonIndexes();
+
 	Int32 BuildDefinitionTable();
 	Int32 BuildInstanceGroups();
 

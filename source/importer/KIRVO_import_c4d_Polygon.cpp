@@ -143,23 +143,11 @@ void Polygon::AddPolygon(Int32 scenePolygon)
 		if (sp.pointIndex[c] < 0 || sp.pointIndex[c] >= pointTotal)
 			return;
 	}
-	if (size_t(buffers->entryCount) >= buffers->entries.size() ||
-		size_t(buffers->pointCount) + size_t(corners) > buffers->pointIndexMap.size())
+	if (buffers->entryCount >= buffers->entryCapacity || Int64(buffers->pointCount) + corners > buffers->pointCapacity)
 		return;
-	PolygonEntry& entry = buffers->entries[size_t(buffers->entryCount++)];
-	entry.scenePolygon = scenePolygon;
-	entry.cornerCount = corners;
-	entry.shaderIndex = sp.shaderIndex;
-	for (Int32 c = 0; c < 4; ++c)
-		entry.scenePoint[c] = sp.pointIndex[c];
-	for (Int32 c = 0; c < corners; ++c)
-	{
-		entry.objectPoint[c] = buffers->pointCount;
-		buffers->pointIndexMap[size_t(buffers->pointCount)] = sp.pointIndex[c];
-		++buffers->pointCount;
-	}
-	if (corners == 3)
-		entry.objectPoint[3] = entry.objectPoint[2];
+	buffers->entries.push_back(scenePolygon);
+	++buffers->entryCount;
+	buffers->pointCount += corners;
 }
 
 Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* parent, Int32 pointCapacity, Int32 polygonCapacity,
@@ -220,7 +208,8 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		}
 		else
 		{
-			op = PolygonMesh::Alloc(buffers->pointCount, buffers->entryCount);
+			// Fill writes every point and polygon.
+			op = PolygonMesh::Alloc(buffers->pointCount, buffers->entryCount, false);
 			if (!op)
 			{
 				buffers->Release();
@@ -308,21 +297,23 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 	const Int32 pointCount = buffers->pointCount;
 	const Int32 polygonCount = buffers->entryCount;
 	ConsolePrintf("Polygon datas:  %d | %d", pointCount, polygonCount);
-	if (!PolygonMesh::Resize(op, pointCount, polygonCount))
+	// Every point and polygon is written below.
+	if (!PolygonMesh::Resize(op, pointCount, polygonCount, false))
 		return POLYGON_NOT_MADE;
 	if (name.IsPopulated())
 		op->SetName(name);
 	Vector* points = PolygonMesh::GetPointW(op);
 	CPolygon* polys = PolygonMesh::GetPolygonW(op);
-	for (Int32 i = 0; i < pointCount; ++i)
-		points[i] = ToVector(loader->points[buffers->pointIndexMap[size_t(i)]]);
+	// One object point per corner, in entry order.
+	Int32 next = 0;
 	for (Int32 i = 0; i < polygonCount; ++i)
 	{
-		const PolygonEntry& e = buffers->entries[size_t(i)];
-		if (e.cornerCount == 3)
-			polys[i] = CPolygon(e.objectPoint[0], e.objectPoint[1], e.objectPoint[2]);
-		else
-			polys[i] = CPolygon(e.objectPoint[0], e.objectPoint[1], e.objectPoint[2], e.objectPoint[3]);
+		const ScenePolygon& sp = loader->polygons[buffers->entries[size_t(i)]];
+		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
+		for (Int32 c = 0; c < corners; ++c)
+			points[next + c] = ToVector(loader->points[sp.pointIndex[c]]);
+		polys[i] = corners == 3 ? CPolygon(next, next + 1, next + 2) : CPolygon(next, next + 1, next + 2, next + 3);
+		next += corners;
 	}
 	Int32 code = BuildUvw(op);
 	if (code == 0)
@@ -357,24 +348,23 @@ Int32 Polygon::BuildUvw(BaseObject* op)
 	}
 	if (!parameters->useUvw)
 		return 0;
-	UVWTag* tag = UVWTag::Alloc(buffers->entryCount);
+	// Every entry is written below.
+	UVWTag* tag = UVWTag::Alloc(buffers->entryCount, false);
 	if (!tag)
 		return POLYGON_UVW_FAILED;
+	UVWStored* stored = tag->Storage().As<UVWStored>();
 	const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
 	const Int32 infoCount = loader->recordsRead[SECTION_MATERIAL_BLOCK];
 	for (Int32 i = 0; i < buffers->entryCount; ++i)
 	{
-		const PolygonEntry& e = buffers->entries[size_t(i)];
-		UVWStruct uvw;
-		if (e.scenePolygon >= 0 && e.scenePolygon < loader->uvwPolygonCount)
-		{
-			const UvwPolygon& up = loader->uvwPolygons[e.scenePolygon];
-			uvw.a = ToVector(up.corner[0]);
-			uvw.b = ToVector(up.corner[1]);
-			uvw.c = ToVector(up.corner[2]);
-			uvw.d = e.cornerCount == 4 ? ToVector(up.corner[3]) : Vector();
-		}
-		const Int32 s = e.shaderIndex;
+		const Int32 scenePolygon = buffers->entries[size_t(i)];
+		const ScenePolygon& sp = loader->polygons[scenePolygon];
+		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
+		Float64 u[4], v[4];
+		loader->GetUvw(scenePolygon, u, v);
+		UVWStruct uvw(Vector(u[0], v[0], 0.0), Vector(u[1], v[1], 0.0), Vector(u[2], v[2], 0.0),
+					  corners == 4 ? Vector(u[3], v[3], 0.0) : Vector());
+		const Int32 s = sp.shaderIndex;
 		Bool rotate = false;
 		Float64 angle = 0.0;
 		const Bool fromLibrary = attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
@@ -390,8 +380,13 @@ Int32 Polygon::BuildUvw(BaseObject* op)
 			angle = loader->internalShaders[s].textureAngle;
 		}
 		if (rotate)
-			uvw = RotateUvw(uvw, angle, e.cornerCount);
-		tag->SetSlow(i, uvw);
+			uvw = RotateUvw(uvw, angle, corners);
+		for (Int32 k = 0; k < 4; ++k)
+		{
+			stored[i].corner[k][0] = UVWTagValue(uvw[k].x);
+			stored[i].corner[k][1] = UVWTagValue(uvw[k].y);
+			stored[i].corner[k][2] = UVWTagValue(uvw[k].z);
+		}
 	}
 	InsertTagLast(op, tag);
 	tag->Message(MSG_UPDATE);

@@ -2,21 +2,22 @@
 
 #include <new>
 
-Int32 PolygonBuffers::Allocate(Int32 pointCapacity, Int32 polygonCapacity)
+Int32 PolygonBuffers::Allocate(Int32 aPointCapacity, Int32 polygonCapacity)
 {
 	Release();
-	if (pointCapacity < 0 || polygonCapacity < 0 || GeAllocationShouldFail())
+	if (aPointCapacity < 0 || polygonCapacity < 0 || GeAllocationShouldFail())
 		return 10005;
 	try
 	{
-		pointIndexMap.resize(size_t(pointCapacity));
-		entries.resize(size_t(polygonCapacity));
+		entries.reserve(size_t(polygonCapacity));
 	}
 	catch (const std::bad_alloc&)
 	{
 		Release();
 		return 10005;
 	}
+	pointCapacity = aPointCapacity;
+	entryCapacity = polygonCapacity;
 	return 0;
 }
 
@@ -24,8 +25,9 @@ void PolygonBuffers::Release()
 {
 	// The storage stays for the next object (capacity only), so that large objects do not fault
 	// fresh pages in one after another; it is freed with the buffers.
-	pointIndexMap.clear();
 	entries.clear();
+	pointCapacity = 0;
+	entryCapacity = 0;
 	pointCount = 0;
 	entryCount = 0;
 }

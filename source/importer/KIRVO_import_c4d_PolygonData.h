@@ -1,18 +1,9 @@
-// Buffers of the polygon builder: one entry per collected polygon, one point per corner.
+// Buffers of the polygon builder: the collected scene polygons of one object, one point per corner.
 #pragma once
 
 #include <vector>
 
 #include "c4d.h"
-
-struct PolygonEntry
-{
-	Int32 scenePolygon = 0;
-	Int32 cornerCount = 0;
-	Int32 scenePoint[4] = {0, 0, 0, 0};
-	Int32 objectPoint[4] = {0, 0, 0, 0};
-	Int32 shaderIndex = -1;
-};
 
 class PolygonBuffers
 {
@@ -21,8 +12,11 @@ public:
 	Int32 Allocate(Int32 pointCapacity, Int32 polygonCapacity);
 	void Release();
 
-	std::vector<Int32> pointIndexMap;
-	std::vector<PolygonEntry> entries;
+	// The scene polygon of each entry; entry i's corners are the object points from its first
+	// corner on, in order (points are copied per corner and welded afterwards).
+	std::vector<Int32> entries;
+	Int32 pointCapacity = 0;
+	Int32 entryCapacity = 0;
 	Int32 pointCount = 0;
 	Int32 entryCount = 0;
 };

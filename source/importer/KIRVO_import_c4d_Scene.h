@@ -77,6 +77,9 @@ struct InternalShader
   Float64 placement[13] = {};       // as stored
 };
 
+// Key of a material record's texture rotation in degrees.
+constexpr const char* kTextureAngleKey = "C4D_CHSIZE_ANGLE";
+
 // Values taken from a shader's material record when its material is needed.
 struct C4dShaderInfo
 {
@@ -150,11 +153,20 @@ struct ScenePolygon
   Int32 pointIndex[4];
 };
 
-// Entry i belongs to polygon i.
+// The UV corners of polygon i: u = stored u times the UV scale, v = -(stored v times the UV scale);
+// w is always 0. A triangle's fourth corner is 0. Kept as Float32, the width of the host's UVW tag,
+// unless a texture rotation may still turn them (UvwPolygonWide), so that the tag rounds each
+// value once.
 struct UvwPolygon
 {
-  Int32 cornerCount;
-  Vector3 corner[4];
+  Float32 u[4];
+  Float32 v[4];
+};
+
+struct UvwPolygonWide
+{
+  Float64 u[4];
+  Float64 v[4];
 };
 
 struct SceneLight

@@ -105,8 +105,10 @@ void ExpectSceneSound(const Loader& l) {
     layerPolys[el.layerIndex]++;
     corners += p.cornerCount;
   }
-  for (Int32 i = 0; i < l.uvwPolygonCount; ++i)
-    ASSERT_TRUE(l.uvwPolygons[i].cornerCount == 3 || l.uvwPolygons[i].cornerCount == 4) << i;
+  // The UVW polygons at one width.
+  if (l.uvwPolygonCount > 0) {
+    ASSERT_TRUE((l.uvwPolygons == nullptr) != (l.uvwPolygonsWide == nullptr));
+  }
   EXPECT_EQ(corners, l.cornerTotal);
   for (Int32 i = 0; i < count[SECTION_SHADER]; ++i) EXPECT_EQ(shaderPolys[i], l.shaders[i].polygonCount);
   for (Int32 i = 0; i < count[SECTION_ELEMENT]; ++i) EXPECT_EQ(elementPolys[i], l.elements[i].polygonCount);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "c4d_general.h"
 #include "kirvo_host.h"
@@ -326,11 +328,13 @@ TEST_F(ReaderTest, EverySectionOfVersion250) {
   EXPECT_EQ(l.layers[0].polygonCount, 4);
   EXPECT_EQ(l.layers[0].cornerCount, 12);
   EXPECT_EQ(l.stories[0].polygonCount, 5);
-  // UVW: u times 2, v negated times 2, w 0.
-  EXPECT_EQ(l.uvwPolygons[1].corner[1].x, 0.5);
-  EXPECT_EQ(l.uvwPolygons[1].corner[1].y, -1.0);
-  EXPECT_EQ(l.uvwPolygons[1].corner[1].z, 0.0);
-  EXPECT_EQ(l.uvwPolygons[4].corner[2].y, -2.0);  // (c0, c3, c4): c4 = (0, 1)
+  // UVW: u times 2, v negated times 2.
+  Float64 u[4], v[4];
+  l.GetUvw(1, u, v);
+  EXPECT_EQ(u[1], 0.5);
+  EXPECT_EQ(v[1], -1.0);
+  l.GetUvw(4, u, v);
+  EXPECT_EQ(v[2], -2.0);  // (c0, c3, c4): c4 = (0, 1)
 
   // Lights: kind mapping, units, parameter block.
   const SceneLight& spot = l.lights[0];
@@ -529,10 +533,13 @@ TEST_F(ReaderTest, LongRecordsFanIntoTriangles) {
   const int32_t expected[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}};
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(l.polygons[k].cornerCount, 3);
+    Float64 u[4], v[4];
+    l.GetUvw(k, u, v);
     for (int c = 0; c < 3; ++c) {
       EXPECT_EQ(l.polygons[k].pointIndex[c], expected[k][c]);
-      EXPECT_EQ(l.uvwPolygons[k].corner[c].x, expected[k][c]);
+      EXPECT_EQ(u[c], expected[k][c]);
     }
+    EXPECT_EQ(u[3], 0.0);  // a triangle's fourth corner
   }
   EXPECT_EQ(l.elements[1].polygonCount, 4);
   EXPECT_EQ(l.elements[1].cornerCount, 12);
@@ -562,7 +569,57 @@ TEST_F(ReaderTest, PolygonArraysGrowPastTheirCounts) {
   EXPECT_EQ(run.loader->polygonCount, 300 * 38);
   EXPECT_EQ(run.loader->uvwPolygonCount, 300 * 38);
   EXPECT_EQ(run.loader->polygons[300 * 38 - 1].pointIndex[2], (39 + 299) % 40);
-  EXPECT_EQ(run.loader->uvwPolygons[300 * 38 - 1].corner[0].y, -299 * 0.25);
+  Float64 u[4], v[4];
+  run.loader->GetUvw(300 * 38 - 1, u, v);
+  EXPECT_EQ(v[0], -299 * 0.25);
+}
+
+Param NumberParam(const std::string& name, double value) {
+  Param p;
+  p.name = name;
+  p.kind = 1;
+  p.number = value;
+  return p;
+}
+
+TEST_F(ReaderTest, UvwCornersKeepTheWidthTheDocumentNeeds) {
+  // Without a texture rotation the corners are kept as the UVW tag rounds them; a shader that
+  // rotates its texture by an angle other than 0 keeps them at full width for the rotation.
+  const struct {
+    const char* label;
+    std::function<void(Scene&)> change;
+    bool wide;
+  } cases[] = {
+      {"no textures", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks.clear(); }, false},
+      {"texture angle 0", [](Scene& s) { s.internalShaders[0].textureAngle = 0; s.materialBlocks.clear(); }, false},
+      {"internal texture angle", [](Scene& s) { s.materialBlocks.clear(); }, true},
+      {"record angle", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(NumberParam("C4D_CHSIZE_ANGLE", 15)); }, true},
+      {"record angle 0", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(NumberParam("C4D_chsize_Angle", 0)); }, false},
+      {"record angle of a node", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(NumberParam("C4D_CHSIZE_ANGLE_2", 15)); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scene s = MakeAllSectionsScene(kV250, true, true);
+    c.change(s);
+    s.uvws[0].corners[0] = {0.1, 1e300};
+    Options o;
+    o.uvwScale = 3.0;
+    SceneRun run = RunScene(s, o);
+    ASSERT_EQ(run.Code(), 0);
+    const Loader& l = *run.loader;
+    EXPECT_EQ(l.uvwPolygonsWide != nullptr, c.wide);
+    EXPECT_EQ(l.uvwPolygons != nullptr, !c.wide);
+    Float64 u[4], v[4];
+    l.GetUvw(0, u, v);
+    if (c.wide) {
+      EXPECT_EQ(u[0], 0.1 * 3.0);
+      EXPECT_EQ(v[0], -3e300);
+    } else {
+      // Rounded once; a finite value beyond the Float32 range stays finite.
+      EXPECT_EQ(u[0], Float64(Float32(0.1 * 3.0)));
+      EXPECT_EQ(v[0], -Float64(std::numeric_limits<Float32>::max()));
+    }
+  }
 }
 
 // ---- parameter names --------------------------------------------------------------------------------------
