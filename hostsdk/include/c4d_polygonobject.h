@@ -64,6 +64,7 @@ struct UVWStruct
   UVWStruct(const Vector& ia, const Vector& ib, const Vector& ic, const Vector& id) : a(ia), b(ib), c(ic), d(id) {}
   const Vector& operator[](Int32 i) const { return i == 0 ? a : i == 1 ? b : i == 2 ? c : d; }
   Vector& operator[](Int32 i) { return i == 0 ? a : i == 1 ? b : i == 2 ? c : d; }
+  friend bool operator==(const UVWStruct& x, const UVWStruct& y) { return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d; }
 };
 
 enum : Int32

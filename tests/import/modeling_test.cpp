@@ -1,5 +1,7 @@
 // The host's modeling commands on real geometry: weld, untriangulate, align normals, Phong normals.
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "import_fixture.h"
 
@@ -216,4 +218,96 @@ TEST_F(ImportTest, OptimiserShowsProgressAndAsksForCancelEveryTenObjects)
 	EXPECT_EQ(cancelled.Run(root, 25), OPTIMIZE_CANCELLED);
 	EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);
 	EXPECT_EQ(optimised(), 21);
+}
+
+TEST_F(ImportTest, UvwTagsKeepFloat32Corners)
+{
+	UVWTag* uvw = UVWTag::Alloc(1);
+	ASSERT_NE(uvw, nullptr);
+	EXPECT_EQ(uvw->GetDataBytes(), 48);
+	uvw->SetSlow(0, UVWStruct(Vector(0.1, -0.8, 0), Vector(1e300, -1e300, 0), Vector(0.5, 2, 0), Vector()));
+	const UVWStruct s = uvw->GetSlow(0);
+	// Rounded once; finite values beyond the Float32 range stay finite.
+	EXPECT_EQ(s.a, Vector(Float32(0.1), Float32(-0.8), 0));
+	const Float64 largest = std::numeric_limits<Float32>::max();
+	EXPECT_EQ(s.b, Vector(largest, -largest, 0));
+	EXPECT_EQ(s.c, Vector(0.5, 2, 0));
+	EXPECT_EQ(uvw->GetSlow(1), UVWStruct());  // outside: zero
+	BaseTag* tag = uvw;
+	BaseTag::Free(tag);
+}
+
+TEST_F(ImportTest, NormalTablesFollowThePolygonsAndShrink)
+{
+	// A strip of three quads folded at 90 degrees, the middle one degenerate after a weld.
+	const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 0}, {1, 1, 1}, {1, 1, 1}, {1, 1, 0}};
+	BaseObject* op = MakeMesh(points, {CPolygon(0, 1, 2, 3), CPolygon(1, 4, 5, 2), CPolygon(4, 7, 6, 5)});
+	ASSERT_TRUE(Command(MCOMMAND_PHONGTONORMALS, op));
+	NormalTag* normals = PolygonMesh::GetNormalTag(op);
+	ASSERT_NE(normals, nullptr);
+	std::vector<UVWStruct> before;
+	for (Int32 i = 0; i < 3; ++i)
+		before.push_back(normals->GetSlow(i));
+	const Int64 bytesBefore = normals->GetDataBytes();
+	// Without an angle limit corners around a point share one normal: fewer table entries than corners.
+	EXPECT_LT(normals->Table().Count(), 1 + 12);
+	EXPECT_EQ(before[0].c, before[1].d);
+
+	// The weld makes the third quad degenerate; it goes with its normals and their table entries.
+	BaseContainer bc;
+	bc.SetBool(MDATA_OPTIMIZE_POLYGONS, true);
+	ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, op, &bc));
+	ASSERT_EQ(PolygonMesh::GetPolygonCount(op), 2);
+	ASSERT_EQ(normals->GetDataCount(), 2);
+	EXPECT_EQ(normals->GetSlow(0), before[0]);
+	EXPECT_EQ(normals->GetSlow(1), before[1]);
+	EXPECT_LT(normals->GetDataBytes(), bytesBefore);
+	// Every variable tag holds no more room than its entries need.
+	for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+	{
+		if (VariableTag* v = dynamic_cast<VariableTag*>(t))
+		{
+			EXPECT_EQ(v->GetReservedBytes(), v->GetDataBytes()) << t->GetType();
+		}
+	}
+	BaseObject::Free(op);
+}
+
+TEST_F(ImportTest, CommandsShortOfMemoryChangeNothing)
+{
+	std::vector<Vector> points;
+	for (int i = 0; i < 8; ++i)
+		points.push_back(Vector((i & 1) ? 1 : 0, (i & 2) ? 1 : 0, (i & 4) ? 1 : 0));
+	BaseObject* op = MakeMesh(points, {CPolygon(0, 2, 3, 1), CPolygon(4, 5, 7, 6), CPolygon(0, 1, 5, 4)});
+	ASSERT_TRUE(Command(MCOMMAND_PHONGTONORMALS, op));
+	NormalTag* normals = PolygonMesh::GetNormalTag(op);
+	const UVWStruct first = normals->GetSlow(0);
+	const Int64 bytes = normals->GetDataBytes();
+	// The new table cannot be had: the command answers false and the old normals stay.
+	kirvo::host::FailAllocations(0, 1);
+	EXPECT_FALSE(Command(MCOMMAND_PHONGTONORMALS, op));
+	kirvo::host::FailAllocations(0, 0);
+	EXPECT_EQ(normals->GetSlow(0), first);
+	EXPECT_EQ(normals->GetDataBytes(), bytes);
+	BaseObject::Free(op);
+}
+
+TEST_F(ImportTest, ImportedObjectsHoldNoSpareRoom)
+{
+	ASSERT_TRUE(Import(Write(sw::MakeHouseScene())));
+	Int32 objects = 0;
+	std::function<void(BaseObject*)> walk = [&](BaseObject* op) {
+		for (; op; op = op->GetNext())
+		{
+			for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+				if (VariableTag* v = dynamic_cast<VariableTag*>(t))
+				{
+					EXPECT_EQ(v->GetReservedBytes(), v->GetDataBytes()) << op->GetName().GetUtf8() << " tag " << t->GetType();
+					objects += t->GetType() == Tpoint;
+				}
+			walk(op->GetDown());
+		}
+	};
+	walk(GetActiveDocument()->GetFirstObject());
+	EXPECT_GT(objects, 3);
 }
