@@ -1,15 +1,25 @@
 // Whole-process benchmark of the import run. The parent writes two generated scenes (N elements of
 // about 1000 triangles each, and ten times as many), then runs each measurement in a child process
-// of its own: the reader alone, the import with the default settings and the import with the
-// element level on. It prints the run's own report lines, wall times and peak memory (max RSS), and
-// the two ratios: import / reader on the same file (target <= 8) and large / small import (<= 12).
+// of its own, in several interleaved rounds: the reader alone (open check and read), the import with
+// the default settings and the import with the element level on. A child times its own work (the
+// reader from the open check to the reader's end, an import from the command to its report) and
+// leaves without tearing the document down; the parent takes its peak memory (max RSS).
 //
-//   kirvo_import_bench [--elements N] [--factor F] [--folder DIR]
+// Printed per size and measurement: the median time and peak memory, and for the imports the bytes
+// the finished document holds (every point, polygon, UVW and normal tag, as the host stores them).
+// Then the ratios, each taken within one round and given as the median of the rounds:
+//   default import / reader, small and large scene          target <= 3
+//   element-level import / reader, small and large scene    target <= 5
+//   large / small default import, time and peak memory       target <= 10.5 for 10x the scene
+//   peak memory / document bytes of the small default import target <= 2.5
+//
+//   kirvo_import_bench [--elements N] [--factor F] [--rounds R] [--folder DIR]
 //   kirvo_import_bench --child write FILE ELEMENTS | --child read|import|import-element FILE
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +30,7 @@
 
 #include "c4d.h"
 #include "c4d_basedocument.h"
+#include "c4d_polygonobject.h"
 #include "kirvo_host.h"
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Loader.h"
@@ -97,27 +108,53 @@ void StartHost()
 	OnPluginMessage(1, nullptr);
 }
 
-int ChildRead(const std::string& file)
+double Since(std::chrono::steady_clock::time_point start)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The child's answer to the parent, then away without tearing anything down.
+[[noreturn]] void Answer(int status, double seconds, long long documentBytes)
+{
+	std::printf("result %.6f %lld\n", seconds, documentBytes);
+	std::fflush(stdout);
+	_exit(status);
+}
+
+void ChildRead(const std::string& file)
 {
 	StartHost();
 	Parameters parameters;
 	parameters.sceneFileName = Filename(String(file));
 	BaseFile* bf = BaseFile::Alloc();
 	if (!OpenFileForRead(bf, parameters.sceneFileName))
-		return 3;
+		Answer(3, 0, 0);
 	Int32 code = 0;
+	const auto start = std::chrono::steady_clock::now();
 	{
 		Loader loader(&parameters, bf);
 		code = loader.OpenCheck();
 		if (code == 0)
 			code = loader.Read();
-		std::printf("reader: code %d, polygons %d\n", code, loader.polygonCount);
 	}
-	BaseFile::Free(bf);
-	return code == 0 ? 0 : 4;
+	Answer(code == 0 ? 0 : 4, Since(start), 0);
 }
 
-int ChildImport(const std::string& file, bool elementLevel)
+// Bytes of every variable tag (points, polygons, UVW, normals) below and beside op.
+long long DocumentBytes(const BaseObject* op)
+{
+	long long bytes = 0;
+	for (; op; op = op->GetNext())
+	{
+		for (const BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+			if (const VariableTag* v = dynamic_cast<const VariableTag*>(t))
+				bytes += v->GetDataBytes();
+		bytes += DocumentBytes(op->GetDown());
+	}
+	return bytes;
+}
+
+void ChildImport(const std::string& file, bool elementLevel)
 {
 	StartHost();
 	BaseContainer world;
@@ -128,31 +165,38 @@ int ChildImport(const std::string& file, bool elementLevel)
 	SetWorldPluginData(1027288, world, false);
 	kirvo::host::PushFile(file);
 	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
+	const auto start = std::chrono::steady_clock::now();
 	const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());
+	const double seconds = Since(start);
 	for (const std::string& line : kirvo::host::GetConsole())
 	{
 		if (line.size() > 8 && line.compare(line.size() - 8, 8, " seconds") == 0)
 			std::printf("  %s\n", line.c_str());
 	}
-	std::printf("import: %s\n", ok ? "ok" : "failed");
-	return ok ? 0 : 5;
+	Answer(ok ? 0 : 5, seconds, DocumentBytes(GetActiveDocument()->GetFirstObject()));
 }
 
 struct Measure
 {
 	double seconds = 0;
-	long maxRssKb = 0;
+	double peakBytes = 0;
+	double documentBytes = 0;
 	int status = -1;
 };
 
-Measure RunChild(const char* self, const std::vector<std::string>& args)
+Measure RunChild(const char* self, const std::vector<std::string>& args, bool echo)
 {
 	Measure m;
+	int out[2];
+	if (pipe(out) != 0)
+		return m;
 	std::fflush(stdout);
-	const auto start = std::chrono::steady_clock::now();
 	const pid_t pid = fork();
 	if (pid == 0)
 	{
+		dup2(out[1], 1);
+		close(out[0]);
+		close(out[1]);
 		std::vector<char*> argv;
 		argv.push_back(const_cast<char*>(self));
 		for (const std::string& a : args)
@@ -161,13 +205,37 @@ Measure RunChild(const char* self, const std::vector<std::string>& args)
 		execv(self, argv.data());
 		_exit(127);
 	}
+	close(out[1]);
+	std::string text;
+	char buffer[4096];
+	for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+		text.append(buffer, size_t(n));
+	close(out[0]);
 	int status = 0;
 	rusage usage{};
 	wait4(pid, &status, 0, &usage);
-	m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	m.maxRssKb = usage.ru_maxrss;
+	m.peakBytes = double(usage.ru_maxrss) * 1024.0;
 	m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	const size_t at = text.rfind("result ");
+	if (at != std::string::npos)
+	{
+		long long bytes = 0;
+		std::sscanf(text.c_str() + at, "result %lf %lld", &m.seconds, &bytes);
+		m.documentBytes = double(bytes);
+		text.erase(at);
+	}
+	if (echo)
+		std::fputs(text.c_str(), stdout);
 	return m;
+}
+
+double Median(std::vector<double> v)
+{
+	if (v.empty())
+		return 0;
+	std::sort(v.begin(), v.end());
+	const size_t n = v.size();
+	return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
@@ -181,14 +249,14 @@ int main(int argc, char** argv)
 		{
 			// Written in a process of its own, so that the measuring parent stays small.
 			const sw::Scene scene = GeneratedScene(std::max(1, std::atoi(argv[4])));
-			std::printf("scene: %d elements, %zu triangles, %zu points\n", std::atoi(argv[4]), scene.polygons.size(), scene.points.size());
+			std::printf("%zu triangles, %zu points\n", scene.polygons.size(), scene.points.size());
 			return sw::WriteSceneFile(scene, argv[3]) ? 0 : 1;
 		}
 		if (mode == "read")
-			return ChildRead(argv[3]);
-		return ChildImport(argv[3], mode == "import-element");
+			ChildRead(argv[3]);
+		ChildImport(argv[3], mode == "import-element");
 	}
-	int elements = 1000, factor = 10;
+	int elements = 1000, factor = 10, rounds = 3;
 	std::string folder = (std::filesystem::temp_directory_path() / "kirvo_import_bench").string();
 	for (int i = 1; i + 1 < argc; i += 2)
 	{
@@ -197,53 +265,80 @@ int main(int argc, char** argv)
 			elements = std::max(1, std::atoi(argv[i + 1]));
 		else if (a == "--factor")
 			factor = std::max(1, std::atoi(argv[i + 1]));
+		else if (a == "--rounds")
+			rounds = std::max(1, std::atoi(argv[i + 1]));
 		else if (a == "--folder")
 			folder = argv[i + 1];
 	}
 	std::filesystem::create_directories(folder);
-	struct Size
+	const int k = 22;
+	const char* labels[2] = {"small", "large"};
+	const int counts[2] = {elements, elements * factor};
+	const std::string files[2] = {folder + "/Small.KIRVO", folder + "/Large.KIRVO"};
+	for (int s = 0; s < 2; ++s)
 	{
-		const char* label;
-		int elements;
-		std::string file;
-	};
-	std::vector<Size> sizes = {{"small", elements, folder + "/Small.KIRVO"}, {"large", elements * factor, folder + "/Large.KIRVO"}};
-	for (Size& s : sizes)
-	{
-		std::printf("%s ", s.label);
-		if (RunChild(argv[0], {"--child", "write", s.file, std::to_string(s.elements)}).status != 0)
+		std::printf("%s scene: %d elements, ", labels[s], counts[s]);
+		if (RunChild(argv[0], {"--child", "write", files[s], std::to_string(counts[s])}, true).status != 0)
 		{
-			std::fprintf(stderr, "cannot write %s\n", s.file.c_str());
+			std::fprintf(stderr, "cannot write %s\n", files[s].c_str());
 			return 1;
 		}
 	}
-	double importTime[2][2] = {};
-	double readTime[2] = {};
+	const char* modes[3] = {"read", "import", "import-element"};
+	// measures[size][mode][round]
+	std::vector<Measure> measures[2][3];
 	bool failed = false;
-	for (size_t i = 0; i < sizes.size(); ++i)
+	for (int r = 0; r < rounds; ++r)
 	{
-		const Size& s = sizes[i];
-		for (const char* mode : {"read", "import", "import-element"})
+		for (int s = 0; s < 2; ++s)
 		{
-			std::printf("--- %s: %s\n", s.label, mode);
-			const Measure m = RunChild(argv[0], {"--child", mode, s.file});
-			std::printf("    wall %.3f s, peak memory %.1f MiB, exit %d\n", m.seconds, m.maxRssKb / 1024.0, m.status);
-			failed = failed || m.status != 0;
-			if (std::string(mode) == "read")
-				readTime[i] = m.seconds;
-			else
-				importTime[i][std::string(mode) == "import" ? 0 : 1] = m.seconds;
+			for (int m = 0; m < 3; ++m)
+			{
+				const bool echo = r == 0 && m > 0;
+				if (echo)
+					std::printf("--- %s: %s (round 1)\n", labels[s], modes[m]);
+				const Measure x = RunChild(argv[0], {"--child", modes[m], files[s]}, echo);
+				failed = failed || x.status != 0;
+				measures[s][m].push_back(x);
+			}
 		}
 	}
-	std::printf("=== ratios\n");
-	for (int v = 0; v < 2; ++v)
+	auto column = [&](int s, int m, double Measure::*field) {
+		std::vector<double> v;
+		for (const Measure& x : measures[s][m])
+			v.push_back(x.*field);
+		return v;
+	};
+	auto ratio = [&](int s1, int m1, int s2, int m2, double Measure::*f1, double Measure::*f2) {
+		std::vector<double> v;
+		for (int r = 0; r < rounds; ++r)
+			v.push_back(measures[s1][m1][size_t(r)].*f1 / measures[s2][m2][size_t(r)].*f2);
+		return Median(v);
+	};
+	std::printf("=== medians of %d rounds\n", rounds);
+	for (int s = 0; s < 2; ++s)
 	{
-		const char* label = v == 0 ? "default" : "element level";
-		std::printf("%s: import / reader  small %.2f, large %.2f (target <= 8)\n", label, importTime[0][v] / readTime[0],
-					importTime[1][v] / readTime[1]);
-		std::printf("%s: large / small import %.2f for %dx the scene (target <= 12)\n", label, importTime[1][v] / importTime[0][v], factor);
+		const double triangles = double(counts[s]) * k * k * 2;
+		for (int m = 0; m < 3; ++m)
+		{
+			const double peak = Median(column(s, m, &Measure::peakBytes));
+			std::printf("%s %-15s %8.3f s, peak memory %7.1f MiB (%5.1f bytes per triangle)", labels[s], modes[m],
+						Median(column(s, m, &Measure::seconds)), peak / 1048576.0, peak / triangles);
+			if (m > 0)
+				std::printf(", document %7.1f MiB", Median(column(s, m, &Measure::documentBytes)) / 1048576.0);
+			std::printf("\n");
+		}
 	}
-	std::filesystem::remove(sizes[0].file);
-	std::filesystem::remove(sizes[1].file);
+	std::printf("=== ratios (median of the rounds' own ratios)\n");
+	std::printf("default import / reader:          small %.2f, large %.2f (target <= 3)\n",
+				ratio(0, 1, 0, 0, &Measure::seconds, &Measure::seconds), ratio(1, 1, 1, 0, &Measure::seconds, &Measure::seconds));
+	std::printf("element-level import / reader:    small %.2f, large %.2f (target <= 5)\n",
+				ratio(0, 2, 0, 0, &Measure::seconds, &Measure::seconds), ratio(1, 2, 1, 0, &Measure::seconds, &Measure::seconds));
+	std::printf("large / small default import:     time %.2f, peak memory %.2f for %dx the scene (target <= 10.5)\n",
+				ratio(1, 1, 0, 1, &Measure::seconds, &Measure::seconds), ratio(1, 1, 0, 1, &Measure::peakBytes, &Measure::peakBytes), factor);
+	std::printf("peak memory / document bytes:     small default import %.2f (target <= 2.5)\n",
+				ratio(0, 1, 0, 1, &Measure::peakBytes, &Measure::documentBytes));
+	std::filesystem::remove(files[0]);
+	std::filesystem::remove(files[1]);
 	return failed ? 1 : 0;
 }
