@@ -181,9 +181,8 @@ constexpr UInt64 kSpreadX = 0x9E3779B97F4A7C15ULL, kSpreadY = 0xC2B2AE3D27D4EB4F
 
 UInt64 Hash3(UInt64 x, UInt64 y, UInt64 z) { return Mix(x * kSpreadX ^ y * kSpreadY ^ z * kSpreadZ); }
 
-Int64 Cell(Float v, Float size)
+Int64 CellOf(Float c)
 {
-  const Float c = std::floor(v / size);
   const Float limit = 4.0e18;
   if (!(c > -limit))
     return -Int64(4e18);
@@ -245,7 +244,7 @@ Bool WeldExact(const Vector* pts, size_t n, Int32* rep)
 // points (newest first). A point within the tolerance lies in the point's cell or in the neighbour on
 // the nearer side of each axis (8 cells). The kept points of one cell lie at least the tolerance
 // apart: chains stay short. A bit per hash value, eight times as many as table slots, answers most
-// questions for empty cells without a look into the table, and the own cell's slot of the points a
+// questions for empty cells without a look into the table or a mix, and the own cell's slot of the points a
 // few steps ahead is fetched early.
 Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
 {
@@ -263,7 +262,11 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
     return false;
   std::fill(heads, heads + cap, -1);
   std::fill(used, used + bits / 64, UInt64(0));
-  const size_t mask = cap - 1, bitMask = bits - 1;
+  // The bits are taken from the top of the spread parts, the slots from their mix.
+  const size_t mask = cap - 1;
+  Int32 bitShift = 64;
+  for (size_t b = bits; b > 1; b >>= 1)
+    --bitShift;
   // The slot of a cell: its own, or the empty one where it would go.
   auto slotOf = [&](Int64 x, Int64 y, Int64 z, UInt64 hash) {
     size_t h = size_t(hash) & mask;
@@ -274,7 +277,8 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
   const Float size = tol * 2.0;
   const Float tol2 = tol * tol;
   auto ownHash = [&](const Vector& p) {
-    return Mix(UInt64(Cell(p.x, size)) * kSpreadX ^ UInt64(Cell(p.y, size)) * kSpreadY ^ UInt64(Cell(p.z, size)) * kSpreadZ);
+    return Mix(UInt64(CellOf(std::floor(p.x / size))) * kSpreadX ^ UInt64(CellOf(std::floor(p.y / size))) * kSpreadY ^
+               UInt64(CellOf(std::floor(p.z / size))) * kSpreadZ);
   };
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < n; ++i)
@@ -286,9 +290,9 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
       __builtin_prefetch(&keys[h]);
     }
     const Vector& p = pts[i];
-    const Int64 c[3] = {Cell(p.x, size), Cell(p.y, size), Cell(p.z, size)};
-    const Int64 s[3] = {p.x - std::floor(p.x / size) * size < tol ? -1 : 1, p.y - std::floor(p.y / size) * size < tol ? -1 : 1,
-                        p.z - std::floor(p.z / size) * size < tol ? -1 : 1};
+    const Float fx = std::floor(p.x / size), fy = std::floor(p.y / size), fz = std::floor(p.z / size);
+    const Int64 c[3] = {CellOf(fx), CellOf(fy), CellOf(fz)};
+    const Int64 s[3] = {p.x - fx * size < tol ? -1 : 1, p.y - fy * size < tol ? -1 : 1, p.z - fz * size < tol ? -1 : 1};
     // The cell itself and its neighbours, each axis spread once.
     const UInt64 hx[2] = {UInt64(c[0]) * kSpreadX, UInt64(c[0] + s[0]) * kSpreadX};
     const UInt64 hy[2] = {UInt64(c[1]) * kSpreadY, UInt64(c[1] + s[1]) * kSpreadY};
@@ -298,11 +302,11 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
     for (Int32 m = 0; m < 8; ++m)
     {
       const Int32 ax = m & 1, ay = (m >> 1) & 1, az = (m >> 2) & 1;
-      const UInt64 hash = Mix(hx[ax] ^ hy[ay] ^ hz[az]);
-      const size_t bit = size_t(hash) & bitMask;
+      const UInt64 spread = hx[ax] ^ hy[ay] ^ hz[az];
+      const size_t bit = size_t(spread >> bitShift);
       if (!(used[bit / 64] >> (bit % 64) & 1))
         continue;
-      const size_t h = slotOf(c[0] + (ax ? s[0] : 0), c[1] + (ay ? s[1] : 0), c[2] + (az ? s[2] : 0), hash);
+      const size_t h = slotOf(c[0] + (ax ? s[0] : 0), c[1] + (ay ? s[1] : 0), c[2] + (az ? s[2] : 0), Mix(spread));
       for (Int32 k = heads[h]; k >= 0; k = next[size_t(k)])
         if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
           found = k;
@@ -313,10 +317,10 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
       continue;
     }
     rep[i] = Int32(i);
-    const UInt64 hash = Mix(hx[0] ^ hy[0] ^ hz[0]);
-    const size_t bit = size_t(hash) & bitMask;
+    const UInt64 spread = hx[0] ^ hy[0] ^ hz[0];
+    const size_t bit = size_t(spread >> bitShift);
     used[bit / 64] |= UInt64(1) << (bit % 64);
-    const size_t h = slotOf(c[0], c[1], c[2], hash);
+    const size_t h = slotOf(c[0], c[1], c[2], Mix(spread));
     if (heads[h] == -1)
       keys[h] = CellKey{c[0], c[1], c[2]};
     next[i] = heads[h];
@@ -661,12 +665,39 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   return true;
 }
 
+namespace {
+
+// True when some point is a corner of two different polygons (only then can they share an edge).
+Bool SharesPoints(const Mesh& m, Int32* owner)
+{
+  const Poly* polys = m.polys->As<Poly>();
+  const size_t n = PolyCount(m), np = PointCount(m);
+  std::fill(owner, owner + np, -1);
+  for (size_t i = 0; i < n; ++i)
+    for (Int32 k = 0; k < 4; ++k)
+    {
+      Int32& o = owner[polys[i][k]];
+      if (o >= 0 && o != Int32(i))
+        return true;
+      o = Int32(i);
+    }
+  return false;
+}
+
+}  // namespace
+
 Bool AlignNormals(Mesh& m)
 {
   if (!IsValid(m))
     return false;
   Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m);
+  // Polygons that share no point (such as points copied per corner) have no neighbours to agree with.
+  Int32* owner = Scratch<Int32>(kSlotA, PointCount(m));
+  if (!owner)
+    return false;
+  if (!SharesPoints(m, owner))
+    return true;
   size_t sides = 0;
   const EdgeSide* edges = CollectEdges(m, &sides);
   // Adjacency in compressed rows: neighbour and whether both sides run the same way.

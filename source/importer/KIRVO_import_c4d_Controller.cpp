@@ -393,9 +393,10 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 
 	// 19. Indexes.
 	Int32 t0 = GeGetTimer();
-	code = memory->BuildElementPolygonIndex();
-	if (code == 0 && parameters->materialLevel)
-		code = memory->BuildShaderPolygonIndex();
+	// The shader index first: the element index then groups each element's polygons by shader.
+	code = parameters->materialLevel ? memory->BuildShaderPolygonIndex() : 0;
+	if (code == 0)
+		code = memory->BuildElementPolygonIndex();
 	if (code == 0 && parameters->storyLevel)
 		code = memory->BuildStoryShaderCounts();
 	if (code == 0 && parameters->classLevel)

@@ -66,18 +66,13 @@ String Hierarchy::JoinName(const String& prefix, const String& name) const
 Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader)
 {
 	std::vector<Int32> selection;
-	auto take = [&](Int32 p) {
-		if (shader < 0 || loader->polygons[p].shaderIndex == shader)
-			selection.push_back(p);
-	};
+	// An element's polygons of the shader (all of them for -1).
+	auto takeElement = [&](Int32 e) { memory->AppendElementPolygons(e, shader, selection); };
 	try
 	{
 		if (element >= 0)
 		{
-			Int32 n = 0;
-			const Int32* list = memory->ElementPolygons(element, &n);
-			for (Int32 i = 0; i < n; ++i)
-				take(list[i]);
+			takeElement(element);
 		}
 		else if (story < 0 && cls < 0 && layer < 0)
 		{
@@ -101,30 +96,23 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 			{
 				for (Int32 p = 0; p < loader->polygonCount; ++p)
 				{
-					if (outsideInstances(p))
-						take(p);
+					if (outsideInstances(p) && (shader < 0 || loader->polygons[p].shaderIndex == shader))
+						selection.push_back(p);
 				}
 			}
 		}
 		else
 		{
-			Int32 contributing = 0;
 			const Int32 elementCount = ElementCount();
 			for (Int32 e = 0; e < elementCount; ++e)
 			{
-				if (!ElementOnPath(loader->elements[e], story, cls, layer))
-					continue;
-				Int32 n = 0;
-				const Int32* list = memory->ElementPolygons(e, &n);
-				const size_t before = selection.size();
-				for (Int32 i = 0; i < n; ++i)
-					take(list[i]);
-				contributing += selection.size() > before ? 1 : 0;
+				if (ElementOnPath(loader->elements[e], story, cls, layer))
+					takeElement(e);
 			}
-			// Back to file order when several elements contributed.
-			if (contributing > 1)
-				std::sort(selection.begin(), selection.end());
 		}
+		// In file order.
+		if (!std::is_sorted(selection.begin(), selection.end()))
+			std::sort(selection.begin(), selection.end());
 	}
 	catch (const std::bad_alloc&)
 	{

@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Memory.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 
@@ -65,22 +66,34 @@ Int32 Memory::BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bo
 			return MEMORY_NO_MEMORY;
 		}
 	}
-	for (Int32 p = 0; p < loader->polygonCount; ++p)
-	{
+	auto add = [&](Int32 p) {
 		const Int32 slot = byShader ? loader->polygons[p].shaderIndex : loader->polygons[p].elementIndex;
 		if (slot < 0 || slot >= slots)
-			continue;
+			return;
 		std::vector<Int32>& list = index[size_t(slot)];
 		// The reader's counts say how many fit; never grow past them.
 		if (list.size() < list.capacity())
 			list.push_back(p);
+	};
+	// With the shader index at hand an element's polygons are grouped by shader (in file order
+	// within a shader): the polygons are visited shader by shader.
+	elementsByShader = !byShader && !shaderPolygons.empty();
+	if (elementsByShader)
+	{
+		for (const std::vector<Int32>& list : shaderPolygons)
+			for (Int32 p : list)
+				add(p);
+		return 0;
 	}
+	for (Int32 p = 0; p < loader->polygonCount; ++p)
+		add(p);
 	return 0;
 }
 
 void Memory::ReleasePolygonIndexes()
 {
 	std::vector<std::vector<Int32>>().swap(elementPolygons);
+	elementsByShader = false;
 	std::vector<std::vector<Int32>>().swap(shaderPolygons);
 	std::vector<std::vector<Int32>>().swap(storyShaderCounts);
 	std::vector<std::vector<Int32>>().swap(classShaderCounts);
@@ -184,6 +197,30 @@ const Int32* Memory::ShaderPolygons(Int32 shader, Int32* count) const
 	}
 	*count = Int32(shaderPolygons[size_t(shader)].size());
 	return shaderPolygons[size_t(shader)].data();
+}
+
+void Memory::AppendElementPolygons(Int32 element, Int32 shader, std::vector<Int32>& out) const
+{
+	Int32 n = 0;
+	const Int32* list = ElementPolygons(element, &n);
+	if (!list)
+		return;
+	if (shader < 0)
+	{
+		out.insert(out.end(), list, list + n);
+		return;
+	}
+	const ScenePolygon* polygons = loader->polygons;
+	if (!elementsByShader)
+	{
+		for (Int32 i = 0; i < n; ++i)
+			if (polygons[list[i]].shaderIndex == shader)
+				out.push_back(list[i]);
+		return;
+	}
+	const Int32* begin = std::lower_bound(list, list + n, shader, [&](Int32 p, Int32 s) { return polygons[p].shaderIndex < s; });
+	const Int32* end = std::upper_bound(begin, list + n, shader, [&](Int32 s, Int32 p) { return s < polygons[p].shaderIndex; });
+	out.insert(out.end(), begin, end);
 }
 
 Int32 Memory::StoryShaderCount(Int32 story, Int32 shader) const

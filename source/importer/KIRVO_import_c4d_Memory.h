@@ -61,8 +61,12 @@ public:
 	Int32 BuildDefinitionTable();
 	Int32 BuildInstanceGroups();
 
-	// Polygons of an element or shader (nullptr and 0 when none).
+	// Polygons of an element or shader (nullptr and 0 when none). A shader's are in file order; an
+	// element's too, or grouped by shader when the shader index was built first (elementsByShader).
 	const Int32* ElementPolygons(Int32 element, Int32* count) const;
+	// Appends an element's polygons of one shader (all for -1), in file order within the shader.
+	// Throws std::bad_alloc as the vector does.
+	void AppendElementPolygons(Int32 element, Int32 shader, std::vector<Int32>& out) const;
 	const Int32* ShaderPolygons(Int32 shader, Int32* count) const;
 	Int32 StoryShaderCount(Int32 story, Int32 shader) const;
 	Int32 ClassShaderCount(Int32 cls, Int32 shader) const;
@@ -89,6 +93,7 @@ public:
 	Int32 objectGroupCount = 0;
 	Int32 instanceGroupCount = 0;
 	Int32 groupedPolygonTotal = 0;
+	Bool elementsByShader = false;
 
 private:
 	Int32 BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader);

@@ -360,10 +360,6 @@ Int32 Polygon::BuildUvw(BaseObject* op)
 		const Int32 scenePolygon = buffers->entries[size_t(i)];
 		const ScenePolygon& sp = loader->polygons[scenePolygon];
 		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
-		Float64 u[4], v[4];
-		loader->GetUvw(scenePolygon, u, v);
-		UVWStruct uvw(Vector(u[0], v[0], 0.0), Vector(u[1], v[1], 0.0), Vector(u[2], v[2], 0.0),
-					  corners == 4 ? Vector(u[3], v[3], 0.0) : Vector());
 		const Int32 s = sp.shaderIndex;
 		Bool rotate = false;
 		Float64 angle = 0.0;
@@ -379,6 +375,22 @@ Int32 Polygon::BuildUvw(BaseObject* op)
 			rotate = true;
 			angle = loader->internalShaders[s].textureAngle;
 		}
+		if (!rotate && loader->uvwPolygons && scenePolygon < loader->uvwPolygonCount)
+		{
+			// Kept as the tag keeps them.
+			const UvwPolygon& up = loader->uvwPolygons[scenePolygon];
+			for (Int32 k = 0; k < 4; ++k)
+			{
+				stored[i].corner[k][0] = k < corners ? up.u[k] : 0.0f;
+				stored[i].corner[k][1] = k < corners ? up.v[k] : 0.0f;
+				stored[i].corner[k][2] = 0.0f;
+			}
+			continue;
+		}
+		Float64 u[4], v[4];
+		loader->GetUvw(scenePolygon, u, v);
+		UVWStruct uvw(Vector(u[0], v[0], 0.0), Vector(u[1], v[1], 0.0), Vector(u[2], v[2], 0.0),
+					  corners == 4 ? Vector(u[3], v[3], 0.0) : Vector());
 		if (rotate)
 			uvw = RotateUvw(uvw, angle, corners);
 		for (Int32 k = 0; k < 4; ++k)
