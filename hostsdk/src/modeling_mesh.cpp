@@ -91,6 +91,23 @@ void PermuteCorners(Mesh& m, size_t i, const Int32 (&order)[4])
   }
 }
 
+// Moves the records whose flag is set to the front, in order; answers how many there are.
+template <size_t kRecord>
+size_t KeepRecords(UChar* data, size_t n, const char* keep, size_t record = kRecord)
+{
+  size_t w = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (keep[i])
+    {
+      if (w != i)
+        std::memcpy(data + w * record, data + i * record, kRecord ? kRecord : record);
+      ++w;
+    }
+  return w;
+}
+
+size_t KeepRecords(UChar* data, size_t n, const char* keep, size_t record) { return KeepRecords<0>(data, n, keep, record); }
+
 // Keeps the polygons (and their corner data) whose flag is set, in order; the room of what goes is
 // given back.
 void KeepPolygons(Mesh& m, const char* keep)
@@ -107,14 +124,10 @@ void KeepPolygons(Mesh& m, const char* keep)
     }
     const size_t record = size_t(cd->RecordBytes());
     UChar* data = static_cast<UChar*>(cd->Data());
-    size_t w = 0;
-    for (size_t i = 0; i < n; ++i)
-      if (keep[i])
-      {
-        if (w != i)
-          std::memcpy(data + w * record, data + i * record, record);
-        ++w;
-      }
+    // The usual record sizes as constants, so that each copy is a few moves.
+    const size_t w = record == sizeof(UVWStored)   ? KeepRecords<sizeof(UVWStored)>(data, n, keep)
+                     : record == 4 * sizeof(Int32) ? KeepRecords<4 * sizeof(Int32)>(data, n, keep)
+                                                   : KeepRecords(data, n, keep, record);
     cd->Resize(Int(w), false);
   }
   Poly* polys = m.polys->As<Poly>();
@@ -331,41 +344,46 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
 
 // ---- edges -------------------------------------------------------------------------------------------------
 
-// One side of an edge: the polygon, the corner the edge starts at, and whether it runs from the
-// lower point index to the higher one.
+// One side of an edge as the buckets keep it: the edge's higher point (its lower point is the
+// bucket's), and the polygon, the corner the edge starts at and whether it runs from the lower
+// point to the higher one, packed as polygon * 8 + forward * 4 + corner.
+struct EdgeEntry
+{
+  UInt32 hi;
+  UInt32 side;
+};
+
+// One side of an edge, unpacked.
 struct EdgeSide
 {
-  UInt64 key;
   Int32 poly;
-  Int16 corner;
+  Int32 corner;
   Bool forward;
 };
 
-UInt64 EdgeKey(Int32 p, Int32 q)
-{
-  const UInt32 lo = UInt32(std::min(p, q)), hi = UInt32(std::max(p, q));
-  return (UInt64(lo) << 32) | hi;
-}
+EdgeSide Unpack(UInt32 side) { return EdgeSide{Int32(side >> 3), Int32(side & 3), (side & 4) != 0}; }
 
-bool SideBefore(const EdgeSide& x, const EdgeSide& y)
+// Every edge side, bucketed by the edge's lower point (buckets in point order), within a bucket
+// ordered by the higher point, then by polygon and corner: the polygons fill the buckets in
+// polygon and corner order, and each bucket is put in order by the higher point keeping that order.
+struct Edges
 {
-  if (x.key != y.key)
-    return x.key < y.key;
-  if (x.poly != y.poly)
-    return x.poly < y.poly;
-  return x.corner < y.corner;
-}
+  const EdgeEntry* entries = nullptr;
+  const Int64* ends = nullptr;  // ends[lo]: the end of bucket lo
+  size_t points = 0;
+};
 
-// Every edge side, sorted by edge (then by polygon and corner, so ties are deterministic): counted
-// into buckets by the lower point, which the polygons fill in polygon and corner order, then each
-// bucket ordered by the higher point. nullptr when memory is short.
-const EdgeSide* CollectEdges(const Mesh& m, size_t* sideCount)
+// nullptr entries when memory is short or the polygons are too many to pack.
+Edges CollectEdges(const Mesh& m)
 {
+  Edges out;
   const Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m), np = PointCount(m);
+  if (n >= (size_t(1) << 29))
+    return out;
   Int64* start = Scratch<Int64>(kSlotEdgeStart, np + 1);
   if (!start)
-    return nullptr;
+    return out;
   std::fill(start, start + np + 1, 0);
   for (size_t i = 0; i < n; ++i)
   {
@@ -380,10 +398,9 @@ const EdgeSide* CollectEdges(const Mesh& m, size_t* sideCount)
   }
   for (size_t i = 0; i < np; ++i)
     start[i + 1] += start[i];
-  const size_t total = size_t(start[np]);
-  EdgeSide* edges = Scratch<EdgeSide>(kSlotEdges, total);
+  EdgeEntry* edges = Scratch<EdgeEntry>(kSlotEdges, size_t(start[np]));
   if (!edges)
-    return nullptr;
+    return out;
   for (size_t i = 0; i < n; ++i)
   {
     const Poly& p = polys[i];
@@ -393,7 +410,8 @@ const EdgeSide* CollectEdges(const Mesh& m, size_t* sideCount)
       const Int32 s = p[k], e = p[(k + 1) % c];
       if (s == e)
         continue;
-      edges[size_t(start[size_t(std::min(s, e))]++)] = EdgeSide{EdgeKey(s, e), Int32(i), Int16(k), s < e};
+      const UInt32 side = UInt32(i) << 3 | (s < e ? 4u : 0u) | UInt32(k);
+      edges[size_t(start[size_t(std::min(s, e))]++)] = EdgeEntry{UInt32(std::max(s, e)), side};
     }
   }
   // start[lo] is now the end of bucket lo.
@@ -402,35 +420,42 @@ const EdgeSide* CollectEdges(const Mesh& m, size_t* sideCount)
   {
     const size_t end = size_t(start[lo]);
     if (end - begin > 32)
-      std::sort(edges + begin, edges + end, SideBefore);
+      std::stable_sort(edges + begin, edges + end, [](const EdgeEntry& x, const EdgeEntry& y) { return x.hi < y.hi; });
     else
       for (size_t i = begin + 1; i < end; ++i)
       {
-        const EdgeSide x = edges[i];
+        const EdgeEntry x = edges[i];
         size_t j = i;
-        for (; j > begin && edges[j - 1].key > x.key; --j)
+        for (; j > begin && edges[j - 1].hi > x.hi; --j)
           edges[j] = edges[j - 1];
         edges[j] = x;
       }
     begin = end;
   }
-  *sideCount = total;
-  return edges;
+  out.entries = edges;
+  out.ends = start;
+  out.points = np;
+  return out;
 }
 
-// Calls fn(sideA, sideB) for every edge that exactly two different polygons share.
+// Calls fn(sideA, sideB) for every edge that exactly two different polygons share, sideA the one
+// of the lower polygon (and corner).
 template <typename Fn>
-void ForManifoldEdges(const EdgeSide* edges, size_t count, Fn fn)
+void ForManifoldEdges(const Edges& edges, Fn fn)
 {
   size_t i = 0;
-  while (i < count)
+  for (size_t lo = 0; lo < edges.points; ++lo)
   {
-    size_t j = i + 1;
-    while (j < count && edges[j].key == edges[i].key)
-      ++j;
-    if (j - i == 2 && edges[i].poly != edges[i + 1].poly)
-      fn(edges[i], edges[i + 1]);
-    i = j;
+    const size_t end = size_t(edges.ends[lo]);
+    while (i < end)
+    {
+      size_t j = i + 1;
+      while (j < end && edges.entries[j].hi == edges.entries[i].hi)
+        ++j;
+      if (j - i == 2 && (edges.entries[i].side >> 3) != (edges.entries[i + 1].side >> 3))
+        fn(Unpack(edges.entries[i].side), Unpack(edges.entries[i + 1].side));
+      i = j;
+    }
   }
 }
 
@@ -441,9 +466,11 @@ class AngleLimit
 public:
   explicit AngleLimit(Float limit) : _limit(limit), _fast(limit >= 0.0 && limit < PI), _cos(_fast ? std::cos(limit) : 0.0) {}
 
-  Bool Exceeded(const Vector& a, const Vector& b) const
+  Bool Exceeded(const Vector& a, const Vector& b) const { return Exceeded(a, a.GetLength(), b, b.GetLength()); }
+
+  // With the lengths of the two directions at hand.
+  Bool Exceeded(const Vector& a, Float la, const Vector& b, Float lb) const
   {
-    const Float la = a.GetLength(), lb = b.GetLength();
     if (!(la > 0.0) || !(lb > 0.0))
       return PI > _limit;
     Float c = (a * b) / (la * lb);
@@ -463,6 +490,13 @@ private:
   Float _limit;
   Bool _fast;
   Float _cos;
+};
+
+// A face normal with its length, taken once per polygon.
+struct Face
+{
+  Vector normal;
+  Float length;
 };
 
 Int32 Find(Int32* parent, Int32 x)
@@ -605,13 +639,12 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   Int32* partnerCorner = Scratch<Int32>(kSlotB, n * 3);
   char* keep = Scratch<char>(kSlotC, n);
   char* used = Scratch<char>(kSlotD, n);
-  size_t sides = 0;
-  const EdgeSide* edges = CollectEdges(m, &sides);
-  if (!partner || !partnerCorner || !keep || !used || !edges)
+  const Edges edges = CollectEdges(m);
+  if (!partner || !partnerCorner || !keep || !used || !edges.entries)
     return false;
   std::fill(partner, partner + n * 3, -1);
   std::fill(partnerCorner, partnerCorner + n * 3, -1);
-  ForManifoldEdges(edges, sides, [&](const EdgeSide& x, const EdgeSide& y) {
+  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     if (!polys[size_t(x.poly)].IsTriangle() || !polys[size_t(y.poly)].IsTriangle())
       return;
     if (x.forward == y.forward)  // same direction: windings disagree
@@ -623,6 +656,18 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   });
 
   const AngleLimit limit(angle);
+  Face* face = nullptr;
+  if (useAngle)
+  {
+    face = Scratch<Face>(kSlotE, n);
+    if (!face)
+      return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+      face[i].normal = FaceNormal(pts, polys[i]);
+      face[i].length = face[i].normal.GetLength();
+    }
+  }
   std::fill(keep, keep + n, 1);
   std::fill(used, used + n, 0);
   Bool any = false;
@@ -635,7 +680,8 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
       const Int32 u = partner[t * 3 + size_t(k)];
       if (u < 0 || used[size_t(u)] || size_t(u) == t)
         continue;
-      if (useAngle && limit.Exceeded(FaceNormal(pts, polys[t]), FaceNormal(pts, polys[size_t(u)])))
+      // Both are triangles untouched so far: their faces as taken at the start.
+      if (useAngle && limit.Exceeded(face[t].normal, face[t].length, face[size_t(u)].normal, face[size_t(u)].length))
         continue;
       const Poly tp = polys[t], up = polys[size_t(u)];
       const Int32 j = partnerCorner[t * 3 + size_t(k)];  // u's edge j runs e1 -> e0
@@ -698,14 +744,14 @@ Bool AlignNormals(Mesh& m)
     return false;
   if (!SharesPoints(m, owner))
     return true;
-  size_t sides = 0;
-  const EdgeSide* edges = CollectEdges(m, &sides);
-  // Adjacency in compressed rows: neighbour and whether both sides run the same way.
+  const Edges edges = CollectEdges(m);
+  // Adjacency in compressed rows: neighbour and whether both sides run the same way (the
+  // owners' block is free again).
   Int32* count = Scratch<Int32>(kSlotA, n + 1);
-  if (!edges || !count)
+  if (!edges.entries || !count)
     return false;
   std::fill(count, count + n + 1, 0);
-  ForManifoldEdges(edges, sides, [&](const EdgeSide& x, const EdgeSide& y) {
+  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     ++count[size_t(x.poly) + 1];
     ++count[size_t(y.poly) + 1];
   });
@@ -720,7 +766,7 @@ Bool AlignNormals(Mesh& m)
   if (!fill || !next || !same || !flip)
     return false;
   std::copy(count, count + n, fill);
-  ForManifoldEdges(edges, sides, [&](const EdgeSide& x, const EdgeSide& y) {
+  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     const char s = x.forward == y.forward ? 1 : 0;
     next[size_t(fill[size_t(x.poly)])] = y.poly;
     same[size_t(fill[size_t(x.poly)]++)] = s;
@@ -780,21 +826,25 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   const size_t n = PolyCount(m);
   if (n > size_t(0x1FFFFFFF))  // corner slots are numbered in an Int32
     return false;
-  Vector* face = Scratch<Vector>(kSlotA, n);
+  Face* face = Scratch<Face>(kSlotA, n);
   Int32* parent = Scratch<Int32>(kSlotB, n * 4);
   Int32* group = Scratch<Int32>(kSlotC, n * 4);
-  size_t sides = 0;
-  const EdgeSide* edges = CollectEdges(m, &sides);
-  if (!face || !parent || !group || !edges)
+  const Edges edges = CollectEdges(m);
+  if (!face || !parent || !group || !edges.entries)
     return false;
   for (size_t i = 0; i < n; ++i)
-    face[i] = FaceNormal(pts, polys[i]).GetNormalized();
+  {
+    face[i].normal = FaceNormal(pts, polys[i]).GetNormalized();
+    face[i].length = face[i].normal.GetLength();
+  }
 
   for (size_t i = 0; i < n * 4; ++i)
     parent[i] = Int32(i);
   const AngleLimit limit(angle);
-  ForManifoldEdges(edges, sides, [&](const EdgeSide& x, const EdgeSide& y) {
-    if (limit.Exceeded(face[size_t(x.poly)], face[size_t(y.poly)]))
+  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
+    const Face& fx = face[size_t(x.poly)];
+    const Face& fy = face[size_t(y.poly)];
+    if (limit.Exceeded(fx.normal, fx.length, fy.normal, fy.length))
       return;
     const Poly& px = polys[size_t(x.poly)];
     const Poly& py = polys[size_t(y.poly)];
@@ -835,7 +885,7 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
     for (Int32 k = 0; k < cc; ++k)
     {
       const Int32 g = group[Find(parent, Int32(i * 4 + size_t(k)))];
-      sum[g] += face[i];
+      sum[g] += face[i].normal;
       out[i * 4 + size_t(k)] = g;
     }
     if (cc == 3)

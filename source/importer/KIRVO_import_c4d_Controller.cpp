@@ -393,10 +393,9 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 
 	// 19. Indexes.
 	Int32 t0 = GeGetTimer();
-	// The shader index first: the element index then groups each element's polygons by shader.
-	code = parameters->materialLevel ? memory->BuildShaderPolygonIndex() : 0;
-	if (code == 0)
-		code = memory->BuildElementPolygonIndex();
+	code = memory->BuildElementPolygonIndex();
+	if (code == 0 && parameters->materialLevel)
+		code = memory->BuildShaderPolygonIndex();
 	if (code == 0 && parameters->storyLevel)
 		code = memory->BuildStoryShaderCounts();
 	if (code == 0 && parameters->classLevel)

@@ -66,34 +66,67 @@ Int32 Memory::BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bo
 			return MEMORY_NO_MEMORY;
 		}
 	}
-	auto add = [&](Int32 p) {
+	for (Int32 p = 0; p < loader->polygonCount; ++p)
+	{
 		const Int32 slot = byShader ? loader->polygons[p].shaderIndex : loader->polygons[p].elementIndex;
 		if (slot < 0 || slot >= slots)
-			return;
+			continue;
 		std::vector<Int32>& list = index[size_t(slot)];
 		// The reader's counts say how many fit; never grow past them.
 		if (list.size() < list.capacity())
 			list.push_back(p);
-	};
-	// With the shader index at hand an element's polygons are grouped by shader (in file order
-	// within a shader): the polygons are visited shader by shader.
-	elementsByShader = !byShader && !shaderPolygons.empty();
-	if (elementsByShader)
-	{
-		for (const std::vector<Int32>& list : shaderPolygons)
-			for (Int32 p : list)
-				add(p);
-		return 0;
 	}
-	for (Int32 p = 0; p < loader->polygonCount; ++p)
-		add(p);
+	if (!byShader)
+		return GroupByShader(index);
+	return 0;
+}
+
+// Each element's polygons grouped by shader, in file order within a shader: a counting sort of the
+// element's list over the few shaders it uses.
+Int32 Memory::GroupByShader(std::vector<std::vector<Int32>>& index)
+{
+	std::vector<Int32> shaders, counts, grouped;
+	for (std::vector<Int32>& list : index)
+	{
+		if (list.size() < 2)
+			continue;
+		const ScenePolygon* polygons = loader->polygons;
+		try
+		{
+			shaders.clear();
+			for (Int32 p : list)
+				if (shaders.empty() || shaders.back() != polygons[p].shaderIndex)
+					shaders.push_back(polygons[p].shaderIndex);
+			if (shaders.size() == 1)
+				continue;
+			std::sort(shaders.begin(), shaders.end());
+			shaders.erase(std::unique(shaders.begin(), shaders.end()), shaders.end());
+			if (shaders.size() == 1)
+				continue;
+			counts.assign(shaders.size() + 1, 0);
+			grouped.resize(list.size());
+		}
+		catch (const std::bad_alloc&)
+		{
+			return MEMORY_NO_MEMORY;
+		}
+		auto rank = [&](Int32 p) {
+			return size_t(std::lower_bound(shaders.begin(), shaders.end(), polygons[p].shaderIndex) - shaders.begin());
+		};
+		for (Int32 p : list)
+			++counts[rank(p) + 1];
+		for (size_t r = 1; r < counts.size(); ++r)
+			counts[r] += counts[r - 1];
+		for (Int32 p : list)
+			grouped[size_t(counts[rank(p)]++)] = p;
+		std::copy(grouped.begin(), grouped.begin() + Int64(list.size()), list.begin());
+	}
 	return 0;
 }
 
 void Memory::ReleasePolygonIndexes()
 {
 	std::vector<std::vector<Int32>>().swap(elementPolygons);
-	elementsByShader = false;
 	std::vector<std::vector<Int32>>().swap(shaderPolygons);
 	std::vector<std::vector<Int32>>().swap(storyShaderCounts);
 	std::vector<std::vector<Int32>>().swap(classShaderCounts);
@@ -211,13 +244,6 @@ void Memory::AppendElementPolygons(Int32 element, Int32 shader, std::vector<Int3
 		return;
 	}
 	const ScenePolygon* polygons = loader->polygons;
-	if (!elementsByShader)
-	{
-		for (Int32 i = 0; i < n; ++i)
-			if (polygons[list[i]].shaderIndex == shader)
-				out.push_back(list[i]);
-		return;
-	}
 	const Int32* begin = std::lower_bound(list, list + n, shader, [&](Int32 p, Int32 s) { return polygons[p].shaderIndex < s; });
 	const Int32* end = std::upper_bound(begin, list + n, shader, [&](Int32 s, Int32 p) { return s < polygons[p].shaderIndex; });
 	out.insert(out.end(), begin, end);

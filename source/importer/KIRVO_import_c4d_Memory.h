@@ -61,8 +61,8 @@ public:
 	Int32 BuildDefinitionTable();
 	Int32 BuildInstanceGroups();
 
-	// Polygons of an element or shader (nullptr and 0 when none). A shader's are in file order; an
-	// element's too, or grouped by shader when the shader index was built first (elementsByShader).
+	// Polygons of an element or shader (nullptr and 0 when none). A shader's are in file order, an
+	// element's grouped by shader (in file order within a shader).
 	const Int32* ElementPolygons(Int32 element, Int32* count) const;
 	// Appends an element's polygons of one shader (all for -1), in file order within the shader.
 	// Throws std::bad_alloc as the vector does.
@@ -93,9 +93,9 @@ public:
 	Int32 objectGroupCount = 0;
 	Int32 instanceGroupCount = 0;
 	Int32 groupedPolygonTotal = 0;
-	Bool elementsByShader = false;
 
 private:
 	Int32 BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader);
+	Int32 GroupByShader(std::vector<std::vector<Int32>>& index);
 	Int32 BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory);
 };

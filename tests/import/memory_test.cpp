@@ -1,4 +1,6 @@
 // Scene arrays and lookups on a scene read by the reader: polygon indexes and instance tables.
+#include <algorithm>
+
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Attrib.h"
@@ -61,6 +63,32 @@ TEST_F(ImportTest, PolygonIndexesAndShaderCounts)
 	EXPECT_EQ(n, 6);
 	EXPECT_EQ(r.memory->StoryShaderCount(0, 0), 12);
 	EXPECT_EQ(r.memory->ClassShaderCount(0, 1), 6);
+}
+
+TEST_F(ImportTest, ElementPolygonsAreGroupedByShaderInFileOrder)
+{
+	// Element 1 holds boxes of shaders 0, 1 and 0 again: polygons 6-11, 12-17 and 18-23.
+	sw::Scene s = SmallScene();
+	const Int32 e = 1;
+	AddBox(s, e, 1, {5, 0, 0}, {6, 1, 1});
+	AddBox(s, e, 0, {7, 0, 0}, {8, 1, 1});
+	std::stable_sort(s.polygons.begin(), s.polygons.end(),
+					 [](const sw::Polygon& a, const sw::Polygon& b) { return a.element < b.element; });
+	ReadScene r(Write(s));
+	ASSERT_EQ(r.memory->BuildElementPolygonIndex(), 0);
+	Int32 n = 0;
+	const Int32* list = r.memory->ElementPolygons(e, &n);
+	ASSERT_EQ(n, 18);
+	std::vector<Int32> expected;
+	for (Int32 p : {6, 7, 8, 9, 10, 11, 18, 19, 20, 21, 22, 23, 12, 13, 14, 15, 16, 17})
+		expected.push_back(p);
+	EXPECT_EQ(std::vector<Int32>(list, list + n), expected);
+	std::vector<Int32> glass;
+	r.memory->AppendElementPolygons(e, 1, glass);
+	EXPECT_EQ(glass, std::vector<Int32>(expected.begin() + 12, expected.end()));
+	std::vector<Int32> none;
+	r.memory->AppendElementPolygons(e, 5, none);
+	EXPECT_TRUE(none.empty());
 }
 
 TEST_F(ImportTest, DefinitionTableAndGroups)
