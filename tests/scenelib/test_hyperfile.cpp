@@ -76,6 +76,12 @@ TEST(HyperFile, ExactBytesOfTypedValues) {
        "82 00 00 00 06 00 E9 20 13 4E 2D"},
       {"string surrogate pair", [](HyperFile& h) { h.WriteString(Utf16String("\xF0\x9F\x98\x80", 4)); },
        "82 00 00 00 04 D8 3D DE 00"},
+      {"strings of changing lengths", [](HyperFile& h) {
+         h.WriteString(Utf16String("abc", 0));
+         h.WriteString(Utf16String("wxyz0", 0));
+         h.WriteString(Utf16String("k", 0));
+       },
+       "82 00 00 00 06 00 61 00 62 00 63 82 00 00 00 0A 00 77 00 78 00 79 00 7A 00 30 82 00 00 00 02 00 6B"},
       {"file name", [](HyperFile& h) { h.WriteFilePath(FilePath(Utf16String("/a/", 0))); },
        "83 00 00 00 04 00 2F 00 61"},
       {"file name empty", [](HyperFile& h) { h.WriteFilePath(FilePath()); }, "83 00 00 00 00"},
@@ -159,6 +165,8 @@ TEST(HyperFile, ErrorIsStickyAndLaterWritesAddNothing) {
   HyperFile hf(nullptr);
   ASSERT_TRUE(hf.Open(kHyperFileIdentDocument, testutil::Path(file)));
   ASSERT_TRUE(hf.WriteInt32(1));
+  ASSERT_TRUE(hf.WriteString(Utf16String("ab", 0)));
+  // A longer string needs a larger temporary buffer, which cannot be had.
   const Utf16String text(3, 'x');
   test_hooks::FailAllocationAfter(0);  // the string's buffer
   EXPECT_FALSE(hf.WriteString(text));
@@ -181,7 +189,7 @@ TEST(HyperFile, ErrorIsStickyAndLaterWritesAddNothing) {
   EXPECT_EQ(hf.GetError(), -7);  // the first error stays
   EXPECT_FALSE(hf.Close());      // the file is closed, and the failure reported
   EXPECT_EQ(testutil::Hex(testutil::ReadFile(file)),
-            "51 43 34 44 43 34 44 36 00 00 52 08 00 0F 00 00 00 01");
+            "51 43 34 44 43 34 44 36 00 00 52 08 00 0F 00 00 00 01 82 00 00 00 04 00 61 00 62");
 }
 
 TEST(HyperFile, FailedLastWriteIsAFailure) {

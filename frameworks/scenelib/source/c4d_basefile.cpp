@@ -17,18 +17,6 @@ char* PathBytes(const FilePath& name) { return name.Text().NewEncodedText(kEncod
 
 inline bool IsReadAccess(Int32 access) { return access == kFileModeRead; }
 
-inline UInt64 FloatBits64(Float64 v) {
-  UInt64 bits;
-  std::memcpy(&bits, &v, 8);
-  if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull) bits = 0;  // infinity, NaN -> 0.0
-  return bits;
-}
-inline UInt32 FloatBits32(Float32 v) {
-  UInt32 bits;
-  std::memcpy(&bits, &v, 4);
-  if ((bits & 0x7F800000u) == 0x7F800000u) bits = 0;
-  return bits;
-}
 }  // namespace
 
 BaseFile::~BaseFile() { Close(); }
@@ -36,6 +24,7 @@ BaseFile::~BaseFile() { Close(); }
 void BaseFile::SetError(Int32 code) {
   if (error_ != 0) return;
   error_ = code;
+  fastLimit_ = -1;
   CloseStream(false);  // pending bytes dropped
   if (memoryTarget_ != nullptr) {
     memoryTarget_->ReleaseBuffers();
@@ -55,7 +44,7 @@ void BaseFile::CloseStream(bool flushPending) {
     file_ = nullptr;
   }
   memoryMode_ = false;
-  bufferCapacity_ = bufferStart_ = pendingStart_ = pendingEnd_ = -1;
+  bufferCapacity_ = bufferStart_ = pendingStart_ = pendingEnd_ = fastLimit_ = -1;
   if (code != 0 && error_ == 0) {
     error_ = code;
     if (memoryTarget_ != nullptr) memoryTarget_->ReleaseBuffers();
@@ -71,7 +60,7 @@ Bool BaseFile::Open(const FilePath& name, Int32 mode, Int32 byteOrder) {
   position_ = 0;
   memorySize_ = 0;
   cachedLength_ = -1;
-  bufferCapacity_ = bufferStart_ = pendingStart_ = pendingEnd_ = -1;
+  bufferCapacity_ = bufferStart_ = pendingStart_ = pendingEnd_ = fastLimit_ = -1;
   buffer_ = nullptr;
   memoryTarget_ = nullptr;
   memoryMode_ = false;
@@ -180,9 +169,11 @@ Int64 BaseFile::Room(Int64 n) {
       SetError(kFileShortWrite);
       return 0;
     }
-    bufferStart_ = pendingStart_ = pendingEnd_ = -1;
+    bufferStart_ = pendingStart_ = pendingEnd_ = fastLimit_ = -1;
     return 0;
   }
+  // From here on the buffer holds valid pending bytes: small writes may take the short way.
+  fastLimit_ = error_ == 0 ? bufferCapacity_ : -1;
   if (pendingEnd_ + n <= bufferCapacity_) return n;
   if (!FlushPending()) {
     SetError(kFileShortWrite);
@@ -192,7 +183,7 @@ Int64 BaseFile::Room(Int64 n) {
   return n;
 }
 
-Bool BaseFile::WriteBytes(const void* bytes, Int64 length) {
+Bool BaseFile::WriteBytesFully(const void* bytes, Int64 length) {
   if (!IsOpen() || IsReadAccess(access_) || length < 0 || (bytes == nullptr && length > 0)) {
     SetError(kFileWrongUse);
     return false;
@@ -287,8 +278,8 @@ Bool BaseFile::WriteInt16(Int16 v) { return WriteOrdered(static_cast<UInt16>(v),
 Bool BaseFile::WriteInt32(Int32 v) { return WriteOrdered(static_cast<UInt32>(v), 4); }
 Bool BaseFile::WriteUInt32(UInt32 v) { return WriteOrdered(v, 4); }
 Bool BaseFile::WriteInt64(Int64 v) { return WriteOrdered(static_cast<UInt64>(v), 8); }
-Bool BaseFile::WriteFloat32(Float32 v) { return WriteOrdered(FloatBits32(v), 4); }
-Bool BaseFile::WriteFloat64(Float64 v) { return WriteOrdered(FloatBits64(v), 8); }
+Bool BaseFile::WriteFloat32(Float32 v) { return WriteOrdered(StoredFloatBits32(v), 4); }
+Bool BaseFile::WriteFloat64(Float64 v) { return WriteOrdered(StoredFloatBits64(v), 8); }
 
 Bool BaseFile::ReadUInt8(UInt8* v) { return ReadBytes(v, 1) == 1; }
 Bool BaseFile::ReadInt16(Int16* v) {

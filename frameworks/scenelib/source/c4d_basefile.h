@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 
 #include "c4d_filename.h"
 #include "c4d_types.h"
@@ -48,7 +49,17 @@ class BaseFile {
   Bool Close();
   Bool IsOpen() const { return file_ != nullptr || memoryMode_; }
 
-  Bool WriteBytes(const void* bytes, Int64 length);
+  // Bytes that fit behind the pending ones go straight into the buffer; everything else (the
+  // first write, a full buffer, a large block, memory files, wrong use) takes the full path.
+  Bool WriteBytes(const void* bytes, Int64 length) {
+    if (length > 0 && bytes != nullptr && pendingEnd_ + length <= fastLimit_) {
+      std::memcpy(buffer_ + pendingEnd_, bytes, static_cast<size_t>(length));
+      pendingEnd_ += length;
+      position_ += length;
+      return true;
+    }
+    return WriteBytesFully(bytes, length);
+  }
   Int64 ReadBytes(void* destination, Int64 length, Bool allowShort = false);
   Int64 GetPosition();
   Int64 GetLength() const { return cachedLength_; }  // of a file opened for reading; -1 unknown
@@ -77,6 +88,7 @@ class BaseFile {
   void CloseStream(bool flushPending);
   Int64 Room(Int64 n);
   bool FlushPending();
+  Bool WriteBytesFully(const void* bytes, Int64 length);
   Bool WriteOrdered(UInt64 bits, int width);
   Bool ReadOrdered(UInt64* bits, int width);
 
@@ -93,8 +105,22 @@ class BaseFile {
   Int64 bufferStart_ = -1;
   Int64 pendingStart_ = -1;
   Int64 pendingEnd_ = -1;
+  // The buffer capacity while writes may take the short way in WriteBytes, else -1.
+  Int64 fastLimit_ = -1;
   MemoryFileSlot* memoryTarget_ = nullptr;
 };
+
+// The bits a byte file stores for a floating-point number: an infinity or a NaN becomes +0.0.
+inline UInt64 StoredFloatBits64(Float64 v) {
+  UInt64 bits;
+  std::memcpy(&bits, &v, 8);
+  return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull ? 0 : bits;
+}
+inline UInt32 StoredFloatBits32(Float32 v) {
+  UInt32 bits;
+  std::memcpy(&bits, &v, 4);
+  return (bits & 0x7F800000u) == 0x7F800000u ? 0 : bits;
+}
 
 void ByteSwapArray16(void* values, Int64 count);
 void ByteSwapArray32(void* values, Int64 count);

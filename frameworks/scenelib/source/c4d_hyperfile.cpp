@@ -33,6 +33,7 @@ HyperFile::HyperFile(BaseDocument* document) : document_(document), serial_(++g_
 
 HyperFile::~HyperFile() {
   DeleteObject(aliasTranslation_);
+  FreeMemory(units_);
   file_.Close();
 }
 
@@ -78,66 +79,6 @@ Bool HyperFile::Close() {
 
 bool HyperFile::Code(UInt8 code) { return file_.WriteUInt8(code) || Fail(); }
 
-bool HyperFile::Float(Float64 value) {
-  if (singlePrecision_ != 0) return file_.WriteFloat32(static_cast<Float32>(value)) || Fail();
-  return file_.WriteFloat64(value) || Fail();
-}
-
-Bool HyperFile::WriteChunkStart(Int32 id, Int32 level) {
-  if (!Ok()) return false;
-  return Code(kHfChunkStart) && (file_.WriteInt32(id) || Fail()) && (file_.WriteInt32(level) || Fail());
-}
-
-Bool HyperFile::WriteChunkEnd() {
-  if (!Ok()) return false;
-  return Code(kHfChunkEnd);
-}
-
-Bool HyperFile::WriteUInt8(UInt8 value) {
-  if (!Ok()) return false;
-  return Code(kHfUInt8) && (file_.WriteUInt8(value) || Fail());
-}
-
-Bool HyperFile::WriteInt32(Int32 value) {
-  if (!Ok()) return false;
-  return Code(kHfInt32) && (file_.WriteInt32(value) || Fail());
-}
-
-Bool HyperFile::WriteInt64(Int64 value) {
-  if (!Ok()) return false;
-  return Code(kHfInt64) && (file_.WriteInt64(value) || Fail());
-}
-
-Bool HyperFile::WriteFloat(Float64 value) {
-  if (!Ok()) return false;
-  return Code(kHfFloat) && Float(value);
-}
-
-Bool HyperFile::WriteBool(Bool value) {
-  if (!Ok()) return false;
-  return Code(kHfBool) && (file_.WriteUInt8(value ? 1 : 0) || Fail());
-}
-
-Bool HyperFile::WriteTime(const TimeValue& value) {
-  if (!Ok()) return false;
-  return Code(kHfTime) && Float(value.GetNumerator()) && Float(value.GetDenominator());
-}
-
-Bool HyperFile::WriteVector(const Vector3& v) {
-  if (!Ok()) return false;
-  return Code(kHfVector) && Float(v.x) && Float(v.y) && Float(v.z);
-}
-
-Bool HyperFile::WriteMatrix(const Matrix4x3& m) {
-  if (!Ok()) return false;
-  if (!Code(kHfMatrix)) return false;
-  const Vector3* parts[4] = {&m.off, &m.v1, &m.v2, &m.v3};
-  for (const Vector3* v : parts) {
-    if (!Float(v->x) || !Float(v->y) || !Float(v->z)) return false;
-  }
-  return true;
-}
-
 bool HyperFile::WriteUnits(UInt8 code, const Utf16String& text) {
   if (!Ok()) return false;
   const Int32 n = text.Length();
@@ -145,22 +86,24 @@ bool HyperFile::WriteUnits(UInt8 code, const Utf16String& text) {
     SetError(kFileWrongUse);
     return false;
   }
-  UInt16* units = static_cast<UInt16*>(AllocateMemoryCleared((static_cast<UInt64>(n) + 1) * sizeof(UInt16)));
-  if (units == nullptr) {
-    SetError(kHfErrorOutOfMemory);
-    return false;
+  // The string's temporary buffer of n + 1 units; one buffer serves the strings that follow
+  // while it is large enough.
+  if (units_ == nullptr || unitCapacity_ < static_cast<Int64>(n) + 1) {
+    FreeMemory(units_);
+    unitCapacity_ = 0;
+    units_ = static_cast<UInt16*>(AllocateMemoryCleared((static_cast<UInt64>(n) + 1) * sizeof(UInt16)));
+    if (units_ == nullptr) {
+      SetError(kHfErrorOutOfMemory);
+      return false;
+    }
+    unitCapacity_ = static_cast<Int64>(n) + 1;
   }
-  text.CopyUnitsOut(units, n);
+  text.CopyUnitsOut(units_, n);
   // Every code unit big-endian, whatever the byte order of the byte file.
-  UInt8* bytes = reinterpret_cast<UInt8*>(units);
-  for (Int32 i = 0; i < n; ++i) {
-    const UInt16 u = units[i];
-    bytes[2 * i] = static_cast<UInt8>(u >> 8);
-    bytes[2 * i + 1] = static_cast<UInt8>(u & 0xFF);
-  }
-  const bool ok = Code(code) && (file_.WriteInt32(2 * n) || Fail()) && (file_.WriteBytes(bytes, 2 * static_cast<Int64>(n)) || Fail());
-  FreeMemory(units);
-  return ok;
+  for (Int32 i = 0; i < n; ++i) units_[i] = static_cast<UInt16>(units_[i] >> 8 | units_[i] << 8);
+  UInt8 head[5] = {code};
+  Put32(head + 1, static_cast<UInt32>(2 * n));
+  return Emit(head, 5) && (file_.WriteBytes(units_, 2 * static_cast<Int64>(n)) || Fail());
 }
 
 Bool HyperFile::WriteString(const Utf16String& text) { return WriteUnits(kHfString, text); }
@@ -173,11 +116,17 @@ Bool HyperFile::WriteMemory(const void* bytes, Int64 size) {
     SetError(kFileWrongUse);
     return false;
   }
+  UInt8 head[9];
+  Int64 headLength = 5;
   if (size <= INT32_MAX) {
-    if (!Code(kHfMemory) || !(file_.WriteInt32(static_cast<Int32>(size)) || Fail())) return false;
+    head[0] = kHfMemory;
+    Put32(head + 1, static_cast<UInt32>(size));
   } else {
-    if (!Code(kHfLargeMemory) || !(file_.WriteInt64(size) || Fail())) return false;
+    head[0] = kHfLargeMemory;
+    Put64(head + 1, static_cast<UInt64>(size));
+    headLength = 9;
   }
+  if (!Emit(head, headLength)) return false;
   return file_.WriteBytes(bytes, size) || Fail();
 }
 

@@ -1,6 +1,8 @@
 // The hyper-file writer: the 13-byte header, typed values and chunks of a .c4d file.
 #pragma once
 
+#include <cstring>
+
 #include "c4d_aliastrans.h"
 #include "c4d_basefile.h"
 #include "c4d_filename.h"
@@ -101,16 +103,63 @@ class HyperFile {
   UInt64 Serial() const { return serial_; }
   UInt64 NextAliasIdentity() { return ++aliasCounter_; }
 
-  Bool WriteChunkStart(Int32 id, Int32 level);
-  Bool WriteChunkEnd();
-  Bool WriteUInt8(UInt8 value);
-  Bool WriteInt32(Int32 value);
-  Bool WriteInt64(Int64 value);
-  Bool WriteFloat(Float64 value);
-  Bool WriteBool(Bool value);
-  Bool WriteTime(const TimeValue& value);
-  Bool WriteVector(const Vector3& value);
-  Bool WriteMatrix(const Matrix4x3& value);
+  // Scalar values and chunk markers: the code byte and its payload go to the byte file as one
+  // piece, big-endian (the byte order the file is opened with).
+  Bool WriteChunkStart(Int32 id, Int32 level) {
+    UInt8 b[9] = {kHfChunkStart};
+    Put32(b + 1, UInt32(id));
+    Put32(b + 5, UInt32(level));
+    return Emit(b, 9);
+  }
+  Bool WriteChunkEnd() {
+    const UInt8 b[1] = {kHfChunkEnd};
+    return Emit(b, 1);
+  }
+  Bool WriteUInt8(UInt8 value) {
+    const UInt8 b[2] = {kHfUInt8, value};
+    return Emit(b, 2);
+  }
+  Bool WriteInt32(Int32 value) {
+    UInt8 b[5] = {kHfInt32};
+    Put32(b + 1, UInt32(value));
+    return Emit(b, 5);
+  }
+  Bool WriteInt64(Int64 value) {
+    UInt8 b[9] = {kHfInt64};
+    Put64(b + 1, UInt64(value));
+    return Emit(b, 9);
+  }
+  Bool WriteFloat(Float64 value) {
+    UInt8 b[9] = {kHfFloat};
+    return Emit(b, 1 + PutFloat(b + 1, value));
+  }
+  Bool WriteBool(Bool value) {
+    const UInt8 b[2] = {kHfBool, UInt8(value ? 1 : 0)};
+    return Emit(b, 2);
+  }
+  Bool WriteTime(const TimeValue& value) {
+    UInt8 b[17] = {kHfTime};
+    Int64 n = 1 + PutFloat(b + 1, value.GetNumerator());
+    n += PutFloat(b + n, value.GetDenominator());
+    return Emit(b, n);
+  }
+  Bool WriteVector(const Vector3& v) {
+    UInt8 b[25] = {kHfVector};
+    Int64 n = 1 + PutFloat(b + 1, v.x);
+    n += PutFloat(b + n, v.y);
+    n += PutFloat(b + n, v.z);
+    return Emit(b, n);
+  }
+  Bool WriteMatrix(const Matrix4x3& m) {
+    UInt8 b[97] = {kHfMatrix};
+    Int64 n = 1;
+    for (const Vector3* v : {&m.off, &m.v1, &m.v2, &m.v3}) {
+      n += PutFloat(b + n, v->x);
+      n += PutFloat(b + n, v->y);
+      n += PutFloat(b + n, v->z);
+    }
+    return Emit(b, n);
+  }
   Bool WriteString(const Utf16String& text);
   Bool WriteFilePath(const FilePath& path);
   Bool WriteContainer(const ValueContainer& container);  // in c4d_basecontainer.cpp
@@ -183,8 +232,26 @@ class HyperFile {
   bool Ok() const { return error_ == 0; }
   bool Fail();  // takes the byte file's error code; false
   bool Code(UInt8 code);
-  bool Float(Float64 value);
   bool WriteUnits(UInt8 code, const Utf16String& text);
+  // One value's bytes to the byte file; false (nothing written) once an error is set.
+  bool Emit(const UInt8* bytes, Int64 length) { return Ok() && (file_.WriteBytes(bytes, length) || Fail()); }
+  static void Put32(UInt8* p, UInt32 v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+  }
+  static void Put64(UInt8* p, UInt64 v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+  }
+  // A Float at the file's precision; answers its width.
+  Int64 PutFloat(UInt8* p, Float64 value) const {
+    if (singlePrecision_ != 0) {
+      Put32(p, StoredFloatBits32(static_cast<Float32>(value)));
+      return 4;
+    }
+    Put64(p, StoredFloatBits64(value));
+    return 8;
+  }
 
   BaseFile file_;
   Int32 error_ = 0;
@@ -202,6 +269,8 @@ class HyperFile {
   Int32 loadFlags_ = 0;
   UInt64 serial_ = 0;
   UInt64 aliasCounter_ = 0;
+  UInt16* units_ = nullptr;  // the strings' temporary buffer
+  Int64 unitCapacity_ = 0;
 };
 
 // Writes a scene file to a temporary name beside the target (MakeTemporarySibling),
