@@ -161,14 +161,12 @@ void KeepMarkedPoints(Mesh& m, Int32* newIndex)
 
 // ---- hashing ---------------------------------------------------------------------------------------------
 
-// Exact coordinate bits; -0.0 and 0.0 are the same point.
+// Exact coordinate bits; -0.0 and 0.0 are the same point (without a branch: zeros are common).
 UInt64 Bits(Float v)
 {
-  if (v == 0.0)
-    v = 0.0;
   UInt64 b;
   std::memcpy(&b, &v, sizeof b);
-  return b;
+  return b & (UInt64(0) - UInt64((b << 1) != 0));
 }
 
 UInt64 Mix(UInt64 h)
