@@ -574,14 +574,6 @@ TEST_F(ReaderTest, PolygonArraysGrowPastTheirCounts) {
   EXPECT_EQ(v[0], -299 * 0.25);
 }
 
-Param NumberParam(const std::string& name, double value) {
-  Param p;
-  p.name = name;
-  p.kind = 1;
-  p.number = value;
-  return p;
-}
-
 TEST_F(ReaderTest, UvwCornersKeepTheWidthTheDocumentNeeds) {
   // Without a texture rotation the corners are kept as the UVW tag rounds them; a shader that
   // rotates its texture by an angle other than 0 keeps them at full width for the rotation.
@@ -593,9 +585,9 @@ TEST_F(ReaderTest, UvwCornersKeepTheWidthTheDocumentNeeds) {
       {"no textures", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks.clear(); }, false},
       {"texture angle 0", [](Scene& s) { s.internalShaders[0].textureAngle = 0; s.materialBlocks.clear(); }, false},
       {"internal texture angle", [](Scene& s) { s.materialBlocks.clear(); }, true},
-      {"record angle", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(NumberParam("C4D_CHSIZE_ANGLE", 15)); }, true},
-      {"record angle 0", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(NumberParam("C4D_chsize_Angle", 0)); }, false},
-      {"record angle of a node", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(NumberParam("C4D_CHSIZE_ANGLE_2", 15)); }, false},
+      {"record angle", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(Number("C4D_CHSIZE_ANGLE", 15)); }, true},
+      {"record angle 0", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(Number("C4D_chsize_Angle", 0)); }, false},
+      {"record angle of a node", [](Scene& s) { s.internalShaders.clear(); s.materialBlocks[0].push_back(Number("C4D_CHSIZE_ANGLE_2", 15)); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
