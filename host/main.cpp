@@ -1,6 +1,7 @@
 // kirvo-host: the headless host. Loads every plug-in of the plug-ins folder exactly as the host
 // does (dlopen, c4d_main), prints the console and the registered plug-ins, runs commands with
 // scripted answers, prints the document tree and shuts the plug-ins down.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "kirvo_host.h"
 #include "kirvo_host_check.h"
 #include "kirvo_host_dialog.h"
+#include "kirvo_host_tree.h"
 #include "kirvo_host_open.h"
 
 namespace {
@@ -102,8 +104,16 @@ const char* kHelp =
   "                     \"#\" starts a comment. Gadgets of the options dialog: run mode 11304 to\n"
   "                     11306, earlier imports 11307, presets 11404 (list) and 11406 to 11409\n"
   "                     (save, rename, new, delete), help 11102; options by their preset keys\n"
-  "    --instances I    all (instances), objects (placed objects), none, cancel (the instance dialog\n"
-  "                     is cancelled) or marks by definition name: NAME=i|o|k,... (k: kept unchanged)\n"
+  "    --instances I    what the user does in the instance dialog, which opens when the scene places\n"
+  "                     repeated elements; its tree shows one row per definition with three marks\n"
+  "                     (objects, instances, instance source kept unchanged by updates). I is all\n"
+  "                     (every row as instances), objects (every row as separate objects), none\n"
+  "                     (no row), cancel (the dialog is cancelled: no instances this run) or marks\n"
+  "                     by definition name, NAME=i|o|k,... (i instances, o objects, k instances\n"
+  "                     kept unchanged; rows not named: none). The host clicks the marks of each\n"
+  "                     row that shows them otherwise, then confirms. Without --instances the\n"
+  "                     dialog is confirmed as it opens (a new import marks no row; an update\n"
+  "                     marks the rows as the earlier import built them)\n"
   "  open FILE        open a scene file through File > Open: the host asks its scene loaders, makes\n"
   "                   the load document and runs the chosen loader (the plug-in's hidden import);\n"
   "                   the dialogs are confirmed as for import, which options open takes too\n"
@@ -173,6 +183,28 @@ bool ParseInt(const std::string& s, Int32* out)
   if (err) return false;
   *out = v;
   return true;
+}
+
+// The marks of --instances by definition name ("i", "o", "k"); false when malformed.
+bool InstanceMarks(const std::string& value, std::vector<std::pair<std::string, std::string>>* out)
+{
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t comma = std::min(value.find(',', start), value.size());
+    const std::string item = value.substr(start, comma - start);
+    const std::size_t eq = item.rfind('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    const std::string mark = item.substr(eq + 1);
+    if (mark != "i" && mark != "o" && mark != "k") return false;
+    if (out) out->emplace_back(item.substr(0, eq), mark);
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool ValidInstances(const std::string& value)
+{
+  return value == "all" || value == "objects" || value == "none" || value == "cancel" || InstanceMarks(value, nullptr);
 }
 
 // Parses the command line; answers -1 to go on, else an exit code.
@@ -260,6 +292,10 @@ int Parse(int argc, char** argv, Options& o)
       } else if (a == "--dialog") {
         s.dialogScript = value;
       } else {
+        if (!ValidInstances(value)) {
+          std::fprintf(stderr, "kirvo-host: --instances is all, objects, none, cancel or NAME=i|o|k,...\n");
+          return EXIT_USAGE;
+        }
         s.instances = value;
       }
     } else if (a == "import" || a == "open" || a == "dump") {
@@ -382,19 +418,57 @@ void PrintNewPrompts()
   }
 }
 
-// The instance choice goes into the instance dialog's script, world container 1027289.
-void PrepareImport(const Step& s)
+// The instance dialog's tree (the plug-in's dialog resource 20000) and its mark columns.
+constexpr Int32 kInstanceTree = 20002;
+const Int32 kObjectColumn = KirvoFourCC('c', 'o', 'b', 'j');
+const Int32 kInstanceColumn = KirvoFourCC('c', 'i', 'n', 's');
+const Int32 kKeepColumn = KirvoFourCC('c', 'u', 'p', 'd');
+
+// Whether a mark icon of a row is lit, as the tree last drew it (an unlit mark is dimmed).
+bool MarkLit(GeDialog& dialog, Int32 row, Int32 column)
 {
-  const Int32 dialogScript = 1027289;
-  BaseContainer script;
-  if (s.instances == "all") script.SetInt32(3, 1);
-  else if (s.instances == "objects") script.SetInt32(3, 2);
-  else if (s.instances == "none") script.SetInt32(3, 0);
-  else if (!s.instances.empty() && s.instances != "cancel") {
-    script.SetInt32(3, 0);
-    script.SetString(4, String(s.instances));
+  const kirvo::host::TreeViewState tree = kirvo::host::GetTreeViewState(dialog, kInstanceTree);
+  if (row < 0 || std::size_t(row) >= tree.rows.size()) return false;
+  const auto cell = tree.rows[std::size_t(row)].cells.find(column);
+  if (cell == tree.rows[std::size_t(row)].cells.end()) return false;
+  for (const std::string& line : cell->second) {
+    const std::size_t at = line.rfind(" mode ");
+    if (line.compare(0, 7, "bitmap ") == 0 && at != std::string::npos)
+      return (std::atoi(line.c_str() + at + 6) & BMP_DIMIMAGE) == 0;
   }
-  SetWorldPluginData(dialogScript, script, false);
+  return false;
+}
+
+// Clicks the marks of the instance dialog's rows until each shows what --instances asks: "o", "i",
+// "k" or "" (none). False (with a message) when the tree refuses a click.
+bool MarkInstanceRows(GeDialog& dialog, const std::string& instances)
+{
+  std::vector<std::pair<std::string, std::string>> marks;
+  if (instances != "all" && instances != "objects" && instances != "none") InstanceMarks(instances, &marks);
+  const std::size_t rows = kirvo::host::GetTreeViewState(dialog, kInstanceTree).rows.size();
+  for (std::size_t r = 0; r < rows; ++r) {
+    const Int32 row = Int32(r);
+    const std::string name = kirvo::host::GetTreeViewState(dialog, kInstanceTree).rows[r].name;
+    std::string want = instances == "all" ? "i" : instances == "objects" ? "o" : "";
+    for (const auto& m : marks)
+      if (m.first == name) want = m.second;
+    auto click = [&](Int32 column) {
+      if (kirvo::host::ClickTreeCell(dialog, kInstanceTree, row, column)) return true;
+      std::fprintf(stderr, "kirvo-host: instance dialog: --instances: the tree refused a click on row \"%s\"\n",
+                   name.c_str());
+      return false;
+    };
+    if (want == "o" && !MarkLit(dialog, row, kObjectColumn) && !click(kObjectColumn)) return false;
+    if (want.empty()) {
+      if (MarkLit(dialog, row, kObjectColumn) && !click(kObjectColumn)) return false;
+      if (MarkLit(dialog, row, kInstanceColumn) && !click(kInstanceColumn)) return false;
+    }
+    if (want == "i" || want == "k") {
+      if (!MarkLit(dialog, row, kInstanceColumn) && !click(kInstanceColumn)) return false;
+      if (MarkLit(dialog, row, kKeepColumn) != (want == "k") && !click(kKeepColumn)) return false;
+    }
+  }
+  return true;
 }
 
 // One action for the options dialog, with where it came from for the error message.
@@ -446,13 +520,19 @@ bool ReadDialogScript(const std::string& path, std::vector<DialogAction>* out)
   return true;
 }
 
-// Drives the first modal dialog of the step that has the marker gadget (the options dialog has its
-// run-mode group 11303; 0: any dialog) with the actions; a refused action is reported and cancels
-// the dialog, as Esc would.
-void DriveOptionsDialog(std::vector<DialogAction> actions, const char* what = "options dialog", Int32 marker = 11303)
+// Drives the dialogs of the step: the first modal dialog that has the marker gadget (the options
+// dialog has its run-mode group 11303; 0: any dialog) with the actions, and the instance dialog with
+// --instances. A refused action is reported and cancels the dialog, as Esc would.
+void DriveDialogs(std::vector<DialogAction> actions, const std::string& instances, const char* what = "options dialog",
+                  Int32 marker = 11303)
 {
   auto done = std::make_shared<bool>(false);
-  kirvo::host::SetDialogDriver([actions, done, what, marker](GeDialog& dialog) {
+  kirvo::host::SetDialogDriver([actions, done, instances, what, marker](GeDialog& dialog) {
+    if (!instances.empty() && kirvo::host::GetTreeViewState(dialog, kInstanceTree).exists) {
+      if (instances == "cancel" || MarkInstanceRows(dialog, instances)) return;
+      if (kirvo::host::IsDialogOpen(dialog)) dialog.Command(IDC_CANCEL, BaseContainer());
+      return;
+    }
     if (*done || (marker != 0 && !kirvo::host::FindDialogGadget(dialog, marker, nullptr))) return;
     *done = true;
     for (const DialogAction& a : actions) {
@@ -560,7 +640,7 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
           continue;
         }
-        if (!actions.empty()) DriveOptionsDialog(actions, "dialog", 0);
+        if (!actions.empty()) DriveDialogs(actions, std::string(), "dialog", 0);
         const std::size_t prompts = kirvo::host::GetPromptLog().size();
         Bool ok = kirvo::host::RunCommand(s.id);
         kirvo::host::SetDialogDriver(nullptr);
@@ -589,8 +669,7 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
           continue;
         }
-        PrepareImport(s);
-        DriveOptionsDialog(actions);
+        DriveDialogs(actions, s.instances);
         const bool scripted = kirvo::host::PendingAnswers() == 0;
         if (scripted) {
           kirvo::host::PushFile(s.file);
@@ -613,8 +692,7 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
           continue;
         }
-        PrepareImport(s);
-        DriveOptionsDialog(actions);
+        DriveDialogs(actions, s.instances);
         const bool scripted = kirvo::host::PendingAnswers() == 0;
         if (scripted) {
           kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});

@@ -344,6 +344,17 @@ Canvas NameIcon()
 	return c;
 }
 
+Canvas WarningIcon()
+{
+	// A warning triangle with an exclamation mark, for the instance dialog.
+	Canvas c(32, 32);
+	c.Draw(Polygon({{16, 2}, {31, 29}, {1, 29}}), kDarkTeal);
+	c.Draw(Polygon({{16, 6}, {28, 27}, {4, 27}}), kOrange);
+	c.Draw(Capsule({16, 12}, {16, 20}, 1.7), kWhite);
+	c.Draw(Disc({16, 24}, 1.8), kWhite);
+	return c;
+}
+
 struct Icon
 {
 	const char* name;
@@ -361,6 +372,7 @@ const Icon kIcons[] = {
 	{"Kirvo_update.tif", UpdateIcon},
 	{"Kirvo_logo.tif", LogoIcon},
 	{"Kirvo_name.tif", NameIcon},
+	{"Kirvo_warning.tif", WarningIcon},
 };
 
 } // namespace

@@ -36,19 +36,18 @@ void Start(const std::string& home)
   }
 }
 
-// One scripted import through the import command, with the dialogs confirmed.
-bool Import(const std::string& path, const BaseContainer& preset, Int32 mode, Int32 instanceChoice)
+// One scripted import through the import command, with the dialogs confirmed. The instance dialog
+// marks every definition as instances or as objects through its pop-ups.
+bool Import(const std::string& path, const BaseContainer& preset, Int32 mode, Int32 instancePopup)
 {
   BaseContainer world;
   GetWorldPluginDataCopy(ID_WORLD_PRESETS, world);
   world.SetContainer(PRESET_LAST_CONFIRMED, preset);
   SetWorldPluginData(ID_WORLD_PRESETS, world, false);
-  BaseContainer script;
-  script.SetInt32(DIALOG_SCRIPT_INSTANCES, instanceChoice);
-  SetWorldPluginData(KIRVO_DIALOG_SCRIPT_WORLD_ID, script, false);
   // The run mode is chosen in the options dialog.
-  kirvo::host::SetDialogDriver([mode](GeDialog& dialog) {
+  kirvo::host::SetDialogDriver([mode, instancePopup](GeDialog& dialog) {
     if (dynamic_cast<cDialog*>(&dialog)) kirvo::host::ClickGadget(dialog, mode == 0 ? 11304 : mode == 2 ? 11306 : 11305);
+    if (dynamic_cast<cDlgInstance*>(&dialog)) kirvo::host::ChangeGadget(dialog, instancePopup, GeData(Int32(POPUP_MARK_ALL)));
   });
   kirvo::host::ClearAnswers();
   kirvo::host::PushFile(path);
@@ -112,12 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.joinedSeparator = "--";
   }
   // Every definition as instances, or every one as objects.
-  const Int32 instanceChoice = (b & 0x80) ? 2 : 1;
+  const Int32 instancePopup = (b & 0x80) ? GADGET_OBJECT_POPUP : GADGET_INSTANCE_POPUP;
 
-  if (Import(path, preset, 1, instanceChoice)) {
+  if (Import(path, preset, 1, instancePopup)) {
     Check(options, "first");
     // The same file again as an update of the first import.
-    if ((a >> 5) & 1 && Import(path, preset, 2, instanceChoice)) Check(options, "update");
+    if ((a >> 5) & 1 && Import(path, preset, 2, instancePopup)) Check(options, "update");
   }
 
   kirvo::host::Reset();

@@ -17,6 +17,13 @@
 //   edge) out of the bitmap; the caller keeps its bitmap. It answers false for a nullptr bitmap, a
 //   rectangle outside the picture, an id already registered, or an id refused by a test
 //   (kirvo_host.h RefuseIcon).
+// - GetIcon(id) answers, in this order: the icon of RegisterIcon; the icon given when a plug-in of
+//   the id registered (a copy the host made); the host's own icon of its object types Onull 5140,
+//   Oinstance 5126, Opolygon 5100, Olight 5102 and Ocamera 5103 (16 x 16 pieces of the strip named
+//   "host_icons"). GetIcon(id, IconData*) answers the same icon as a picture and the rectangle in
+//   it: the whole picture RegisterIcon was given with the rectangle cut from it, a plug-in's icon
+//   whole, the host's strip with the icon's piece. Only the host's own icons carry
+//   ICONDATAFLAGS_APPLYCOLORPROFILE.
 #pragma once
 
 #include <vector>
@@ -37,6 +44,22 @@ enum : Int32
 {
   ICONFLAG_NONE = 0,
   ICONFLAG_COPY = 1,
+};
+
+enum : Int32
+{
+  ICONDATAFLAGS_NONE = 0,
+  ICONDATAFLAGS_APPLYCOLORPROFILE = 1,  // draw the icon through the display's colour profile
+};
+
+class BaseBitmap;
+
+// An icon as a rectangle of a picture (the picture belongs to the host).
+struct IconData
+{
+  const BaseBitmap* bmp = nullptr;
+  Int32 x = 0, y = 0, w = 0, h = 0;
+  Int32 flags = ICONDATAFLAGS_NONE;
 };
 
 class KIRVO_API BaseBitmap
@@ -72,5 +95,7 @@ KIRVO_API BaseBitmap* AutoBitmap(const String& fileName);
 KIRVO_API Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x = 0, Int32 y = 0, Int32 w = -1, Int32 h = -1,
                             Int32 flags = ICONFLAG_COPY);
 KIRVO_API Bool UnregisterIcon(Int32 id);
-// The registered icon (owned by the host) or nullptr.
+// The icon (owned by the host) or nullptr; see above.
 KIRVO_API const BaseBitmap* GetIcon(Int32 id);
+// The icon as a rectangle of a picture; false (data unchanged) when there is none.
+KIRVO_API Bool GetIcon(Int32 id, IconData* data);

@@ -11,9 +11,14 @@
 // - Message(type, data): recorded in the host's node message log (kirvo_host.h GetNodeMessages) and
 //   passed to the node's NodeData (plug-in nodes); answers the NodeData's answer, true without one.
 // - Bits: SetBit/DelBit/GetBit/ToggleBit work on a 32-bit mask per node; the host defines BIT_ACTIVE.
+//   Apart from them every node has 64 numbered bits (NBits 0 to 63, all clear at creation) that
+//   GetNBit reads and ChangeNBit changes (NBITCONTROL_SET, _CLEAR, _TOGGLE); a bit number outside
+//   0 to 63 reads as clear and changes nothing (ChangeNBit answers false).
 // - GetParameter/SetParameter use the first level of the DescID as the key of the node's data
 //   container (GetParameter answers false when the key is not there), except for the ids that a
-//   class documents as its own (see BaseObject).
+//   class documents as its own (see BaseObject). A node of a registered node plug-in
+//   (AllocListNode) is a BaseList2D and keeps its parameters so; other nodes without a container
+//   (list heads) answer false.
 #pragma once
 
 #include "ge_sys.h"
@@ -34,6 +39,13 @@ enum : Int32
 {
   DESCFLAGS_GET_NONE = 0,
   DESCFLAGS_SET_NONE = 0,
+};
+
+enum : Int32
+{
+  NBITCONTROL_SET = 1,
+  NBITCONTROL_CLEAR = 2,
+  NBITCONTROL_TOGGLE = 3,
 };
 
 class KIRVO_API GeListNode
@@ -70,7 +82,13 @@ public:
   Int32 GetAllBits() const { return _bits; }
   void SetAllBits(Int32 bits) { _bits = bits; }
 
+  Bool GetNBit(Int32 bit) const;
+  Bool ChangeNBit(Int32 bit, Int32 control);
+
   Bool Message(Int32 type, void* data = nullptr);
+
+  virtual Bool GetParameter(const DescID& id, GeData& t_data, Int32 flags = DESCFLAGS_GET_NONE) const;
+  virtual Bool SetParameter(const DescID& id, const GeData& t_data, Int32 flags = DESCFLAGS_SET_NONE);
 
 protected:
   explicit GeListNode(Int32 type);
@@ -92,6 +110,7 @@ private:
   Int32 _type;
   Int64 _serial;
   Int32 _bits = 0;
+  UInt64 _nbits = 0;
   NodeData* _data = nullptr;
   GeListNode* _next = nullptr;
   GeListNode* _pred = nullptr;
@@ -139,8 +158,8 @@ public:
   // add true: merge the keys in; false: replace the container.
   void SetData(const BaseContainer& bc, Bool add = true);
 
-  virtual Bool GetParameter(const DescID& id, GeData& t_data, Int32 flags = DESCFLAGS_GET_NONE) const;
-  virtual Bool SetParameter(const DescID& id, const GeData& t_data, Int32 flags = DESCFLAGS_SET_NONE);
+  Bool GetParameter(const DescID& id, GeData& t_data, Int32 flags = DESCFLAGS_GET_NONE) const override;
+  Bool SetParameter(const DescID& id, const GeData& t_data, Int32 flags = DESCFLAGS_SET_NONE) override;
 
   BaseList2D* GetNext() const { return static_cast<BaseList2D*>(GeListNode::GetNext()); }
   BaseList2D* GetPred() const { return static_cast<BaseList2D*>(GeListNode::GetPred()); }

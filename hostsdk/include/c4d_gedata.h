@@ -208,7 +208,7 @@ public:
 private:
   friend class GeData;
   // True when p is one of the entries or sub-containers at any depth below this container.
-  bool Holds(const void* p) const;
+  bool Holds(const void* p) const noexcept;
   struct Entry
   {
     Int32 id;

@@ -152,8 +152,9 @@ enum : Int32
   EVENT_NOEXPRESSION = 4,
 };
 KIRVO_API void EventAdd(Int32 flags = EVENT_NONE);
-// Posts a core message to every message plug-in (delivered by the host at the next
-// kirvo::host::DeliverCoreMessages(), which the host program calls after each command).
+// Posts a core message to every message plug-in and open dialog (delivered by the host at the next
+// kirvo::host::DeliverCoreMessages(), which the host program calls after each command and the host
+// after each user action on a tree view).
 KIRVO_API void SpecialEventAdd(Int32 messageId, UInt64 p1 = 0, UInt64 p2 = 0);
 KIRVO_API void StopAllThreads();
 KIRVO_API Bool GeIsMainThread();

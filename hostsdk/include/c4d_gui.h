@@ -19,8 +19,8 @@
 // - Gadget model: every Add* call of the layout (and every gadget of a loaded dialog resource) adds
 //   a gadget (id, kind, label, value, enabled, children) to the group that is open
 //   (GroupBegin/GroupEnd nest; a GroupEnd without an open group answers false). AddChild adds an
-//   entry (kind "entry") to a combo box, list box or radio group; an entry with an empty text is a
-//   separator line, which the user cannot choose. LayoutFlushGroup(id) empties a group and makes it
+//   entry (kind "entry") to a combo box, list box, pop-up button or radio group; an entry with an
+//   empty text is a separator line, which the user cannot choose. LayoutFlushGroup(id) empties a group and makes it
 //   the open group until LayoutChanged(id).
 // - Gadgets are found by id in layout order (depth first); id 0 is anonymous and never found.
 //   Value setters and getters, Enable and FindCustomGui answer false / nullptr for an id with no
@@ -32,6 +32,11 @@
 //   SetInt32/SetFloat/SetMeter clamp into [min, max] when min <= max (NaN is stored as it is) and
 //   keep the range for the user's changes. SetDegree takes radians and stores radians (GetFloat
 //   answers radians); its min, max and step are in degrees, as the gadget shows them.
+// - A pop-up button keeps no value: the user's choice of an entry reports Command(id) with
+//   BFM_ACTION_VALUE = the entry's id in the message.
+// - Core messages (SpecialEventAdd) reach every open dialog's CoreMessage (dialogs laid out by a
+//   modal Open or kirvo_host_dialog.h LayoutDialog and not closed since), in the order they opened,
+//   after the message plug-ins (kirvo_host.h DeliverCoreMessages).
 // - Radio buttons (AddRadioButton inside a radio group): a click turns the button on, its sibling
 //   buttons off, sets the group's value to the button's id and reports Command(group id); outside a
 //   radio group the button reports under its own id. SetBool on a button sets only that button.
@@ -39,7 +44,8 @@
 //   object of the type. Type 1009180 is one GUI that serves both the bitmap button
 //   (CUSTOMGUI_BITMAPBUTTON) and the static hyperlink (CUSTOMGUI_HYPER_LINK_STATIC): its class
 //   BitmapButtonCustomGui (also named HyperLinkCustomGui) records every image and every link set on
-//   it. Other types get a plain BaseCustomGui. FindCustomGui(id, type) answers the GUI only when the
+//   it. Type 1000475 (CUSTOMGUI_TREEVIEW) is the tree view, TreeViewCustomGui (c4d_treeview.h).
+//   Other types get a plain BaseCustomGui. FindCustomGui(id, type) answers the GUI only when the
 //   type matches, else nullptr.
 // - A bitmap button's image setter records its two arguments (kirvo_host_dialog.h) and never keeps
 //   the caller's bitmap: the caller owns it whatever the copy flag says.
@@ -70,8 +76,10 @@
 //     RADIOBUTTON <id> ["text"]               a radio button (directly inside a RADIOGROUP only)
 //     COMBOBOX <id>                           a drop-down list; its CHILD lines follow it
 //     LISTBOX <id>                            a list of text lines; its CHILD lines follow it
-//     CHILD <subid> ["text"]                  an entry of the COMBOBOX, LISTBOX or RADIOGROUP just
-//                                             above it ("" or no text: a separator line)
+//     POPUPBUTTON <id> ["text"]               a button with a pop-up menu; its CHILD lines follow it
+//     CHILD <subid> ["text"]                  an entry of the COMBOBOX, LISTBOX, POPUPBUTTON or
+//                                             RADIOGROUP just above it ("" or no text: a separator
+//                                             line)
 //     BUTTON <id> ["text"]                    a push button
 //     USERAREA <id>                           a user area (GeDialog::AttachUserArea)
 //     LISTVIEW <id>                           a simple list view (SimpleListView::AttachListView)
@@ -86,7 +94,8 @@
 //   Reasons of a malformed file: an unknown statement or option, a missing or bad number or text,
 //   text after the statement, a statement before DIALOG, a second DIALOG, an END without an open
 //   group, a GROUP or RADIOGROUP left open at the end, RADIOBUTTON outside a RADIOGROUP, CHILD
-//   without a COMBOBOX, LISTBOX or RADIOGROUP above it, a repeated id, groups nested deeper than 32.
+//   without a COMBOBOX, LISTBOX, POPUPBUTTON or RADIOGROUP above it, a repeated id, groups nested
+//   deeper than 32.
 #pragma once
 
 #include <memory>
@@ -290,6 +299,8 @@ public:
   Bool OffScreenOn();
   void DrawSetPen(const Vector& color);
   void DrawSetPen(Int32 colorId);
+  // A Vector colour or an Int32 colour id.
+  void DrawSetPen(const GeData& color);
   void DrawRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
   void DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
   void DrawBitmap(const BaseBitmap* bmp, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x, Int32 y, Int32 w, Int32 h,
@@ -322,6 +333,8 @@ public:
   virtual Bool CreateLayout();
   virtual Bool InitValues();
   virtual Bool Command(Int32 id, const BaseContainer& msg);
+  // A core message (SpecialEventAdd) while the dialog is open; the answer is not used.
+  virtual Bool CoreMessage(Int32 id, const BaseContainer& msg);
   // Answer true to refuse closing.
   virtual Bool AskClose();
   void SetTitle(const String& title) { _title = title; }
@@ -342,9 +355,10 @@ public:
   C4DGadget* AddRadioButton(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name);
   C4DGadget* AddComboBox(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
   C4DGadget* AddListBox(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
-  // An entry of a combo box, list box or radio group; false when `id` is none of them.
+  C4DGadget* AddPopupButton(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, const String& name = String());
+  // An entry of a combo box, list box, pop-up button or radio group; false when `id` is none of them.
   Bool AddChild(Int32 id, Int32 subid, const String& child);
-  // Removes the entries of a combo box, list box or radio group.
+  // Removes the entries of a combo box, list box, pop-up button or radio group.
   Bool FreeChildren(Int32 id);
   C4DGadget* AddButton(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name);
   C4DGadget* AddUserArea(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);

@@ -23,6 +23,10 @@
 //   Everything else (U+00DF sharp s included) stays. ToLower() is the inverse of the same table.
 // - Compare() compares code points one by one (shorter prefix first); it is the host's string
 //   comparison used by "equal" tests (case-sensitive). LexCompare() ignores case by ToUpper().
+//   Compare(other, mode) is the three-way comparison of a STRINGCOMPARISON mode: MEMORY (0) is
+//   Compare(); CASEINSENSITIVE (1) is LexCompare(); DICTIONARY (2) orders as LexCompare() and
+//   breaks its ties by Compare(), so only equal strings compare equal ("apple" < "Banana" <
+//   "banana", where Compare() puts "Banana" first). Any other mode is MEMORY.
 // - FloatToString(v, vvk, nnk): nnk >= 0 prints exactly nnk decimals; nnk == -1 prints six decimals
 //   and then drops trailing zeros (and the point when no decimal remains); nnk <= -2 prints exactly
 //   -nnk decimals, so (-1, -3) prints exactly three decimals ("0.012"). vvk > 0 pads the integer
@@ -47,6 +51,13 @@ enum class STRINGENCODING : Int32
   UTF8 = 3,
   BIT8 = 4,     // Windows-1252
   HTML = 5,     // ASCII with "&#N;" for everything else (encoding only; decoding as BIT7HEX)
+};
+
+enum class STRINGCOMPARISON : Int32
+{
+  MEMORY = 0,
+  CASEINSENSITIVE = 1,
+  DICTIONARY = 2,
 };
 
 class KIRVO_API String
@@ -101,6 +112,8 @@ public:
   Int32 Compare(const String& other) const;
   // The same on upper-cased copies.
   Int32 LexCompare(const String& other) const;
+  // <0, 0, >0 in a comparison mode (above).
+  Int32 Compare(const String& other, STRINGCOMPARISON mode) const;
   Bool IsEqual(const String& other) const { return _s == other._s; }
 
   String& operator+=(const String& o) { _s += o._s; return *this; }

@@ -166,7 +166,9 @@ KIRVO_API std::vector<std::string> GetExecutedFiles();  // GeExecuteFile paths (
 KIRVO_API std::vector<std::string> GetOpenedWebAddresses();  // GeOpenHTML addresses (UTF-8)
 struct CoreMessageRecord { Int32 id; UInt64 p1, p2; };
 KIRVO_API std::vector<CoreMessageRecord> GetPostedCoreMessages();   // all posted (kept)
-// Delivers the pending core messages to every message plug-in; answers how many were delivered.
+// Delivers the pending core messages, in the order they were posted, to every message plug-in and
+// then to every open dialog (GeDialog::CoreMessage); answers how many were delivered. Messages
+// posted meanwhile are delivered in the same call.
 KIRVO_API Int32 DeliverCoreMessages();
 
 // ---- files --------------------------------------------------------------------------------------------

@@ -22,7 +22,7 @@ struct DialogGadget
 {
   Int32 id = 0;
   // "group", "text", "edittext", "editnumber", "checkbox", "radiogroup", "radiobutton", "combobox",
-  // "listbox", "entry", "button", "userarea", "listview", "separator", "customgui"
+  // "listbox", "popupbutton", "entry", "button", "userarea", "listview", "separator", "customgui"
   std::string kind;
   std::string label;  // title, name or entry text (UTF-8)
   GeData value;
@@ -52,9 +52,10 @@ KIRVO_API Bool IsDialogOpen(const GeDialog& dialog);
 // The user clicks the gadget: a check box toggles, a radio button is chosen (reported under its
 // radio group's id), then Command(id, msg).
 KIRVO_API Bool ClickGadget(GeDialog& dialog, Int32 id, const BaseContainer& msg = BaseContainer());
-// The user changes the gadget's value, then Command(id, msg). A combo box, list box or radio group
-// takes only the id of one of its entries (not a separator line) or radio buttons; a number is
-// clamped into the range its last setter gave; a radio button takes only "on" (a choice).
+// The user changes the gadget's value, then Command(id, msg). A combo box, list box, pop-up button
+// or radio group takes only the id of one of its entries (not a separator line) or radio buttons;
+// a number is clamped into the range its last setter gave; a radio button takes only "on" (a
+// choice). A pop-up button keeps no value: its Command gets BFM_ACTION_VALUE = the entry's id.
 KIRVO_API Bool ChangeGadget(GeDialog& dialog, Int32 id, const GeData& value, const BaseContainer& msg = BaseContainer());
 
 // ---- list views -----------------------------------------------------------------------------------------------
@@ -96,6 +97,14 @@ KIRVO_API void SetDialogDriver(std::function<void(GeDialog&)> driver);
 //                              angle), a choice its entry id, a text field the rest of the line
 //                              after one blank (nothing: an empty text)
 //   <id> select <item> ...     SelectListViewItems with those item ids ("none": no item)
+//   <id> cell <row> <column> <click> [shift|ctrl] [menu <entry>]
+//                              a tree view action (kirvo_host_tree.h): <click> is click, double or
+//                              right; <row> a row number of the tree as last drawn (from 0) or a
+//                              row's name in double quotes; <column> a column code ("cobj") or
+//                              number; "menu <entry>" (right only) picks that context menu entry
+//   <id> header <column> [right|double]
+//                              a click on a tree view's column header (left button by default)
+//   <id> fold <row>            a click on a tree row's fold mark
 //   answer <word>              queues a scripted answer (kirvo_host.h ParseAnswer) for the next
 //                              prompt, e.g. "answer text=Walls only" before a button that asks a name
 // Runs the lines in order and stops at the first that is malformed or refused: false, with

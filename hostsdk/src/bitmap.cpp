@@ -200,17 +200,102 @@ Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h,
   if (std::find(s.refusedIcons.begin(), s.refusedIcons.end(), id) != s.refusedIcons.end()) return false;
   if (w < 0) w = bmp->GetBw() - x;
   if (h < 0) h = bmp->GetBh() - y;
-  std::unique_ptr<BaseBitmap> copy(new BaseBitmap());
-  if (!bmp->CopyPartTo(copy.get(), x, y, w, h)) return false;
-  s.icons[id] = std::move(copy);
+  RegisteredIcon icon;
+  icon.part.reset(new BaseBitmap());
+  if (!bmp->CopyPartTo(icon.part.get(), x, y, w, h)) return false;
+  icon.strip.reset(new BaseBitmap(*bmp));
+  icon.x = x;
+  icon.y = y;
+  s.icons[id] = std::move(icon);
   return true;
 }
 
 Bool UnregisterIcon(Int32 id) { return State().icons.erase(id) > 0; }
 
+namespace {
+
+constexpr Int32 kHostIconSize = 16;
+const Int32 kHostIconIds[] = {5140, 5126, 5100, 5102, 5103};
+
+// The host's own icons: one strip, and each piece of it (made once, kept for the process).
+struct HostIcons
+{
+  BaseBitmap strip;
+  BaseBitmap pieces[sizeof kHostIconIds / sizeof kHostIconIds[0]];
+
+  HostIcons()
+  {
+    const Int32 n = Int32(sizeof kHostIconIds / sizeof kHostIconIds[0]);
+    strip.Init(kHostIconSize * n, kHostIconSize);
+    for (Int32 i = 0; i < n; ++i)
+      for (Int32 y = 0; y < kHostIconSize; ++y)
+        for (Int32 x = 0; x < kHostIconSize; ++x) {
+          // A framed square, a different shade per icon.
+          const bool frame = x == 0 || y == 0 || x == kHostIconSize - 1 || y == kHostIconSize - 1;
+          const Int32 v = frame ? 230 : 40 + 40 * i;
+          strip.SetPixel(i * kHostIconSize + x, y, v, v, frame ? v : 255 - v, 255);
+        }
+    strip.SetSourceName(String("host_icons"));
+    for (Int32 i = 0; i < n; ++i) strip.CopyPartTo(&pieces[i], i * kHostIconSize, 0, kHostIconSize, kHostIconSize);
+  }
+
+  static const HostIcons& Get()
+  {
+    static const HostIcons icons;
+    return icons;
+  }
+};
+
+Int32 HostIconIndex(Int32 id)
+{
+  for (Int32 i = 0; i < Int32(sizeof kHostIconIds / sizeof kHostIconIds[0]); ++i)
+    if (kHostIconIds[i] == id) return i;
+  return -1;
+}
+
+const BaseBitmap* PluginIcon(Int32 id)
+{
+  for (const auto& p : State().plugins)
+    if (p->info.id == id && p->icon) return p->icon.get();
+  return nullptr;
+}
+
+}  // namespace
+
 const BaseBitmap* GetIcon(Int32 id)
 {
   auto& ic = State().icons;
   auto it = ic.find(id);
-  return it == ic.end() ? nullptr : it->second.get();
+  if (it != ic.end()) return it->second.part.get();
+  if (const BaseBitmap* b = PluginIcon(id)) return b;
+  const Int32 host = HostIconIndex(id);
+  return host >= 0 ? &HostIcons::Get().pieces[host] : nullptr;
+}
+
+Bool GetIcon(Int32 id, IconData* data)
+{
+  IconData d;
+  auto& ic = State().icons;
+  auto it = ic.find(id);
+  const Int32 host = HostIconIndex(id);
+  if (it != ic.end()) {
+    d.bmp = it->second.strip.get();
+    d.x = it->second.x;
+    d.y = it->second.y;
+    d.w = it->second.part->GetBw();
+    d.h = it->second.part->GetBh();
+  } else if (const BaseBitmap* b = PluginIcon(id)) {
+    d.bmp = b;
+    d.w = b->GetBw();
+    d.h = b->GetBh();
+  } else if (host >= 0) {
+    d.bmp = &HostIcons::Get().strip;
+    d.x = host * kHostIconSize;
+    d.w = d.h = kHostIconSize;
+    d.flags = ICONDATAFLAGS_APPLYCOLORPROFILE;
+  } else {
+    return false;
+  }
+  if (data) *data = d;
+  return true;
 }

@@ -21,7 +21,7 @@ constexpr int kMaxDepth = 32;
 const std::set<std::string>& GadgetWords()
 {
   static const std::set<std::string> words = {"GROUP",   "STATICTEXT", "EDITTEXT", "EDITNUMBER", "CHECKBOX",
-                                              "RADIOGROUP", "RADIOBUTTON", "COMBOBOX", "LISTBOX",  "BUTTON",
+                                              "RADIOGROUP", "RADIOBUTTON", "COMBOBOX", "LISTBOX",  "BUTTON", "POPUPBUTTON",
                                               "USERAREA", "LISTVIEW",   "SEPARATOR", "CUSTOMGUI"};
   return words;
 }
@@ -29,7 +29,7 @@ const std::set<std::string>& GadgetWords()
 bool TakesText(const std::string& kw)
 {
   return kw == "GROUP" || kw == "STATICTEXT" || kw == "CHECKBOX" || kw == "RADIOBUTTON" || kw == "BUTTON" ||
-         kw == "CUSTOMGUI";
+         kw == "CUSTOMGUI" || kw == "POPUPBUTTON";
 }
 
 Int32 CustomTypeByWord(const std::string& w)
@@ -111,7 +111,7 @@ private:
 
   bool Child(const std::string& line, std::size_t i, std::string* reason)
   {
-    if (!_lastChoice) return Fail(reason, "CHILD without a COMBOBOX, LISTBOX or RADIOGROUP above it");
+    if (!_lastChoice) return Fail(reason, "CHILD without a COMBOBOX, LISTBOX, POPUPBUTTON or RADIOGROUP above it");
     Int32 sub = 0;
     if (!Id(line, i, &sub, reason)) return false;
     std::string text;
@@ -143,7 +143,7 @@ private:
     std::vector<ResourceGadget>& list = parent ? parent->children : _out->gadgets;
     list.push_back(g);
     ResourceGadget* added = &list.back();
-    _lastChoice = (kw == "COMBOBOX" || kw == "LISTBOX" || kw == "RADIOGROUP") ? added : nullptr;
+    _lastChoice = (kw == "COMBOBOX" || kw == "LISTBOX" || kw == "POPUPBUTTON" || kw == "RADIOGROUP") ? added : nullptr;
     if (kw == "GROUP" || kw == "RADIOGROUP") {
       if (int(_open.size()) >= kMaxDepth) return Fail(reason, "groups nested deeper than 32");
       _open.push_back(added);

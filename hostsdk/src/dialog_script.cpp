@@ -3,6 +3,7 @@
 
 #include "kirvo_host.h"
 #include "kirvo_host_dialog.h"
+#include "kirvo_host_tree.h"
 
 namespace kirvo {
 namespace host {
@@ -60,7 +61,7 @@ bool ValueFor(const DialogGadget& g, const std::string& text, GeData* out, std::
     if (g.format == "degree") v *= kDegree;
     if (g.value.GetType() == DA_LONG && text.find_first_of(".eE") == std::string::npos) *out = GeData(Int32(v));
     else *out = GeData(v);
-  } else if (g.kind == "combobox" || g.kind == "listbox" || g.kind == "radiogroup") {
+  } else if (g.kind == "combobox" || g.kind == "listbox" || g.kind == "radiogroup" || g.kind == "popupbutton") {
     Int32 v = 0;
     if (!ParseInt(text, &v)) {
       *reason = "expected an entry id";
@@ -92,6 +93,96 @@ std::string Refusal(GeDialog& dialog, Int32 id)
   return "gadget " + std::to_string(id) + " refused the action";
 }
 
+// A tree row: a number, or a name in double quotes (the rest of the word up to the closing quote).
+bool ReadTreeRow(GeDialog& dialog, Int32 id, std::istringstream& in, Int32* row, std::string* reason)
+{
+  in >> std::ws;
+  if (in.peek() == '"') {
+    in.get();
+    std::string name;
+    if (!std::getline(in, name, '"')) {
+      *reason = "a row name without its closing quote";
+      return false;
+    }
+    *row = FindTreeRow(dialog, id, name);
+    if (*row < 0) {
+      *reason = "tree " + std::to_string(id) + " shows no row \"" + name + "\"";
+      return false;
+    }
+    return true;
+  }
+  std::string word;
+  in >> word;
+  if (!ParseInt(word, row)) {
+    *reason = "expected a row number or a quoted row name";
+    return false;
+  }
+  return true;
+}
+
+bool ReadTreeColumn(std::istringstream& in, Int32* column, std::string* reason)
+{
+  std::string word;
+  in >> word;
+  if (ParseTreeColumn(word, column)) return true;
+  *reason = "expected a column code or number";
+  return false;
+}
+
+// Tree view actions: cell, header, fold.
+bool RunTreeAction(GeDialog& dialog, Int32 id, const std::string& action, std::istringstream& in, std::string* reason)
+{
+  if (!GetTreeViewState(dialog, id).exists) {
+    *reason = FindDialogGadget(dialog, id, nullptr) ? "gadget " + std::to_string(id) + " is not a tree view"
+                                                    : "no gadget " + std::to_string(id);
+    return false;
+  }
+  Int32 row = 0, column = 0;
+  bool done = false;
+  if (action == "cell") {
+    std::string click, word;
+    if (!ReadTreeRow(dialog, id, in, &row, reason) || !ReadTreeColumn(in, &column, reason)) return false;
+    in >> click;
+    Int32 qualifier = QUALIFIER_NONE, entry = 0;
+    while (in >> word) {
+      if (word == "shift") qualifier |= QUALIFIER_SHIFT;
+      else if (word == "ctrl") qualifier |= QUALIFIER_CTRL;
+      else if (word == "menu" && (in >> word) && ParseInt(word, &entry) && entry != 0) continue;
+      else {
+        *reason = "unexpected '" + word + "' (shift, ctrl, menu <entry>)";
+        return false;
+      }
+    }
+    if (click == "click") done = ClickTreeCell(dialog, id, row, column, qualifier);
+    else if (click == "double") done = DoubleClickTreeCell(dialog, id, row, column);
+    else if (click == "right") done = RightClickTreeCell(dialog, id, row, column, nullptr, entry);
+    else {
+      *reason = "expected click, double or right";
+      return false;
+    }
+    if (entry != 0 && click != "right") {
+      *reason = "a menu entry follows a right click only";
+      return false;
+    }
+  } else if (action == "header") {
+    std::string word;
+    if (!ReadTreeColumn(in, &column, reason)) return false;
+    in >> word;
+    if (!word.empty() && word != "right" && word != "double") {
+      *reason = "expected right or double";
+      return false;
+    }
+    done = ClickTreeHeader(dialog, id, column, word == "right" ? 2 : 1, word == "double");
+  } else {
+    if (!ReadTreeRow(dialog, id, in, &row, reason)) return false;
+    done = FoldTreeRow(dialog, id, row);
+  }
+  if (done) return true;
+  if (!IsDialogOpen(dialog) || !dialog.IsEnabled(id)) *reason = Refusal(dialog, id);
+  else *reason = "tree " + std::to_string(id) + " refused the action";
+  return false;
+}
+
 bool RunLine(GeDialog& dialog, const std::string& line, std::string* reason)
 {
   std::istringstream in(line);
@@ -118,6 +209,7 @@ bool RunLine(GeDialog& dialog, const std::string& line, std::string* reason)
   DialogGadget g;
   const bool found = FindDialogGadget(dialog, id, &g);
   bool done = false;
+  if (action == "cell" || action == "header" || action == "fold") return RunTreeAction(dialog, id, action, in, reason);
   if (action == "click") {
     done = ClickGadget(dialog, id);
   } else if (action == "set") {
@@ -166,7 +258,7 @@ bool RunLine(GeDialog& dialog, const std::string& line, std::string* reason)
     }
     done = SelectListViewItems(dialog, id, items);
   } else {
-    *reason = "unknown action '" + action + "' (click, set, select)";
+    *reason = "unknown action '" + action + "' (click, set, select, cell, header, fold)";
     return false;
   }
   // A command may answer false for its own reasons; the action itself was taken when the gadget took it.

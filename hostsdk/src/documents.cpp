@@ -211,6 +211,23 @@ void GeListNode::InsertUnderLast(GeListNode* parent)
 
 void GeListNode::Remove() { Unlink(); }
 
+Bool GeListNode::GetNBit(Int32 bit) const { return bit >= 0 && bit < 64 && ((_nbits >> bit) & 1u) != 0; }
+
+Bool GeListNode::ChangeNBit(Int32 bit, Int32 control)
+{
+  if (bit < 0 || bit >= 64) return false;
+  const UInt64 mask = UInt64(1) << bit;
+  switch (control) {
+    case NBITCONTROL_SET: _nbits |= mask; return true;
+    case NBITCONTROL_CLEAR: _nbits &= ~mask; return true;
+    case NBITCONTROL_TOGGLE: _nbits ^= mask; return true;
+    default: return false;
+  }
+}
+
+Bool GeListNode::GetParameter(const DescID&, GeData&, Int32) const { return false; }
+Bool GeListNode::SetParameter(const DescID&, const GeData&, Int32) { return false; }
+
 Bool GeListNode::Message(Int32 type, void* data)
 {
   Logged([&] { Reg().messages.push_back(kirvo::host::NodeMessageRecord{_serial, _type, type}); });

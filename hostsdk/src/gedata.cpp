@@ -278,27 +278,52 @@ BaseContainer& BaseContainer::operator=(const BaseContainer& o)
 BaseContainer& BaseContainer::operator=(BaseContainer&& o) noexcept
 {
   if (this == &o) return *this;
-  // This container inside `o` would end up owning itself: copy instead.
-  if (o.Holds(this)) return *this = static_cast<const BaseContainer&>(o);
+  // This container inside `o` would end up owning itself: copy instead. When memory is too short
+  // for the copy, this container is left empty.
+  if (o.Holds(this)) {
+    try {
+      return *this = static_cast<const BaseContainer&>(o);
+    } catch (...) {
+      _entries.clear();
+      return *this;
+    }
+  }
   _id = o._id;
   _entries = std::move(o._entries);
   return *this;
 }
 
-bool BaseContainer::Holds(const void* p) const
+bool BaseContainer::Holds(const void* p) const noexcept
 {
-  // Walks the nested containers without recursion, so deep nesting cannot exhaust the stack.
-  std::vector<const BaseContainer*> todo{this};
-  while (!todo.empty()) {
-    const BaseContainer* c = todo.back();
-    todo.pop_back();
-    for (const auto& e : c->_entries) {
-      if (&e->data == p) return true;
-      if (const BaseContainer* sub = e->data.GetContainer()) {
-        if (sub == p) return true;
-        todo.push_back(sub);
+  // Walks the nested containers without recursion, so deep nesting cannot exhaust the stack. The
+  // moves call it, which must not throw: the containers still to visit wait on the stack, and only
+  // a walk with more of them waiting needs the heap. When memory is too short for that, the answer
+  // is yes, which makes a move copy instead: a container never ends up owning itself.
+  constexpr std::size_t kWaiting = 64;
+  const BaseContainer* waiting[kWaiting];
+  std::size_t count = 0;
+  std::vector<const BaseContainer*> more;
+  waiting[count++] = this;
+  try {
+    while (count > 0 || !more.empty()) {
+      const BaseContainer* c = nullptr;
+      if (!more.empty()) {
+        c = more.back();
+        more.pop_back();
+      } else {
+        c = waiting[--count];
+      }
+      for (const auto& e : c->_entries) {
+        if (&e->data == p) return true;
+        if (const BaseContainer* sub = e->data.GetContainer()) {
+          if (sub == p) return true;
+          if (count < kWaiting) waiting[count++] = sub;
+          else more.push_back(sub);
+        }
       }
     }
+  } catch (...) {
+    return true;
   }
   return false;
 }

@@ -1,12 +1,14 @@
 // Scripted modal dialogs, the gadget model, user areas, list views and the rename dialog.
 #include "c4d_gui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "c4d_basebitmap.h"
 #include "c4d_baseselect.h"
+#include "c4d_treeview.h"
 #include "gui_state.h"
 #include "host_state.h"
 #include "kirvo_host_dialog.h"
@@ -76,6 +78,7 @@ struct UserAreaAccess
   }
   static C4DGadget* Gadget(const GeUserArea& ua) { return ua._gadget; }
   static void Record(GeUserArea& ua, const std::string& line) { ua._drawing.push_back(line); }
+  static void ClearDrawing(GeUserArea& ua) { ua._drawing.clear(); }
   // Lays the area out at the given size (w or h below 0: from its minimum and the gadget's size).
   static void Layout(GeUserArea& ua, Int32 w, Int32 h)
   {
@@ -158,6 +161,27 @@ struct DialogAccess
 
 namespace {
 
+// The dialogs that take user actions and core messages, in the order they opened.
+std::vector<GeDialog*>& OpenDialogs()
+{
+  static std::vector<GeDialog*> open;
+  return open;
+}
+
+void MarkOpen(GeDialog& d)
+{
+  DialogAccess::Of(d).closed = false;
+  auto& open = OpenDialogs();
+  if (std::find(open.begin(), open.end(), &d) == open.end()) open.push_back(&d);
+}
+
+void MarkClosed(GeDialog& d)
+{
+  DialogAccess::Of(d).closed = true;
+  auto& open = OpenDialogs();
+  open.erase(std::remove(open.begin(), open.end(), &d), open.end());
+}
+
 std::function<void(GeDialog&)>& Driver()
 {
   static std::function<void(GeDialog&)> driver;
@@ -171,7 +195,10 @@ bool EffectivelyEnabled(const C4DGadget* g)
   return true;
 }
 
-bool IsChoice(const C4DGadget* g) { return g->kind == "combobox" || g->kind == "radiogroup" || g->kind == "listbox"; }
+bool IsChoice(const C4DGadget* g)
+{
+  return g->kind == "combobox" || g->kind == "radiogroup" || g->kind == "listbox" || g->kind == "popupbutton";
+}
 
 kirvo::host::DialogGadget Describe(const C4DGadget& g)
 {
@@ -252,6 +279,7 @@ void Build(GeDialog& d, const kirvo::internal::ResourceGadget& r)
   else if (r.kind == "RADIOBUTTON") d.AddRadioButton(r.id, f, r.width, r.height, text);
   else if (r.kind == "COMBOBOX") d.AddComboBox(r.id, f, r.width, r.height);
   else if (r.kind == "LISTBOX") d.AddListBox(r.id, f, r.width, r.height);
+  else if (r.kind == "POPUPBUTTON") d.AddPopupButton(r.id, f, r.width, r.height, text);
   else if (r.kind == "BUTTON") d.AddButton(r.id, f, r.width, r.height, text);
   else if (r.kind == "USERAREA") d.AddUserArea(r.id, f, r.width, r.height);
   else if (r.kind == "LISTVIEW") d.AddListView(r.id, f, r.width, r.height);
@@ -342,6 +370,12 @@ void GeUserArea::DrawSetPen(const Vector& c)
 
 void GeUserArea::DrawSetPen(Int32 colorId) { _drawing.push_back("pen " + Num(colorId)); }
 
+void GeUserArea::DrawSetPen(const GeData& color)
+{
+  if (color.GetType() == DA_VECTOR) DrawSetPen(color.GetVector());
+  else DrawSetPen(color.GetInt32());
+}
+
 void GeUserArea::DrawRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2)
 {
   _drawing.push_back("rect " + Num(x1) + " " + Num(y1) + " " + Num(x2) + " " + Num(y2));
@@ -375,10 +409,11 @@ Int32 GeUserArea::DrawGetTextWidth(const String& text) const { return KIRVO_FONT
 
 // ---- dialogs ------------------------------------------------------------------------------------------------
 GeDialog::GeDialog() : _model(new Model()) {}
-GeDialog::~GeDialog() = default;
+GeDialog::~GeDialog() { MarkClosed(*this); }
 Bool GeDialog::CreateLayout() { return true; }
 Bool GeDialog::InitValues() { return true; }
 Bool GeDialog::Command(Int32, const BaseContainer&) { return true; }
+Bool GeDialog::CoreMessage(Int32, const BaseContainer&) { return true; }
 Bool GeDialog::AskClose() { return false; }
 
 Bool GeDialog::LoadDialogResource(Int32 id, GeResource*, Int32)
@@ -439,6 +474,10 @@ C4DGadget* GeDialog::AddListBox(Int32 id, Int32 flags, Int32 initw, Int32 inith)
 {
   return _model->Add(id, "listbox", flags, String(), GeData(Int32(0)), initw, inith);
 }
+C4DGadget* GeDialog::AddPopupButton(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name)
+{
+  return _model->Add(id, "popupbutton", flags, name, GeData(), initw, inith);
+}
 
 Bool GeDialog::AddChild(Int32 id, Int32 subid, const String& child)
 {
@@ -481,9 +520,10 @@ C4DGadget* GeDialog::AddCustomGui(Int32 id, Int32 pluginid, const String& name, 
                                   const BaseContainer& customdata)
 {
   if (pluginid <= 0) return nullptr;
-  std::unique_ptr<BaseCustomGui> gui(pluginid == CUSTOMGUI_BITMAPBUTTON
-                                       ? new BitmapButtonCustomGui(pluginid, id, customdata)
-                                       : new BaseCustomGui(pluginid, id, customdata));
+  std::unique_ptr<BaseCustomGui> gui;
+  if (pluginid == CUSTOMGUI_BITMAPBUTTON) gui.reset(new BitmapButtonCustomGui(pluginid, id, customdata));
+  else if (pluginid == CUSTOMGUI_TREEVIEW) gui.reset(new TreeViewCustomGui(pluginid, id, customdata));
+  else gui.reset(new BaseCustomGui(pluginid, id, customdata));
   C4DGadget* g = _model->Add(id, "customgui", flags, name, GeData(), minw, minh);
   g->customType = pluginid;
   g->gui = std::move(gui);
@@ -656,7 +696,7 @@ Bool GeModalDialog::Open(Int32, Int32, Int32, Int32, Bool)
       _result = confirm && !refused;
     }
   }
-  m.closed = true;
+  MarkClosed(*this);
   r.answer = _result ? 1 : 0;
   kirvo::internal::RecordPrompt(r);
   return _result;
@@ -666,7 +706,7 @@ Bool GeModalDialog::Close(Bool result)
 {
   auto& m = DialogAccess::Of(*this);
   if (m.closed) return false;
-  m.closed = true;
+  MarkClosed(*this);
   _result = result;
   return true;
 }
@@ -804,7 +844,23 @@ Bool RenameDialog(String* name)
 // ---- control API ------------------------------------------------------------------------------------------------
 namespace kirvo {
 namespace internal {
-void ResetDialogs() { Driver() = nullptr; }
+void ResetDialogs()
+{
+  Driver() = nullptr;
+  OpenDialogs().clear();
+}
+
+void ClearUserAreaDrawing(GeUserArea& area) { UserAreaAccess::ClearDrawing(area); }
+
+void DeliverCoreMessageToDialogs(Int32 id, const BaseContainer& msg)
+{
+  // A copy: a dialog may close (or another open) while it handles the message.
+  const std::vector<GeDialog*> targets = OpenDialogs();
+  for (GeDialog* d : targets) {
+    const auto& open = OpenDialogs();
+    if (std::find(open.begin(), open.end(), d) != open.end()) Shielded(false, [&] { return d->CoreMessage(id, msg); });
+  }
+}
 }  // namespace internal
 
 namespace host {
@@ -835,7 +891,7 @@ Bool LayoutDialog(GeDialog& dialog)
 {
   auto& m = DialogAccess::Of(dialog);
   m.Clear();
-  m.closed = false;
+  MarkOpen(dialog);
   Bool ok = dialog.CreateLayout();
   m.open.clear();
   if (!ok || !dialog.InitValues()) return false;
@@ -893,6 +949,12 @@ Bool ChangeGadget(GeDialog& dialog, Int32 id, const GeData& value, const BaseCon
   if (g->kind == "radiobutton") {
     if (!value.GetBool()) return false;  // a radio button is turned off only by choosing another
     return ChooseRadio(dialog, g, msg);
+  }
+  if (g->kind == "popupbutton") {
+    // A pop-up keeps no value: the chosen entry comes with the command.
+    BaseContainer m(msg);
+    m.SetInt32(BFM_ACTION_VALUE, value.GetInt32());
+    return dialog.Command(id, m);
   }
   if (g->kind == "checkbox") {
     g->value.SetInt32(value.GetBool() ? 1 : 0);

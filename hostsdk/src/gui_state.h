@@ -7,11 +7,20 @@
 
 #include "ge_sys.h"
 
+class GeUserArea;
+class BaseContainer;
+
 namespace kirvo {
 namespace internal {
 
 // Drops the tests' dialog driver (part of the host reset).
 void ResetDialogs();
+
+// Empties a user area's drawing list (a tree view's frame before it is painted again).
+void ClearUserAreaDrawing(GeUserArea& area);
+
+// Delivers one core message to every open dialog (CoreMessage), in the order they opened.
+void DeliverCoreMessageToDialogs(Int32 id, const BaseContainer& msg);
 
 // One gadget statement of a dialog resource (format in c4d_gui.h).
 struct ResourceGadget

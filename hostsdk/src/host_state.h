@@ -18,9 +18,18 @@
 namespace kirvo {
 namespace internal {
 
+// An icon of RegisterIcon: the copied rectangle, and the whole picture it was cut from.
+struct RegisteredIcon
+{
+  std::unique_ptr<BaseBitmap> part;
+  std::unique_ptr<BaseBitmap> strip;
+  Int32 x = 0, y = 0;
+};
+
 struct RegisteredPlugin
 {
   kirvo::host::PluginInfo info;
+  std::unique_ptr<BaseBitmap> icon;  // a copy of the registration's icon
   DataAllocator* alloc = nullptr;
   std::unique_ptr<CommandData> command;
   std::unique_ptr<MessageData> message;
@@ -105,7 +114,7 @@ struct HostState
   std::vector<std::unique_ptr<RegisteredPlugin>> plugins;
   std::vector<Int32> refusedIds;
   std::vector<Int32> refusedIcons;
-  std::map<Int32, std::unique_ptr<BaseBitmap>> icons;
+  std::map<Int32, RegisteredIcon> icons;
   std::vector<std::unique_ptr<BaseBitmap>> autoBitmaps;
   std::vector<LoadedFile> files;
   int currentFile = -1;

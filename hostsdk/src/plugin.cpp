@@ -66,6 +66,7 @@ RegisteredPlugin* Add(PLUGINTYPE type, Int32 id, const String& name, Int32 info,
   p->info.name = name.GetUtf8();
   p->info.info = info;
   if (icon) {
+    p->icon.reset(icon->GetClone());
     p->info.icon = icon->GetSourceName().GetUtf8();
     p->info.iconWidth = icon->GetBw();
     p->info.iconHeight = icon->GetBh();
@@ -136,10 +137,10 @@ Bool RegisterNodePlugin(Int32 id, const String& name, Int32 info, DataAllocator*
 }
 
 namespace {
-class HostListNode : public GeListNode
+class HostListNode : public BaseList2D
 {
 public:
-  explicit HostListNode(Int32 type) : GeListNode(type) {}
+  explicit HostListNode(Int32 type) : BaseList2D(type) {}
   ~HostListNode() override { ReleaseNodeData(); }
   using GeListNode::AttachNodeData;
 };
@@ -406,6 +407,7 @@ Int32 kirvo::host::DeliverCoreMessages()
     for (const auto& p : s.plugins)
       if (p->message) targets.push_back(p->message.get());
     for (MessageData* m : targets) Shielded(false, [&] { return m->CoreMessage(r.id, bc); });
+    kirvo::internal::DeliverCoreMessageToDialogs(r.id, bc);
     ++n;
   }
   return n;

@@ -320,6 +320,18 @@ Int32 String::Compare(const String& o) const
 }
 Int32 String::LexCompare(const String& o) const { return ToUpper().Compare(o.ToUpper()); }
 
+Int32 String::Compare(const String& o, STRINGCOMPARISON mode) const
+{
+  switch (mode) {
+    case STRINGCOMPARISON::CASEINSENSITIVE: return LexCompare(o);
+    case STRINGCOMPARISON::DICTIONARY: {
+      const Int32 c = LexCompare(o);
+      return c != 0 ? c : Compare(o);
+    }
+    default: return Compare(o);
+  }
+}
+
 Int64 String::ToInt64(Bool* error) const
 {
   std::string a;

@@ -25,8 +25,6 @@ namespace {
 
 constexpr Int32 IDS_IMPORTNAME = 16001;
 constexpr Int32 IDS_STATUSCLICK = 16003;
-constexpr Int32 ID_ICON_IMPORT = 1033710;
-constexpr Int32 ID_ICON_HIDDEN_IMPORT = 1033711;
 constexpr Int32 kTypeIconSize = 16;
 const char* const kTypeImage = "Kirvo_type.tif";
 

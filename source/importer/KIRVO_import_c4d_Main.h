@@ -33,6 +33,9 @@ constexpr Int32 ID_UPDATER_COMMAND = 1028635;
 constexpr Int32 ID_SCENE_LOADER = 1027287;
 constexpr Int32 ID_MESSAGE_PLUGIN = 1027291;
 constexpr Int32 ID_OBJECT_NODE = 1028632;
+// The two 16 by 16 type icons cut from "Kirvo_type.tif".
+constexpr Int32 ID_ICON_IMPORT = 1033710;
+constexpr Int32 ID_ICON_HIDDEN_IMPORT = 1033711;
 
 // World containers.
 constexpr Int32 ID_WORLD_LOADER = 1027287;

@@ -174,8 +174,9 @@ TEST_F(AcceptanceTest, TexturesMaterialsAndTagsThroughTheHostProgram)
 {
 	const sw::Scene house = sw::MakeHouseScene();
 	const std::string path = Write(house, "House");
-	// Texture tags on the objects (12107), one object per element (12110): the four walls share Brick.
-	const std::string import = "import '" + path + "' --set 12107=1 --set 12110=1 ";
+	// Texture tags on the objects (12107), one object per element (12110), the tables as instances of
+	// one source: the four walls share Brick.
+	const std::string import = "import '" + path + "' --set 12107=1 --set 12110=1 --instances all ";
 	const HostRun first = RunHost("--home '" + folder + "' " + import + import + "check");
 	ASSERT_EQ(first.exitCode, 0) << first.Text();
 	EXPECT_EQ(first.Count("host: import answered true"), 2u);

@@ -165,7 +165,7 @@ TEST_F(DialogParts, MalformedResourceFailsWithOneLine)
     {"DIALOG 7 D\nEND\n", ":2: END without an open group"},
     {"DIALOG 7 D\nGROUP 4\nBUTTON 5\n", ":3: GROUP 4 is not closed by END"},
     {"DIALOG 7 D\nRADIOBUTTON 5 \"r\"\n", ":2: RADIOBUTTON outside a RADIOGROUP"},
-    {"DIALOG 7 D\nBUTTON 5\nCHILD 1 \"c\"\n", ":3: CHILD without a COMBOBOX, LISTBOX or RADIOGROUP above it"},
+    {"DIALOG 7 D\nBUTTON 5\nCHILD 1 \"c\"\n", ":3: CHILD without a COMBOBOX, LISTBOX, POPUPBUTTON or RADIOGROUP above it"},
     {"DIALOG 7 D\nUSERAREA 5 SIZE 10\n", ":2: bad SIZE"},
     {"DIALOG 7 D\nBUTTON 5 H UP\n", ":2: bad H placement UP"},
     {"DIALOG 7 D\nCUSTOMGUI 5 WIDGET\n", ":2: expected a custom GUI type"},
@@ -512,7 +512,7 @@ TEST_F(DialogParts, DialogScripts)
     {"26 set 1", "line 1: gadget 26 (button) takes no value"},
     {"14 select 4", "line 1: list view 14 has no item 4"},
     {"22 select 0", "line 1: gadget 22 is not a list view"},
-    {"23 toggle", "line 1: unknown action 'toggle' (click, set, select)"},
+    {"23 toggle", "line 1: unknown action 'toggle' (click, set, select, cell, header, fold)"},
     {"answer perhaps", "line 1: unknown answer 'perhaps'"},
     {"weld on", "line 1: expected a gadget id or answer"},
   };

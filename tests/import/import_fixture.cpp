@@ -10,6 +10,7 @@
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "kirvo_host_dialog.h"
+#include "kirvo_host_tree.h"
 
 void ImportTest::SetUp()
 {
@@ -46,6 +47,71 @@ std::string ImportTest::Write(const sw::Scene& scene, const std::string& name)
 	return path;
 }
 
+namespace {
+
+// Whether the tree's icon in the row's column is lit (a mark that is on is drawn undimmed).
+bool Lit(const kirvo::host::TreeViewRow& row, Int32 column)
+{
+	const auto cell = row.cells.find(column);
+	if (cell == row.cells.end())
+		return false;
+	for (const std::string& line : cell->second)
+	{
+		const size_t at = line.rfind(" mode ");
+		if (line.rfind("bitmap ", 0) == 0 && at != std::string::npos)
+			return (std::stoi(line.substr(at + 6)) & BMP_DIMIMAGE) == 0;
+	}
+	return false;
+}
+
+} // namespace
+
+void MarkInstances(GeDialog& dialog, const std::string& instances)
+{
+	if (instances.empty() || instances == "cancel")
+		return;
+	auto popup = [&](Int32 gadget, Int32 entry) { EXPECT_TRUE(kirvo::host::ChangeGadget(dialog, gadget, GeData(entry))); };
+	if (instances == "all")
+		return popup(GADGET_INSTANCE_POPUP, POPUP_MARK_ALL);
+	if (instances == "objects")
+		return popup(GADGET_OBJECT_POPUP, POPUP_MARK_ALL);
+	popup(GADGET_OBJECT_POPUP, POPUP_UNMARK_ALL);
+	popup(GADGET_INSTANCE_POPUP, POPUP_UNMARK_ALL);
+	if (instances == "none")
+		return;
+	for (const std::string& item : SplitMarks(instances))
+	{
+		const size_t eq = item.rfind('=');
+		ASSERT_NE(eq, std::string::npos) << item;
+		const std::string name = item.substr(0, eq), mark = item.substr(eq + 1);
+		const Int32 row = kirvo::host::FindTreeRow(dialog, GADGET_INSTANCE_TREE, name);
+		ASSERT_GE(row, 0) << name;
+		auto click = [&](Int32 column) { EXPECT_TRUE(kirvo::host::ClickTreeCell(dialog, GADGET_INSTANCE_TREE, row, column)); };
+		if (mark == "o")
+			click(COLUMN_OBJECTS);
+		if (mark != "i" && mark != "k")
+			continue;
+		click(COLUMN_INSTANCES);
+		const bool kept = Lit(kirvo::host::GetTreeViewState(dialog, GADGET_INSTANCE_TREE).rows[size_t(row)], COLUMN_KEEP);
+		if (kept != (mark == "k"))
+			click(COLUMN_KEEP);
+	}
+}
+
+std::vector<std::string> SplitMarks(const std::string& marks)
+{
+	std::vector<std::string> out;
+	size_t start = 0;
+	while (start <= marks.size())
+	{
+		const size_t comma = std::min(marks.find(',', start), marks.size());
+		if (comma > start)
+			out.push_back(marks.substr(start, comma - start));
+		start = comma + 1;
+	}
+	return out;
+}
+
 bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& settings, Int32 mode, const std::string& instances)
 {
 	// The settings as the preset of the last import, which the options dialog opens with.
@@ -59,20 +125,11 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 		preset.SetData(kv.first, kv.second);
 	world.SetContainer(1002, preset);
 	SetWorldPluginData(1027288, world, false);
-	BaseContainer script;
-	if (instances == "none")
-		script.SetInt32(3, 0);
-	else if (instances == "objects")
-		script.SetInt32(3, 2);
-	else if (!instances.empty() && instances != "cancel")
-	{
-		script.SetInt32(3, 0);
-		script.SetString(4, String(instances));
-	}
-	SetWorldPluginData(KIRVO_DIALOG_SCRIPT_WORLD_ID, script, false);
 	// The run mode is chosen in the options dialog as a user would. A new or active import then takes
 	// the given settings again: a proposed update has shown the earlier import's settings.
-	kirvo::host::SetDialogDriver([mode](GeDialog& dialog) {
+	kirvo::host::SetDialogDriver([mode, instances](GeDialog& dialog) {
+		if (dynamic_cast<cDlgInstance*>(&dialog))
+			MarkInstances(dialog, instances);
 		if (!dynamic_cast<cDialog*>(&dialog) || mode < 0)
 			return;
 		if (mode == 2)

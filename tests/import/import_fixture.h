@@ -26,7 +26,8 @@ protected:
 	// Writes the scene as <name>.KIRVO in the test's folder; answers the path.
 	std::string Write(const sw::Scene& scene, const std::string& name = "Scene");
 	// Imports through the import command. settings: preset keys (Int32, Float or String values);
-	// mode 0 new, 1 active, 2 update, -1 the dialog's proposal; instances: "" (all), "none", "objects", "cancel" or marks.
+	// mode 0 new, 1 active, 2 update, -1 the dialog's proposal; instances: what the user does in the
+	// instance dialog (MarkInstances).
 	bool Import(const std::string& path, const std::map<Int32, GeData>& settings = {}, Int32 mode = 1,
 				const std::string& instances = "");
 
@@ -45,6 +46,12 @@ protected:
 std::vector<std::string> Children(BaseObject* op);
 // The object that a target tag on op looks at, or nullptr.
 BaseObject* TargetOf(BaseObject* op);
+// Drives the open instance dialog as a user would: "" confirms it as it opens, "all" marks every
+// row as instances and "objects" as objects (the pop-ups), "none" unmarks both columns, "cancel"
+// leaves it to the answer, and "Name=i|o|k,..." unmarks both columns and then clicks the named
+// rows' marks (i instances, o objects, k instances kept unchanged).
+void MarkInstances(GeDialog& dialog, const std::string& instances);
+std::vector<std::string> SplitMarks(const std::string& marks);
 
 // Scene helpers.
 Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name);

@@ -105,7 +105,7 @@ void ExpectSamePoints(const std::vector<Vector>& got, const std::vector<Vector>&
 TEST_F(ImportTest, InstancesOfOneDefinitionRoundTrip)
 {
 	std::vector<std::vector<Vector>> expected;
-	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room")));
+	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room"), {}, 1, "all"));
 	BaseObject* definition = Find("Room/Definitions/Chair");
 	ASSERT_NE(definition, nullptr);
 	BaseObject* definitions = definition->GetUp();
@@ -191,7 +191,7 @@ TEST_F(ImportTest, DegenerateElementSizesKeepTheDocumentFinite)
 	// The second chair (not the one the definition is taken from).
 	s.elements[2].definitionSizeX = 0;
 	s.elements[2].sizeZ = 1e-12;
-	ASSERT_TRUE(Import(Write(s, "Room")));
+	ASSERT_TRUE(Import(Write(s, "Room"), {}, 1, "all"));
 	EXPECT_TRUE(ConsoleHas("Warning: Element 2: size x below 1e-9, scale 1 used"));
 	EXPECT_TRUE(ConsoleHas("Warning: Element 2: size z below 1e-9, scale 1 used"));
 	for (size_t i = 0; i < kPlacements.size(); ++i)
@@ -209,7 +209,7 @@ TEST_F(ImportTest, AMirroredDefinitionKeepsItsOwnGeometry)
 	// The mirrored placement first: the definition is built from a mirrored element.
 	const std::vector<Placement> placements = {kPlacements[1], kPlacements[0], kPlacements[2]};
 	std::vector<std::vector<Vector>> expected;
-	ASSERT_TRUE(Import(Write(InstanceScene(expected, placements), "Room")));
+	ASSERT_TRUE(Import(Write(InstanceScene(expected, placements), "Room"), {}, 1, "all"));
 	// The definition holds the box as drawn, not its mirror image.
 	std::vector<Vector> box;
 	for (int i = 0; i < 8; ++i)
@@ -229,13 +229,13 @@ TEST_F(ImportTest, UpdateWithoutTheDefinitionNullEndsWith10041)
 {
 	std::vector<std::vector<Vector>> expected;
 	const std::string path = Write(InstanceScene(expected), "Room");
-	ASSERT_TRUE(Import(path));
+	ASSERT_TRUE(Import(path, {}, 1, "all"));
 	// The user protects the definitions and renames the definition null: the update cannot make it
 	// again, and the instances have nothing to link to.
 	Find("Room/Definitions")->MakeTag(ID_UPDATE_TAG);
 	Find("Room/Definitions/Chair")->SetName(String("Stool"));
 	kirvo::host::ClearPromptLog();
-	EXPECT_FALSE(Import(path, {}, 2));
+	EXPECT_FALSE(Import(path, {}, 2, "all"));
 	const auto prompts = kirvo::host::GetPromptLog();
 	ASSERT_FALSE(prompts.empty());
 	EXPECT_EQ(prompts.back().text, GeLoadString(10041).GetUtf8());
@@ -251,7 +251,7 @@ TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheInstanceDialog)
 	kirvo::host::SetTimerFunction([&] { return now += ++readings == 2 ? 5000 : 1; });
 	kirvo::host::SetDialogDriver([&now](GeDialog&) { now += 1000000; });
 	std::vector<std::vector<Vector>> expected;
-	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room")));
+	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room"), {}, 1, "all"));
 	ASSERT_NE(Find("Room/Instances/Chair/Chair :: 0"), nullptr);  // the instance dialog was shown
 	auto seconds = [](const std::string& label) {
 		for (const std::string& line : kirvo::host::GetConsole())

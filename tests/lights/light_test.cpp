@@ -100,7 +100,7 @@ class LightTest : public ImportTest
 TEST_F(LightTest, MappedAndPlainLightsOfAVersion250File)
 {
 	const std::string path = Write(LightScene());
-	ASSERT_TRUE(Import(path, {{12405, GeData(2.0)}}));
+	ASSERT_TRUE(Import(path, {{12405, GeData(2.0)}}, 1, "all"));
 	BaseObject* lights = Find("Scene/Lights");
 	ASSERT_NE(lights, nullptr);
 	ASSERT_NE(lights->GetTag(ID_SORT_TAG), nullptr);
@@ -240,7 +240,7 @@ TEST_F(LightTest, TheLightsSettingAndUpdates)
 	EXPECT_FALSE(ConsoleHas("       Xml Mapper"));
 
 	// An update remakes the lights once; a protected lights null keeps what it holds.
-	ASSERT_TRUE(Import(path, {}, 0));
+	ASSERT_TRUE(Import(path, {}, 0, "all"));
 	ASSERT_TRUE(Import(path, {}, 2));
 	EXPECT_EQ(Children(Find("Scene/Lights")).size(), 9u);
 	BaseObject* spot = Find("Scene/Lights/Spot :: 3");
