@@ -577,7 +577,7 @@ Bool cDlgInstance::BuildRows()
 	rootNode = AllocListNode(ID_OBJECT_NODE);
 	if (!rootNode)
 		return false;
-	const Int32 kinds = Int32(memory->definitions.size());
+	const Int32 kinds = std::min(memory->definitionCount, Int32(memory->definitions.size()));
 	SetRowValue(rootNode, ROW_ROOT, 1);
 	SetRowValue(rootNode, ROW_OBJECTS, ROOT_MARK);
 	SetRowValue(rootNode, ROW_INSTANCES, ROOT_MARK);
