@@ -100,10 +100,11 @@ void DrawIcon(GeUserArea* ua, const DrawInfo& di, Int32 iconId, Bool dimmed, con
 // A mark click on row R and on every selected row, which are then deselected.
 void ApplyMarkClick(AcObjNode* root, GeListNode* r, Int32 col)
 {
+	std::function<void(GeListNode*)> apply;
 	if (col == COLUMN_OBJECTS)
 	{
 		const Int32 mark = RowValue(r, ROW_OBJECTS) == MARK_ON ? MARK_OFF : MARK_ON;
-		auto apply = [mark](GeListNode* row) {
+		apply = [mark](GeListNode* row) {
 			SetRowValue(row, ROW_OBJECTS, mark);
 			if (mark == MARK_ON)
 			{
@@ -111,51 +112,34 @@ void ApplyMarkClick(AcObjNode* root, GeListNode* r, Int32 col)
 				SetRowValue(row, ROW_KEEP, 0);
 			}
 		};
-		apply(r);
-		ForEachRow(root, [&](GeListNode* row) {
-			if (!IsRowSelected(row))
-				return;
-			apply(row);
-			row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_CLEAR);
-		});
 	}
 	else if (col == COLUMN_INSTANCES)
 	{
 		const Int32 mark = RowValue(r, ROW_INSTANCES) == MARK_ON ? MARK_OFF : MARK_ON;
-		auto apply = [mark](GeListNode* row) {
+		apply = [mark](GeListNode* row) {
 			const Int32 keep = RowValue(row, ROW_KEEP);
 			SetRowValue(row, ROW_INSTANCES, mark);
 			if (mark == MARK_ON)
-			{
 				SetRowValue(row, ROW_OBJECTS, MARK_OFF);
-				SetRowValue(row, ROW_KEEP, keep == MARK_ON ? MARK_ON : 1);
-			}
-			else
-			{
-				SetRowValue(row, ROW_KEEP, 0);
-			}
+			SetRowValue(row, ROW_KEEP, mark != MARK_ON ? 0 : keep == MARK_ON ? MARK_ON : 1);
 		};
-		apply(r);
-		ForEachRow(root, [&](GeListNode* row) {
-			if (!IsRowSelected(row))
-				return;
-			apply(row);
-			row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_CLEAR);
-		});
 	}
 	else
 	{
+		// Only a row built as instances takes the keep mark.
 		const Int32 keep = RowValue(r, ROW_KEEP) != MARK_ON ? MARK_ON : 1;
-		if (RowValue(r, ROW_INSTANCES) == MARK_ON)
-			SetRowValue(r, ROW_KEEP, keep);
-		ForEachRow(root, [&](GeListNode* row) {
-			if (!IsRowSelected(row))
-				return;
+		apply = [keep](GeListNode* row) {
 			if (RowValue(row, ROW_INSTANCES) == MARK_ON)
 				SetRowValue(row, ROW_KEEP, keep);
-			row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_CLEAR);
-		});
+		};
 	}
+	apply(r);
+	ForEachRow(root, [&](GeListNode* row) {
+		if (!IsRowSelected(row))
+			return;
+		apply(row);
+		row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_CLEAR);
+	});
 }
 
 } // namespace

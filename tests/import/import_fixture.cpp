@@ -291,6 +291,17 @@ void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi)
 	}
 }
 
+sw::Scene RoomWithAWall()
+{
+	sw::Scene s;
+	s.shaders = {{"Wood", 0, 0, {}}, {"Brick", 0, 0, {}}};
+	s.classes = {{4, "Furniture"}};
+	s.stories = {{0, "Ground", {0, 3}}};
+	s.layers = {"Interior", "Walls"};
+	AddBox(s, AddElement(s, 1, 0, 0, "Wall"), 1, {0, 0, 0}, {4, 3, 0.3});
+	return s;
+}
+
 sw::Scene SmallScene()
 {
 	sw::Scene s;

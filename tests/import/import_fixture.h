@@ -59,3 +59,6 @@ Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::s
 void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi);
 // Two shaders (Brick, Glass), two layers (Walls, Windows), one story and class, three elements.
 sw::Scene SmallScene();
+// Two shaders (Wood, Brick), one class and story, two layers (Interior, Walls) and a wall of Brick on
+// Walls: the room that instance scenes furnish with Wood on Interior.
+sw::Scene RoomWithAWall();

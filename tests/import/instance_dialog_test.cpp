@@ -423,12 +423,7 @@ namespace {
 // A room of three chairs, a lamp and two tables, each placed as a definition, and a plain wall.
 sw::Scene DefinitionScene()
 {
-	sw::Scene s;
-	s.shaders = {{"Wood", 0, 0, {}}, {"Brick", 0, 0, {}}};
-	s.classes = {{4, "Furniture"}};
-	s.stories = {{0, "Ground", {0, 3}}};
-	s.layers = {"Interior", "Walls"};
-	AddBox(s, AddElement(s, 1, 0, 0, "Wall"), 1, {0, 0, 0}, {4, 3, 0.3});
+	sw::Scene s = RoomWithAWall();
 	const std::pair<const char*, int> kinds[] = {{"Chair", 3}, {"Lamp", 1}, {"Table", 2}};
 	double x = 0;
 	for (const auto& k : kinds)

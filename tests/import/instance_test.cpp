@@ -43,12 +43,7 @@ Matrix PlacementMatrix(const Placement& p)
 // first placement's element is the one the definition is built from.
 sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected, const std::vector<Placement>& placements = kPlacements)
 {
-	sw::Scene s;
-	s.shaders = {{"Wood", 0, 0, {}}, {"Brick", 0, 0, {}}};
-	s.classes = {{4, "Furniture"}};
-	s.stories = {{0, "Ground", {0, 3}}};
-	s.layers = {"Interior", "Walls"};
-	AddBox(s, AddElement(s, 1, 0, 0, "Wall"), 1, {0, 0, 0}, {4, 3, 0.3});
+	sw::Scene s = RoomWithAWall();
 	for (const Placement& p : placements)
 	{
 		const Int32 e = AddElement(s, 0, 0, 0, "Chair element");
