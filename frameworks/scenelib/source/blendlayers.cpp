@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "c4d_basecontainer.h"
+#include "c4d_baseshader.h"
 #include "c4d_colorgradient.h"
 #include "c4d_hyperfile.h"
 
@@ -438,22 +439,43 @@ Bool BlendShader::CopyExtra(BlendLayer* destination, AliasTranslation* translati
   return true;
 }
 
-// Shader layers compare the nodes their links point to: both none is equal, one none differs.
+// Shader layers compare the nodes their links point to: both none is equal, one none differs,
+// otherwise both must be shaders with the same settings.
 Int32 BlendShader::CompareExtra(const BlendLayer* other) const {
   const BaseList2D* mine = LinkedNode();
   const BaseList2D* theirs = static_cast<const BlendShader*>(other)->LinkedNode();
   if (mine == nullptr || theirs == nullptr) return mine == theirs ? 0 : 1;
-  return mine == theirs ? 0 : 1;
+  if (!mine->IsOfType(kShaderClass) || !theirs->IsOfType(kShaderClass)) return 1;
+  return CompareShaderSettings(static_cast<const BaseShader*>(mine), static_cast<const BaseShader*>(theirs)) ? 0 : 1;
 }
 
 void BlendShader::DisplayName(Utf16String* out) {
-  if (LinkedNode() == nullptr) name_.SetFromText("BlendShader", -1, kEncodingCodeTable);
+  const BaseList2D* node = LinkedNode();
+  if (node != nullptr) {
+    name_.Assign(node->NodeName());
+  } else {
+    name_.SetFromText("BlendShader", -1, kEncodingCodeTable);
+  }
   BlendLayer::DisplayName(out);
 }
 
-Bool BlendShader::IsSameLayer(const BlendLayer* other, Bool deep) const { return BlendLayer::IsSameLayer(other, deep); }
+// Also the names of the nodes the two links point to (where they point anywhere) must be the
+// layer's name.
+Bool BlendShader::IsSameLayer(const BlendLayer* other, Bool deep) const {
+  if (!BlendLayer::IsSameLayer(other, deep)) return false;
+  for (const BaseList2D* node : {LinkedNode(), static_cast<const BlendShader*>(other)->LinkedNode()}) {
+    if (node != nullptr && !StringsEqual(node->NodeName(), name_)) return false;
+  }
+  return true;
+}
 
-void BlendShader::FreeLinkedShaders(void*, void*) {}
+void BlendShader::FreeLinkedShaders(void*, void*) {
+  BaseList2D* node = LinkedNode();
+  if (node == nullptr) return;
+  node->Unlink();
+  GeListNode* doomed = node;
+  DeleteObject(doomed);
+}
 
 Bool BlendShader::GetLayerParameter(Int32 id, ValueVariant* out) const {
   if (id == 2002 && out != nullptr) {  // the link object, read only
