@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "blendlayers.h"
+#include "c4d_apphooks.h"
 #include "c4d_basecontainer.h"
 #include "c4d_colorgradient.h"
 #include "test_util.h"
@@ -74,8 +75,10 @@ TEST(BlendLayers, KindsAndDefaults) {
   EXPECT_EQ(list.At(7)->Field(2006), 3);
   EXPECT_EQ(list.At(1)->NextLayer(), list.At(2));
   EXPECT_EQ(list.At(8)->NextLayer(), nullptr);
+  test_hooks::ResetAssertionCount();
   EXPECT_EQ(CBlendLayers::NewLayer(0), nullptr);
   EXPECT_EQ(list.CreateLayer(11, 1, true), nullptr);
+  EXPECT_EQ(test_hooks::AssertionCount(), 2);  // reported, and the work goes on
   EXPECT_EQ(list.Count(), 9);
   BlendLayer* front = list.CreateLayer(kBlendClip, 99, false);
   EXPECT_EQ(list.At(0), front);
@@ -173,7 +176,10 @@ TEST(BlendLayers, CopyCompareAndStructure) {
 
   BlendLayer* clip = Blend(copy)->Layers()->FindLayerById(6);
   EXPECT_FALSE(clip->CopyInto(Blend(copy)->Layers()->FindLayerById(1), nullptr));  // another kind
+  test_hooks::ResetAssertionCount();
   Blend(copy)->Layers()->UnlinkLayer(clip);
+  Blend(copy)->Layers()->UnlinkLayer(clip);  // no longer in the list
+  EXPECT_EQ(test_hooks::AssertionCount(), 1);
   EXPECT_EQ(clip->Owner(), nullptr);
   EXPECT_FALSE(source->IsSameStructure(Blend(copy)->Layers(), true));
   Blend(copy)->Layers()->InsertLayer(clip, Blend(copy)->Layers()->At(0), 1);  // into the folder

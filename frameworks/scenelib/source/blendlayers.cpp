@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "c4d_apphooks.h"
 #include "c4d_basecontainer.h"
 #include "c4d_baseshader.h"
 #include "c4d_colorgradient.h"
@@ -260,7 +261,12 @@ void BlendLayer::SetDataParameter(Int32 index, const ParameterId& id, const Valu
 // --- copy, compare, same structure ------------------------------------------------------------------
 
 Bool BlendLayer::CopyInto(BlendLayer* destination, AliasTranslation* translation) const {
-  if (destination == nullptr || destination->kind_ != kind_) return false;
+  if (destination == nullptr) return false;
+  if (destination->kind_ != kind_) {
+    if (kind_ == kBlendFolder) ReportAssertion(639, "blendlayers");
+    if (kind_ == kBlendShader) ReportAssertion(837, "blendlayers");
+    return false;
+  }
   if (!CopyExtra(destination, translation)) return false;
   destination->name_.Assign(name_);
   destination->selected_ = selected_;
@@ -552,7 +558,7 @@ void BlendEffectColorize::GetDataParameter(Int32 index, const ParameterId& id, V
   holder.SetValue(1000, gradient_);
   ParameterId path(ParameterIdLevel(1000, kCustomColorGradient));
   for (Int32 i = 0; i < id.LevelCount() && !id.LevelAt(i).IsZero(); ++i) path.PushLevel(id.LevelAt(i));
-  holder.GetValueByParameterId(path, out);
+  if (!holder.GetValueByParameterId(path, out)) ReportAssertion(1515, "blendlayers");
   if (handled != nullptr) *handled |= kBlendParameterHandled;
 }
 
@@ -565,7 +571,7 @@ void BlendEffectColorize::SetDataParameter(Int32 index, const ParameterId& id, c
   holder.SetValue(1000, gradient_);
   ParameterId path(ParameterIdLevel(1000, kCustomColorGradient));
   for (Int32 i = 0; i < id.LevelCount() && !id.LevelAt(i).IsZero(); ++i) path.PushLevel(id.LevelAt(i));
-  holder.SetValueByParameterId(path, value);
+  if (!holder.SetValueByParameterId(path, value)) ReportAssertion(1547, "blendlayers");
   const ValueVariant& result = holder.GetValue(1000);
   if (result.TypeTag() == kCustomColorGradient) gradient_.Assign(result);
   if (handled != nullptr) *handled |= kBlendParameterHandled;
@@ -593,7 +599,7 @@ BlendLayer* CBlendLayers::NewLayer(Int32 kind) {
     case kBlendClip: return NewObject<BlendEffectClip>();
     case kBlendDistorter: return NewObject<BlendEffectDistorter>();
     case kBlendTransform: return NewObject<BlendEffectTransform>();
-    default: return nullptr;
+    default: ReportAssertion(62, "blendlayers"); return nullptr;
   }
 }
 
@@ -606,7 +612,11 @@ void CBlendLayers::FreeAll() {
   elements_.Clear();
 }
 
-bool CBlendLayers::AppendLayer(BlendLayer* layer) { return elements_.Append(layer); }
+bool CBlendLayers::AppendLayer(BlendLayer* layer) {
+  if (elements_.Append(layer)) return true;
+  ReportAssertion(1433, "private_ge_mtools");
+  return false;
+}
 
 bool CBlendLayers::InsertAtIndex(BlendLayer* layer, Int32 index) {
   const Int32 n = elements_.Count();
@@ -711,7 +721,10 @@ void CBlendLayers::RemoveLayer(BlendLayer* layer, void* first, void* second) {
 
 void CBlendLayers::UnlinkLayer(BlendLayer* layer) {
   const Int32 index = IndexOf(layer);
-  if (index < 0) return;
+  if (index < 0) {
+    ReportAssertion(327, "blendlayers");
+    return;
+  }
   elements_.RemoveAt(index);
   layer->SetOwner(nullptr);
 }
@@ -779,9 +792,11 @@ Bool CBlendLayers::ReadLayer(HyperFile* file, BlendLayer** out, Int32 level) {
   *out = nullptr;
   Int32 kind = 0;
   if (!file->ReadInt32(&kind)) return false;
-  BlendLayer* layer = NewLayer(kind);
+  const bool known = kind >= kBlendFolder && kind <= kBlendTransform;
+  if (!known) ReportAssertion(196, "blendlayers");
+  BlendLayer* layer = known ? NewLayer(kind) : nullptr;
   if (layer == nullptr) {
-    file->SetError(kind >= kBlendFolder && kind <= kBlendTransform ? kHfErrorOutOfMemory : kHfErrorBadData);
+    file->SetError(known ? kHfErrorOutOfMemory : kHfErrorBadData);
     return false;
   }
   Bool selected = false;
