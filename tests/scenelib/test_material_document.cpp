@@ -235,6 +235,38 @@ TEST(MaterialDocument, SavedReadByTheHostAndSavedAgainToTheSameBytes) {
   BaseDocument::Destroy(read);
 }
 
+TEST(MaterialDocument, DumpShowsEveryKindOfMaterialAndCustomValue) {
+  testutil::TempDir dir;
+  BaseDocument* doc = MaterialScene();
+  const Bytes file = Save(doc, dir, "dump.c4d");
+  BaseDocument::Destroy(doc);
+  scenefile::Document parsed;
+  scenefile::Error error;
+  ASSERT_TRUE(scenefile::ParseSceneFile(file.data(), file.size(), &parsed, &error)) << error.message;
+  scenefile::SceneDocumentTree tree;
+  ASSERT_TRUE(scenefile::DecodeSceneDocument(parsed, &tree, &error)) << error.message;
+  const std::string dump = scenefile::DumpSceneFile(parsed, &tree);
+  const char* const lines[] = {
+      "materials: 3 nodes",
+      "material \"0\" [chunk 5703",
+      "plug-in material \"0_grass\" [chunk 5705",
+      "data grass material (type 1028461, slot 0, level 0) \"Grass\"",
+      "plug-in material \"foreign\" [chunk 5705",
+      "preview: name \"0\", images 0/0/0 bytes",
+      "channels on: colour, reflection, specular",
+      "32928 = reflectance layers, 3, counter 5: id 5 flags 2; id 4 flags 7; id 3 flags 10 (transparency)",
+      "8000 = link (#",
+      "-> shader \"wood\")",
+      "data variation shader (type 1033825",
+      "30005 = gradient, 2 knots; (0, 0, 1) x 1 at 0, bias 0.5, smooth knot; (1, 1, 1) x 1 at 1, bias 0.5, smooth knot",
+      "1001 = blend layers, 3: Shader #1 -> #",
+      ", Folder #2 [HLS #3], Colorize #4 (gradient, 2 knots)",
+      "1000 = spline, 4 knots; (0, 0) spline; (0.333333, 0.037037) spline;",
+      "children: 1 node",
+  };
+  for (const char* line : lines) EXPECT_NE(dump.find(line), std::string::npos) << line;
+}
+
 TEST(MaterialDocument, DamagedCopiesRefusedByBothReaders) {
   FixedSources fixed;
   testutil::TempDir dir;
