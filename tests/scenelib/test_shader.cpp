@@ -227,6 +227,14 @@ TEST(Shader, ShaderLayersLinkTheirShaders) {
   EXPECT_FALSE(original->Equals(*copiedStack));
   DeleteObject(copy);
 
+  // The layer shader duplicated alone: its layer links the copy's own child.
+  GeListNode* alone = layerShader->Duplicate(0, nullptr);
+  ASSERT_NE(alone, nullptr);
+  const auto* aloneStack =
+      static_cast<const iBlendDataType*>(static_cast<BaseShader*>(alone)->DataContainer().GetCustomData(1001, kCustomBlendLayers));
+  EXPECT_EQ(static_cast<const BlendShader*>(aloneStack->Layers()->At(0))->LinkedNode(), alone->FirstChild());
+  DeleteObject(alone);
+
   // Removing the layer frees the shader it links.
   auto* held = static_cast<iBlendDataType*>(layerShader->DataContainer().GetCustomData(1001, kCustomBlendLayers));
   BlendShader* heldLayer = static_cast<BlendShader*>(held->Layers()->At(0));

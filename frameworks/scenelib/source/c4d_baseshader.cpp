@@ -95,22 +95,14 @@ Bool BaseShader::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslati
   return BaseList4D::CopyInto(destination, flags, translation);
 }
 
+// The shader and its children are copied with one translation, so that the copy's links to its
+// own children point to the copied children.
 GeListNode* BaseShader::Duplicate(Int32 flags, AliasTranslation* translation) {
   BaseShader* copy = Allocate(TypeId());
   if (copy == nullptr) return nullptr;
-  if (!CopyIntoWithLinks(copy, flags, translation)) {
+  if (!CopyWithChildren(copy, flags, translation)) {
     DeleteObject(copy);
     return nullptr;
-  }
-  if ((flags & kCopyNoChildren) == 0) {
-    for (GeListNode* child = FirstChild(); child != nullptr; child = child->Next()) {
-      GeListNode* childCopy = child->Duplicate(flags, translation);
-      if (childCopy == nullptr) {
-        DeleteObject(copy);
-        return nullptr;
-      }
-      childCopy->AppendUnder(copy);
-    }
   }
   return copy;
 }

@@ -2,46 +2,19 @@
 // channel flags), shaders (their child shaders), the names of their kinds, and readable texts of
 // gradients, spline curves, blend layer stacks and reflectance layer stacks for the dump.
 #include <cinttypes>
-#include <cstdarg>
-#include <cstdio>
 
 #include "c4d_scenefile.h"
 #include "c4d_scenefile_material.h"
+#include "scenefile_text.h"
 
 namespace scenefile {
 
 namespace {
 
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-  char text[300];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(text, sizeof text, fmt, args);
-  va_end(args);
-  return text;
-}
+// Numbers in the short form the dump's texts use.
+std::string Short(double d) { return Format("%g", d); }
 
-std::string Number(double d) { return Format("%g", d); }
-
-std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string Triple(const double v[3]) { return "(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")"; }
+std::string Triple(const double v[3]) { return "(" + Short(v[0]) + ", " + Short(v[1]) + ", " + Short(v[2]) + ")"; }
 
 bool Refuse(Error* error, uint64_t offset, const std::string& text) {
   if (error != nullptr && !error->failed()) {
@@ -112,8 +85,8 @@ const char* GradientCodeName(int32_t code) {
 std::string KnotsText(const GradientKnots& k) {
   std::string out;
   for (const GradientKnot& g : k.knots) {
-    out += Format("; %s x %s at %s, bias %s, %s", Triple(g.color).c_str(), Number(g.brightness).c_str(),
-                  Number(g.position).c_str(), Number(g.bias).c_str(), GradientCodeName(g.interpolation));
+    out += Format("; %s x %s at %s, bias %s, %s", Triple(g.color).c_str(), Short(g.brightness).c_str(),
+                  Short(g.position).c_str(), Short(g.bias).c_str(), GradientCodeName(g.interpolation));
   }
   return out;
 }
@@ -133,11 +106,11 @@ bool SplineText(const Value& chunk, SceneValue* value, Error* error) {
   std::string text = Format("spline, %zu knots", s.knots.size());
   for (const SplineKnot& k : s.knots) {
     static const char* const kKinds[] = {"spline", "linear", "cubic"};
-    text += Format("; (%s, %s) %s", Number(k.position[0]).c_str(), Number(k.position[1]).c_str(),
+    text += Format("; (%s, %s) %s", Short(k.position[0]).c_str(), Short(k.position[1]).c_str(),
                    (k.interpolation >= 0 && k.interpolation <= 2) ? kKinds[k.interpolation] : "linear");
   }
-  text += "; x " + Number(s.range[0]) + " to " + Number(s.range[1]) + ", y " + Number(s.range[2]) + " to " +
-          Number(s.range[3]) + (s.soft ? ", soft" : "");
+  text += "; x " + Short(s.range[0]) + " to " + Short(s.range[1]) + ", y " + Short(s.range[2]) + " to " +
+          Short(s.range[3]) + (s.soft ? ", soft" : "");
   value->customText = text;
   return true;
 }
