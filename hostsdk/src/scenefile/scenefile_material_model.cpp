@@ -1,8 +1,6 @@
 // The host's decoders of the material side of a document: materials (their preview chunk and
 // channel flags), shaders (their child shaders), the names of their kinds, and readable texts of
 // gradients, spline curves, blend layer stacks and reflectance layer stacks for the dump.
-#include <cinttypes>
-
 #include "c4d_scenefile.h"
 #include "c4d_scenefile_material.h"
 #include "scenefile_text.h"
@@ -15,15 +13,6 @@ namespace {
 std::string Short(double d) { return Format("%g", d); }
 
 std::string Triple(const double v[3]) { return "(" + Short(v[0]) + ", " + Short(v[1]) + ", " + Short(v[2]) + ")"; }
-
-bool Refuse(Error* error, uint64_t offset, const std::string& text) {
-  if (error != nullptr && !error->failed()) {
-    error->kind = ErrorKind::kTypeMismatch;
-    error->offset = offset;
-    error->message = Format("offset %" PRIu64 ": ", offset) + text;
-  }
-  return false;
-}
 
 // --- materials and shaders --------------------------------------------------------------------------------
 
@@ -60,7 +49,7 @@ bool ChannelFlags(const Value& chunk, SceneNode* node, Error* error) {
   while (!c.AtEnd()) {
     const Value* flag = c.Take(kBool, "a channel flag");
     if (flag == nullptr || c.Take(kChunkStart, "a channel chunk") == nullptr) return false;
-    if (index >= 14) return Refuse(error, flag->offset, "a material holds more than 14 channels");
+    if (index >= 14) return c.Fail(flag->offset, "a material holds more than 14 channels");
     if (flag->integer != 0) on += std::string(on.empty() ? "" : ", ") + kNames[index];
     ++index;
   }
