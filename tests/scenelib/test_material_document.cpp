@@ -3,6 +3,7 @@
 // bytes; damaged copies refused by both readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "blendlayers.h"
@@ -305,4 +306,21 @@ TEST(MaterialDocument, DamagedCopiesRefusedByBothReaders) {
     check(flipped, false, "flip at " + std::to_string(at));
   }
   EXPECT_EQ(test_hooks::LiveBlockCount(), blocks);
+}
+
+// A material's channel pair whose channel is not a chunk: refused as a value of another type
+// (a fuzzing find; the code was once the chunk-marker code the load does not answer with).
+TEST(MaterialDocument, ChannelThatIsNotAChunkIsRefused) {
+  testutil::TempDir dir;
+  BaseDocument* doc = MaterialScene();
+  Bytes bytes = Save(doc, dir, "c.c4d");
+  BaseDocument::Destroy(doc);
+  const Bytes pair = {0x15, 0x01, 0x01, 0x00, 0x00, 0x17, 0x0B};  // Bool true, chunk 5899
+  const auto at = std::search(bytes.begin(), bytes.end(), pair.begin(), pair.end());
+  ASSERT_NE(at, bytes.end());
+  *(at + 2) = 0x0F;  // an Int32 where the channel's chunk starts
+  testutil::WriteFile(dir.File("bad.c4d"), bytes);
+  Int32 code = 0;
+  EXPECT_EQ(LoadDocumentFile(testutil::Path(dir.File("bad.c4d")), 3, &code), nullptr);
+  EXPECT_EQ(code, kHfErrorValueType);
 }

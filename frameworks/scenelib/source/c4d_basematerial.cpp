@@ -391,7 +391,7 @@ Bool Material::ReadChunk(HyperFile* file, Int32 id, Int32 level) {
       Int32 chunkLevel = 0;
       if (!file->ReadBool(&flag) || !file->ReadMarker(&marker)) return true;
       if (marker != kHfChunkStart) {
-        file->SetError(kHfErrorMarker);
+        file->SetError(kHfErrorValueType);
         return true;
       }
       if (!file->ReadChunkHeader(&chunk, &chunkLevel) || !file->SkipToChunkEnd()) return true;

@@ -49,7 +49,6 @@ enum HyperFileError : Int32 {
   kHfErrorOutOfMemory = -7,
   kHfErrorHeader = -100,      // the header could not be written
   kHfErrorValueType = -100,   // a value of another type than expected
-  kHfErrorMarker = -103,      // neither a chunk start nor a chunk end where one must stand
   kHfErrorEnd = -104,         // the file ends inside a value or chunk
 };
 
