@@ -6,6 +6,7 @@
 #include "c4d_baseobject.h"
 #include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_XmlShader.h"
 
 using namespace kirvo::plugin;
 
@@ -252,8 +253,10 @@ void LightData::ApplyParameters()
 	}
 }
 
-Bool LightData::PlaceShader(Int32, const String&)
+Bool LightData::PlaceShader(Int32 c4dId, const String& shaderName)
 {
-	// The plug-in makes no shaders for its lights: a gradient parameter keeps the light's own value.
-	return false;
+	// The light tables name gradients only: the light's parameter gets the gradient as its value.
+	XmlShader builder(xmlHelper, &own->shaderTree, version, kLightShaderProfile);
+	ShaderResult result = builder.CreateShader(shaderName, false, String(), nullptr);
+	return builder.PlaceInMaterial(lightObject, c4dId, result);
 }

@@ -72,7 +72,8 @@ private:
 	void ReadParams(const MaterialRecord& block);
 	void ResolveVersion();
 	void ApplyParameters();
-	// Places the shader of a link parameter on the light; false when it was not placed.
+	// Builds the gradient that a link parameter names and sets it as the light's parameter; false
+	// (with a console line) when it was not placed.
 	Bool PlaceShader(Int32 c4dId, const String& shaderName);
 
 	kirvo::plugin::XmlHelper* xmlHelper;

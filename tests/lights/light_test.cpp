@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "c4d_gradient.h"
 #include "HostRun.h"
 #include "import_fixture.h"
 
@@ -95,6 +96,25 @@ class LightTest : public ImportTest
 {
 };
 
+// The light tables' default gradient under id: two white knots at 0 and 1 that blend smoothly.
+void ExpectWhiteGradient(BaseObject* light, Int32 id)
+{
+	const GeData value = Param(light, id);
+	const Gradient* gradient = static_cast<const Gradient*>(value.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
+	ASSERT_NE(gradient, nullptr) << id;
+	ASSERT_EQ(gradient->GetKnotCount(), 2);
+	for (Int32 i = 0; i < 2; ++i)
+	{
+		const GradientKnot knot = gradient->GetKnot(i);
+		EXPECT_EQ(knot.col, Vector(1, 1, 1));
+		EXPECT_EQ(knot.brightness, 1.0);
+		EXPECT_EQ(knot.pos, Float(i));
+		EXPECT_EQ(knot.bias, 0.5);
+		EXPECT_EQ(knot.interpolation, GRADIENT_INTERPOLATION_SMOOTHKNOT);
+		EXPECT_EQ(knot.index, i);
+	}
+}
+
 } // namespace
 
 TEST_F(LightTest, MappedAndPlainLightsOfAVersion250File)
@@ -132,8 +152,10 @@ TEST_F(LightTest, MappedAndPlainLightsOfAVersion250File)
 	EXPECT_DOUBLE_EQ(Param(spot, 90011).GetFloat(), 0.5235987755982988);  // untouched default
 	EXPECT_EQ(Param(spot, 100018).GetInt32(), 1);
 	EXPECT_FALSE(spot->GetDataInstance()->HasData(91002));  // no record of that channel
-	EXPECT_FALSE(spot->GetDataInstance()->HasData(100025));  // the gradient is not placed
-	EXPECT_TRUE(ConsoleHas("Error: Cannot set shader: DET_COLOR LIGHTGRRGB"));
+	// The DET channel's colour names the tables' gradient: white from position 0 to 1.
+	ExpectWhiteGradient(spot, 100025);
+	EXPECT_FALSE(spot->GetDataInstance()->HasData(100026));  // no record of the VIS channel
+	EXPECT_FALSE(ConsoleHas("Error: Cannot set shader: DET_COLOR LIGHTGRRGB"));
 
 	// The window's lamp: an omni light without a target, on the window's layer, number from the record.
 	BaseObject* lamp = Find("Scene/Lights/Lamp :: 1");
@@ -324,18 +346,20 @@ TEST_F(LightTest, RepeatedBlocksGiveTheSameLightsAndLines)
 	for (int i = 0; i < 3; ++i)
 		s.lights.push_back(MakeLight("Noisy", i, 2, {double(i), 2, 2}, {0, 0, 0}, noisy));
 	ASSERT_TRUE(Import(Write(s)));
-	size_t unknownChannel = 0, noShader = 0, processed = 0;
+	size_t unknownChannel = 0, processed = 0, errors = 0;
 	for (const std::string& line : Console())
 	{
 		unknownChannel += line == "Error: Cannot find LightChannel: XYZ";
-		noShader += line == "Error: Cannot set shader: DET_COLOR LIGHTGRRGB";
 		processed += line.rfind("Process light: ", 0) == 0;
+		errors += line.rfind("Error: ", 0) == 0;
 	}
 	EXPECT_EQ(processed, 7u);
 	EXPECT_EQ(unknownChannel, 3u);
-	EXPECT_EQ(noShader, 4u);
+	EXPECT_EQ(errors, 3u);
 	BaseObject* first = Find("Scene/Lights/Quiet :: 0");
 	ASSERT_NE(first, nullptr);
+	// The gradient of the first light reaches the lights set from it too.
+	ExpectWhiteGradient(first, 100025);
 	EXPECT_DOUBLE_EQ(Param(first, 100010).GetFloat(), 3.0);
 	EXPECT_EQ(Param(first, 90036).GetFilename().GetString().GetUtf8(), folder + "/tex/lamp.ies");
 	for (int i = 1; i < 4; ++i)

@@ -10,43 +10,6 @@ namespace {
 
 const Text kAll("ALL");
 
-// One collection in the calling order of the light code.
-struct Collection
-{
-	explicit Collection(XmlMap& map) : helper(&map, map.lengthScale, Filename("/tex")) {}
-
-	void Run(const std::vector<Record>& input, const char* version = "ALL")
-	{
-		records = input;
-		for (const Record& r : records)
-		{
-			if (r.record.nodeNumber != 0)
-				collector.AddNumberedParam(r.record);
-			else
-				collector.AddGroupParam(r.record);
-		}
-		collector.SetVersion(String(version));
-		for (const auto& group : groups)
-			collector.AddToDefaultTree(tree, group.key);
-		for (auto& channel : tree)
-			collector.AddParamsToChannel(tree, channel.value);
-	}
-
-	const XmlParam* Param(const char* channel, const char* name)
-	{
-		KirChannel* c = tree.Find(String(channel));
-		return c ? c->params.Find(String(name)) : nullptr;
-	}
-
-	XmlHelper helper;
-	RecordTree groups;
-	RecordTree nodes;
-	ChannelTree tree;
-	ShaderTree shaders;
-	XmlCollector collector{&helper, &groups, &nodes, &shaders};
-	std::vector<Record> records;
-};
-
 Value TextValue(const char* text)
 {
 	Value v;
