@@ -8,7 +8,7 @@
 
 namespace {
 // Decodes every container and parameter id chunk of the tree, and tries the top level as values.
-void DecodeAll(const std::vector<scenefile::Value>& values) {
+void DecodeAll(scenefile::ValueSpan values) {
   for (const scenefile::Value& v : values) {
     if (v.type != scenefile::kChunkStart) continue;
     scenefile::Error error;
@@ -19,7 +19,7 @@ void DecodeAll(const std::vector<scenefile::Value>& values) {
       std::vector<scenefile::ParameterIdLevel> levels;
       if (!scenefile::DecodeParameterId(v, &levels, &error) && error.message.empty()) std::abort();
     }
-    DecodeAll(v.children);
+    DecodeAll(v.children());
   }
   scenefile::Error error;
   scenefile::ValueCursor cursor(values, 0, &error);
@@ -29,9 +29,9 @@ void DecodeAll(const std::vector<scenefile::Value>& values) {
   }
 }
 
-size_t CountValues(const std::vector<scenefile::Value>& values) {
+size_t CountValues(scenefile::ValueSpan values) {
   size_t n = values.size();
-  for (const scenefile::Value& v : values) n += CountValues(v.children);
+  for (const scenefile::Value& v : values) n += CountValues(v.children());
   return n;
 }
 }  // namespace
@@ -43,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = scenefile::ParseSceneFile(data, size, &document, &error, 0);
   if (!ok && error.message.empty()) std::abort();
   if (ok && CountValues(document.values) > size) std::abort();  // every value takes at least one byte
+  // The tree costs at most 16 bytes for each byte of the file (a 2-byte value takes 32), and the
+  // file's bytes themselves.
+  if (ok && document.MemoryBytes() > 17 * size) std::abort();
   if (ok) DecodeAll(document.values);
   // The document's structure and the readable tree; every refusal carries a message.
   if (ok) {

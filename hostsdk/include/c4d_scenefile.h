@@ -11,6 +11,7 @@
 // bytes that remain. Errors are sticky: after the first one every read answers false.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -142,25 +143,90 @@ class KIRVO_SCENEFILE_API Reader {
   Error error_;
 };
 
-// One value of a parsed file. Chunks hold their values in `children`.
+struct Value;
+
+// A run of values or bytes inside a parsed file; it does not own them.
+template <typename T>
+class Span {
+ public:
+  Span() = default;
+  Span(const T* data, size_t size) : data_(data), size_(size) {}
+  Span(const std::vector<T>& v) : data_(v.data()), size_(v.size()) {}  // NOLINT: a view of the vector
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  const T* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  const T& front() const { return data_[0]; }
+  const T& back() const { return data_[size_ - 1]; }
+  std::vector<T> ToVector() const { return std::vector<T>(begin(), end()); }
+  friend bool operator==(Span a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
+  friend bool operator!=(Span a, const std::vector<T>& b) { return !(a == b); }
+
+ private:
+  const T* data_ = nullptr;
+  size_t size_ = 0;
+};
+using ValueSpan = Span<Value>;
+using ByteSpan = Span<uint8_t>;
+
+// One value of a parsed file, 32 bytes whatever its kind, so that a tree costs a small multiple of
+// the file: numbers, texts and blocks stay in the file's bytes (which the document keeps) and are
+// decoded when asked for; a chunk's values lie in one run behind it, followed by an end marker
+// that holds the chunk's level and the offset of its end.
 struct Value {
   uint8_t type = 0;
+
+ private:
+  friend class TreeBuilder;
+  uint8_t floatWidth_ = 8;
+  uint32_t count_ = 0;             // values, Floats, code units or bytes behind data_
+
+ public:
   uint64_t offset = 0;             // of the type byte
   int64_t integer = 0;             // UInt8, Int32, Int64, Bool (0/1); chunk id
-  int32_t level = 0;               // chunk level
-  uint64_t endOffset = 0;          // chunk: the offset of its end marker
-  std::vector<double> numbers;     // Float (1), time (2), vector (3), matrix (12)
-  std::u16string text;             // string, file name
-  std::vector<uint8_t> bytes;      // memory block, image
-  std::vector<Value> children;     // chunk content
-};
 
-struct Document {
+  int32_t level() const;           // chunk level (0 for other values)
+  uint64_t endOffset() const;      // chunk: the offset of its end marker
+  ValueSpan children() const;      // chunk content (empty for other values)
+  std::vector<double> numbers() const;  // Float (1), time (2), vector (3), matrix (12)
+  double number(size_t i) const;   // one of them (0 past the end)
+  std::u16string text() const;     // string, file name
+  ByteSpan bytes() const;          // memory block, image
+
+ private:
+  const void* data_ = nullptr;     // the chunk's run of values, or the payload in the file's bytes
+};
+static_assert(sizeof(Value) == 32, "a parsed value stays small");
+
+// A parsed file: its header and its top-level values. It keeps the file's bytes and every value of
+// the tree; moving it keeps both in place, so spans and pointers into it stay valid.
+class KIRVO_SCENEFILE_API Document {
+ public:
   Header header;
-  std::vector<Value> values;  // top-level values after the header
+  ValueSpan values;  // top-level values after the header
+
+  Document() = default;
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // The memory the tree holds: the file's bytes and the values.
+  size_t MemoryBytes() const { return bytes_.capacity() + valueCount_ * sizeof(Value); }
+
+ private:
+  friend class TreeBuilder;
+  std::vector<uint8_t> bytes_;
+  std::unique_ptr<Value[]> values_;
+  size_t valueCount_ = 0;
 };
 
-// Parses a whole file: header, then values up to the end; every chunk must be closed.
+// Parses a whole file: header, then values up to the end; every chunk must be closed. The document
+// keeps a copy of the bytes (LoadSceneFile keeps the bytes it read).
 KIRVO_SCENEFILE_API bool ParseSceneFile(const uint8_t* data, size_t size, Document* document, Error* error,
                                         uint32_t expectedIdent = kIdentDocument, const Limits& limits = Limits());
 KIRVO_SCENEFILE_API bool LoadSceneFile(const std::string& path, Document* document, Error* error,
@@ -226,7 +292,8 @@ struct SceneValue {
   std::vector<uint8_t> bytes;       // 128, 133
   std::shared_ptr<SceneContainer> container;  // 132
   int32_t customLevel = -1;         // custom types: the chunk's level
-  std::vector<Value> customContent;           // custom types: the chunk's values as read
+  ValueSpan customContent;          // custom types: the chunk's values as read; they lie in the parsed
+                                    // file and are valid while its Document lives
   std::optional<UnitScale> unitScale;
   std::optional<ColorProfile> colorProfile;
   std::optional<DateTime> dateTime;
@@ -259,7 +326,7 @@ struct ParameterIdLevel {
 // A cursor over the values of one chunk (or of the top level) of a parsed tree.
 class KIRVO_SCENEFILE_API ValueCursor {
  public:
-  ValueCursor(const std::vector<Value>& values, uint64_t endOffset, Error* error)
+  ValueCursor(ValueSpan values, uint64_t endOffset, Error* error)
       : values_(values), end_(endOffset), error_(error) {}
   bool AtEnd() const { return index_ >= values_.size(); }
   const Value* Peek() const { return AtEnd() ? nullptr : &values_[index_]; }
@@ -271,7 +338,7 @@ class KIRVO_SCENEFILE_API ValueCursor {
 
  private:
   bool TakeValueImpl(SceneValue* value);
-  const std::vector<Value>& values_;
+  ValueSpan values_;
   size_t index_ = 0;
   uint64_t end_;
   Error* error_;
@@ -389,6 +456,6 @@ class KIRVO_SCENEFILE_API SceneFileExtension {
 // Helpers for decoders: a node list inside a chunk (its chunk 110100 with one chunk per node).
 KIRVO_SCENEFILE_API bool DecodeNodeList(const Value& holder, SceneList* list, Error* error);
 // A link's "alias2" block: its target identity.
-KIRVO_SCENEFILE_API uint64_t LinkIdentity(const std::vector<uint8_t>& block);
+KIRVO_SCENEFILE_API uint64_t LinkIdentity(ByteSpan block);
 
 }  // namespace scenefile

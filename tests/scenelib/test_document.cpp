@@ -59,16 +59,16 @@ Bytes Save(BaseDocument* doc, const testutil::TempDir& dir, const char* name = "
 // The ids and levels of a chunk's child chunks, in order.
 std::string ChildChunks(const scenefile::Value& chunk) {
   std::string out;
-  for (const scenefile::Value& v : chunk.children) {
+  for (const scenefile::Value& v : chunk.children()) {
     if (v.type != scenefile::kChunkStart) continue;
     if (!out.empty()) out += ' ';
-    out += std::to_string(v.integer) + "/" + std::to_string(v.level);
+    out += std::to_string(v.integer) + "/" + std::to_string(v.level());
   }
   return out;
 }
 
 const scenefile::Value* Child(const scenefile::Value& chunk, int64_t id, int nth = 0) {
-  for (const scenefile::Value& v : chunk.children) {
+  for (const scenefile::Value& v : chunk.children()) {
     if (v.type == scenefile::kChunkStart && v.integer == id && nth-- == 0) return &v;
   }
   return nullptr;
@@ -104,7 +104,7 @@ TEST(Document, FreshDocumentStructure) {
   ASSERT_EQ(file.values.size(), 1u);
   const scenefile::Value& root = file.values[0];
   EXPECT_EQ(root.integer, 110059);
-  EXPECT_EQ(root.level, 0);
+  EXPECT_EQ(root.level(), 0);
   struct Row {
     const char* what;
     std::string got;
@@ -124,21 +124,21 @@ TEST(Document, FreshDocumentStructure) {
   const scenefile::Value* mainSlot = Child(*mainTake, 110064);
   const scenefile::Value* none = Child(*Child(*Child(*mainSlot, 0), 110100), 110062);
   std::string folders;
-  for (const scenefile::Value& f : Child(*none, 110100)->children) {
+  for (const scenefile::Value& f : Child(*none, 110100)->children()) {
     const scenefile::Value* slot = Child(f, 110064);
-    folders += testutil::Utf8(slot->children[2].text) + " ";
+    folders += testutil::Utf8(slot->children()[2].text()) + " ";
   }
   std::string settingsLists;
-  for (const scenefile::Value& list : settingsData->children) {
+  for (const scenefile::Value& list : settingsData->children()) {
     if (list.type != scenefile::kChunkStart) continue;
-    settingsLists += list.children.empty() ? "- " : std::to_string(list.children[0].children.size()) + " ";
+    settingsLists += list.children().empty() ? "- " : std::to_string(list.children()[0].children().size()) + " ";
   }
-  const std::vector<int32_t> docKeys = Keys(record->children[2]);
+  const std::vector<int32_t> docKeys = Keys(record->children()[2]);
   const scenefile::Value* renderData = Child(*Child(*Child(root, 110106), 110100), 110304);
-  const std::vector<int32_t> renderKeys = Keys(Child(*renderData, 110050)->children[2]);
+  const std::vector<int32_t> renderKeys = Keys(Child(*renderData, 110050)->children()[2]);
   const Row rows[] = {
       {"document chunks", ChildChunks(root), "110024/2 110050/8 110069/2 110106/0 110123/0 110125/0 110015/4 110059/16"},
-      {"header", Shape(Child(root, 110024)->children), "i21100 b0 b0"},
+      {"header", Shape(Child(root, 110024)->children()), "i21100 b0 b0"},
       {"document keys", [&] {
          std::string s;
          for (int32_t k : docKeys) s += std::to_string(k) + " ";
@@ -149,27 +149,27 @@ TEST(Document, FreshDocumentStructure) {
                                   std::to_string(renderKeys.back()),
        "157 6014 10001"},
       {"render data chunks", ChildChunks(*renderData), "110050/8 110069/2 300001047/0"},
-      {"view panel", Shape(Child(*Child(*Child(root, 110123), 110100), 110306)->children).substr(0, 10), "[110050/8 "},
+      {"view panel", Shape(Child(*Child(*Child(root, 110123), 110100), 110306)->children()).substr(0, 10), "[110050/8 "},
       {"view panel chunks", ChildChunks(*Child(*Child(*Child(root, 110123), 110100), 110306)), "110050/8 110069/2 110306/0"},
       {"hooks", ChildChunks(*hooks), "110065/0 110065/0"},
-      {"settings hook data", Shape(std::vector<scenefile::Value>(settingsData->children.begin(), settingsData->children.begin() + 3)),
+      {"settings hook data", Shape(scenefile::ValueSpan(settingsData->children().begin(), 3)),
        "i100004808 i0 s''"},
-      {"settings hook level", std::to_string(settingsData->level), "2"},
+      {"settings hook level", std::to_string(settingsData->level()), "2"},
       {"settings lists", settingsLists, "0 0 4 4 - 0 0 "},
-      {"take hook level", std::to_string(takeData->level), "3"},
-      {"main take slot", Shape(std::vector<scenefile::Value>(mainSlot->children.begin(), mainSlot->children.begin() + 4)),
+      {"take hook level", std::to_string(takeData->level()), "3"},
+      {"main take slot", Shape(scenefile::ValueSpan(mainSlot->children().begin(), 4)),
        "i431000054 i0 s'' b1"},
-      {"main take slot level", std::to_string(mainSlot->level), "2"},
+      {"main take slot level", std::to_string(mainSlot->level()), "2"},
       {"folders", folders, "Other Layer Material Shader Tag Object "},
-      {"take hook tail", Shape(std::vector<scenefile::Value>(takeData->children.end() - 6, takeData->children.end())),
+      {"take hook tail", Shape(scenefile::ValueSpan(takeData->children().end() - 6, 6)),
        "m14 i0 b0 i3 i0 i4095"},
-      {"preferences", Shape(Child(root, 110015)->children), "i0 i30 t0/1 t3/1 t0/1 t3/1 b1 b1 b1 b1 f1 b0 b0 b0"},
-      {"settings chunk start", Shape(Child(root, 110059)->children).substr(0, 15), "t0/1 i11 i12574"},
+      {"preferences", Shape(Child(root, 110015)->children()), "i0 i30 t0/1 t3/1 t0/1 t3/1 b1 b1 b1 b1 f1 b0 b0 b0"},
+      {"settings chunk start", Shape(Child(root, 110059)->children()).substr(0, 15), "t0/1 i11 i12574"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.what;
   // Each settings list holds its four nodes; the main take's link names the main take's goal.
-  EXPECT_EQ(Child(*Child(*settingsData, 110063, 2), 110100)->children.size(), 4u);
-  EXPECT_EQ(Child(*Child(*settingsData, 110063, 3), 110100)->children.size(), 4u);
+  EXPECT_EQ(Child(*Child(*settingsData, 110063, 2), 110100)->children().size(), 4u);
+  EXPECT_EQ(Child(*Child(*settingsData, 110063, 3), 110100)->children().size(), 4u);
 }
 
 TEST(Document, MaterialsComeRightAfterTheRecordInTheOrderAdded) {

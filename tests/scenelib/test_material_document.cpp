@@ -125,7 +125,7 @@ Bytes Save(BaseDocument* doc, const testutil::TempDir& dir, const char* name) {
   return testutil::ReadFile(path);
 }
 
-const scenefile::Value* Chunk(const std::vector<scenefile::Value>& values, int64_t id, int nth = 0) {
+const scenefile::Value* Chunk(scenefile::ValueSpan values, int64_t id, int nth = 0) {
   for (const scenefile::Value& v : values) {
     if (v.type == scenefile::kChunkStart && v.integer == id && nth-- == 0) return &v;
   }
@@ -152,19 +152,19 @@ TEST(MaterialDocument, SavedReadByTheHostAndSavedAgainToTheSameBytes) {
   scenefile::Document parsed;
   scenefile::Error error;
   ASSERT_TRUE(scenefile::ParseSceneFile(first.data(), first.size(), &parsed, &error)) << error.message;
-  const scenefile::Value* list = Chunk(parsed.values[0].children, 110308);
+  const scenefile::Value* list = Chunk(parsed.values[0].children(), 110308);
   ASSERT_NE(list, nullptr);
-  const scenefile::Value* nodes = Chunk(list->children, 110100);
+  const scenefile::Value* nodes = Chunk(list->children(), 110100);
   ASSERT_NE(nodes, nullptr);
-  ASSERT_EQ(nodes->children.size(), 3u);
-  EXPECT_EQ(nodes->children[0].integer, 5703);
-  EXPECT_EQ(nodes->children[1].integer, 5705);
-  EXPECT_EQ(nodes->children[2].integer, 5705);
-  EXPECT_EQ(Chunk(nodes->children[1].children, 110064)->children[2].text, u"Grass");
-  EXPECT_EQ(Chunk(nodes->children[2].children, 110064)->children[2].text, u"Mat");
-  const scenefile::Value* record = Chunk(nodes->children[0].children, 110050);
+  ASSERT_EQ(nodes->children().size(), 3u);
+  EXPECT_EQ(nodes->children()[0].integer, 5703);
+  EXPECT_EQ(nodes->children()[1].integer, 5705);
+  EXPECT_EQ(nodes->children()[2].integer, 5705);
+  EXPECT_EQ(Chunk(nodes->children()[1].children(), 110064)->children()[2].text(), u"Grass");
+  EXPECT_EQ(Chunk(nodes->children()[2].children(), 110064)->children()[2].text(), u"Mat");
+  const scenefile::Value* record = Chunk(nodes->children()[0].children(), 110050);
   scenefile::SceneContainer container;
-  ASSERT_TRUE(scenefile::DecodeContainer(record->children[2], &container, &error)) << error.message;
+  ASSERT_TRUE(scenefile::DecodeContainer(record->children()[2], &container, &error)) << error.message;
   EXPECT_EQ(container.entries[0].first, 1100);
   EXPECT_EQ(container.entries[22].first, 8000);
   EXPECT_EQ(container.entries[154].first, 32928);
@@ -176,16 +176,16 @@ TEST(MaterialDocument, SavedReadByTheHostAndSavedAgainToTheSameBytes) {
   EXPECT_EQ(container.Find(33009)->integer, 2);
   // The shader list: the save's copies of the gloss texture (for the legacy specular and reflection
   // channels) first, then the shaders placed at the front, then those appended.
-  const scenefile::Value* shaders = Chunk(Chunk(nodes->children[0].children, 110131)->children, 110100);
+  const scenefile::Value* shaders = Chunk(Chunk(nodes->children()[0].children(), 110131)->children(), 110100);
   ASSERT_NE(shaders, nullptr);
   std::vector<int64_t> types;
-  for (const scenefile::Value& s : shaders->children) types.push_back(Chunk(s.children, 110064)->children[0].integer);
+  for (const scenefile::Value& s : shaders->children()) types.push_back(Chunk(s.children(), 110064)->children()[0].integer);
   EXPECT_EQ(types, (std::vector<int64_t>{5833, 5833, kVariationShaderType, kLayerShaderType, kSplineShader,
                                           kGradientShader, 5833, 5833}));
   std::vector<std::string> customs;
-  for (const scenefile::Value& s : shaders->children) {
+  for (const scenefile::Value& s : shaders->children()) {
     scenefile::SceneContainer sc;
-    ASSERT_TRUE(scenefile::DecodeContainer(Chunk(s.children, 110050)->children[2], &sc, &error)) << error.message;
+    ASSERT_TRUE(scenefile::DecodeContainer(Chunk(s.children(), 110050)->children()[2], &sc, &error)) << error.message;
     for (const auto& e : sc.entries) {
       if (e.second.gradient) customs.push_back("gradient");
       if (e.second.spline) customs.push_back("spline");

@@ -52,7 +52,7 @@ Bytes WriteNode(GeListNode* node) {
 }
 
 // The 8 identity bytes of an "agoal1" or "alias2" block as a number.
-UInt64 IdentityOf(const std::vector<UInt8>& block) {
+UInt64 IdentityOf(scenefile::ByteSpan block) {
   UInt64 v = 0;
   for (int i = 13; i >= 6; --i) v = (v << 8) | block[static_cast<size_t>(i)];
   return v;
@@ -321,9 +321,9 @@ TEST(Links, BlocksAndIdentitiesPerFile) {
     scenefile::Error error;
     ASSERT_TRUE(scenefile::ParseSceneFile(bytes.data(), bytes.size(), &doc, &error));
     ASSERT_EQ(doc.values.size(), 3u);
-    EXPECT_EQ(IdentityOf(doc.values[0].bytes), 1u);
-    EXPECT_EQ(IdentityOf(doc.values[1].bytes), 2u);
-    EXPECT_EQ(IdentityOf(doc.values[2].bytes), 2u);
+    EXPECT_EQ(IdentityOf(doc.values[0].bytes()), 1u);
+    EXPECT_EQ(IdentityOf(doc.values[1].bytes()), 2u);
+    EXPECT_EQ(IdentityOf(doc.values[2].bytes()), 2u);
   }
 }
 
@@ -410,7 +410,7 @@ TEST(Links, PathRoundTrip) {
   const Bytes bytes = testutil::WriteScene([&](HyperFile& h) { link.Write(&h); });
   scenefile::Document doc;
   ASSERT_TRUE(scenefile::ParseSceneFile(bytes.data(), bytes.size(), &doc, nullptr));
-  ASSERT_EQ(doc.values[0].bytes.size(), 20u);
+  ASSERT_EQ(doc.values[0].bytes().size(), 20u);
   ReadBack back(bytes);
   BaseLink read;
   ASSERT_TRUE(read.Read(&back.File()));

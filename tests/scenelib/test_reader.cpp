@@ -30,32 +30,32 @@ scenefile::Error ParseHex(const std::string& hex, scenefile::Document* doc = nul
 }
 
 // Compares the reader's values with the program, consuming ops from `k`.
-void Compare(const std::vector<scenefile::Value>& values, const std::vector<Op>& ops, size_t& k) {
+void Compare(scenefile::ValueSpan values, const std::vector<Op>& ops, size_t& k) {
   for (const scenefile::Value& v : values) {
     ASSERT_LT(k, ops.size());
     const Op& op = ops[k++];
     switch (op.kind) {
       case 0: ASSERT_EQ(v.type, scenefile::kInt32); EXPECT_EQ(v.integer, op.i); break;
       case 1: ASSERT_EQ(v.type, scenefile::kInt64); EXPECT_EQ(v.integer, op.i); break;
-      case 2: ASSERT_EQ(v.type, scenefile::kFloat); EXPECT_EQ(v.numbers[0], op.f[0]); EXPECT_EQ(std::signbit(v.numbers[0]), std::signbit(op.f[0])); break;
+      case 2: ASSERT_EQ(v.type, scenefile::kFloat); EXPECT_EQ(v.number(0), op.f[0]); EXPECT_EQ(std::signbit(v.number(0)), std::signbit(op.f[0])); break;
       case 3: ASSERT_EQ(v.type, scenefile::kBool); EXPECT_EQ(v.integer, op.i); break;
       case 4: ASSERT_EQ(v.type, scenefile::kUInt8); EXPECT_EQ(v.integer, op.i); break;
       case 5: {
         ASSERT_EQ(v.type, scenefile::kTime);
         const scenelib::TimeValue t = scenelib::TimeValue::FromSeconds(op.f[0]);
-        EXPECT_EQ(v.numbers[0], t.GetNumerator());
-        EXPECT_EQ(v.numbers[1], t.GetDenominator());
+        EXPECT_EQ(v.number(0), t.GetNumerator());
+        EXPECT_EQ(v.number(1), t.GetDenominator());
         break;
       }
-      case 6: ASSERT_EQ(v.type, scenefile::kVector); EXPECT_EQ(v.numbers, op.f); break;
-      case 7: ASSERT_EQ(v.type, scenefile::kString); EXPECT_EQ(v.text, op.text); break;
-      case 8: ASSERT_EQ(v.type, scenefile::kMemory); EXPECT_EQ(v.bytes, op.bytes); break;
-      case 9: ASSERT_EQ(v.type, scenefile::kMatrix); EXPECT_EQ(v.numbers, op.f); break;
+      case 6: ASSERT_EQ(v.type, scenefile::kVector); EXPECT_EQ(v.numbers(), op.f); break;
+      case 7: ASSERT_EQ(v.type, scenefile::kString); EXPECT_EQ(v.text(), op.text); break;
+      case 8: ASSERT_EQ(v.type, scenefile::kMemory); EXPECT_EQ(v.bytes().ToVector(), op.bytes); break;
+      case 9: ASSERT_EQ(v.type, scenefile::kMatrix); EXPECT_EQ(v.numbers(), op.f); break;
       case 10:
         ASSERT_EQ(v.type, scenefile::kChunkStart);
         EXPECT_EQ(v.integer, op.i);
-        EXPECT_EQ(v.level, op.level);
-        Compare(v.children, ops, k);
+        EXPECT_EQ(v.level(), op.level);
+        Compare(v.children(), ops, k);
         ASSERT_LT(k, ops.size());
         EXPECT_EQ(ops[k++].kind, 11);  // the chunk's end
         break;
@@ -63,7 +63,7 @@ void Compare(const std::vector<scenefile::Value>& values, const std::vector<Op>&
         ASSERT_EQ(v.type, scenefile::kFilePath);
         scenelib::FilePath p;
         p.SetPathText(ToString(op.text));
-        EXPECT_EQ(v.text, testutil::ToU16(p.PathText()));
+        EXPECT_EQ(v.text(), testutil::ToU16(p.PathText()));
         break;
       }
       default: FAIL() << "unexpected op " << op.kind;
@@ -103,8 +103,8 @@ TEST(SceneFileReader, SpecialFloatsReadAsZero) {
   scenefile::Document doc;
   scenefile::Error error;
   ASSERT_TRUE(scenefile::ParseSceneFile(bytes.data(), bytes.size(), &doc, &error));
-  EXPECT_EQ(doc.values[0].numbers[0], 0.0);
-  EXPECT_EQ(doc.values[1].numbers, (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(doc.values[0].number(0), 0.0);
+  EXPECT_EQ(doc.values[1].numbers(), (std::vector<double>{0, 0, 1}));
 }
 
 TEST(SceneFileReader, SpecialFloatsInTheFileReadAsZero) {
@@ -114,11 +114,48 @@ TEST(SceneFileReader, SpecialFloatsInTheFileReadAsZero) {
                         &doc)
                    .failed());
   ASSERT_EQ(doc.values.size(), 2u);
-  EXPECT_EQ(doc.values[0].numbers, (std::vector<double>{0.0}));
-  EXPECT_EQ(doc.values[1].numbers, (std::vector<double>{0.0, 1.0}));
+  EXPECT_EQ(doc.values[0].numbers(), (std::vector<double>{0.0}));
+  EXPECT_EQ(doc.values[1].numbers(), (std::vector<double>{0.0, 1.0}));
   EXPECT_FALSE(ParseHex("51 43 34 44 43 34 44 36 00 00 52 08 01 17 7F C0 00 00 FF 80 00 00 3F 80 00 00", &doc).failed());
   ASSERT_EQ(doc.values.size(), 1u);
-  EXPECT_EQ(doc.values[0].numbers, (std::vector<double>{0.0, 0.0, 1.0}));
+  EXPECT_EQ(doc.values[0].numbers(), (std::vector<double>{0.0, 0.0, 1.0}));
+}
+
+// The parsed tree is a small multiple of the file whatever the file holds: a file of nothing but
+// 2-byte values, nested and flat, costs 16 bytes a byte beside its own bytes, and a document moved
+// elsewhere keeps its values where they were.
+TEST(SceneFileReader, TreeOfSmallValuesStaysCompact) {
+  std::string hex = kHeader;
+  const int kChunks = 200;
+  const int kBools = 500;
+  for (int c = 0; c < kChunks; ++c) {
+    hex += "01 00 00 00 07 00 00 00 02 ";
+    for (int b = 0; b < kBools; ++b) hex += b % 2 ? "15 01 " : "0C 2A ";
+    hex += "02 ";
+  }
+  for (int b = 0; b < kBools; ++b) hex += "15 00 ";
+  const Bytes bytes = FromHex(hex);
+  scenefile::Document parsed;
+  scenefile::Error error;
+  ASSERT_TRUE(scenefile::ParseSceneFile(bytes.data(), bytes.size(), &parsed, &error)) << error.message;
+  EXPECT_LE(parsed.MemoryBytes(), 17 * bytes.size());
+  const scenefile::Document doc = std::move(parsed);
+  ASSERT_EQ(doc.values.size(), size_t(kChunks + kBools));
+  const scenefile::Value& last = doc.values[kChunks - 1];
+  EXPECT_EQ(last.integer, 7);
+  EXPECT_EQ(last.level(), 2);
+  ASSERT_EQ(last.children().size(), size_t(kBools));
+  EXPECT_EQ(last.children()[0].type, scenefile::kUInt8);
+  EXPECT_EQ(last.children()[0].integer, 42);
+  EXPECT_EQ(last.children()[1].integer, 1);
+  EXPECT_EQ(last.endOffset(), bytes.size() - 2 * kBools - 1);
+  EXPECT_EQ(doc.values.back().type, scenefile::kBool);
+  // Accessors of another kind answer nothing.
+  EXPECT_TRUE(last.text().empty());
+  EXPECT_TRUE(last.bytes().empty());
+  EXPECT_TRUE(last.numbers().empty());
+  EXPECT_TRUE(doc.values.back().children().empty());
+  EXPECT_EQ(doc.values.back().level(), 0);
 }
 
 TEST(SceneFileReader, LoadFromDisk) {
@@ -233,7 +270,7 @@ TEST(SceneFileReader, EmptyBodyAndAnyIdent) {
   scenefile::Error error;
   ASSERT_TRUE(scenefile::ParseSceneFile(other.data(), other.size(), &doc, &error, 0));
   EXPECT_EQ(doc.header.singlePrecision, 1);
-  EXPECT_EQ(doc.values[0].numbers[0], 1.0);
+  EXPECT_EQ(doc.values[0].number(0), 1.0);
 }
 
 TEST(SceneFileReader, TruncationSweep) {

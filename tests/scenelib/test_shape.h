@@ -18,14 +18,14 @@ namespace testutil {
 using scenefile::Number;
 using scenefile::Utf8;
 
-inline std::string Shape(const std::vector<scenefile::Value>& values) {
+inline std::string Shape(scenefile::ValueSpan values) {
   std::string out;
   for (const scenefile::Value& v : values) {
     if (!out.empty()) out += ' ';
     switch (v.type) {
       case scenefile::kChunkStart: {
-        out += "[" + std::to_string(v.integer) + "/" + std::to_string(v.level);
-        const std::string inner = Shape(v.children);
+        out += "[" + std::to_string(v.integer) + "/" + std::to_string(v.level());
+        const std::string inner = Shape(v.children());
         if (!inner.empty()) out += " " + inner;
         out += "]";
         break;
@@ -34,17 +34,17 @@ inline std::string Shape(const std::vector<scenefile::Value>& values) {
       case scenefile::kInt64: out += "l" + std::to_string(v.integer); break;
       case scenefile::kUInt8: out += "u" + std::to_string(v.integer); break;
       case scenefile::kBool: out += "b" + std::to_string(v.integer); break;
-      case scenefile::kFloat: out += "f" + Number(v.numbers[0]); break;
-      case scenefile::kTime: out += "t" + Number(v.numbers[0]) + "/" + Number(v.numbers[1]); break;
+      case scenefile::kFloat: out += "f" + Number(v.number(0)); break;
+      case scenefile::kTime: out += "t" + Number(v.number(0)) + "/" + Number(v.number(1)); break;
       case scenefile::kVector:
-        out += "v(" + Number(v.numbers[0]) + "," + Number(v.numbers[1]) + "," + Number(v.numbers[2]) + ")";
+        out += "v(" + Number(v.number(0)) + "," + Number(v.number(1)) + "," + Number(v.number(2)) + ")";
         break;
       case scenefile::kMatrix: out += "x"; break;
-      case scenefile::kString: out += "s'" + Utf8(v.text) + "'"; break;
-      case scenefile::kFilePath: out += "p'" + Utf8(v.text) + "'"; break;
+      case scenefile::kString: out += "s'" + Utf8(v.text()) + "'"; break;
+      case scenefile::kFilePath: out += "p'" + Utf8(v.text()) + "'"; break;
       case scenefile::kMemory:
-      case scenefile::kLargeMemory: out += "m" + std::to_string(v.bytes.size()); break;
-      case scenefile::kImage: out += "img" + std::to_string(v.bytes.size()); break;
+      case scenefile::kLargeMemory: out += "m" + std::to_string(v.bytes().size()); break;
+      case scenefile::kImage: out += "img" + std::to_string(v.bytes().size()); break;
       default: out += "?"; break;
     }
   }

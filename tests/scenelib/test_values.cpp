@@ -25,10 +25,11 @@ using testutil::FakeLinks;
 namespace {
 std::string ValueHex(const ValueVariant& v) { return Hex(Body([&](HyperFile& h) { EXPECT_TRUE(v.Write(&h)); })); }
 
-// Writes the container, parses the file with the host's reader and decodes the container.
+// Writes the container, parses the file with the host's reader and decodes the container. The parsed
+// file stays until the next round trip: the values of custom types it does not know point into it.
 scenefile::SceneContainer RoundTrip(const ValueContainer& c) {
   const Bytes bytes = testutil::WriteScene([&](HyperFile& h) { EXPECT_TRUE(h.WriteContainer(c)); });
-  scenefile::Document doc;
+  static scenefile::Document doc;
   scenefile::Error error;
   EXPECT_TRUE(scenefile::ParseSceneFile(bytes.data(), bytes.size(), &doc, &error)) << error.message;
   scenefile::SceneContainer out;

@@ -76,7 +76,7 @@ bool DecodeNode(const Value& chunk, SceneNode* node, Error* error);
 
 // A node list held by `holder`: chunks 110100 (nested ones unwrapped) whose chunks are nodes.
 bool DecodeListContent(const Value& holder, SceneList* list, Error* error) {
-  for (const Value& v : holder.children) {
+  for (const Value& v : holder.children()) {
     if (v.type != kChunkStart) {
       return Refuse(error, v.offset, Format("list chunk %" PRId64 " holds a %s where a node chunk belongs",
                                             holder.integer, TypeName(v.type)));
@@ -91,7 +91,7 @@ bool DecodeListContent(const Value& holder, SceneList* list, Error* error) {
   return true;
 }
 
-uint64_t BlockIdentity(const std::vector<uint8_t>& block, const char* tag) {
+uint64_t BlockIdentity(ByteSpan block, const char* tag) {
   if (block.size() < 14 || !std::equal(tag, tag + 6, block.begin())) return 0;
   uint64_t v = 0;
   for (int i = 13; i >= 6; --i) v = (v << 8) | block[static_cast<size_t>(i)];
@@ -105,13 +105,13 @@ bool TakeGoal(ValueCursor& c, SceneNode* node) {
   if (linked->integer == 0) return true;
   const Value* goal = c.Take(kMemory, "the goal block");
   if (goal == nullptr) return false;
-  node->goal = BlockIdentity(goal->bytes, "agoal1");
+  node->goal = BlockIdentity(goal->bytes(), "agoal1");
   return true;
 }
 
 // The record 110050 by its level (the layout every named node writes).
 bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
-  ValueCursor c(chunk.children, chunk.endOffset, error);
+  ValueCursor c(chunk.children(), chunk.endOffset(), error);
   int32_t flags = 0;
   int32_t dropped = 0;
   if (!c.TakeInt32(&flags, "the node flags") || !c.TakeInt32(&dropped, "the record's second value")) return false;
@@ -122,8 +122,8 @@ bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
   if (!TakeGoal(c, node)) return false;
   const Value* name = c.Take(kString, "the node name");
   if (name == nullptr) return false;
-  node->name = name->text;
-  if (chunk.level >= 1) {
+  node->name = name->text();
+  if (chunk.level() >= 1) {
     int32_t withUser = 0;
     if (!c.TakeInt32(&withUser, "the user data flag")) return false;
     if (withUser > 0) {
@@ -131,7 +131,7 @@ bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
       if (user == nullptr || !DecodeContainer(*user, &node->userData, error)) return false;
     }
   }
-  if (chunk.level >= 2) {
+  if (chunk.level() >= 2) {
     int32_t version = 0;
     int32_t count = 0;
     if (!c.TakeInt32(&version, "the list version")) return false;
@@ -142,18 +142,18 @@ bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
       }
     }
   }
-  if (chunk.level >= 5) {
+  if (chunk.level() >= 5) {
     const Value* link = c.Take(kMemory, "the embedded link");
     if (link == nullptr) return false;
-    node->link = BlockIdentity(link->bytes, "alias2");
+    node->link = BlockIdentity(link->bytes(), "alias2");
   }
-  if (chunk.level >= 6) {
+  if (chunk.level() >= 6) {
     const Value* version = c.Take(kUInt8, "the GUID's version");
     const Value* guid = version != nullptr ? c.Take(kMemory, "the GUID") : nullptr;
     if (guid == nullptr) return false;
-    node->guid = guid->bytes;
+    node->guid = guid->bytes().ToVector();
   }
-  if (chunk.level >= 7) {
+  if (chunk.level() >= 7) {
     const Value* items = c.Take(kBool, "the node items flag");
     if (items == nullptr) return false;
     if (items->integer != 0) {
@@ -171,15 +171,15 @@ bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
       }
     }
   }
-  if (chunk.level >= 8) {
+  if (chunk.level() >= 8) {
     int32_t version = 0;
     int32_t count = 0;
     if (!c.TakeInt32(&version, "the parameter states' version") || !c.TakeInt32(&count, "the parameter state count")) {
       return false;
     }
-    if (count < 0 || static_cast<size_t>(count) > chunk.children.size()) {
+    if (count < 0 || static_cast<size_t>(count) > chunk.children().size()) {
       return Refuse(error, chunk.offset, Format("parameter state count %d exceeds the %zu values of the record", count,
-                                                chunk.children.size()));
+                                                chunk.children().size()));
     }
     for (int32_t i = 0; i < count; ++i) {
       std::vector<ParameterIdLevel> levels;
@@ -193,50 +193,50 @@ bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
 }
 
 bool DecodeUniqueIds(const Value& chunk, SceneNode* node, Error* error) {
-  ValueCursor c(chunk.children, chunk.endOffset, error);
+  ValueCursor c(chunk.children(), chunk.endOffset(), error);
   int32_t count = 0;
   if (!c.TakeInt32(&count, "the unique id count")) return false;
-  if (count < 0 || static_cast<size_t>(count) * 2 > chunk.children.size()) {
+  if (count < 0 || static_cast<size_t>(count) * 2 > chunk.children().size()) {
     return Refuse(error, chunk.offset, Format("unique id count %d exceeds the %zu values of its chunk", count,
-                                              chunk.children.size()));
+                                              chunk.children().size()));
   }
   for (int32_t i = 0; i < count; ++i) {
     int32_t app = 0;
     if (!c.TakeInt32(&app, "an application id")) return false;
     const Value* bytes = c.Take(kMemory, "a unique id");
     if (bytes == nullptr) return false;
-    node->uniqueIds.emplace_back(app, bytes->bytes);
+    node->uniqueIds.emplace_back(app, bytes->bytes().ToVector());
   }
   return true;
 }
 
 bool DecodeListNode(const Value& chunk, SceneNode* node, Error* error) {
-  ValueCursor c(chunk.children, chunk.endOffset, error);
+  ValueCursor c(chunk.children(), chunk.endOffset(), error);
   int32_t count = 0;
   if (!c.TakeInt32(&count, "the bit word count")) return false;
-  if (count < 0 || static_cast<size_t>(count) > chunk.children.size()) {
+  if (count < 0 || static_cast<size_t>(count) > chunk.children().size()) {
     return Refuse(error, chunk.offset, Format("bit word count %d exceeds the %zu values of its chunk", count,
-                                              chunk.children.size()));
+                                              chunk.children().size()));
   }
   for (int32_t i = 0; i < count; ++i) {
     int32_t word = 0;
     if (!c.TakeInt32(&word, "a bit word")) return false;
     if (i < 4) node->bits[i] = static_cast<uint32_t>(word);
   }
-  return chunk.level < 2 || TakeGoal(c, node);
+  return chunk.level() < 2 || TakeGoal(c, node);
 }
 
 bool DecodePluginData(const Value& chunk, SceneNode* node, Error* error) {
-  ValueCursor c(chunk.children, chunk.endOffset, error);
+  ValueCursor c(chunk.children(), chunk.endOffset(), error);
   PluginData data;
   data.offset = chunk.offset;
-  data.level = chunk.level;
+  data.level = chunk.level();
   const Value* name = nullptr;
   if (!c.TakeInt32(&data.type, "the plug-in type") || !c.TakeInt32(&data.index, "the slot index") ||
       (name = c.Take(kString, "the plug-in data's name")) == nullptr) {
     return false;
   }
-  data.name = name->text;
+  data.name = name->text();
   data.chunk = &chunk;
   data.first = 3;
   node->pluginData.push_back(std::move(data));
@@ -249,7 +249,7 @@ bool DecodeNode(const Value& chunk, SceneNode* node, Error* error) {
   DepthGuard guard;
   node->chunkId = static_cast<int32_t>(chunk.integer);
   node->offset = chunk.offset;
-  for (const Value& v : chunk.children) {
+  for (const Value& v : chunk.children()) {
     if (v.type != kChunkStart) {
       return Refuse(error, v.offset, Format("node chunk %" PRId64 " holds a %s where a chunk belongs", chunk.integer,
                                             TypeName(v.type)));
@@ -338,7 +338,7 @@ const char* NodeKindName(int32_t id) {
   return Get(TheRegistry().names, id);
 }
 
-uint64_t LinkIdentity(const std::vector<uint8_t>& block) { return BlockIdentity(block, "alias2"); }
+uint64_t LinkIdentity(ByteSpan block) { return BlockIdentity(block, "alias2"); }
 
 bool DecodeNodeList(const Value& holder, SceneList* list, Error* error) {
   try {
@@ -369,11 +369,11 @@ bool DecodeSceneDocument(const Document& file, SceneDocumentTree* tree, Error* e
     }
     const Value& root = file.values[0];
     if (!DecodeNode(root, &t.document, e)) return false;
-    for (const Value& v : root.children) {
+    for (const Value& v : root.children()) {
       if (v.integer == 110024 && v.type == kChunkStart) {
-        ValueCursor c(v.children, v.endOffset, e);
+        ValueCursor c(v.children(), v.endOffset(), e);
         if (!c.TakeInt32(&t.version, "the document's version")) return false;
-        if (v.level >= 2 && v.children.size() >= 4 && v.children[3].type == kImage) t.previewBytes = v.children[3].bytes.size();
+        if (v.level() >= 2 && v.children().size() >= 4 && v.children()[3].type == kImage) t.previewBytes = v.children()[3].bytes().size();
       }
     }
     CollectGoals(t.document, &t.goals);

@@ -88,7 +88,7 @@ class Printer {
       for (const SceneList& l : d.lists) List(depth + 2, l);
     }
     for (const SceneList& l : n.lists) List(depth + 1, l);
-    for (const Value* u : n.unknown) Line(depth + 1, Format("chunk %" PRId64 " level %d (%zu values)", u->integer, u->level, u->children.size()));
+    for (const Value* u : n.unknown) Line(depth + 1, Format("chunk %" PRId64 " level %d (%zu values)", u->integer, u->level(), u->children().size()));
   }
 
   void List(int depth, const SceneList& l) {
@@ -96,11 +96,11 @@ class Printer {
     for (const SceneNode& n : l.nodes) Node(depth + 1, n);
   }
 
-  void Values(int depth, const std::vector<Value>& values) {
+  void Values(int depth, ValueSpan values) {
     for (const Value& v : values) {
       if (v.type == kChunkStart) {
-        Line(depth, Format("chunk %" PRId64 " level %d", v.integer, v.level));
-        Values(depth + 1, v.children);
+        Line(depth, Format("chunk %" PRId64 " level %d", v.integer, v.level()));
+        Values(depth + 1, v.children());
         continue;
       }
       std::string text = TypeName(v.type);
@@ -110,12 +110,12 @@ class Printer {
         case kUInt8:
         case kBool: text += " " + std::to_string(v.integer); break;
         case kString:
-        case kFilePath: text += " \"" + Utf8(v.text) + "\""; break;
+        case kFilePath: text += " \"" + Utf8(v.text()) + "\""; break;
         case kMemory:
         case kLargeMemory:
-        case kImage: text += Format(" %zu bytes", v.bytes.size()); break;
+        case kImage: text += Format(" %zu bytes", v.bytes().size()); break;
         default:
-          for (double d : v.numbers) text += " " + Number(d);
+          for (double d : v.numbers()) text += " " + Number(d);
           break;
       }
       Line(depth, text);

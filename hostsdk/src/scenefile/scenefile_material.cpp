@@ -20,14 +20,14 @@ std::string Text(const char* fmt, int64_t a, int64_t b = 0) {
 // A cursor with the typed takes the decoders need.
 class Fields {
  public:
-  Fields(const Value& chunk, Error* error) : chunk_(chunk), c_(chunk.children, chunk.endOffset, error) {}
+  Fields(const Value& chunk, Error* error) : chunk_(chunk), c_(chunk.children(), chunk.endOffset(), error) {}
   ValueCursor& Cursor() { return c_; }
   bool AtEnd() const { return c_.AtEnd(); }
   bool Int(int32_t* v, const char* what) { return c_.TakeInt32(v, what); }
   bool Float(double* v, const char* what) {
     const Value* x = c_.Take(kFloat, what);
     if (x == nullptr) return false;
-    *v = x->numbers[0];
+    *v = x->number(0);
     return true;
   }
   bool Bool(bool* v, const char* what) {
@@ -39,26 +39,26 @@ class Fields {
   bool Vector(double v[3], const char* what) {
     const Value* x = c_.Take(kVector, what);
     if (x == nullptr) return false;
-    for (int i = 0; i < 3; ++i) v[i] = x->numbers[static_cast<size_t>(i)];
+    for (int i = 0; i < 3; ++i) v[i] = x->number(static_cast<size_t>(i));
     return true;
   }
   bool String(std::u16string* v, const char* what) {
     const Value* x = c_.Take(kString, what);
     if (x == nullptr) return false;
-    *v = x->text;
+    *v = x->text();
     return true;
   }
   bool NextIs(uint8_t type) const { return !c_.AtEnd() && c_.Peek()->type == type; }
   // A count that must leave room for `perItem` values each among those that remain.
   bool Count(int32_t n, size_t perItem, const char* what) {
-    const size_t limit = chunk_.children.size() / perItem;
+    const size_t limit = chunk_.children().size() / perItem;
     if (n >= 0 && static_cast<size_t>(n) <= limit) return true;
     char text[200];
-    std::snprintf(text, sizeof text, "%s %" PRId32 " exceeds the %zu values of its chunk", what, n, chunk_.children.size());
+    std::snprintf(text, sizeof text, "%s %" PRId32 " exceeds the %zu values of its chunk", what, n, chunk_.children().size());
     return c_.Fail(Offset(), text);
   }
   bool Fail(uint64_t offset, const std::string& text) { return c_.Fail(offset, text); }
-  uint64_t Offset() const { return c_.Peek() != nullptr ? c_.Peek()->offset : chunk_.endOffset; }
+  uint64_t Offset() const { return c_.Peek() != nullptr ? c_.Peek()->offset : chunk_.endOffset(); }
 
  private:
   const Value& chunk_;
@@ -105,10 +105,10 @@ bool TakeKnotContainer(Fields* f, GradientKnots* out) {
 
 bool DecodeGradient(const Value& chunk, Gradient* g, Error* error) {
   Fields f(chunk, error);
-  if (chunk.level <= 0) return true;
+  if (chunk.level() <= 0) return true;
   if (!TakeKnotContainer(&f, &g->knots) || !f.Bool(&g->hasAlpha, "the alpha gradient flag")) return false;
   if (g->hasAlpha && !TakeKnotContainer(&f, &g->alpha)) return false;
-  if (chunk.level >= 2 || f.NextIs(kBool)) return f.Bool(&g->alphaFlag, "the alpha flag");
+  if (chunk.level() >= 2 || f.NextIs(kBool)) return f.Bool(&g->alphaFlag, "the alpha flag");
   return true;
 }
 
@@ -116,7 +116,7 @@ bool DecodeGradient(const Value& chunk, Gradient* g, Error* error) {
 
 bool DecodeSpline(const Value& chunk, Spline* s, Error* error) {
   Fields f(chunk, error);
-  const int32_t level = chunk.level;
+  const int32_t level = chunk.level();
   int32_t n = 0;
   if (!f.Int(&n, "the knot count") || !f.Float(&s->parameter, "the curve parameter")) return false;
   if (!f.Count(n, 2, "the knot count")) return false;
@@ -220,7 +220,7 @@ bool DecodeLayer(Fields* f, BlendLayerRecord* layer, int32_t level, int depth) {
       } else if (layer->kind == 2) {
         const Value* block = f->Cursor().Take(kMemory, "a shader layer's link");
         if (block == nullptr) return false;
-        layer->link = block->bytes;
+        layer->link = block->bytes().ToVector();
       } else {
         const uint64_t holderAt = f->Offset();
         const Value* holder = f->Cursor().Take(kChunkStart, "a colorize layer's gradient container");

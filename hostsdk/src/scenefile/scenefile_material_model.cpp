@@ -18,18 +18,18 @@ std::string Triple(const double v[3]) { return "(" + Short(v[0]) + ", " + Short(
 
 // Chunk 110012: the name, three images, a flag, the extra-preview flag (and its data).
 bool MaterialPreview(const Value& chunk, SceneNode* node, Error* error) {
-  ValueCursor c(chunk.children, chunk.endOffset, error);
+  ValueCursor c(chunk.children(), chunk.endOffset(), error);
   const Value* name = c.Take(kString, "the material's preview name");
   if (name == nullptr) return false;
   std::string images;
   for (int i = 0; i < 3; ++i) {
     const Value* image = c.Take(kImage, "a preview image");
     if (image == nullptr) return false;
-    images += (i > 0 ? "/" : "") + std::to_string(image->bytes.size());
+    images += (i > 0 ? "/" : "") + std::to_string(image->bytes().size());
   }
-  std::string text = "name \"" + Utf8(name->text) + "\", images " + images + " bytes";
-  if (chunk.level >= 2 && c.Take(kBool, "the preview flag") == nullptr) return false;
-  if (chunk.level > 2) {
+  std::string text = "name \"" + Utf8(name->text()) + "\", images " + images + " bytes";
+  if (chunk.level() >= 2 && c.Take(kBool, "the preview flag") == nullptr) return false;
+  if (chunk.level() > 2) {
     const Value* extra = c.Take(kBool, "the extra-preview flag");
     if (extra == nullptr) return false;
     text += extra->integer != 0 ? ", extra preview" : "";
@@ -43,7 +43,7 @@ bool ChannelFlags(const Value& chunk, SceneNode* node, Error* error) {
   static const char* const kNames[] = {"colour", "luminance", "transparency", "reflection", "environment",
                                        "fog", "bump", "alpha", "specular", "flag 9", "glow", "displacement",
                                        "diffusion", "normal"};
-  ValueCursor c(chunk.children, chunk.endOffset, error);
+  ValueCursor c(chunk.children(), chunk.endOffset(), error);
   std::string on;
   int index = 0;
   while (!c.AtEnd()) {

@@ -13,9 +13,9 @@ namespace scenefile {
 namespace {
 // Reads the values of a chunk in order, as fields named by `names` ("" to drop a value).
 struct FieldReader {
-  FieldReader(const std::vector<Value>& values, size_t first, uint64_t end, Error* error)
+  FieldReader(ValueSpan values, size_t first, uint64_t end, Error* error)
       : values(values), at(first), end(end), error(error) {}
-  const std::vector<Value>& values;
+  ValueSpan values;
   size_t at;
   uint64_t end;
   Error* error;
@@ -50,14 +50,14 @@ std::string Shown(const Value& v) {
     case kInt64:
     case kUInt8: return std::to_string(v.integer);
     case kBool: return v.integer != 0 ? "true" : "false";
-    case kFloat: return Number(v.numbers[0]);
-    case kTime: return Number(v.numbers[0]) + "/" + Number(v.numbers[1]);
-    case kVector: return "(" + Number(v.numbers[0]) + ", " + Number(v.numbers[1]) + ", " + Number(v.numbers[2]) + ")";
+    case kFloat: return Number(v.number(0));
+    case kTime: return Number(v.number(0)) + "/" + Number(v.number(1));
+    case kVector: return "(" + Number(v.number(0)) + ", " + Number(v.number(1)) + ", " + Number(v.number(2)) + ")";
     case kString:
-    case kFilePath: return "\"" + Utf8(v.text) + "\"";
+    case kFilePath: return "\"" + Utf8(v.text()) + "\"";
     case kMemory:
     case kLargeMemory:
-    case kImage: return std::to_string(v.bytes.size()) + " bytes";
+    case kImage: return std::to_string(v.bytes().size()) + " bytes";
     default: return TypeName(v.type);
   }
 }
@@ -89,32 +89,32 @@ bool ContainerField(const Value& chunk, const char* name, std::vector<std::pair<
 // --- document -------------------------------------------------------------------------------------------
 
 bool DocumentHeader(const Value& chunk, SceneNode* node, Error* error) {
-  FieldReader r(chunk.children, 0, chunk.endOffset, error);
+  FieldReader r(chunk.children(), 0, chunk.endOffset(), error);
   const Value* version = r.Take(kInt32, "the save version");
   if (version == nullptr) return false;
   node->fields.emplace_back("save version", std::to_string(version->integer));
-  if (chunk.level >= 1 && r.Take(kBool, "the header flag") == nullptr) return false;
-  if (chunk.level >= 2) {
+  if (chunk.level() >= 1 && r.Take(kBool, "the header flag") == nullptr) return false;
+  if (chunk.level() >= 2) {
     const Value* preview = r.Take(kBool, "the preview flag");
     if (preview == nullptr) return false;
     if (preview->integer != 0) {
       const Value* image = r.Take(kImage, "the preview");
       if (image == nullptr) return false;
-      node->fields.emplace_back("preview", Format("JPEG, %zu bytes", image->bytes.size()));
+      node->fields.emplace_back("preview", Format("JPEG, %zu bytes", image->bytes().size()));
     }
   }
   return true;
 }
 
 bool DocumentPreferences(const Value& chunk, SceneNode* node, Error* error) {
-  FieldReader r(chunk.children, 0, chunk.endOffset, error);
+  FieldReader r(chunk.children(), 0, chunk.endOffset(), error);
   static const FieldSpec kSpec[] = {{kInt32, ""},          {kInt32, "frames per second"}, {kTime, "minimum time"},
                                     {kTime, "maximum time"}, {kTime, "inner minimum time"}, {kTime, "inner maximum time"},
                                     {kBool, "switch 1"},    {kBool, "switch 2"},           {kBool, "switch 3"},
                                     {kBool, "switch 4"}};
   std::vector<std::pair<std::string, std::string>> fields;
   if (!TakeFields(r, kSpec, sizeof kSpec / sizeof kSpec[0], &fields)) return false;
-  if (chunk.level > 0) {
+  if (chunk.level() > 0) {
     const Value* real = r.Take(kFloat, "the real setting");
     if (real == nullptr) return false;
     fields.emplace_back("real setting", Shown(*real));
@@ -130,19 +130,19 @@ bool DocumentPreferences(const Value& chunk, SceneNode* node, Error* error) {
 }
 
 bool DocumentSettings(const Value& chunk, SceneNode* node, Error* error) {
-  FieldReader r(chunk.children, 0, chunk.endOffset, error);
+  FieldReader r(chunk.children(), 0, chunk.endOffset(), error);
   const Value* time = r.Take(kTime, "the document time");
   const Value* mode = time != nullptr ? r.Take(kInt32, "the mode index") : nullptr;
   if (mode == nullptr) return false;
   int containers = 0;
-  for (const Value& v : chunk.children) containers += v.type == kChunkStart && v.integer == 132 ? 1 : 0;
-  for (const Value& v : chunk.children) {
+  for (const Value& v : chunk.children()) containers += v.type == kChunkStart && v.integer == 132 ? 1 : 0;
+  for (const Value& v : chunk.children()) {
     if (v.type == kChunkStart && v.integer == 132) {
       SceneContainer c;
       if (!DecodeContainer(v, &c, error)) return false;
     }
   }
-  node->fields.emplace_back("settings", Format("level %d, time %s, mode index %" PRId64 ", %d containers", chunk.level,
+  node->fields.emplace_back("settings", Format("level %d, time %s, mode index %" PRId64 ", %d containers", chunk.level(),
                                                Shown(*time).c_str(), mode->integer, containers));
   return true;
 }
@@ -155,14 +155,14 @@ bool ListField(const Value& chunk, SceneNode* node, Error* error) {
 }
 
 bool AuxContainer(const Value& chunk, SceneNode* node, Error* error) {
-  if (chunk.children.empty() || chunk.children[0].type != kChunkStart) {
-    return FieldReader(chunk.children, 0, chunk.endOffset, error).Take(kChunkStart, "a container") != nullptr;
+  if (chunk.children().empty() || chunk.children()[0].type != kChunkStart) {
+    return FieldReader(chunk.children(), 0, chunk.endOffset(), error).Take(kChunkStart, "a container") != nullptr;
   }
-  return ContainerField(chunk.children[0], "container", &node->fields, error);
+  return ContainerField(chunk.children()[0], "container", &node->fields, error);
 }
 
 bool VideoPostType(const Value& chunk, SceneNode* node, Error* error) {
-  FieldReader r(chunk.children, 0, chunk.endOffset, error);
+  FieldReader r(chunk.children(), 0, chunk.endOffset(), error);
   const Value* type = r.Take(kInt32, "the video post type");
   if (type == nullptr) return false;
   node->fields.emplace_back("video post type", std::to_string(type->integer));
@@ -172,17 +172,17 @@ bool VideoPostType(const Value& chunk, SceneNode* node, Error* error) {
 // --- views, layers, objects, tracks -------------------------------------------------------------------------
 
 bool DrawPreferences(const Value& chunk, SceneNode* node, Error* error) {
-  FieldReader r(chunk.children, 0, chunk.endOffset, error);
+  FieldReader r(chunk.children(), 0, chunk.endOffset(), error);
   static const FieldSpec kSpec[] = {{kBool, "hide objects"}, {kBool, "second"}, {kBool, "field 3"},
                                     {kInt32, "display mode"}, {kInt32, "second mode"}};
   std::vector<std::pair<std::string, std::string>> fields;
   if (!TakeFields(r, kSpec, sizeof kSpec / sizeof kSpec[0], &fields)) return false;
-  node->fields.emplace_back("display", fields[3].second + " / " + fields[4].second + Format(", level %d", chunk.level));
+  node->fields.emplace_back("display", fields[3].second + " / " + fields[4].second + Format(", level %d", chunk.level()));
   return true;
 }
 
 bool ViewCamera(const Value& chunk, SceneNode* node, Error* error) {
-  FieldReader r(chunk.children, 0, chunk.endOffset, error);
+  FieldReader r(chunk.children(), 0, chunk.endOffset(), error);
   const Value* name = r.Take(kString, "the view's text");
   const Value* camera = name != nullptr ? r.Take(kChunkStart, "the camera's container") : nullptr;
   if (camera == nullptr) return false;
@@ -194,21 +194,21 @@ bool ViewCamera(const Value& chunk, SceneNode* node, Error* error) {
   if (rot == nullptr) return false;
   node->fields.emplace_back("editor camera", "position " + Shown(*pos) + ", rotation " + Shown(*rot) +
                                                   Format(", %zu entries", c.entries.size()));
-  if (chunk.level > 0) {
+  if (chunk.level() > 0) {
     const Value* link = r.Take(kMemory, "the scene camera link");
     if (link == nullptr) return false;
-    node->links.push_back(LinkIdentity(link->bytes));
+    node->links.push_back(LinkIdentity(link->bytes()));
   }
   return true;
 }
 
 bool PanelContainer(const Value& chunk, SceneNode* node, Error* error) {
-  if (chunk.children.empty()) return true;
+  if (chunk.children().empty()) return true;
   return AuxContainer(chunk, node, error);
 }
 
 bool LayerSettings(const Value& chunk, SceneNode* node, Error* error) {
-  FieldReader r(chunk.children, 0, chunk.endOffset, error);
+  FieldReader r(chunk.children(), 0, chunk.endOffset(), error);
   std::string flags;
   for (int i = 0; i < 8; ++i) {
     const Value* b = r.Take(kBool, "a layer flag");
@@ -222,7 +222,7 @@ bool LayerSettings(const Value& chunk, SceneNode* node, Error* error) {
 }
 
 bool ObjectVectors(const Value& chunk, SceneNode* node, Error* error) {
-  FieldReader r(chunk.children, 0, chunk.endOffset, error);
+  FieldReader r(chunk.children(), 0, chunk.endOffset(), error);
   const Value* pos = r.Take(kVector, "the position");
   const Value* scale = pos != nullptr ? r.Take(kVector, "the scale") : nullptr;
   const Value* rot = scale != nullptr ? r.Take(kVector, "the rotation") : nullptr;
@@ -232,9 +232,9 @@ bool ObjectVectors(const Value& chunk, SceneNode* node, Error* error) {
 }
 
 bool TrackId(const Value& chunk, SceneNode* node, Error* error) {
-  if (chunk.children.empty()) return true;
+  if (chunk.children().empty()) return true;
   std::vector<ParameterIdLevel> levels;
-  if (!DecodeParameterId(chunk.children[0], &levels, error)) return false;
+  if (!DecodeParameterId(chunk.children()[0], &levels, error)) return false;
   std::string text;
   for (const ParameterIdLevel& l : levels) text += (text.empty() ? "" : ".") + std::to_string(l.id);
   node->fields.emplace_back("parameter", text);
@@ -252,7 +252,7 @@ bool TakeList(FieldReader& r, PluginData* data, const char* what) {
 }
 
 bool SettingsHookData(PluginData* data, Error* error) {
-  FieldReader r(data->chunk->children, data->first, data->chunk->endOffset, error);
+  FieldReader r(data->chunk->children(), data->first, data->chunk->endOffset(), error);
   while (r.More()) {
     if (!TakeList(r, data, "a settings list")) return false;
   }
@@ -260,20 +260,20 @@ bool SettingsHookData(PluginData* data, Error* error) {
 }
 
 bool TakeSystemData(PluginData* data, Error* error) {
-  FieldReader r(data->chunk->children, data->first, data->chunk->endOffset, error);
+  FieldReader r(data->chunk->children(), data->first, data->chunk->endOffset(), error);
   if (data->level <= 0) return true;
   if (!TakeList(r, data, "the take list") || data->level < 3) return false;
   const Value* link = r.Take(kMemory, "the current take");
   if (link == nullptr) return false;
-  data->links.push_back(LinkIdentity(link->bytes));
-  data->fields.emplace_back("current take", Format("#%" PRIu64, LinkIdentity(link->bytes)));
+  data->links.push_back(LinkIdentity(link->bytes()));
+  data->fields.emplace_back("current take", Format("#%" PRIu64, LinkIdentity(link->bytes())));
   static const FieldSpec kSpec[] = {{kInt32, "value 1"}, {kBool, "value 2"}, {kInt32, "value 3"}, {kInt32, "value 4"},
                                     {kInt32, "take flags"}};
   return TakeFields(r, kSpec, sizeof kSpec / sizeof kSpec[0], &data->fields);
 }
 
 bool TakeDataDecoder(PluginData* data, Error* error) {
-  FieldReader r(data->chunk->children, data->first, data->chunk->endOffset, error);
+  FieldReader r(data->chunk->children(), data->first, data->chunk->endOffset(), error);
   const Value* main = r.Take(kBool, "the main take flag");
   if (main == nullptr) return false;
   data->fields.emplace_back("main take", Shown(*main));
@@ -282,7 +282,7 @@ bool TakeDataDecoder(PluginData* data, Error* error) {
 }
 
 bool SettingsData(PluginData* data, Error* error) {
-  FieldReader r(data->chunk->children, data->first, data->chunk->endOffset, error);
+  FieldReader r(data->chunk->children(), data->first, data->chunk->endOffset(), error);
   const Value* container = r.Take(kChunkStart, "the settings container");
   if (container == nullptr || !ContainerField(*container, "settings", &data->fields, error)) return false;
   return r.Take(kChunkStart, "the settings' list") != nullptr;

@@ -89,19 +89,19 @@ bool ValueCursor::TakeValueImpl(SceneValue* value) {
       return true;
     case 19:
       if ((v = Take(kFloat, "a Float value")) == nullptr) return false;
-      value->numbers = v->numbers;
+      value->numbers = v->numbers();
       return true;
     case 22:
       if ((v = Take(kTime, "a time value")) == nullptr) return false;
-      value->numbers = v->numbers;
+      value->numbers = v->numbers();
       return true;
     case 23:
       if ((v = Take(kVector, "a vector value")) == nullptr) return false;
-      value->numbers = v->numbers;
+      value->numbers = v->numbers();
       return true;
     case 25:
       if ((v = Take(kMatrix, "a matrix value")) == nullptr) return false;
-      value->numbers = v->numbers;
+      value->numbers = v->numbers();
       return true;
     case 128:
     case 133: {
@@ -112,16 +112,16 @@ bool ValueCursor::TakeValueImpl(SceneValue* value) {
         v = Take(kMemory, tag == 133 ? "a link's memory block" : "a memory value");
       }
       if (v == nullptr) return false;
-      value->bytes = v->bytes;
+      value->bytes = v->bytes().ToVector();
       return true;
     }
     case 130:
       if ((v = Take(kString, "a string value")) == nullptr) return false;
-      value->text = v->text;
+      value->text = v->text();
       return true;
     case 131:
       if ((v = Take(kFilePath, "a file name value")) == nullptr) return false;
-      value->text = v->text;
+      value->text = v->text();
       return true;
     case 132: {
       if ((v = Take(kChunkStart, "a container chunk")) == nullptr) return false;
@@ -134,8 +134,8 @@ bool ValueCursor::TakeValueImpl(SceneValue* value) {
       if (tag >= 1000000) {
         if ((v = Take(kChunkStart, "a custom value's chunk")) == nullptr) return false;
         if (v->integer != 0) return Fail(v->offset, Text("custom value chunk id %" PRId64 " is not 0", v->integer));
-        value->customLevel = v->level;
-        value->customContent = v->children;
+        value->customLevel = v->level();
+        value->customContent = v->children();
         return DecodeCustomDataImpl(tag, *v, value, error_);
       }
       return Fail(tagValue->offset, Text("value type tag %" PRId64 " is not known", tag));
@@ -146,20 +146,20 @@ bool DecodeContainer(const Value& chunk, SceneContainer* container, Error* error
   try {
     return DecodeContainerImpl(chunk, container, error);
   } catch (const std::bad_alloc&) {
-    ValueCursor fail(chunk.children, chunk.offset, error);
+    ValueCursor fail(chunk.children(), chunk.offset, error);
     return fail.Fail(chunk.offset, "out of memory");
   }
 }
 
 bool DecodeContainerImpl(const Value& chunk, SceneContainer* container, Error* error) {
-  ValueCursor fail(chunk.children, chunk.offset, error);
+  ValueCursor fail(chunk.children(), chunk.offset, error);
   if (chunk.type != kChunkStart || chunk.integer != 132) {
     return fail.Fail(chunk.offset, "a container must be chunk 132");
   }
   if (g_depth >= kMaxContainerDepth) return fail.Fail(chunk.offset, "containers nested too deep");
   DepthGuard guard;
-  if (chunk.level < 1) return fail.Fail(chunk.offset, Text("container chunk level %" PRId64 " is below 1", chunk.level));
-  ValueCursor cursor(chunk.children, chunk.endOffset, error);
+  if (chunk.level() < 1) return fail.Fail(chunk.offset, Text("container chunk level %" PRId64 " is below 1", chunk.level()));
+  ValueCursor cursor(chunk.children(), chunk.endOffset(), error);
   int32_t id = -1;
   if (!cursor.TakeInt32(&id, "the container id")) return false;
   container->id = id;
@@ -174,22 +174,22 @@ bool DecodeContainerImpl(const Value& chunk, SceneContainer* container, Error* e
 }
 
 bool DecodeParameterId(const Value& chunk, std::vector<ParameterIdLevel>* levels, Error* error) {
-  ValueCursor cursor(chunk.children, chunk.endOffset, error);
+  ValueCursor cursor(chunk.children(), chunk.endOffset(), error);
   try {
   if (chunk.type != kChunkStart || chunk.integer != 1) return cursor.Fail(chunk.offset, "a parameter id must be chunk 1");
   levels->clear();
-  if (chunk.level <= 0) return true;
+  if (chunk.level() <= 0) return true;
   int32_t depth = 0;
   if (!cursor.TakeInt32(&depth, "the parameter id's depth")) return false;
-  const size_t perLevel = chunk.level >= 2 ? 3 : 2;
-  if (depth < 0 || static_cast<size_t>(depth) * perLevel > chunk.children.size()) {
+  const size_t perLevel = chunk.level() >= 2 ? 3 : 2;
+  if (depth < 0 || static_cast<size_t>(depth) * perLevel > chunk.children().size()) {
     return cursor.Fail(chunk.offset, Text("parameter id depth %" PRId64 " exceeds the %" PRId64 " values of its chunk", depth,
-                                          static_cast<int64_t>(chunk.children.size())));
+                                          static_cast<int64_t>(chunk.children().size())));
   }
   for (int32_t i = 0; i < depth; ++i) {
     ParameterIdLevel level;
     if (!cursor.TakeInt32(&level.id, "a level id") || !cursor.TakeInt32(&level.dataType, "a level data type")) return false;
-    if (chunk.level >= 2 && !cursor.TakeInt32(&level.qualifier, "a level qualifier")) return false;
+    if (chunk.level() >= 2 && !cursor.TakeInt32(&level.qualifier, "a level qualifier")) return false;
     levels->push_back(level);
   }
   return true;
@@ -202,18 +202,18 @@ bool DecodeCustomData(int32_t typeId, const Value& chunk, SceneValue* value, Err
   try {
     return DecodeCustomDataImpl(typeId, chunk, value, error);
   } catch (const std::bad_alloc&) {
-    ValueCursor c(chunk.children, chunk.offset, error);
+    ValueCursor c(chunk.children(), chunk.offset, error);
     return c.Fail(chunk.offset, "out of memory");
   }
 }
 
 bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value, Error* error) {
-  ValueCursor c(chunk.children, chunk.endOffset, error);
-  const int32_t level = chunk.level;
+  ValueCursor c(chunk.children(), chunk.endOffset(), error);
+  const int32_t level = chunk.level();
   auto takeFloat = [&](double* out, const char* what) {
     const Value* v = c.Take(kFloat, what);
     if (v == nullptr) return false;
-    *out = v->numbers[0];
+    *out = v->number(0);
     return true;
   };
   auto takeBool = [&](bool* out, const char* what) {
@@ -235,7 +235,7 @@ bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value,
       if (level > 0) {
         const Value* m = c.Take(kMemory, "the colour profile's bytes");
         if (m == nullptr) return false;
-        p.bytes = m->bytes;
+        p.bytes = m->bytes().ToVector();
       }
       value->colorProfile = std::move(p);
       return true;
@@ -257,13 +257,13 @@ bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value,
       if (level >= 2) {
         const Value* m = c.Take(kMatrix, "the preview matrix");
         if (m == nullptr) return false;
-        for (int i = 0; i < 12; ++i) p.matrix[i] = m->numbers[static_cast<size_t>(i)];
+        for (int i = 0; i < 12; ++i) p.matrix[i] = m->number(static_cast<size_t>(i));
       }
       if (level >= 3 && !takeBool(&p.matrixSet, "the matrix-set flag")) return false;
       if (level >= 4) {
         const Value* t = c.Take(kString, "the preview text");
         if (t == nullptr) return false;
-        p.text = t->text;
+        p.text = t->text();
       } else {
         p.kind = 1006;
       }
@@ -272,7 +272,7 @@ bool DecodeCustomDataImpl(int32_t typeId, const Value& chunk, SceneValue* value,
         if (!takeFloat(&p.extraNumber, "the extra number")) return false;
         const Value* v = c.Take(kVector, "the extra vector");
         if (v == nullptr) return false;
-        for (int i = 0; i < 3; ++i) p.extraVector[i] = v->numbers[static_cast<size_t>(i)];
+        for (int i = 0; i < 3; ++i) p.extraVector[i] = v->number(static_cast<size_t>(i));
       }
       if (level >= 7) {
         for (double& r : p.region) {
