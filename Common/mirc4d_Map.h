@@ -136,6 +136,7 @@ public:
 	struct Node
 	{
 		explicit Node(const Key& k) : key(k) {}
+		explicit Node(Key&& k) : key(std::move(k)) {}
 		Key key;
 		Value value{};
 		uint64_t hash = 0;
@@ -159,30 +160,9 @@ public:
 
 	// The entry of key, made (with its value default-constructed) when it is missing; *inserted
 	// tells which. nullptr when a new entry cannot be had (the map is then unchanged).
-	Value* FindOrInsert(const Key& key, bool* inserted = nullptr)
-	{
-		if (inserted)
-			*inserted = false;
-		const uint64_t hash = MapKey<Key>::Hash(key);
-		if (Value* found = FindIn(key, hash))
-			return found;
-		// The node first: a failed growth or node leaves the map as it was.
-		Node* node = NewNode(key);
-		if (!node)
-			return nullptr;
-		if (static_cast<uint32_t>(count) == bucketCount && !Grow())
-		{
-			DeleteNode(node);
-			return nullptr;
-		}
-		node->hash = hash;
-		if (LinkAtTail(buckets, bucketCount, node))
-			++usedBuckets;
-		++count;
-		if (inserted)
-			*inserted = true;
-		return &node->value;
-	}
+	Value* FindOrInsert(const Key& key, bool* inserted = nullptr) { return Insert(key, inserted); }
+	// The same; a new entry takes the key over (a found one leaves it alone).
+	Value* FindOrInsert(Key&& key, bool* inserted = nullptr) { return Insert(std::move(key), inserted); }
 
 	// Frees every entry and the bucket array; all counters 0.
 	void Clear()
@@ -381,14 +361,41 @@ private:
 		return static_cast<Node**>(mirc4d::Alloc(sizeof(Node*) * static_cast<size_t>(n)));
 	}
 
-	static Node* NewNode(const Key& key)
+	template <typename K>
+	Value* Insert(K&& key, bool* inserted)
+	{
+		if (inserted)
+			*inserted = false;
+		const uint64_t hash = MapKey<Key>::Hash(key);
+		if (Value* found = FindIn(key, hash))
+			return found;
+		// The node first: a failed growth or node leaves the map as it was.
+		Node* node = NewNode(std::forward<K>(key));
+		if (!node)
+			return nullptr;
+		if (static_cast<uint32_t>(count) == bucketCount && !Grow())
+		{
+			DeleteNode(node);
+			return nullptr;
+		}
+		node->hash = hash;
+		if (LinkAtTail(buckets, bucketCount, node))
+			++usedBuckets;
+		++count;
+		if (inserted)
+			*inserted = true;
+		return &node->value;
+	}
+
+	template <typename K>
+	static Node* NewNode(K&& key)
 	{
 		void* block = mirc4d::Alloc(sizeof(Node));
 		if (!block)
 			return nullptr;
 		try
 		{
-			return new (block) Node(key);
+			return new (block) Node(std::forward<K>(key));
 		}
 		catch (...)
 		{

@@ -65,6 +65,11 @@ inline Text TextFromChars(const std::u32string& chars)
 	return String(chars);
 }
 
+inline Text TextFromChars(const char32_t* chars, size_t count)
+{
+	return String(std::u32string(chars, count));
+}
+
 inline Bool TextFind(const Text& text, const Text& part)
 {
 	Int32 pos = 0;

@@ -79,23 +79,36 @@ inline Text TextPart(const Text& text, Int32 start, Int32 count)
 }
 
 // Characters as TextCharAt gives them (code units); a larger value becomes its surrogate pair.
-inline Text TextFromChars(const std::u32string& chars)
+inline Text TextFromChars(const char32_t* chars, size_t count)
 {
-	std::u16string units;
-	units.reserve(chars.size());
-	for (char32_t c : chars)
+	UInt16 small[256];
+	std::u16string large;
+	UInt16* units = small;
+	if (count * 2 > 256)
 	{
+		large.resize(count * 2);
+		units = reinterpret_cast<UInt16*>(&large[0]);
+	}
+	Int32 n = 0;
+	for (size_t i = 0; i < count; ++i)
+	{
+		const char32_t c = chars[i];
 		if (c > 0xFFFF && c <= 0x10FFFF)
 		{
-			units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-			units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+			units[n++] = static_cast<UInt16>(0xD800 + ((c - 0x10000) >> 10));
+			units[n++] = static_cast<UInt16>(0xDC00 + ((c - 0x10000) & 0x3FF));
 		}
 		else
-			units.push_back(static_cast<char16_t>(c));
+			units[n++] = static_cast<UInt16>(c);
 	}
 	Text text;
-	text.SetFromCodeUnits(reinterpret_cast<const UInt16*>(units.data()), static_cast<Int32>(units.size()));
+	text.SetFromCodeUnits(units, n);
 	return text;
+}
+
+inline Text TextFromChars(const std::u32string& chars)
+{
+	return TextFromChars(chars.data(), chars.size());
 }
 
 inline Bool TextFind(const Text& text, const Text& part)

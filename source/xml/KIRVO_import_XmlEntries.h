@@ -100,6 +100,8 @@ struct XmlVersion
 // Upper case by the mapping layer's own rule, the same in every build: a to z and the umlauts ä,
 // ö and ü; nothing else changes.
 Text UpperKey(const Text& text);
+// The same for a text that is not needed afterwards: an upper-case text is handed on as it is.
+Text UpperKey(Text&& text);
 // Text of a name passed to a creating operation (UTF-8); "ALL" for none.
 Text NameOrAll(const char* name);
 // UTF-8 of a text, for messages.
@@ -148,8 +150,8 @@ public:
 		return map;
 	}
 
-	// Adds a row {c4dId, type, default} under the upper-cased name: the default upper-cased and
-	// scaled first. A name that is there already keeps its row: duplicateFormat with the name,
+	// Adds a row {c4dId, type, default} under the upper-cased name, the default upper-cased and
+	// scaled. A name that is there already keeps its row: duplicateFormat with the name,
 	// false; a row that cannot be stored: missingFormat, false.
 	template <typename Row>
 	Bool AddRow(HashMap<Text, Row>& rows, const char* name, Int32 c4dId, Int32 type, const Value& defaultValue,
@@ -157,30 +159,22 @@ public:
 	{
 		if (!name)
 			return false;
-		const Text text = StringFromUtf8(name);
-		Value stored = defaultValue;
-		if (ValueKind(stored) != VALUE_NONE)
-		{
-			UppercaseDefault(stored);
-			ScaleDefault(text, type, stored);
-		}
-		const Text key = UpperKey(text);
 		bool inserted = false;
-		const bool made = rows.FindOrInsert(key, &inserted) != nullptr;
+		Row* row = rows.FindOrInsert(UpperKey(StringFromUtf8(name)), &inserted);
 		if (!inserted)
 		{
-			ConsolePrintf(made ? duplicateFormat : missingFormat, name);
-			return false;
-		}
-		Row* row = rows.Find(key);
-		if (!row)
-		{
-			ConsolePrintf(missingFormat, name);
+			ConsolePrintf(row ? duplicateFormat : missingFormat, name);
 			return false;
 		}
 		row->c4dId = c4dId;
 		row->type = type;
-		row->defaultValue = stored;
+		row->defaultValue = defaultValue;
+		if (ValueKind(defaultValue) != VALUE_NONE)
+		{
+			UppercaseDefault(row->defaultValue);
+			if (type == XMLTYPE_LENGTH || type == XMLTYPE_LENGTHS)
+				ScaleDefault(StringFromUtf8(name), type, row->defaultValue);
+		}
 		return true;
 	}
 

@@ -6,28 +6,57 @@ XMLMAP_BEGIN
 
 // ---- keys, texts and defaults ---------------------------------------------------------------------
 
+namespace {
+
+Bool IsLowerKeyChar(UInt32 c)
+{
+	return (c >= 'a' && c <= 'z') || c == 0xE4 || c == 0xF6 || c == 0xFC;
+}
+
+Bool HasLowerKeyChar(const Text& text)
+{
+	const Int32 length = mirc4d::TextLength(text);
+	for (Int32 i = 0; i < length; ++i)
+	{
+		if (IsLowerKeyChar(static_cast<UInt32>(mirc4d::TextCharAt(text, i))))
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
 Text UpperKey(const Text& text)
 {
 	const Int32 length = mirc4d::TextLength(text);
 	const mirc4d::TextChar* chars = mirc4d::TextData(text);
 	Int32 first = 0;
-	while (first < length)
-	{
-		const UInt32 c = static_cast<UInt32>(chars[first]);
-		if ((c >= 'a' && c <= 'z') || c == 0xE4 || c == 0xF6 || c == 0xFC)
-			break;
+	while (first < length && !IsLowerKeyChar(static_cast<UInt32>(chars[first])))
 		++first;
-	}
 	if (first == length)
 		return text;
-	std::u32string upper(chars, chars + length);
-	for (Int32 i = first; i < length; ++i)
+	// Keys are short: on the stack, one text made.
+	char32_t small[128];
+	std::u32string large;
+	char32_t* upper = small;
+	if (length > 128)
 	{
-		const char32_t c = upper[static_cast<size_t>(i)];
-		if ((c >= U'a' && c <= U'z') || c == 0xE4 || c == 0xF6 || c == 0xFC)
-			upper[static_cast<size_t>(i)] = c - 0x20;
+		large.resize(static_cast<size_t>(length));
+		upper = &large[0];
 	}
-	return mirc4d::TextFromChars(upper);
+	for (Int32 i = 0; i < length; ++i)
+	{
+		const char32_t c = chars[i];
+		upper[i] = IsLowerKeyChar(static_cast<UInt32>(c)) ? c - 0x20 : c;
+	}
+	return mirc4d::TextFromChars(upper, static_cast<size_t>(length));
+}
+
+Text UpperKey(Text&& text)
+{
+	if (HasLowerKeyChar(text))
+		return UpperKey(static_cast<const Text&>(text));
+	return std::move(text);
 }
 
 Text NameOrAll(const char* name)
@@ -70,7 +99,7 @@ XmlVersion::XmlVersion(Int32 mainNumber, Int32 subNumber)
 
 void XmlMapCore::UppercaseDefault(Value& value)
 {
-	if (ValueKind(value) == VALUE_TEXT)
+	if (ValueKind(value) == VALUE_TEXT && HasLowerKeyChar(TextOfValue(value)))
 		SetTextValue(value, UpperKey(TextOfValue(value)));
 }
 
@@ -148,26 +177,18 @@ Bool XmlMap::AddEnumValueData(EnumValueMap* valueMap, const char* name, Int32 va
 {
 	if (!valueMap || !name)
 		return false;
-	const Text text = StringFromUtf8(name);
-	const Text key = UpperKey(text);
 	bool inserted = false;
-	const bool stored = valueMap->FindOrInsert(key, &inserted) != nullptr;
+	EnumValue* entry = valueMap->FindOrInsert(UpperKey(StringFromUtf8(name)), &inserted);
 	if (!inserted)
 	{
-		ConsolePrintf(stored ? "Error: Duplicated EnumValue: %s\n" : "Fatal: Missing EnumValue: %s\n", name);
-		return false;
-	}
-	EnumValue* entry = valueMap->Find(key);
-	if (!entry)
-	{
-		ConsolePrintf("Fatal: Missing EnumValue: %s\n", name);
+		ConsolePrintf(entry ? "Error: Duplicated EnumValue: %s\n" : "Fatal: Missing EnumValue: %s\n", name);
 		return false;
 	}
 	entry->value = value;
 	entry->data = data;
 	// "Linear Knot" is found as "LINEAR KNOT" and as "LINEARKNOT".
-	if (StringContains(text, mirc4d::TextLiteral(" ")))
-		AddEnumValue(valueMap, Utf8(RemoveWhitespace(text)).c_str(), value);
+	if (std::strchr(name, ' '))
+		AddEnumValue(valueMap, Utf8(RemoveWhitespace(StringFromUtf8(name))).c_str(), value);
 	return true;
 }
 
@@ -351,18 +372,19 @@ DefaultValues* XmlMap::CreateChannelDefaultValues(DefaultMap* defaultMap, const 
 	return CreateDefaultValues(defaultMap, name, channelCode ? channelCode : "", 0);
 }
 
-Bool XmlMap::AppendDefaultParam(DefaultValues* set, const char* name, Int32 c4dId, Int32 type, const Value& value)
+Bool XmlMap::AppendDefaultParam(DefaultValues* set, const Text& key, const char* name, Int32 c4dId, Int32 type,
+								const Value& value)
 {
 	DefaultParam* entry = set->params.AppendNew();
 	if (!entry)
 		return false;
-	const Text text = StringFromUtf8(name);
-	entry->name = UpperKey(text);
+	entry->name = key;
 	entry->c4dId = c4dId;
 	entry->type = type;
 	entry->value = value;
 	UppercaseDefault(entry->value);
-	ScaleDefault(text, type, entry->value);
+	if (type == XMLTYPE_LENGTH || type == XMLTYPE_LENGTHS)
+		ScaleDefault(StringFromUtf8(name), type, entry->value);
 	return true;
 }
 
@@ -381,7 +403,7 @@ Bool XmlMap::AddShaderDefaultParam(DefaultValues* set, const char* name, const V
 		ConsolePrintf("Error: Cannot found DefaultParam c4dId: %s\n", shown);
 		return false;
 	}
-	return AppendDefaultParam(set, shown, param->c4dId, param->type, value);
+	return AppendDefaultParam(set, key, shown, param->c4dId, param->type, value);
 }
 
 Bool XmlMap::AddChannelDefaultParam(DefaultValues* set, const char* name, const Value& value)
@@ -404,7 +426,7 @@ Bool XmlMap::AddChannelDefaultParam(DefaultValues* set, const char* name, const 
 		ConsolePrintf("Error: Cannot found DefaultParam c4dId: %s\n", shown);
 		return false;
 	}
-	return AppendDefaultParam(set, shown, param->c4dId, param->type, value);
+	return AppendDefaultParam(set, key, shown, param->c4dId, param->type, value);
 }
 
 DefaultValues* XmlMap::FindDefault(HashMap<Text, DefaultMap>& maps, const Text& version, const Text& key,

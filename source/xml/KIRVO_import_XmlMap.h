@@ -115,7 +115,9 @@ private:
 	void BuildTables();
 	DefaultMap* CreateDefaultMap(HashMap<Text, DefaultMap>& maps, const char* version);
 	DefaultValues* CreateDefaultValues(DefaultMap* defaultMap, const char* name, const char* channelCode, Int32 shaderId);
-	Bool AppendDefaultParam(DefaultValues* set, const char* name, Int32 c4dId, Int32 type, const Value& value);
+	// key: the name upper-cased; name as the caller gave it.
+	Bool AppendDefaultParam(DefaultValues* set, const Text& key, const char* name, Int32 c4dId, Int32 type,
+							const Value& value);
 	DefaultValues* FindDefault(HashMap<Text, DefaultMap>& maps, const Text& version, const Text& key, const Text& name);
 
 	// Owner of every shader kind that the two shader maps point to.

@@ -305,6 +305,19 @@ Int32 Utf16String::SetFromText(const char* text, Int32 byteLength, Int32 encodin
     return 0;
   }
   const UInt8* bytes = reinterpret_cast<const UInt8*>(text);
+  if (encoding == kEncodingUtf8) {
+    // Plain ASCII (names, keys, most texts) is one unit a byte.
+    Int32 ascii = 0;
+    while (ascii < L && bytes[ascii] != 0 && bytes[ascii] < 0x80) ++ascii;
+    if (ascii == L) {
+      if (!ResetTo(L)) {
+        ReleaseBuffer();
+        return 0;
+      }
+      for (Int32 i = 0; i < L; ++i) buffer_[i] = bytes[i];
+      return length_;
+    }
+  }
   // Count the units first (the same rules without storing).
   Int64 units = 0;
   for (Int32 p = 0; p < L;) {

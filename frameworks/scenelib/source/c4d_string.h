@@ -33,6 +33,24 @@ class Utf16String {
   Utf16String(Int32 count, UInt16 unit);
   ~Utf16String();
   Utf16String& operator=(const Utf16String& other) { return Assign(other); }
+  // A moved-from string is empty.
+  Utf16String(Utf16String&& other) noexcept : capacity_(other.capacity_), length_(other.length_), buffer_(other.buffer_) {
+    other.capacity_ = 0;
+    other.length_ = 0;
+    other.buffer_ = nullptr;
+  }
+  Utf16String& operator=(Utf16String&& other) noexcept {
+    if (&other != this) {
+      ReleaseBuffer();
+      capacity_ = other.capacity_;
+      length_ = other.length_;
+      buffer_ = other.buffer_;
+      other.capacity_ = 0;
+      other.length_ = 0;
+      other.buffer_ = nullptr;
+    }
+    return *this;
+  }
 
   Utf16String& Assign(const Utf16String& other);
   Int32 SetFromText(const char* text, Int32 byteLength, Int32 encoding);
