@@ -320,7 +320,8 @@ void XmlCollector::ApplyChannelEnumDefaults(ChannelTree& tree, XmlParam& param)
 	const Text* setName = EnumDefaultSetName(param);
 	if (!setName)
 		return;
-	const DefaultValues* set = xmlHelper->GetMap()->FindChannelDefault(version, *setName);
+	// Channel sets are keyed upper-cased; the enum entry names one as the table wrote it.
+	const DefaultValues* set = xmlHelper->GetMap()->FindChannelDefault(version, UpperKey(*setName));
 	if (!set || !set->channel)
 		return;
 	KirChannel* channel = tree.Find(set->channel->name);

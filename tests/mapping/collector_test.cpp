@@ -225,7 +225,7 @@ TEST_F(CollectorTest, EnumValuesThatNameDefaultSets)
 	map.AddLightParam(gloss, "Width", 4, 3, RealValue(0.0));
 	EnumValueMap* presets = map.CreateEnumValueMap(map.CreateEnumMap(nullptr), 150);
 	map.AddEnumValue(presets, "Plain", 0);
-	map.AddEnumValueData(presets, "Shiny", 1, TextValue("SHINYSET"));
+	map.AddEnumValueData(presets, "Shiny", 1, TextValue("ShinySet"));  // found upper-cased
 	map.AddEnumValueData(presets, "Odd", 2, TextValue("ODDSET"));
 	map.AddEnumValueData(presets, "Wood", 3, TextValue("WOODSET"));
 	DefaultMap* channelSets = map.CreateChannelDefaultMap(nullptr);
@@ -257,5 +257,5 @@ TEST_F(CollectorTest, EnumValuesThatNameDefaultSets)
 	// Without the set's channel in the tree.
 	Collection alone(map);
 	alone.Run({Record("C4D_SURF_Preset").Textual("Shiny")});
-	EXPECT_EQ(TakeConsole(), std::vector<std::string>{"Error: Missing EnumChannel: SHINYSET"});
+	EXPECT_EQ(TakeConsole(), std::vector<std::string>{"Error: Missing EnumChannel: ShinySet"});
 }
