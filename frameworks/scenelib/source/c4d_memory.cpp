@@ -12,6 +12,13 @@ bool g_failOnce = true;
 bool g_failing = false;
 Int64 g_allocations = 0;
 Int64 g_live = 0;
+// Every allocation that gave null, injected or not.
+Int64 g_failed = 0;
+
+void* Counted(void* block) {
+  if (block == nullptr) ++g_failed;
+  return block;
+}
 
 bool InjectFailure() {
   ++g_allocations;
@@ -31,28 +38,30 @@ bool InjectFailure() {
 }  // namespace
 
 void* AllocateMemory(UInt64 size) {
-  if (InjectFailure()) return nullptr;
-  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return nullptr;
+  if (InjectFailure()) return Counted(nullptr);
+  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return Counted(nullptr);
   void* block = std::malloc(size == 0 ? 1 : static_cast<size_t>(size));
   if (block != nullptr) ++g_live;
-  return block;
+  return Counted(block);
 }
 
 void* AllocateMemoryCleared(UInt64 size) {
-  if (InjectFailure()) return nullptr;
-  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return nullptr;
+  if (InjectFailure()) return Counted(nullptr);
+  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return Counted(nullptr);
   void* block = std::calloc(size == 0 ? 1 : static_cast<size_t>(size), 1);
   if (block != nullptr) ++g_live;
-  return block;
+  return Counted(block);
 }
 
 void* ReallocateMemory(void* block, UInt64 size) {
-  if (InjectFailure()) return nullptr;
-  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return nullptr;
+  if (InjectFailure()) return Counted(nullptr);
+  if (size > static_cast<UInt64>(PTRDIFF_MAX)) return Counted(nullptr);
   void* result = std::realloc(block, size == 0 ? 1 : static_cast<size_t>(size));
   if (result != nullptr && block == nullptr) ++g_live;
-  return result;
+  return Counted(result);
 }
+
+Int64 FailedAllocationCount() { return g_failed; }
 
 void FreeMemoryBlock(void* block) {
   if (block == nullptr) return;
