@@ -1,0 +1,351 @@
+// The material library called directly with record sets built here: every file it writes is read
+// back by the host's own scene file reader, and the materials, their names, order and a few values
+// are checked against what the tables and the records decide.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "HostRun.h"
+#include "KIRVO_import_c4d_Records.h"
+#include "MaterialRecords.h"
+#include "c4d_guid.h"
+#include "c4d_memory.h"
+#include "c4d_scenefile.h"
+#include "c4d_time.h"
+#include "mirc4d_Console.h"
+
+namespace {
+
+using materialtest::RecordSet;
+
+// A folder of its own for each test, removed with everything in it.
+class MaterialFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/kirvo-material-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    folder_ = name;
+    target_ = folder_ + "/set.c4d";
+  }
+  void TearDown() override {
+    for (const std::string& f : Files()) std::remove((folder_ + "/" + f).c_str());
+    ::rmdir(folder_.c_str());
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    if (FILE* p = ::popen(("ls -A " + folder_).c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        out.push_back(s);
+      }
+      ::pclose(p);
+    }
+    return out;
+  }
+  int32_t Write(RecordSet& set, double lengthScale = 1.0, double unitScale = 1.0, int32_t unitCode = 3) {
+    return CreateSceneMaterialFile(target_.c_str(), (folder_ + "/tex").c_str(), set.Records(), set.Count(), lengthScale,
+                                   unitScale, unitCode);
+  }
+  // Reads the written file back with the host's reader.
+  void Read() {
+    scenefile::Error error;
+    ASSERT_TRUE(scenefile::LoadSceneFile(target_, &file_, &error)) << error.message;
+    ASSERT_TRUE(scenefile::DecodeSceneDocument(file_, &tree_, &error)) << error.message;
+  }
+  // The materials in the file, in list order.
+  std::vector<const scenefile::SceneNode*> Materials() const {
+    std::vector<const scenefile::SceneNode*> out;
+    for (const scenefile::SceneList& list : tree_.document.lists) {
+      if (list.chunkId != 110308) continue;
+      for (const scenefile::SceneNode& node : list.nodes) out.push_back(&node);
+    }
+    return out;
+  }
+  static std::string Name(const scenefile::SceneNode* node) { return std::string(node->name.begin(), node->name.end()); }
+  std::vector<std::string> MaterialNames() const {
+    std::vector<std::string> out;
+    for (const auto* m : Materials()) out.push_back(Name(m));
+    return out;
+  }
+  // A field the host's reader decoded from a node's own chunks ("channels on", ...).
+  static std::string Field(const scenefile::SceneNode* node, const std::string& name) {
+    if (!node) return "no material";
+    for (const auto& f : node->fields) {
+      if (f.first == name) return f.second;
+    }
+    return "-";
+  }
+  bool Captured(const std::string& line) const {
+    for (const std::string& l : console_.lines) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+  const scenefile::SceneNode* Material(const std::string& name) const {
+    for (const auto* m : Materials()) {
+      if (Name(m) == name) return m;
+    }
+    ADD_FAILURE() << "no material " << name;
+    return nullptr;
+  }
+  // A parameter of a material's container as text: "I:5", "F:0.5", "V:(1,0,0)", "-" when absent.
+  static std::string Value(const scenefile::SceneNode* node, int32_t id) {
+    if (!node) return "no material";
+    const scenefile::SceneValue* v = node->data.Find(id);
+    if (!v) return "-";
+    char text[160];
+    switch (v->tag) {
+      case 15:
+        return "I:" + std::to_string(v->integer);
+      case 19:
+        std::snprintf(text, sizeof text, "F:%.10g", v->numbers[0]);
+        return text;
+      case 23:
+        std::snprintf(text, sizeof text, "V:(%.10g,%.10g,%.10g)", v->numbers[0], v->numbers[1], v->numbers[2]);
+        return text;
+      default:
+        return "tag " + std::to_string(v->tag);
+    }
+  }
+
+  kirvo::library::ConsoleCapture console_;
+  std::string folder_;
+  std::string target_;
+  scenefile::Document file_;
+  scenefile::SceneDocumentTree tree_;
+};
+
+TEST_F(MaterialFile, RecordsBecomeNamedMaterialsInRecordOrder) {
+  RecordSet set;
+  set.AddEmpty().AddEmpty();
+  set.Add("third").Version(1, 8).Number("C4D_CHCOL_BRIGHTNESS", 0.5);
+  set.Add("fourth").Version(1, 8).Number("C4D_CHGRA_STATE", 1).Number("C4D_CHGRA_DENSITY", 0.3);
+  set.Add("fifth").Version(1, 5).Number("C4D_CHLUM_STATE", 1);
+  ASSERT_EQ(Write(set), 1);
+  Read();
+  // Skipped records keep their index; a grass material follows its record's material.
+  EXPECT_EQ(MaterialNames(), (std::vector<std::string>{"2", "3", "3_grass", "4"}));
+  const auto materials = Materials();
+  ASSERT_EQ(materials.size(), 4u);
+  EXPECT_EQ(materials[0]->chunkId, 5703);
+  EXPECT_EQ(materials[2]->chunkId, 5705);  // a plug-in material
+  EXPECT_EQ(Files(), (std::vector<std::string>{"set.c4d"}));
+  // The host program reads it too.
+  const HostRun dump = RunHost("dump '" + target_ + "'");
+  EXPECT_EQ(dump.exitCode, 0) << dump.Text();
+  EXPECT_EQ(dump.CountPrefix("      material \""), 3u) << dump.Text();
+  EXPECT_EQ(dump.CountPrefix("      plug-in material \"3_grass\""), 1u) << dump.Text();
+}
+
+
+// Values decided by hand from the tables and the records: a record's value converted by the row's
+// value type (lengths times the length scale, enum names to their values), the table's default
+// where the record says nothing, an enum value that names a default set bringing the set's values,
+// and the material's own value where a parameter cannot be set.
+TEST_F(MaterialFile, ParametersComeFromTheRecordsAndTheTables) {
+  RecordSet set;
+  set.Add("Brick wall")
+      .Version(1, 8)
+      .Vector("C4D_CHCOL_COLOR", 0.5, 0.25, 0.125)
+      .Number("C4D_CHCOL_BRIGHTNESS", 0.75)
+      .Text("C4D_CHCOL_MODEL", "OrenNayar")
+      .Text("C4D_CHENV_MIXMODE", "Add")
+      .Number("C4D_CHFOG_DISTANCE", 3.0)
+      .Number("C4D_CHGLO_STATE", 1)
+      .Number("C4D_CHLUM_STATE", 1)
+      .Text("C4D_CHDIF_MIXMODE", "NoSuchMode")
+      .Text("C4D_CHTRA_TRAREFPRE", "Glass")
+      .Number("C4D_CHTRA_REFRACTION", 1.517)
+      .Number("C4D_CHTRA_STATE", 1)
+      .Number("C4D_CHSIZE_HORSIZE", 2.0)
+      .Number("C4D_CHSIZE_ANGLE", 45.0);
+  ASSERT_EQ(Write(set, 2.0, 2.54, 5), 1);
+  Read();
+  const scenefile::SceneNode* m = Material("0");
+  EXPECT_EQ(Value(m, 2100), "V:(0.5,0.25,0.125)");
+  EXPECT_EQ(Value(m, 2101), "F:0.75");
+  EXPECT_EQ(Value(m, 2110), "I:1");  // OrenNayar
+  EXPECT_EQ(Value(m, 2603), "I:1");  // Add
+  EXPECT_EQ(Value(m, 2102), "F:1");  // the colour's mix strength: the table's default
+  EXPECT_EQ(Value(m, 1008), "F:6");  // a length: 3 times the length scale
+  EXPECT_EQ(Value(m, 1021), "F:20");  // glow radius: the table's default 10, a length in "1_8"
+  EXPECT_EQ(Value(m, 2409), "I:5");   // Glass
+  EXPECT_EQ(Value(m, 1005), "F:1.517");  // the set of Glass, as the record carries it too
+  EXPECT_EQ(Value(m, 2202), "I:0");      // an unknown enum name keeps the material's value
+  EXPECT_TRUE(Captured("Error: Not found enum value: CHDIF_MIXMODE"));
+  EXPECT_EQ(Field(m, "channels on"), "colour, luminance, transparency, specular, glow");
+  // The projection sizes reach neither the collector nor the material.
+  for (const std::string& line : console_.lines) EXPECT_EQ(line.find("CHSIZE"), std::string::npos) << line;
+  // The document carries the caller's units.
+  const scenefile::SceneValue* units = tree_.document.data.Find(2117);
+  ASSERT_NE(units, nullptr);
+  ASSERT_TRUE(units->unitScale.has_value());
+  EXPECT_EQ(units->unitScale->scale, 2.54);
+  EXPECT_EQ(units->unitScale->unitCode, 5);
+}
+
+// The version a record names picks its table: the glow radius is a length from "1_6" on, a plain
+// real before; pairs between or beyond the listed versions are served by the next or the last one.
+TEST_F(MaterialFile, TheRecordsVersionPicksItsTables) {
+  const struct {
+    int main, sub;
+    const char* radius;
+    const char* message;
+  } cases[] = {
+      {1, 8, "F:8", "Info: version found: 1_8"},          {1, 6, "F:8", "Info: version found: 1_6"},
+      {1, 5, "F:4", "Info: version found: 1_5"},          {1, 3, "F:4", "Warning: version remap: 1_3->1_5"},
+      {1, 9, "F:8", "Warning: version remap: 1_9->1_8"},  {2, 0, "F:8", "Warning: version remap: 2_0->1_8"},
+      {0, 0, "F:4", "Warning: version remap: 0_0->1_2"},  {1, 1, "F:4", "Warning: version remap: 1_1->1_2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.main) + "_" + std::to_string(c.sub));
+    console_.lines.clear();
+    RecordSet set;
+    set.Add().Number("C4D_CHGLO_RADIUS", 4.0);
+    if (c.main != 0 || c.sub != 0) set.Version(c.main, c.sub);
+    ASSERT_EQ(Write(set, 2.0), 1);
+    Read();
+    EXPECT_EQ(Value(Material("0"), 1021), c.radius);
+    EXPECT_TRUE(Captured(c.message));
+  }
+  // A version given as 1.9 counts as 1.
+  RecordSet truncated;
+  truncated.Add().Number("C4D_VER_MAIN", 1.9).Number("C4D_VER_SUB", 5.7).Number("C4D_CHGLO_RADIUS", 4.0);
+  console_.lines.clear();
+  ASSERT_EQ(Write(truncated, 2.0), 1);
+  EXPECT_TRUE(Captured("Info: version found: 1_5"));
+}
+
+// A record whose grass state is on gets a grass material with the grass channel's parameters; the
+// grass parameters never reach the main material.
+TEST_F(MaterialFile, GrassMaterialsCarryTheGrassChannel) {
+  RecordSet set;
+  set.Add("lawn")
+      .Version(1, 8)
+      .Number("C4D_CHGRA_STATE", 1)
+      .Number("C4D_CHGRA_DENSITY", 0.3)
+      .Number("C4D_CHGRA_WIDTH", 0.5)
+      .Number("C4D_CHCOL_BRIGHTNESS", 0.5);
+  set.Add("half").Version(1, 8).Number("C4D_CHGRA_STATE", 0.5).Number("C4D_CHGRA_DENSITY", 0.3);
+  set.Add("text").Version(1, 8).Text("C4D_CHGRA_STATE", "1").Number("C4D_CHGRA_DENSITY", 0.3);
+  set.Add("bare").Version(1, 2).Number("C4D_CHGRA_STATE", 1);
+  ASSERT_EQ(Write(set, 2.0), 1);
+  Read();
+  EXPECT_EQ(MaterialNames(), (std::vector<std::string>{"0", "0_grass", "1", "2", "3", "3_grass"}));
+  const scenefile::SceneNode* grass = Material("0_grass");
+  EXPECT_EQ(Value(grass, 10002), "F:0.3");
+  EXPECT_EQ(Value(grass, 10010), "F:1");     // a length: 0.5 times the length scale
+  EXPECT_EQ(Value(grass, 10005), "F:0.5");   // the table's length 0.25, scaled
+  EXPECT_EQ(Value(grass, 10006), "F:0.5");   // the table's mix strength
+  EXPECT_EQ(Value(grass, 2101), "-");        // no colour channel on grass
+  EXPECT_EQ(Value(Material("0"), 2101), "F:0.5");
+  EXPECT_EQ(Value(Material("0"), 10002), "-");
+  // Only the state: the grass material keeps its own values.
+  EXPECT_EQ(Value(Material("3_grass"), 10002), "-");
+  bool pluginData = false;
+  for (const auto& data : Material("3_grass")->pluginData) pluginData = pluginData || data.type == 1028461;
+  EXPECT_TRUE(pluginData);
+}
+
+// The same records give the same file, byte for byte, when the clock and the GUIDs are the same.
+TEST_F(MaterialFile, TheSameRecordsWriteTheSameFile) {
+  RecordSet set;
+  set.Add().Version(1, 8).Number("C4D_CHGRA_STATE", 1).Number("C4D_CHCOL_BRIGHTNESS", 0.5);
+  set.Add().Version(1, 5).Text("C4D_CHCOL_MIXMODE", "Multiply");
+  auto bytes = [&]() {
+    scenelib::CounterGuidSource guids;
+    scenelib::SetGuidSource(&scenelib::CounterGuidSource::Generate, &guids);
+    scenelib::SetClockSource([](void*) -> scenelib::Int64 { return 1700000000; }, nullptr);
+    EXPECT_EQ(Write(set), 1);
+    scenelib::SetGuidSource(nullptr, nullptr);
+    scenelib::SetClockSource(nullptr, nullptr);
+    std::string content;
+    if (FILE* f = std::fopen(target_.c_str(), "rb")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+      std::fclose(f);
+    }
+    return content;
+  };
+  const std::string first = bytes();
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_EQ(bytes(), first);
+}
+
+// Refused calls answer 0 and leave no file behind; an empty record set is a document without
+// materials.
+TEST_F(MaterialFile, RefusedCallsLeaveNoFile) {
+  RecordSet set;
+  set.Add().Version(1, 8).Number("C4D_CHCOL_BRIGHTNESS", 0.5);
+  const MaterialRecord* records = set.Records();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    const char* target;
+    const MaterialRecord* records;
+    double scale;
+  } refused[] = {
+      {"no records", "set.c4d", nullptr, 1.0},     {"scale 5e-7", "set.c4d", records, 5e-7},
+      {"scale -5e-7", "set.c4d", records, -5e-7},  {"scale 0", "set.c4d", records, 0.0},
+      {"scale NaN", "set.c4d", records, nan},      {"scale infinite", "set.c4d", records, inf},
+      {"missing folder", "none/set.c4d", records, 1.0},
+      {"target is a folder", "", records, 1.0},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    const std::string target = folder_ + "/" + r.target;
+    EXPECT_EQ(CreateSceneMaterialFile(target.c_str(), "", r.records, 1, r.scale, 1.0, 3), 0);
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(CreateSceneMaterialFile(nullptr, "", records, 1, 1.0, 1.0, 3), 0);
+  // No document: the first allocation of the call fails.
+  scenelib::test_hooks::FailAllocationAfter(0);
+  EXPECT_EQ(Write(set), 0);
+  scenelib::test_hooks::ResetAllocationFailure();
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+  // A scale of -1 is accepted (it flips lengths); no records at all is an empty document.
+  EXPECT_EQ(CreateSceneMaterialFile(target_.c_str(), "", records, 1, -1.0, 1.0, 3), 1);
+  for (int32_t count : {0, -3}) {
+    ASSERT_EQ(CreateSceneMaterialFile(target_.c_str(), nullptr, records, count, 1.0, 1.0, 3), 1);
+    Read();
+    EXPECT_EQ(MaterialNames(), std::vector<std::string>{});
+  }
+}
+
+// Memory running short anywhere in a call (the maps, a material, the write) fails the call: it
+// answers 0, leaves no file and keeps nothing allocated.
+TEST_F(MaterialFile, MemoryRunningShortFailsTheCallCleanly) {
+  RecordSet set;
+  set.Add().Version(1, 8).Number("C4D_CHGRA_STATE", 1).Text("C4D_CHTRA_TRAREFPRE", "Glass");
+  const scenelib::Int64 live = scenelib::test_hooks::LiveBlockCount();
+  scenelib::test_hooks::ResetAllocationFailure();
+  ASSERT_EQ(Write(set), 1);
+  const scenelib::Int64 total = scenelib::test_hooks::AllocationCount();
+  ASSERT_GT(total, 1000);
+  ASSERT_EQ(std::remove(target_.c_str()), 0);
+  std::vector<scenelib::Int64> points;
+  for (scenelib::Int64 i = 0; i < 40; ++i) points.push_back(i * total / 40);
+  for (scenelib::Int64 i = 1; i <= 40; ++i) points.push_back(total - i * 7);  // the write's last steps
+  for (scenelib::Int64 point : points) {
+    SCOPED_TRACE(point);
+    scenelib::test_hooks::ResetAllocationFailure();
+    scenelib::test_hooks::FailAllocationAfter(point);
+    EXPECT_EQ(Write(set), 0);
+    scenelib::test_hooks::ResetAllocationFailure();
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+    EXPECT_EQ(scenelib::test_hooks::LiveBlockCount(), live);
+  }
+}
+
+}  // namespace
