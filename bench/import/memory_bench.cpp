@@ -259,10 +259,8 @@ int ChildImport(const std::string& file)
 	kirvo::host::LoadResourceFolder(std::string(KIRVO_BENCH_PLUGIN_DIR) + "/res");
 	OnPluginStart();
 	OnPluginMessage(1, nullptr);
-	BaseContainer script;
-	script.SetInt32(1, 1);
-	SetWorldPluginData(1027289, script, false);
 	kirvo::host::PushFile(file);
+	// The options dialog confirmed as it opens: an import into the active document.
 	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
 	kirvo::host::SetConsoleEcho(nullptr);
 	// The host's own memory is the baseline: the peak starts again from here.

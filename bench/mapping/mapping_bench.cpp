@@ -144,10 +144,8 @@ void StartHost()
 double StepSeconds(const std::string& file, const std::string& step)
 {
 	StartHost();
-	BaseContainer script;
-	script.SetInt32(1, 1);
-	SetWorldPluginData(1027289, script, false);
 	kirvo::host::PushFile(file);
+	// The options dialog confirmed as it opens: an import into the active document.
 	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
 	if (!cCommandPluginKIRVO::RunCommand(GetActiveDocument()))
 	{

@@ -127,7 +127,9 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 	SetWorldPluginData(1027288, world, false);
 	// The run mode is chosen in the options dialog as a user would. A new or active import then takes
 	// the given settings again: a proposed update has shown the earlier import's settings.
-	kirvo::host::SetDialogDriver([mode, instances](GeDialog& dialog) {
+	kirvo::host::SetDialogDriver([mode, instances, hook = whileDialogOpen](GeDialog& dialog) {
+		if (hook)
+			hook(dialog);
 		if (dynamic_cast<cDlgInstance*>(&dialog))
 			MarkInstances(dialog, instances);
 		if (!dynamic_cast<cDialog*>(&dialog) || mode < 0)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ protected:
 	static std::vector<std::string> StatusBars(size_t from = 0);
 
 	std::string folder;
+	// Called by Import() in every dialog it drives, before the scripted user acts there: a test
+	// runs code while a dialog is open (the dialog stays open until the hook returns).
+	std::function<void(GeDialog&)> whileDialogOpen;
 };
 
 // The names of an object's children, in order.

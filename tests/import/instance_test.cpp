@@ -4,7 +4,8 @@
 
 #include "import_fixture.h"
 
-#include "kirvo_host_dialog.h"
+#include "KIRVO_import_c4d_Dialog.h"
+#include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 
 namespace {
@@ -237,17 +238,25 @@ TEST_F(ImportTest, UpdateWithoutTheDefinitionNullEndsWith10041)
 	EXPECT_FALSE(GeLoadString(10041).IsEmpty());
 }
 
-TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheInstanceDialog)
+TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheDialogs)
 {
-	// The clock moves 1 ms per reading, 1000 s while a dialog is open, and 5 s during the read (the
-	// run's first two readings frame the read).
+	// The clock moves 1 ms per reading, 5 s during the read (the first two readings after the options
+	// dialog frame the read) and 1000 s while each dialog is open.
 	Int64 now = 0;
 	Int32 readings = 0;
 	kirvo::host::SetTimerFunction([&] { return now += ++readings == 2 ? 5000 : 1; });
-	kirvo::host::SetDialogDriver([&now](GeDialog&) { now += 1000000; });
+	std::vector<std::string> opened;
+	whileDialogOpen = [&](GeDialog& dialog) {
+		const bool options = dynamic_cast<cDialog*>(&dialog) != nullptr;
+		opened.push_back(options ? "options" : dynamic_cast<cDlgInstance*>(&dialog) ? "instances" : "other");
+		if (options)
+			readings = 0;
+		now += 1000000;
+	};
 	std::vector<std::vector<Vector>> expected;
 	ASSERT_TRUE(Import(Write(InstanceScene(expected), "Room"), {}, 1, "all"));
-	ASSERT_NE(Find("Room/Instances/Chair/Chair :: 0"), nullptr);  // the instance dialog was shown
+	EXPECT_EQ(opened, (std::vector<std::string>{"options", "instances"}));
+	ASSERT_NE(Find("Room/Instances/Chair/Chair :: 0"), nullptr);
 	auto seconds = [](const std::string& label) {
 		for (const std::string& line : kirvo::host::GetConsole())
 			if (line.rfind(label, 0) == 0)
