@@ -2,16 +2,20 @@
 // about 1000 triangles each, and ten times as many), then runs each measurement in a child process
 // of its own, in several interleaved rounds: the reader alone (open check and read), the import with
 // the default settings and the import with the element level on. A child times its own work (the
-// reader from the open check to the reader's end, an import from the command to its report) and
-// leaves without tearing the document down; the parent takes its peak memory (max RSS).
+// reader from the open check to the reader's end, an import from the command to its report), both
+// as wall time and as the processor time the child spent (user and system, page faults included),
+// and its resident memory when the work starts, and leaves without tearing the document down; the
+// parent takes its peak memory (max RSS). The work's own peak is that peak less the memory the
+// process held when the work started (libraries, the host, the plug-in's registrations).
 //
-// Printed per size and measurement: the median time and peak memory, and for the imports the bytes
+// Printed per size and measurement: the median times and peak memory, and for the imports the bytes
 // the finished document holds (every point, polygon, UVW and normal tag, as the host stores them).
-// Then the ratios, each taken within one round and given as the median of the rounds:
+// Then the ratios, each taken within one round and given as the median of the rounds; times are
+// the processor times, which the other work of a shared machine disturbs least:
 //   default import / reader, small and large scene          target <= 3
 //   element-level import / reader, small and large scene    target <= 5
 //   large / small default import, time and peak memory       target <= 10.5 for 10x the scene
-//   peak memory / document bytes of the small default import target <= 2.5
+//   the work's own peak memory / document bytes of the small default import   target <= 2.5
 //
 //   kirvo_import_bench [--elements N] [--factor F] [--rounds R] [--folder DIR]
 //   kirvo_import_bench --child write FILE ELEMENTS | --child read|import|import-element FILE
@@ -108,15 +112,36 @@ void StartHost()
 	OnPluginMessage(1, nullptr);
 }
 
-double Since(std::chrono::steady_clock::time_point start)
+// Wall time and processor time (user and system) of this process since Start, and its resident
+// memory at Start.
+struct Clock
 {
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+	std::chrono::steady_clock::time_point wall;
+	double processor = 0;
+	long startKb = 0;
+
+	static double Processor()
+	{
+		rusage r{};
+		getrusage(RUSAGE_SELF, &r);
+		return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+	}
+	void Start()
+	{
+		rusage r{};
+		getrusage(RUSAGE_SELF, &r);
+		startKb = r.ru_maxrss;
+		wall = std::chrono::steady_clock::now();
+		processor = Processor();
+	}
+	double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
+	double Spent() const { return Processor() - processor; }
+};
 
 // The child's answer to the parent, then away without tearing anything down.
-[[noreturn]] void Answer(int status, double seconds, long long documentBytes)
+[[noreturn]] void Answer(int status, double wall, double processor, long startKb, long long documentBytes)
 {
-	std::printf("result %.6f %lld\n", seconds, documentBytes);
+	std::printf("result %.6f %.6f %ld %lld\n", wall, processor, startKb, documentBytes);
 	std::fflush(stdout);
 	_exit(status);
 }
@@ -127,17 +152,18 @@ void ChildRead(const std::string& file)
 	Parameters parameters;
 	parameters.sceneFileName = Filename(String(file));
 	BaseFile* bf = BaseFile::Alloc();
+	Clock clock;
 	if (!OpenFileForRead(bf, parameters.sceneFileName))
-		Answer(3, 0, 0);
+		Answer(3, 0, 0, 0, 0);
 	Int32 code = 0;
-	const auto start = std::chrono::steady_clock::now();
+	clock.Start();
 	{
 		Loader loader(&parameters, bf);
 		code = loader.OpenCheck();
 		if (code == 0)
 			code = loader.Read();
 	}
-	Answer(code == 0 ? 0 : 4, Since(start), 0);
+	Answer(code == 0 ? 0 : 4, clock.Wall(), clock.Spent(), clock.startKb, 0);
 }
 
 // Bytes of every variable tag (points, polygons, UVW, normals) below and beside op.
@@ -165,21 +191,24 @@ void ChildImport(const std::string& file, bool elementLevel)
 	SetWorldPluginData(1027288, world, false);
 	kirvo::host::PushFile(file);
 	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
-	const auto start = std::chrono::steady_clock::now();
+	Clock clock;
+	clock.Start();
 	const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());
-	const double seconds = Since(start);
+	const double wall = clock.Wall(), processor = clock.Spent();
 	for (const std::string& line : kirvo::host::GetConsole())
 	{
 		if (line.size() > 8 && line.compare(line.size() - 8, 8, " seconds") == 0)
 			std::printf("  %s\n", line.c_str());
 	}
-	Answer(ok ? 0 : 5, seconds, DocumentBytes(GetActiveDocument()->GetFirstObject()));
+	Answer(ok ? 0 : 5, wall, processor, clock.startKb, DocumentBytes(GetActiveDocument()->GetFirstObject()));
 }
 
 struct Measure
 {
-	double seconds = 0;
+	double wall = 0;
+	double seconds = 0;  // processor time
 	double peakBytes = 0;
+	double ownPeakBytes = 0;  // less the memory held when the work started
 	double documentBytes = 0;
 	int status = -1;
 };
@@ -220,8 +249,10 @@ Measure RunChild(const char* self, const std::vector<std::string>& args, bool ec
 	if (at != std::string::npos)
 	{
 		long long bytes = 0;
-		std::sscanf(text.c_str() + at, "result %lf %lld", &m.seconds, &bytes);
+		long startKb = 0;
+		std::sscanf(text.c_str() + at, "result %lf %lf %ld %lld", &m.wall, &m.seconds, &startKb, &bytes);
 		m.documentBytes = double(bytes);
+		m.ownPeakBytes = m.peakBytes - double(startKb) * 1024.0;
 		text.erase(at);
 	}
 	if (echo)
@@ -322,8 +353,10 @@ int main(int argc, char** argv)
 		for (int m = 0; m < 3; ++m)
 		{
 			const double peak = Median(column(s, m, &Measure::peakBytes));
-			std::printf("%s %-15s %8.3f s, peak memory %7.1f MiB (%5.1f bytes per triangle)", labels[s], modes[m],
-						Median(column(s, m, &Measure::seconds)), peak / 1048576.0, peak / triangles);
+			const double own = Median(column(s, m, &Measure::ownPeakBytes));
+			std::printf("%s %-15s %7.3f s (wall %7.3f s), peak %7.1f MiB, own peak %7.1f MiB (%5.1f bytes per triangle)",
+						labels[s], modes[m], Median(column(s, m, &Measure::seconds)), Median(column(s, m, &Measure::wall)),
+						peak / 1048576.0, own / 1048576.0, own / triangles);
 			if (m > 0)
 				std::printf(", document %7.1f MiB", Median(column(s, m, &Measure::documentBytes)) / 1048576.0);
 			std::printf("\n");
@@ -334,10 +367,11 @@ int main(int argc, char** argv)
 				ratio(0, 1, 0, 0, &Measure::seconds, &Measure::seconds), ratio(1, 1, 1, 0, &Measure::seconds, &Measure::seconds));
 	std::printf("element-level import / reader:    small %.2f, large %.2f (target <= 5)\n",
 				ratio(0, 2, 0, 0, &Measure::seconds, &Measure::seconds), ratio(1, 2, 1, 0, &Measure::seconds, &Measure::seconds));
-	std::printf("large / small default import:     time %.2f, peak memory %.2f for %dx the scene (target <= 10.5)\n",
-				ratio(1, 1, 0, 1, &Measure::seconds, &Measure::seconds), ratio(1, 1, 0, 1, &Measure::peakBytes, &Measure::peakBytes), factor);
-	std::printf("peak memory / document bytes:     small default import %.2f (target <= 2.5)\n",
-				ratio(0, 1, 0, 1, &Measure::peakBytes, &Measure::documentBytes));
+	std::printf("large / small default import:     time %.2f, own peak memory %.2f for %dx the scene (target <= 10.5)\n",
+				ratio(1, 1, 0, 1, &Measure::seconds, &Measure::seconds), ratio(1, 1, 0, 1, &Measure::ownPeakBytes, &Measure::ownPeakBytes),
+				factor);
+	std::printf("own peak memory / document bytes: small default import %.2f (target <= 2.5)\n",
+				ratio(0, 1, 0, 1, &Measure::ownPeakBytes, &Measure::documentBytes));
 	std::filesystem::remove(files[0]);
 	std::filesystem::remove(files[1]);
 	return failed ? 1 : 0;
