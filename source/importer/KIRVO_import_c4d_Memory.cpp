@@ -82,44 +82,59 @@ Int32 Memory::BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bo
 }
 
 // Each element's polygons grouped by shader, in file order within a shader: a counting sort of the
-// element's list over the few shaders it uses.
+// element's list over the few shaders it uses. The runs of one shader each are kept per element.
 Int32 Memory::GroupByShader(std::vector<std::vector<Int32>>& index)
 {
 	std::vector<Int32> shaders, counts, grouped;
-	for (std::vector<Int32>& list : index)
+	try
 	{
-		if (list.size() < 2)
-			continue;
-		const ScenePolygon* polygons = loader->polygons;
-		try
+		shaderRunStart.assign(index.size() + 1, 0);
+		shaderRuns.clear();
+		for (size_t e = 0; e < index.size(); ++e)
 		{
+			std::vector<Int32>& list = index[e];
+			shaderRunStart[e] = Int32(shaderRuns.size());
+			if (list.empty())
+				continue;
+			const ScenePolygon* polygons = loader->polygons;
 			shaders.clear();
 			for (Int32 p : list)
 				if (shaders.empty() || shaders.back() != polygons[p].shaderIndex)
 					shaders.push_back(polygons[p].shaderIndex);
-			if (shaders.size() == 1)
-				continue;
-			std::sort(shaders.begin(), shaders.end());
-			shaders.erase(std::unique(shaders.begin(), shaders.end()), shaders.end());
-			if (shaders.size() == 1)
-				continue;
+			if (shaders.size() > 1)
+			{
+				std::sort(shaders.begin(), shaders.end());
+				shaders.erase(std::unique(shaders.begin(), shaders.end()), shaders.end());
+			}
 			counts.assign(shaders.size() + 1, 0);
-			grouped.resize(list.size());
+			auto rank = [&](Int32 p) {
+				return size_t(std::lower_bound(shaders.begin(), shaders.end(), polygons[p].shaderIndex) - shaders.begin());
+			};
+			if (shaders.size() > 1)
+			{
+				grouped.resize(list.size());
+				for (Int32 p : list)
+					++counts[rank(p) + 1];
+				for (size_t r = 1; r < counts.size(); ++r)
+					counts[r] += counts[r - 1];
+				for (Int32 p : list)
+					grouped[size_t(counts[rank(p)]++)] = p;
+				std::copy(grouped.begin(), grouped.begin() + Int64(list.size()), list.begin());
+			}
+			// counts[r] is now the end of shader r's run.
+			Int32 begin = 0;
+			for (size_t r = 0; r < shaders.size(); ++r)
+			{
+				const Int32 end = shaders.size() > 1 ? counts[r] : Int32(list.size());
+				shaderRuns.push_back(ShaderRun{shaders[r], begin, end});
+				begin = end;
+			}
 		}
-		catch (const std::bad_alloc&)
-		{
-			return MEMORY_NO_MEMORY;
-		}
-		auto rank = [&](Int32 p) {
-			return size_t(std::lower_bound(shaders.begin(), shaders.end(), polygons[p].shaderIndex) - shaders.begin());
-		};
-		for (Int32 p : list)
-			++counts[rank(p) + 1];
-		for (size_t r = 1; r < counts.size(); ++r)
-			counts[r] += counts[r - 1];
-		for (Int32 p : list)
-			grouped[size_t(counts[rank(p)]++)] = p;
-		std::copy(grouped.begin(), grouped.begin() + Int64(list.size()), list.begin());
+		shaderRunStart[index.size()] = Int32(shaderRuns.size());
+	}
+	catch (const std::bad_alloc&)
+	{
+		return MEMORY_NO_MEMORY;
 	}
 	return 0;
 }
@@ -127,6 +142,8 @@ Int32 Memory::GroupByShader(std::vector<std::vector<Int32>>& index)
 void Memory::ReleasePolygonIndexes()
 {
 	std::vector<std::vector<Int32>>().swap(elementPolygons);
+	std::vector<Int32>().swap(shaderRunStart);
+	std::vector<ShaderRun>().swap(shaderRuns);
 	std::vector<std::vector<Int32>>().swap(shaderPolygons);
 	std::vector<std::vector<Int32>>().swap(storyShaderCounts);
 	std::vector<std::vector<Int32>>().swap(classShaderCounts);
@@ -243,10 +260,17 @@ void Memory::AppendElementPolygons(Int32 element, Int32 shader, std::vector<Int3
 		out.insert(out.end(), list, list + n);
 		return;
 	}
-	const ScenePolygon* polygons = loader->polygons;
-	const Int32* begin = std::lower_bound(list, list + n, shader, [&](Int32 p, Int32 s) { return polygons[p].shaderIndex < s; });
-	const Int32* end = std::upper_bound(begin, list + n, shader, [&](Int32 s, Int32 p) { return s < polygons[p].shaderIndex; });
-	out.insert(out.end(), begin, end);
+	if (size_t(element) + 1 >= shaderRunStart.size())
+		return;
+	for (Int32 r = shaderRunStart[size_t(element)]; r < shaderRunStart[size_t(element) + 1]; ++r)
+	{
+		const ShaderRun& run = shaderRuns[size_t(r)];
+		if (run.shader == shader)
+		{
+			out.insert(out.end(), list + run.begin, list + run.end);
+			return;
+		}
+	}
 }
 
 Int32 Memory::StoryShaderCount(Int32 story, Int32 shader) const

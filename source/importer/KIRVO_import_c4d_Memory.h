@@ -26,6 +26,14 @@ struct InstanceDefinition
 	Bool keepUnchanged = false;
 };
 
+// The polygons of one shader within an element's list: [begin, end).
+struct ShaderRun
+{
+	Int32 shader;
+	Int32 begin;
+	Int32 end;
+};
+
 struct InstanceGroup
 {
 	String name;
@@ -81,6 +89,8 @@ public:
 	Bool definitionsNullLooked = false;
 	Bool objectsNullLooked = false;
 	std::vector<std::vector<Int32>> elementPolygons;
+	std::vector<Int32> shaderRunStart;  // per element: its first run in shaderRuns (and one past the last)
+	std::vector<ShaderRun> shaderRuns;
 	std::vector<std::vector<Int32>> shaderPolygons;
 	std::vector<std::vector<Int32>> storyShaderCounts;
 	std::vector<std::vector<Int32>> classShaderCounts;
