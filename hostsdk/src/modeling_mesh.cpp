@@ -63,31 +63,44 @@ Int32 CornerCount(const Poly& p) { return p.IsTriangle() ? 3 : 4; }
 size_t PointCount(const Mesh& m) { return size_t(m.points->Count()); }
 size_t PolyCount(const Mesh& m) { return size_t(m.polys->Count()); }
 
-// Corner k of polygon i of a corner store.
-UChar* CornerOf(TagStorage* cd, size_t i, Int32 k)
-{
-  const size_t record = size_t(cd->RecordBytes());
-  return static_cast<UChar*>(cd->Data()) + i * record + size_t(k) * (record / 4);
-}
-
 // The corner stores that hold one record per polygon; the others are emptied when polygons go.
 Bool FollowsPolygons(const TagStorage* cd, size_t polygons)
 {
   return cd && size_t(cd->Count()) == polygons && cd->RecordBytes() <= 64;
 }
 
+// Record `target` of a corner store made anew of the corners corner[k] of the polygons polygon[k];
+// the usual record sizes as constants, so that each copy is a few moves.
+template <size_t kRecord>
+void ComposeRecord(UChar* data, size_t record, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
+{
+  const size_t bytes = kRecord ? kRecord : record, cornerBytes = bytes / 4;
+  UChar out[64];
+  for (Int32 k = 0; k < 4; ++k)
+    std::memcpy(out + size_t(k) * cornerBytes, data + polygon[k] * bytes + size_t(corner[k]) * cornerBytes, cornerBytes);
+  std::memcpy(data + target * bytes, out, bytes);
+}
+
+void ComposeRecord(TagStorage* cd, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
+{
+  UChar* data = static_cast<UChar*>(cd->Data());
+  const size_t record = size_t(cd->RecordBytes());
+  if (record == sizeof(UVWStored))
+    ComposeRecord<sizeof(UVWStored)>(data, record, target, polygon, corner);
+  else if (record == 4 * sizeof(Int32))
+    ComposeRecord<4 * sizeof(Int32)>(data, record, target, polygon, corner);
+  else
+    ComposeRecord<0>(data, record, target, polygon, corner);
+}
+
 // Reorders the corner data of polygon i by `order` (new corner k takes old corner order[k]).
 void PermuteCorners(Mesh& m, size_t i, const Int32 (&order)[4])
 {
+  const size_t polygon[4] = {i, i, i, i};
   for (TagStorage* cd : m.cornerData)
   {
-    if (!FollowsPolygons(cd, PolyCount(m)))
-      continue;
-    const size_t record = size_t(cd->RecordBytes()), corner = record / 4;
-    UChar old[64];
-    std::memcpy(old, CornerOf(cd, i, 0), record);
-    for (Int32 k = 0; k < 4; ++k)
-      std::memcpy(CornerOf(cd, i, k), old + size_t(order[k]) * corner, corner);
+    if (FollowsPolygons(cd, PolyCount(m)))
+      ComposeRecord(cd, i, polygon, order);
   }
 }
 
@@ -685,18 +698,12 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
       const Int32 j = partnerCorner[t * 3 + size_t(k)];  // u's edge j runs e1 -> e0
       const Int32 ck0 = k, ck1 = (k + 1) % 3, cx = (k + 2) % 3, cw = (j + 2) % 3;
       polys[t] = Poly(tp[cx], tp[ck0], up[cw], tp[ck1]);
+      const size_t from[4] = {t, t, size_t(u), t};
+      const Int32 corner[4] = {cx, ck0, cw, ck1};
       for (TagStorage* cd : m.cornerData)
       {
-        if (!FollowsPolygons(cd, n))
-          continue;
-        const size_t record = size_t(cd->RecordBytes()), corner = record / 4;
-        UChar ta[64], ua[64];
-        std::memcpy(ta, CornerOf(cd, t, 0), record);
-        std::memcpy(ua, CornerOf(cd, size_t(u), 0), record);
-        std::memcpy(CornerOf(cd, t, 0), ta + size_t(cx) * corner, corner);
-        std::memcpy(CornerOf(cd, t, 1), ta + size_t(ck0) * corner, corner);
-        std::memcpy(CornerOf(cd, t, 2), ua + size_t(cw) * corner, corner);
-        std::memcpy(CornerOf(cd, t, 3), ta + size_t(ck1) * corner, corner);
+        if (FollowsPolygons(cd, n))
+          ComposeRecord(cd, t, from, corner);
       }
       used[t] = used[size_t(u)] = 1;
       keep[size_t(u)] = 0;
@@ -862,32 +869,34 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   });
 
   // One table entry per group, numbered in corner order from 1; the sums run in corner order.
+  TagStorage corners(Int(4 * sizeof(Int32)));
+  if (!corners.Resize(Int(n), false))
+    return false;
+  Int32* out = corners.As<Int32>();
   std::fill(group, group + n * 4, -1);
   Int32 groups = 1;
-  for (size_t i = 0; i < n; ++i)
-    for (Int32 k = 0; k < CornerCount(polys[i]); ++k)
-    {
-      const Int32 root = Find(parent, Int32(i * 4 + size_t(k)));
-      if (group[root] < 0)
-        group[root] = groups++;
-    }
-  TagStorage sums(Int(sizeof(Vector)));
-  TagStorage corners(Int(4 * sizeof(Int32)));
-  if (!sums.Resize(groups, true) || !corners.Resize(Int(n), false))
-    return false;
-  Vector* sum = sums.As<Vector>();
-  Int32* out = corners.As<Int32>();
   for (size_t i = 0; i < n; ++i)
   {
     const Int32 cc = CornerCount(polys[i]);
     for (Int32 k = 0; k < cc; ++k)
     {
-      const Int32 g = group[Find(parent, Int32(i * 4 + size_t(k)))];
-      sum[g] += face[i].normal;
-      out[i * 4 + size_t(k)] = g;
+      const Int32 root = Find(parent, Int32(i * 4 + size_t(k)));
+      if (group[root] < 0)
+        group[root] = groups++;
+      out[i * 4 + size_t(k)] = group[root];
     }
     if (cc == 3)
       out[i * 4 + 3] = out[i * 4 + 2];
+  }
+  TagStorage sums(Int(sizeof(Vector)));
+  if (!sums.Resize(groups, true))
+    return false;
+  Vector* sum = sums.As<Vector>();
+  for (size_t i = 0; i < n; ++i)
+  {
+    const Int32 cc = CornerCount(polys[i]);
+    for (Int32 k = 0; k < cc; ++k)
+      sum[out[i * 4 + size_t(k)]] += face[i].normal;
   }
   for (Int32 g = 1; g < groups; ++g)
     sum[g] = sum[g].GetNormalized();
