@@ -380,7 +380,7 @@ EdgeSide Unpack(UInt32 side) { return EdgeSide{Int32(side >> 3), Int32(side & 3)
 struct Edges
 {
   const EdgeEntry* entries = nullptr;
-  const Int64* ends = nullptr;  // ends[lo]: the end of bucket lo
+  const UInt32* ends = nullptr;  // ends[lo]: the end of bucket lo
   size_t points = 0;
 };
 
@@ -392,7 +392,8 @@ Edges CollectEdges(const Mesh& m)
   const size_t n = PolyCount(m), np = PointCount(m);
   if (n >= (size_t(1) << 29))
     return out;
-  Int64* start = Scratch<Int64>(kSlotEdgeStart, np + 1);
+  // Fewer than 2^29 polygons of at most four sides: every count fits 32 bits.
+  UInt32* start = Scratch<UInt32>(kSlotEdgeStart, np + 1);
   if (!start)
     return out;
   std::fill(start, start + np + 1, 0);
@@ -645,25 +646,22 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m);
 
-  // For each triangle side: the partner triangle across that edge (-1 when none qualifies).
+  // For each triangle side: the partner triangle across that edge and the partner's side, as
+  // polygon * 4 + corner (-1 when none qualifies).
   Int32* partner = Scratch<Int32>(kSlotA, n * 3);
-  Int32* partnerCorner = Scratch<Int32>(kSlotB, n * 3);
   char* keep = Scratch<char>(kSlotC, n);
   char* used = Scratch<char>(kSlotD, n);
   const Edges edges = CollectEdges(m);
-  if (!partner || !partnerCorner || !keep || !used || !edges.entries)
+  if (!partner || !keep || !used || !edges.entries)
     return false;
   std::fill(partner, partner + n * 3, -1);
-  std::fill(partnerCorner, partnerCorner + n * 3, -1);
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     if (!polys[size_t(x.poly)].IsTriangle() || !polys[size_t(y.poly)].IsTriangle())
       return;
     if (x.forward == y.forward)  // same direction: windings disagree
       return;
-    partner[size_t(x.poly) * 3 + size_t(x.corner)] = y.poly;
-    partnerCorner[size_t(x.poly) * 3 + size_t(x.corner)] = y.corner;
-    partner[size_t(y.poly) * 3 + size_t(y.corner)] = x.poly;
-    partnerCorner[size_t(y.poly) * 3 + size_t(y.corner)] = x.corner;
+    partner[size_t(x.poly) * 3 + size_t(x.corner)] = y.poly * 4 + y.corner;
+    partner[size_t(y.poly) * 3 + size_t(y.corner)] = x.poly * 4 + x.corner;
   });
 
   const AngleLimit limit(angle);
@@ -688,14 +686,15 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
       continue;
     for (Int32 k = 0; k < 3; ++k)
     {
-      const Int32 u = partner[t * 3 + size_t(k)];
+      const Int32 side = partner[t * 3 + size_t(k)];
+      const Int32 u = side < 0 ? -1 : side >> 2;
       if (u < 0 || used[size_t(u)] || size_t(u) == t)
         continue;
       // Both are triangles untouched so far: their faces as taken at the start.
       if (useAngle && limit.Exceeded(face[t].normal, face[t].length, face[size_t(u)].normal, face[size_t(u)].length))
         continue;
       const Poly tp = polys[t], up = polys[size_t(u)];
-      const Int32 j = partnerCorner[t * 3 + size_t(k)];  // u's edge j runs e1 -> e0
+      const Int32 j = side & 3;  // u's edge j runs e1 -> e0
       const Int32 ck0 = k, ck1 = (k + 1) % 3, cx = (k + 2) % 3, cw = (j + 2) % 3;
       polys[t] = Poly(tp[cx], tp[ck0], up[cw], tp[ck1]);
       const size_t from[4] = {t, t, size_t(u), t};
@@ -833,9 +832,8 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
     return false;
   Face* face = Scratch<Face>(kSlotA, n);
   Int32* parent = Scratch<Int32>(kSlotB, n * 4);
-  Int32* group = Scratch<Int32>(kSlotC, n * 4);
   const Edges edges = CollectEdges(m);
-  if (!face || !parent || !group || !edges.entries)
+  if (!face || !parent || !edges.entries)
     return false;
   for (size_t i = 0; i < n; ++i)
   {
@@ -873,17 +871,24 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   if (!corners.Resize(Int(n), false))
     return false;
   Int32* out = corners.As<Int32>();
-  std::fill(group, group + n * 4, -1);
+  // A root, once numbered, holds -(its number) in place of itself.
   Int32 groups = 1;
   for (size_t i = 0; i < n; ++i)
   {
     const Int32 cc = CornerCount(polys[i]);
     for (Int32 k = 0; k < cc; ++k)
     {
-      const Int32 root = Find(parent, Int32(i * 4 + size_t(k)));
-      if (group[root] < 0)
-        group[root] = groups++;
-      out[i * 4 + size_t(k)] = group[root];
+      Int32 x = Int32(i * 4 + size_t(k));
+      while (parent[x] >= 0 && parent[x] != x)
+      {
+        const Int32 up = parent[x];
+        if (parent[up] >= 0)
+          parent[x] = parent[up];
+        x = up;
+      }
+      if (parent[x] == x)
+        parent[x] = -(groups++);
+      out[i * 4 + size_t(k)] = -parent[x];
     }
     if (cc == 3)
       out[i * 4 + 3] = out[i * 4 + 2];
