@@ -217,31 +217,50 @@ Int64 CellOf(Float c)
 
 // rep[i]: the index of the first point with exactly the coordinates of point i. An open-addressing
 // table of point indexes (linear probing); the coordinates are compared in the points themselves.
-// The slots of the points a few steps ahead are fetched early, so that a large table waits on
-// memory for several points at once.
+// The table starts at room for a quarter of the points kept (points copied per corner repeat
+// several times) and doubles, filled again from the points kept so far, when it is half full; the
+// slots of the points a few steps ahead are fetched early, so that a large table waits on memory
+// for several points at once.
 Bool WeldExact(const Vector* pts, size_t n, Int32* rep)
 {
-  const size_t cap = TableSize(n);
-  Int32* table = Scratch<Int32>(kSlotB, cap);
-  if (!table)
+  auto hashOf = [&](size_t i) { return size_t(Hash3(Bits(pts[i].x), Bits(pts[i].y), Bits(pts[i].z))); };
+  size_t cap = TableSize(n / 4);
+  Int32* table = nullptr;
+  size_t mask = 0, kept = 0;
+  // A fresh table of `cap` slots holding the points kept among the first `upTo`.
+  auto build = [&](size_t upTo) {
+    table = Scratch<Int32>(kSlotB, cap);
+    if (!table)
+      return false;
+    std::fill(table, table + cap, -1);
+    mask = cap - 1;
+    for (size_t j = 0; j < upTo; ++j)
+    {
+      if (rep[j] != Int32(j))
+        continue;
+      size_t h = hashOf(j) & mask;
+      while (table[h] != -1)
+        h = (h + 1) & mask;
+      table[h] = Int32(j);
+    }
+    return true;
+  };
+  if (!build(0))
     return false;
-  std::fill(table, table + cap, -1);
-  const size_t mask = cap - 1;
-  auto hashOf = [&](size_t i) { return size_t(Hash3(Bits(pts[i].x), Bits(pts[i].y), Bits(pts[i].z))) & mask; };
   constexpr size_t kAhead = 16;
   size_t ahead[kAhead];
   for (size_t i = 0; i < kAhead && i < n; ++i)
   {
     ahead[i] = hashOf(i);
-    __builtin_prefetch(&table[ahead[i]]);
+    __builtin_prefetch(&table[ahead[i] & mask]);
   }
   for (size_t i = 0; i < n; ++i)
   {
-    size_t h = ahead[i % kAhead];
+    size_t h = ahead[i % kAhead] & mask;
     if (i + kAhead < n)
     {
       ahead[i % kAhead] = hashOf(i + kAhead);
-      __builtin_prefetch(&table[ahead[i % kAhead]]);
+      __builtin_prefetch(&table[ahead[i % kAhead] & mask]);
     }
     const UInt64 x = Bits(pts[i].x), y = Bits(pts[i].y), z = Bits(pts[i].z);
     Int32 found = -1;
@@ -258,6 +277,14 @@ Bool WeldExact(const Vector* pts, size_t n, Int32* rep)
     {
       table[h] = Int32(i);
       found = Int32(i);
+      if (++kept * 2 > cap)
+      {
+        rep[i] = found;
+        cap *= 2;
+        if (!build(i + 1))
+          return false;
+        continue;
+      }
     }
     rep[i] = found;
   }
