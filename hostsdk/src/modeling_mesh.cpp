@@ -30,7 +30,7 @@ enum Slot
   kSlotCount
 };
 
-constexpr size_t kKeptScratchBytes = size_t(4) << 20;
+constexpr size_t kKeptScratchBytes = size_t(8) << 20;
 
 struct ScratchBlock
 {
