@@ -66,6 +66,8 @@ private:
 	// collectors of both materials read.
 	RecordTree groupNodes;
 	RecordTree shaderNodes;
+	MaterialTree mainTree;
+	MaterialTree grassTree;
 	XmlCollector collector;
 	Int32 requestedMain = 0;
 	Int32 requestedSub = 0;
@@ -75,8 +77,6 @@ private:
 	XmlVersion selectedVersion;
 	Bool versionSelected = false;
 	Int32 grassState = 0;
-	MaterialTree mainTree;
-	MaterialTree grassTree;
 	scenelib::BaseMaterial* mainMaterial = nullptr;
 	scenelib::BaseMaterial* grassMaterial = nullptr;
 };
