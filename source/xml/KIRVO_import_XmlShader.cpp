@@ -211,8 +211,14 @@ XmlShader::XmlShader(XmlHelper* helper, const ShaderTree* shaders, const XmlVers
 {
 }
 
-XmlShader::Step::Step(XmlShader& aBuilder, const ShaderMap* entry, const Text& name) : builder(aBuilder), entered(false)
+XmlShader::Step::Step(XmlShader& aBuilder, const ShaderMap* entry, const Text& name, Bool needed)
+	: builder(aBuilder), entered(false), counted(false)
 {
+	if (!needed)
+	{
+		entered = true;
+		return;
+	}
 	for (Int32 i = 0; i < builder.depth; ++i)
 	{
 		if (builder.path[i] == entry)
@@ -228,11 +234,12 @@ XmlShader::Step::Step(XmlShader& aBuilder, const ShaderMap* entry, const Text& n
 	}
 	builder.path[builder.depth++] = entry;
 	entered = true;
+	counted = true;
 }
 
 XmlShader::Step::~Step()
 {
-	if (entered)
+	if (counted)
 		--builder.depth;
 }
 
@@ -929,6 +936,10 @@ Bool XmlShader::CreateBlendLayer(ShaderNode* layerShader, BlendList* list, const
 		ConsolePrintf("Error: Cannot set LayerSubShader: '%s'\n", U(name).c_str());
 		return false;
 	}
+	// A folder is built under its name, so that its layers cannot lead back to it.
+	Step step(*this, entry, name, kind == BLEND_FOLDER);
+	if (!step)
+		return false;
 	BlendLayerNode* layer = shaderdoc::CreateBlendLayer(list, kind, id);
 	const Bool made = layer && FillBlendLayer(layerShader, *entry, name, kind, layer);
 	if (!made)
@@ -940,7 +951,7 @@ Bool XmlShader::FillBlendLayer(ShaderNode* layerShader, const ShaderMap& entry, 
 							   BlendLayerNode* layer)
 {
 	if (kind == BLEND_FOLDER)
-		return FillBlendFolder(layerShader, entry, name, layer);
+		return FillBlendFolder(layerShader, entry, layer);
 	if (kind == BLEND_SHADER)
 	{
 		ApplyParentParameters(entry, nullptr, layer, ParentContext::LAYER);
@@ -966,18 +977,17 @@ Bool XmlShader::FillBlendLayer(ShaderNode* layerShader, const ShaderMap& entry, 
 	return true;
 }
 
-Bool XmlShader::FillBlendFolder(ShaderNode* layerShader, const ShaderMap& entry, const Text& name, BlendLayerNode* folder)
+Bool XmlShader::FillBlendFolder(ShaderNode* layerShader, const ShaderMap& entry, BlendLayerNode* folder)
 {
 	ApplyParentParameters(entry, nullptr, folder, ParentContext::LAYER);
 	ApplyLayerParameters(entry, folder);
 	BlendList* children = shaderdoc::AllocateBlendList();
 	if (!children)
 		return false;
-	Step step(*this, &entry, name);
 	Int32 counter = 1;
 	for (const ParamMap::Node& param : entry.params)
 	{
-		if (!step || !NameIs(param.key, "SHADERS") || !IsText(param.value.value) || !XmlHelper::IsShaderLink(param.value.type))
+		if (!NameIs(param.key, "SHADERS") || !IsText(param.value.value) || !XmlHelper::IsShaderLink(param.value.type))
 			continue;
 		PtrArray<Text> names = SplitNames(param.value.value);
 		for (Int32 i = 0; i < names.Count(); ++i)
@@ -1234,13 +1244,7 @@ void XmlShader::CreateReflectanceLayers(const ShaderMap& root, MaterialNode* mat
 				continue;
 			}
 			// A layer is built under its name, so that its parts cannot lead back to it.
-			if (!IsLayerKind(layerEntry->id))
-			{
-				CreateReflectanceLayer(*layerEntry, names[i], entry.key, material);
-				ConsolePrintf("Error: Cannot create Reflection Shader: %s\n", U(names[i]).c_str());
-				continue;
-			}
-			Step step(*this, layerEntry, names[i]);
+			Step step(*this, layerEntry, names[i], IsLayerKind(layerEntry->id));
 			if (step && !CreateReflectanceLayer(*layerEntry, names[i], entry.key, material))
 				ConsolePrintf("Error: Cannot create Reflection Shader: %s\n", U(names[i]).c_str());
 		}

@@ -207,11 +207,11 @@ private:
 	};
 
 	// Marks an entry as being built while it lives; false (with the warning) when it is already
-	// being built or the names are nested too deeply.
+	// being built or the names are nested too deeply. A step that is not needed marks nothing.
 	class Step
 	{
 	public:
-		Step(XmlShader& builder, const ShaderMap* entry, const Text& name);
+		Step(XmlShader& builder, const ShaderMap* entry, const Text& name, Bool needed = true);
 		~Step();
 		Step(const Step&) = delete;
 		Step& operator=(const Step&) = delete;
@@ -220,6 +220,7 @@ private:
 	private:
 		XmlShader& builder;
 		Bool entered;
+		Bool counted;
 	};
 
 	const ShaderMap* Find(const Text& name) const;
@@ -253,7 +254,7 @@ private:
 	ShaderNode* CreateLayerShader(const ShaderMap& root, const Text& name, Bool asLayerShader);
 	Bool CreateBlendLayer(ShaderNode* layerShader, BlendList* list, const Text& name, Int32 id);
 	Bool FillBlendLayer(ShaderNode* layerShader, const ShaderMap& entry, const Text& name, Int32 kind, BlendLayerNode* layer);
-	Bool FillBlendFolder(ShaderNode* layerShader, const ShaderMap& entry, const Text& name, BlendLayerNode* folder);
+	Bool FillBlendFolder(ShaderNode* layerShader, const ShaderMap& entry, BlendLayerNode* folder);
 	void ApplyColorizeGradients(const ShaderMap& entry, BlendLayerNode* layer);
 	Bool ApplyLayerParameters(const ShaderMap& entry, BlendLayerNode* layer);
 	Int32 BlendLayerKind(const ShaderMap& entry) const;

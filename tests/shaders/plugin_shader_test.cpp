@@ -11,9 +11,9 @@
 #include "KIRVO_import_XmlShader.h"
 #include "mapping_support.h"
 
-using namespace mappingtest;
 #include "shader_tree.h"
 
+using namespace mappingtest;
 using namespace shadertest;
 
 namespace {

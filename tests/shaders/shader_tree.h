@@ -1,12 +1,16 @@
-// Shader trees written by hand for the shader builder's tests, in either build: include after
-// "using namespace" of the build (kirvo::plugin or kirvo::library). Parameter names are stored
-// upper-cased, as the collector stores them.
+// Shader trees written by hand for the shader builder's tests, in either build: the includer first
+// names its build's namespace as kirvo_build (kirvo::plugin or kirvo::library). Parameter names
+// are stored upper-cased, as the collector stores them.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "KIRVO_import_XmlShader.h"
+
 namespace shadertest {
+
+using namespace kirvo_build;
 
 inline Value Real(Float64 number)
 {
