@@ -187,6 +187,8 @@ Int32 MaterialProcessor::CreateMaterial(MaterialTree& tree, Bool grass)
 
 Int32 MaterialProcessor::SetMaterialParameters(MaterialTree& tree, scenelib::BaseMaterial* material)
 {
+	// One builder for the material: its reflectance layers are counted across its parameters.
+	XmlShader builder(converter, &tree.shaders, selectedVersion, kMaterialShaderProfile);
 	for (const ChannelTree::Node& channel : tree.channels)
 	{
 		for (const ParamMap::Node& param : channel.value.params)
@@ -237,26 +239,19 @@ Int32 MaterialProcessor::SetMaterialParameters(MaterialTree& tree, scenelib::Bas
 							  where.c_str(), static_cast<unsigned>(pieces.Count()));
 				continue;
 			}
-			if (!PlaceShader(tree, material, p.c4dId, pieces[0], root ? param.key : Text()))
+			if (!PlaceShader(builder, material, p.c4dId, pieces[0], root ? param.key : Text()))
 				ConsolePrintf("Error: Cannot set shader: %s %s\n", where.c_str(), Utf8(pieces[0]).c_str());
 		}
 	}
 	return 1;
 }
 
-Bool MaterialProcessor::PlaceShader(MaterialTree& tree, scenelib::BaseMaterial* material, Int32 c4dId,
+Bool MaterialProcessor::PlaceShader(XmlShader& builder, scenelib::BaseMaterial* material, Int32 c4dId,
 									const Text& shaderName, const Text& paramName)
 {
-	// The shader builder takes over here: it builds the shader of this name from tree.shaders (for a
-	// root, with the parameter's name and the material) and places it in the material under c4dId
-	// (0: as a root). Until it exists no shader is built, and the parameter keeps the material's
-	// own value.
-	(void)tree;
-	(void)material;
-	(void)c4dId;
-	(void)paramName;
-	ConsolePrintf("Info: shader not built: %s\n", Utf8(shaderName).c_str());
-	return false;
+	const Bool root = c4dId == 0;
+	ShaderResult result = builder.CreateShader(shaderName, false, paramName, root ? material : nullptr);
+	return builder.PlaceInMaterial(material, c4dId, result);
 }
 
 XMLMAP_END

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "KIRVO_import_XmlCollector.h"
+#include "KIRVO_import_XmlShader.h"
 #include "c4d_basematerial.h"
 
 XMLMAP_BEGIN
@@ -55,9 +56,10 @@ private:
 	// cannot be allocated.
 	Int32 CreateMaterial(MaterialTree& tree, Bool grass);
 	Int32 SetMaterialParameters(MaterialTree& tree, scenelib::BaseMaterial* material);
-	// Builds the named shader of the tree and puts it into the material: under c4dId for a shader
-	// link, as a root for c4dId 0 (then paramName names the parameter that asked for it).
-	Bool PlaceShader(MaterialTree& tree, scenelib::BaseMaterial* material, Int32 c4dId, const Text& shaderName,
+	// Builds the named shader of the tree with the material's builder and puts it into the
+	// material: under c4dId for a shader link, as a root for c4dId 0 (then paramName names the
+	// parameter that asked for it).
+	Bool PlaceShader(XmlShader& builder, scenelib::BaseMaterial* material, Int32 c4dId, const Text& shaderName,
 					 const Text& paramName);
 	void CollectTree(XmlCollector& collector, MaterialTree& tree, Bool grass);
 

@@ -349,3 +349,56 @@ TEST_F(MaterialFile, MemoryRunningShortFailsTheCallCleanly) {
 }
 
 }  // namespace
+
+// One material for each shader builder, read back by kirvo-host dump: the material's parameters
+// hand every shader name to the builder, which places what it built into the material.
+TEST_F(MaterialFile, EveryShaderBuilderReachesItsMaterial) {
+  RecordSet set;
+  // A layer shader: a noise, a folder of a colour, a hue effect.
+  set.Add("layers").Version(1, 6).Text("C4D_CHCOL_TEXTURE", "1").Text("C4D_SHLAYER_SHADERS_1", "2,3,4")
+      .Number("C4D_SHNOISE_SEED_2", 7).Text("C4D_SHFOLDER_SHADERS_3", "5").Number("C4D_SHCOLOR_BRIGHTNESS_5", 0.5)
+      .Number("C4D_EFHSL_HUE_4", 0.25);
+  // A filter's curves with a spline, a gradient shader with its gradient.
+  set.Add("curves").Version(1, 7).Text("C4D_CHCOL_TEXTURE", "1").Text("C4D_SHFILTER_GRADCURVES_1", "2")
+      .Text("C4D_GRADCURVES_RGB_2", "3").Text("C4D_SPLINESTRUCTF_KNOTS_3", "4,5").Number("C4D_SPLINEKNOTF_POSX_5", 1)
+      .Number("C4D_SPLINEKNOTF_POSY_5", 1).Number("C4D_SPLINEKNOTF_POSX_4", 0).Text("C4D_CHLUM_TEXTURE", "10")
+      .Text("C4D_SHGRADIENT_GRADIENT_10", "11").Text("C4D_GRADIENTRGB_KNOTS_11", "12,13")
+      .Number("C4D_GKRGB_POSITION_12", 0.25).Number("C4D_GKRGB_POSITION_13", 0.75);
+  // A variation shader with two slots.
+  set.Add("variation").Version(1, 8).Text("C4D_CHCOL_TEXTURE", "1").Text("C4D_SHVARIATION_CV_1", "2")
+      .Text("C4D_COLVAR_VSH_2", "3").Text("C4D_VSH_VAS_3", "4,5").Text("C4D_VAS_TXT_4", "6").Text("C4D_VAS_TXT_5", "7")
+      .Number("C4D_SHNOISE_SEED_6", 1).Number("C4D_SHCOLOR_BRIGHTNESS_7", 0.5);
+  // Reflectance layers of "1_5" by their exporter names and of "1_6" by their count.
+  set.Add("reflectance 1_5").Version(1, 5).Text("C4D_CHRFL_REFLAYER1", "1").Number("C4D_REFLAYER_AMOUNT_1", 0.5);
+  set.Add("reflectance 1_6").Version(1, 6).Text("C4D_CHRFL_RLS", "1").Text("C4D_RLS_REFLAYER_1", "2,3")
+      .Number("C4D_REFLAYER_AMOUNT_2", 0.25).Number("C4D_REFLAYER_AMOUNT_3", 0.75);
+  // A grass material: its colour is the tables' default gradient.
+  set.Add("grass").Version(1, 8).Number("C4D_CHGRA_STATE", 1).Number("C4D_CHGRA_DENSITY", 0.3);
+  ASSERT_EQ(Write(set), 1);
+  const HostRun dump = RunHost("dump '" + target_ + "'");
+  ASSERT_EQ(dump.exitCode, 0) << dump.Text();
+  // What each material shows, in the order of the dump.
+  const std::string text = dump.Text();
+  size_t at = 0;
+  for (const char* part : {
+           "material \"0\"", "8000 = link (#3 -> shader", "shader \"\" [chunk 5707",
+           "1001 = blend layers, 3: Shader #2 -> #1, Folder #3 [Shader #2 -> #2], HLS #4", "children: 2 nodes",
+           "1024 = Int32 7", "1001 = Float 0.5",
+           "material \"1\"", "8000 = link (#5 -> shader", "8002 = link (#4 -> shader",
+           "1007 = gradient, 2 knots; (0, 0, 0) x 1 at 0.25, bias 0.5, smooth knot; (0, 0, 0) x 1 at 0.75",
+           "10002 = spline, 2 knots; (0, 0) spline; (1, 1) spline",
+           "material \"2\"", "11050 = Int32 2", "1051 = link (#6 -> shader", "1050 = link (#7 -> shader",
+           "data variation shader (type 1033825", "shaders: 2 nodes", "1001 = Float 0.5", "1024 = Int32 1",
+           // The second layer of "1_5" is the tables' default set.
+           "material \"3\"", "32928 = reflectance layers, 3", "526357 = string \"Layer 1\"", "526418 = Float 0.5",
+           "526869 = string \"Layer 2\"",
+           "material \"4\"", "32928 = reflectance layers, 3, counter 6: id 5 flags 2; id 4 flags 2; id 3 flags 10",
+           "526357 = string \"Layer 1\"", "526418 = Float 0.25", "526869 = string \"Layer 2\"", "526930 = Float 0.75",
+           // Without layer entries the default specular layer stays.
+           "material \"5\"", "32928 = reflectance layers, 2, counter 4: id 4 flags 7; id 3 flags 10",
+           "plug-in material \"5_grass\"", "10001 = gradient, 2 knots"}) {
+    const size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << part << "\n" << text.substr(at, 4000);
+    at = found + std::strlen(part);
+  }
+}
