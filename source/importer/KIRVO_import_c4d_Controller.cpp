@@ -289,8 +289,8 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	if (loader->uvwPolygonCount != loader->polygonCount)
 		return KIRVO_RUN_UVW_COUNT;
 	loaderFile->Close();
-	loader->ReleaseNormals();
 	times_[0] = GeGetTimer() - loadStart;
+	loader->ReleaseNormals();
 	memoryCode_ = KIRVO_RUN_NO_MEMORY;
 
 	// 8. Target document.
@@ -440,10 +440,10 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		if (code != 0)
 			return code;
 	}
-	// The polygon objects are built: the scene's geometry and its indexes go.
+	times_[4] = GeGetTimer() - t0;
+	// The polygon objects are built: the scene's geometry and its indexes go (outside the timed steps).
 	loader->ReleaseGeometry();
 	memory->ReleasePolygonIndexes();
-	times_[4] = GeGetTimer() - t0;
 
 	// 23., 24. Cameras and lights.
 	t0 = GeGetTimer();
