@@ -106,6 +106,7 @@ sw::Scene GeneratedScene(int elements)
 void StartHost()
 {
 	kirvo::host::Reset();
+	kirvo::host::SetHomeFolder((std::filesystem::temp_directory_path() / "kirvo_import_bench").string());
 	kirvo::host::SetPluginPath(KIRVO_BENCH_PLUGIN_DIR);
 	kirvo::host::LoadResourceFolder(std::string(KIRVO_BENCH_PLUGIN_DIR) + "/res");
 	OnPluginStart();

@@ -255,6 +255,7 @@ long StatusKb(const char* key)
 int ChildImport(const std::string& file)
 {
 	kirvo::host::Reset();
+	kirvo::host::SetHomeFolder((std::filesystem::temp_directory_path() / "kirvo_memory_bench").string());
 	kirvo::host::SetPluginPath(KIRVO_BENCH_PLUGIN_DIR);
 	kirvo::host::LoadResourceFolder(std::string(KIRVO_BENCH_PLUGIN_DIR) + "/res");
 	OnPluginStart();

@@ -31,6 +31,7 @@
 
 class BaseMaterial;
 class BaseDraw;
+class BaseThread;
 
 // The document's material list and view; made and freed with the document (c4d_basematerial.h,
 // c4d_basedraw.h).
@@ -200,3 +201,17 @@ KIRVO_API void KillDocument(BaseDocument*& doc);
 KIRVO_API BaseDocument* GetFirstDocument();
 KIRVO_API Bool IsDocumentInList(const BaseDocument* doc);
 KIRVO_API BaseDocument* GetDocumentByHandle(Int64 handle);
+
+// Loads a scene file (.c4d) as a new document that is not in the document list; the caller frees it.
+// The host loads what the materials filter (SCENEFILTER_MATERIALS) asks for and nothing else: the
+// file's materials in their order, standard materials (5703) and plug-in materials (5705, each as a
+// material of the type id its plug-in data names), with their containers, channel flags (parameters
+// 2000 to 2013), channels and shader trees; links between them point at the nodes they name, links
+// to anything else are empty. A standard material's channels show its parameters: the colour and
+// brightness of the channel (BASECHANNEL_COLOR_EX, 1001) and the file of a bitmap shader linked as
+// its texture (BASECHANNEL_TEXTURE). Custom values other than units and gradients are kept as the
+// host's reader decoded them. The file is checked like any file from outside: a file that is not a
+// scene document or is damaged gives nullptr and, in errorString, the reader's message naming the
+// offset; nothing half-built is left.
+KIRVO_API BaseDocument* LoadDocument(const Filename& name, Int32 loadFlags, BaseThread* thread = nullptr,
+                                     String* errorString = nullptr);

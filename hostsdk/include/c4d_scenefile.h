@@ -395,6 +395,7 @@ struct SceneNode {
   bool named = false;             // carries a record 110050
   uint32_t flags = 0;
   SceneContainer data;
+  const Value* dataChunk = nullptr;  // the record's container as parsed
   std::u16string name;
   uint64_t goal = 0;              // identity links use for this node (0: none points here)
   uint64_t link = 0;              // the embedded link's target identity
@@ -452,6 +453,13 @@ class KIRVO_SCENEFILE_API SceneFileExtension {
   void (*registerUnit_)();
   const SceneFileExtension* next_;
 };
+
+// How the records' containers of a decoded node are kept: decoded into `data`, or only as parsed in
+// `dataChunk`, for a caller that takes the entries one by one instead of holding them all decoded.
+enum class NodeContainers { kDecoded, kAsChunk };
+// Decodes one node of a list (its chunk) with the nodes of its own lists.
+KIRVO_SCENEFILE_API bool DecodeSceneNode(const Value& chunk, SceneNode* node, Error* error,
+                                         NodeContainers containers = NodeContainers::kDecoded);
 
 // Helpers for decoders: a node list inside a chunk (its chunk 110100 with one chunk per node).
 KIRVO_SCENEFILE_API bool DecodeNodeList(const Value& holder, SceneList* list, Error* error);

@@ -264,6 +264,8 @@ KIRVO_API std::vector<std::string> DumpDocument(const BaseDocument* doc);
 // The document's materials, one line each: material "NAME" [texture tags: N], N the texture tags of
 // the whole tree that use it. One walk of the tree, whatever the number of materials.
 KIRVO_API std::vector<std::string> DumpMaterials(const BaseDocument* doc);
+// LoadDocument with the materials filter on bytes in memory: the document, or nullptr and the reason.
+KIRVO_API BaseDocument* LoadMaterialDocument(const uint8_t* data, size_t size, std::string* error);
 // Number of documents in the list.
 KIRVO_API Int32 GetDocumentCount();
 

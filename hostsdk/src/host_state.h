@@ -184,5 +184,7 @@ namespace kirvo {
 namespace internal {
 // The active document for commands (created on demand by the document unit).
 BaseDocument* ActiveDocumentForCommands();
+// A material of any type id, as a loaded file names it (nullptr when the host's allocation fails).
+BaseMaterial* AllocMaterialOfType(Int32 type);
 }  // namespace internal
 }  // namespace kirvo

@@ -106,6 +106,14 @@ BaseMaterial* BaseMaterial::Alloc(Int32 type)
   return m;
 }
 
+BaseMaterial* kirvo::internal::AllocMaterialOfType(Int32 type)
+{
+  if (GeAllocationShouldFail()) return nullptr;
+  BaseMaterial* m = new HostMaterial(type);
+  m->SetName(String("Mat"));
+  return m;
+}
+
 void BaseMaterial::Free(BaseMaterial*& mat)
 {
   delete mat;

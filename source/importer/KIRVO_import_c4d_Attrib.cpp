@@ -372,9 +372,17 @@ Int32 Attrib::PrepareMaterials()
 		{
 			if (internals == shaders)
 				materialMode = 2;
-			if (wanted == 3 && records == shaders && sceneLib && sceneLib->CreateMaterialFiles() &&
-				sceneLib->LoadMaterialFiles())
-				materialMode = 3;
+			if (wanted == 3 && records == shaders)
+			{
+				// A bridge that memory did not suffice for is no reason to build lesser materials
+				// without a word: the run ends as any run short of memory does.
+				if (!sceneLib || sceneLib->entries.Count() == 0)
+					return LOADER_OUT_OF_MEMORY;
+				if (sceneLib->CreateMaterialFiles() && sceneLib->LoadMaterialFiles())
+					materialMode = 3;
+				else if (sceneLib->outOfMemory)
+					return LOADER_OUT_OF_MEMORY;
+			}
 		}
 	}
 	else if (internals == shaders)

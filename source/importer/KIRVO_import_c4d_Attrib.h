@@ -68,6 +68,7 @@ public:
 	void SetObjectModes(BaseObject* op, Bool editor, Bool render);
 
 	// Once per run: texture folder, material mode (and, in the library mode, the material files).
+	// 0, or -7 when the library mode is asked for and memory did not suffice for its bridge.
 	Int32 PrepareMaterials();
 	// The shader's material on the object with a texture tag: 0, 10028, 10032 or 10035.
 	Int32 AssignMaterial(BaseObject* op, Int32 shaderIndex);

@@ -1,11 +1,80 @@
 #include "KIRVO_import_c4d_SceneLib.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KIRVO_import_c4d_Dll.h"
+#include "KIRVO_import_c4d_Parameters.h"
 #include "c4d_basematerial.h"
+#include "c4d_plugin.h"
 #include "mirc4d_Console.h"
+#include "mirc4d_String.h"
 
 namespace {
 
 constexpr Int32 kLibraryVersion = 21;
+constexpr const char* kMaterialFolderName = "KirvoTempFolder";
+constexpr Int32 kMaterialFileNameText = 42000;
+
+Bool FolderRefused(const Filename& folder, const char* why)
+{
+	ConsolePrintf("Error: Material file folder cannot be used: %s: %s", folder.GetUtf8().c_str(), why);
+	return false;
+}
+
+// The folder made for the user alone, or an existing one of the user's own, brought to mode 0700.
+// The folder's own name is opened without following a link, so what is checked is what is used.
+Bool OwnFolder(const Filename& folder)
+{
+	const std::string path = folder.GetUtf8();
+	if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+		return FolderRefused(folder, std::strerror(errno));
+	const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0)
+	{
+		const int error = errno;
+		struct stat st;
+		if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+			return FolderRefused(folder, "it is a link");
+		return FolderRefused(folder, error == ENOTDIR ? "it is not a folder" : std::strerror(error));
+	}
+	struct stat st;
+	Bool usable = false;
+	if (::fstat(fd, &st) != 0)
+		FolderRefused(folder, std::strerror(errno));
+	else if (st.st_uid != ::geteuid())
+		FolderRefused(folder, "it belongs to another user");
+	else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+		FolderRefused(folder, std::strerror(errno));
+	else
+		usable = true;
+	::close(fd);
+	return usable;
+}
+
+// A regular file at that name; a link there counts as no file.
+Bool RegularFile(const Filename& file)
+{
+	struct stat st;
+	return ::lstat(file.GetUtf8().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The target document's length unit: false when it has none.
+Bool DocumentUnits(BaseDocument* doc, Float64* scale, Int32* unit)
+{
+	BaseContainer* settings = doc ? doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT) : nullptr;
+	const GeData* data = settings ? settings->GetDataPointer(DOCUMENT_UNITS) : nullptr;
+	const CustomDataType* custom = data ? data->GetCustomDataType(CUSTOMDATATYPE_UNITSCALE) : nullptr;
+	if (!custom)
+		return false;
+	static_cast<const UnitScaleData*>(custom)->GetUnitScale(*scale, *unit);
+	return true;
+}
 
 } // namespace
 
@@ -21,18 +90,73 @@ SceneLib::~SceneLib()
 	Free();
 }
 
+Filename SceneLib::MaterialFolder()
+{
+	const Filename documents = GeGetC4DPath(C4D_PATH_MYDOCUMENTS);
+	if (documents.IsEmpty())
+	{
+		ConsolePrintf("Error: Material file folder cannot be used: the user's documents folder is not known");
+		return Filename();
+	}
+	const Filename folder = documents + Filename(kMaterialFolderName);
+	return OwnFolder(folder) ? folder : Filename();
+}
+
 Bool SceneLib::CreateMaterialFiles()
 {
-	// No library binding yet: no material file is made, and the run keeps its internal materials.
+	const Filename folder = MaterialFolder();
+	if (folder.IsEmpty())
+		return false;
+
+	Float64 unitScale = 1.0;
+	Int32 unitCode = 0;
+	if (!parameters || !DocumentUnits(parameters->document, &unitScale, &unitCode))
+		return false;
+
+	Filename base = parameters->sceneFileName.GetFile();
+	base.ClearSuffix();
+	const String prefix = base.GetString() + String("_Kirvo_") + GeLoadString(kMaterialFileNameText);
+
+	Bool any = false;
 	for (Int32 i = 0; i < entries.Count(); ++i)
-		entries[i].made = 0;
-	return false;
+	{
+		MaterialSetEntry& entry = entries[i];
+		entry.versionSuffix = String("_v") + String::IntToString(entry.version);
+		entry.baseName = prefix + entry.versionSuffix;
+		entry.file = folder + Filename(entry.baseName);
+		entry.file.SetSuffix(String("c4d"));
+
+		Bool made = false;
+		if (Dll* dll = GeAllocationShouldFail() ? nullptr : new (std::nothrow) Dll(loader, parameters, entry.version))
+		{
+			made = dll->CreateMaterialFile(entry.file, &unitScale, &unitCode);
+			delete dll;  // unloads the library
+		}
+		else
+			outOfMemory = true;
+		ConsolePrintf("CreateMaterialFile: %s", made ? "success" : "failed");
+		entry.made = made ? 1 : 0;
+		any = any || made;
+	}
+	return any;
 }
 
 Bool SceneLib::LoadMaterialFiles()
 {
-	// Loading the made files as host documents comes with the library binding; none is made yet.
-	return false;
+	Bool any = false;
+	for (Int32 i = 0; i < entries.Count(); ++i)
+	{
+		MaterialSetEntry& entry = entries[i];
+		if (!entry.made || entry.document || !RegularFile(entry.file))
+			continue;
+		String why;
+		entry.document = LoadDocument(entry.file, SCENEFILTER_MATERIALS, nullptr, &why);
+		if (!entry.document)
+			ConsolePrintString(String("Warning: Material file not loaded: ") + entry.file.GetString() +
+							   String(": ") + why);
+		any = any || entry.document;
+	}
+	return any;
 }
 
 BaseMaterial* SceneLib::FindMaterial(const String& name)

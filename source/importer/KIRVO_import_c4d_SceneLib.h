@@ -1,6 +1,11 @@
 // The bridge to the material library: one temporary material file per material set, written by the
 // library and loaded as a separate host document, and copies of its materials found by name.
-// The library binding comes with its own unit; until then the bridge has no library.
+//
+// The material files live in the folder "KirvoTempFolder" of the user's documents folder, which
+// belongs to the user alone (made with mode 0700; a link, or a folder of another user or open to
+// others, is not used). The library writes a file under a temporary name and renames it into place,
+// so a failed call leaves no file; a file is loaded only when the library answered that it wrote it
+// and it is a regular file at that name (a link there is not followed).
 #pragma once
 
 #include "c4d.h"
@@ -29,15 +34,21 @@ public:
 	SceneLib(const SceneLib&) = delete;
 	SceneLib& operator=(const SceneLib&) = delete;
 
-	// True when at least one material file was made (never, while there is no library).
+	// Has the library write one material file per entry. True when at least one file was made.
 	Bool CreateMaterialFiles();
-	// True when at least one material file was loaded.
+	// Loads every made file as a materials-only document. True when at least one was loaded.
 	Bool LoadMaterialFiles();
 	// A copy of the named material of the loaded files (not in any document), or nullptr.
 	BaseMaterial* FindMaterial(const String& name);
 	void Free();
 
+	// The folder of the material files, made when missing; empty (with an "Error: " line) when it
+	// cannot be made or is not the user's own.
+	static Filename MaterialFolder();
+
 	Parameters* parameters;
 	Loader* loader;
 	PtrArray<MaterialSetEntry> entries;
+	// Memory did not suffice for the binding of a material file.
+	Bool outOfMemory = false;
 };

@@ -30,13 +30,18 @@ std::string ReadFile(const fs::path& p)
 	return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every entry below the folder, relative to it.
+// Every entry below the folder, relative to it, but for the user's documents folder: the runs take
+// the folder as their home, and the material files go there.
 std::set<std::string> Entries(const fs::path& dir)
 {
 	std::set<std::string> out;
 	std::error_code error;
 	for (const auto& e : fs::recursive_directory_iterator(dir, error))
-		out.insert(fs::relative(e.path(), dir).string());
+	{
+		const std::string entry = fs::relative(e.path(), dir).string();
+		if (entry.rfind("Documents", 0) != 0)
+			out.insert(entry);
+	}
 	return out;
 }
 

@@ -30,6 +30,8 @@ void ImportTest::SetUp()
 	folder = (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string();
 	std::filesystem::remove_all(folder);
 	std::filesystem::create_directories(folder);
+	// The run's material files go to the user's documents folder: the test's own.
+	kirvo::host::SetHomeFolder(folder + "/home");
 	kirvo::host::ClearConsole();
 }
 

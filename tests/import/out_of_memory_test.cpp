@@ -81,6 +81,7 @@ protected:
 	void Prepare(const std::string& path)
 	{
 		kirvo::host::Reset();
+		kirvo::host::SetHomeFolder(folder + "/home");
 		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
 		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
 		ASSERT_TRUE(OnPluginStart());

@@ -98,6 +98,8 @@ protected:
 		folder = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
 		fs::remove_all(folder);
 		fs::create_directories(folder / "scenes");
+		home = (folder / "home").string();
+		kirvo::host::SetHomeFolder(home);
 	}
 
 	void TearDown() override
@@ -108,9 +110,10 @@ protected:
 	}
 
 	// A new host (and so a new active document) for the next case of a table.
-	static void FreshHost()
+	void FreshHost()
 	{
 		kirvo::host::Reset();
+		kirvo::host::SetHomeFolder(home);
 		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
 	}
 
@@ -169,6 +172,7 @@ protected:
 	}
 
 	fs::path folder;
+	std::string home;  // the user's documents folder, which takes the material files, is the test's own
 };
 
 TEST_F(MaterialTest, TextureFolderBesideTheSceneFileOrTheSavedDocument)
@@ -463,8 +467,7 @@ TEST_F(MaterialTest, HostileTextureNamesWriteNothingOutsideTheFolder)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.path);
-		kirvo::host::Reset();
-		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		FreshHost();
 		fs::remove_all(folder / "scenes");
 		fs::create_directories(folder / "scenes");
 		sw::Scene s = TexturedScene();
@@ -685,8 +688,7 @@ TEST_F(MaterialTest, AnUnusableTextureFolderFallsBackToTexAndIsTriedAgainLater)
 		EXPECT_EQ(ReadFile(tex / "brick.jpg"), kBrickBytes);
 	}
 	// When tex cannot be made either, the texture fails and the next one tries again.
-	kirvo::host::Reset();
-	ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+	FreshHost();
 	sw::Scene s = TexturedScene();
 	s.internalShaders[1] = s.internalShaders[0];
 	auto run = Load(s, (folder / "plain-file").string());
@@ -832,21 +834,6 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 	ASSERT_NE(stone, nullptr);
 	EXPECT_EQ(stone->GetChannel(CHANNEL_COLOR)->GetData().GetVector(BASECHANNEL_COLOR_EX), Vector(0.5, 0.5, 0.5));
 	EXPECT_FALSE(run->loader->shaderInfos[2].fromLibrary);
-}
-
-TEST(SceneLibBridge, AnswersNoLibrary)
-{
-	kirvo::host::Reset();
-	SceneLib bridge(nullptr, nullptr);
-	ASSERT_EQ(bridge.entries.Count(), 1);
-	EXPECT_EQ(bridge.entries[0].version, 21);
-	EXPECT_FALSE(bridge.CreateMaterialFiles());
-	EXPECT_FALSE(bridge.LoadMaterialFiles());
-	EXPECT_EQ(bridge.FindMaterial(String("0")), nullptr);
-	EXPECT_EQ(kirvo::host::GetConsole(), std::vector<std::string>{"Warning: Material Idx 0 not found in scenelib materials"});
-	bridge.Free();
-	EXPECT_EQ(bridge.entries.Count(), 0);
-	kirvo::host::Reset();
 }
 
 TEST(SafeTextureFileName, LastComponentOrRefused)

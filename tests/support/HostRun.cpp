@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -11,6 +13,26 @@ bool StartsWith(const std::string& line, const std::string& prefix)
 {
 	return line.compare(0, prefix.size(), prefix) == 0;
 }
+
+// A home folder of this test process, for the runs that name none: the user's own home (and the
+// material files in its documents folder) stays out of the tests, and tests running side by side
+// share nothing.
+struct PrivateHome
+{
+	PrivateHome()
+	{
+		char pattern[] = "/tmp/kirvo_host_home_XXXXXX";
+		if (const char* made = ::mkdtemp(pattern))
+			path = made;
+	}
+	~PrivateHome()
+	{
+		std::error_code ignored;
+		if (!path.empty())
+			std::filesystem::remove_all(path, ignored);
+	}
+	std::string path;
+};
 
 } // namespace
 
@@ -45,8 +67,11 @@ std::string HostRun::Text() const
 HostRun RunHost(const std::string& arguments)
 {
 	HostRun run;
-	const std::string command =
-		std::string("'") + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR + "' " + arguments + " 2>&1";
+	static PrivateHome home;
+	const std::string ownHome =
+		arguments.find("--home") == std::string::npos && !home.path.empty() ? "--home '" + home.path + "' " : "";
+	const std::string command = std::string("'") + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR +
+								"' " + ownHome + arguments + " 2>&1";
 	FILE* pipe = popen(command.c_str(), "r");
 	if (!pipe)
 		return run;

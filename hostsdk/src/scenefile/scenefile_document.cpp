@@ -66,6 +66,7 @@ constexpr int32_t kChunkPluginData = 110064;
 constexpr int32_t kSubLists[] = {110417, 431000052, 110131, 310006009, 431000139};
 constexpr int kMaxNodeDepth = 64;  // nodes inside nodes (the chunk nesting is capped by the parse)
 thread_local int g_nodeDepth = 0;
+thread_local bool g_containersAsChunks = false;  // the decode leaves records' containers as parsed
 
 struct DepthGuard {
   DepthGuard() { ++g_nodeDepth; }
@@ -118,7 +119,9 @@ bool DecodeRecord(const Value& chunk, SceneNode* node, Error* error) {
   node->named = true;
   node->flags = static_cast<uint32_t>(flags);
   const Value* container = c.Take(kChunkStart, "the data container");
-  if (container == nullptr || !DecodeContainer(*container, &node->data, error)) return false;
+  if (container == nullptr) return false;
+  node->dataChunk = container;
+  if (!g_containersAsChunks && !DecodeContainer(*container, &node->data, error)) return false;
   if (!TakeGoal(c, node)) return false;
   const Value* name = c.Take(kString, "the node name");
   if (name == nullptr) return false;
@@ -339,6 +342,20 @@ const char* NodeKindName(int32_t id) {
 }
 
 uint64_t LinkIdentity(ByteSpan block) { return BlockIdentity(block, "alias2"); }
+
+bool DecodeSceneNode(const Value& chunk, SceneNode* node, Error* error, NodeContainers containers) {
+  struct Mode {
+    explicit Mode(bool asChunks) : outer(g_containersAsChunks) { g_containersAsChunks = asChunks; }
+    ~Mode() { g_containersAsChunks = outer; }
+    bool outer;
+  } mode(containers == NodeContainers::kAsChunk);
+  try {
+    if (chunk.type != kChunkStart) return Refuse(error, chunk.offset, "a node must be a chunk");
+    return DecodeNode(chunk, node, error);
+  } catch (const std::bad_alloc&) {
+    return Refuse(error, chunk.offset, "out of memory");
+  }
+}
 
 bool DecodeNodeList(const Value& holder, SceneList* list, Error* error) {
   try {

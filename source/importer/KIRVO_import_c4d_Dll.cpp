@@ -1,0 +1,133 @@
+#include "KIRVO_import_c4d_Dll.h"
+
+#include <dlfcn.h>
+
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Records.h"
+#include "KIRVO_import_c4d_Scene.h"
+#include "mirc4d_Console.h"
+
+namespace {
+
+// The dynamic loader's own text of its last failure ("" when it has none).
+const char* LoaderError()
+{
+	const char* text = ::dlerror();
+	return text ? text : "";
+}
+
+// The named export, or nullptr with the loader's text of why in `why`.
+void* Resolve(void* handle, const char* name, std::string* why)
+{
+	::dlerror();
+	void* symbol = ::dlsym(handle, name);
+	const char* text = ::dlerror();
+	if (symbol && !text)
+		return symbol;
+	*why = text ? text : (std::string(name) + ": no such export");
+	return nullptr;
+}
+
+} // namespace
+
+Dll::Dll(Loader* aLoader, Parameters* aParameters, Int32 aVersion)
+	: loader(aLoader), parameters(aParameters), version(aVersion)
+{
+	const Filename folder = GeGetPluginPath();
+	if (folder.IsPopulated())
+		libraryPath = folder + Filename(kirvo_scenelib::kFolder) + Filename(LibraryFileName(version));
+	ConsolePrintf("Dll path: %s", libraryPath.GetUtf8().c_str());
+}
+
+Dll::~Dll()
+{
+	if (libraryHandle)
+		::dlclose(libraryHandle);
+	libraryHandle = nullptr;
+}
+
+String Dll::LibraryFileName(Int32 libraryVersion)
+{
+	return String("KIRVO_scenelib_v") + String::IntToString(libraryVersion) + String(".so");
+}
+
+Bool Dll::CreateMaterialFile(const Filename& target, const Float64* unitScale, const Int32* unitCode)
+{
+	if (libraryPath.IsEmpty())
+	{
+		ConsolePrintf("Error: Dll Location is empty");
+		return false;
+	}
+	if (!GeFExist(libraryPath))
+	{
+		ConsolePrintf("Error: Dll file not exist");
+		return false;
+	}
+	if (!libraryHandle)
+	{
+		// Bound at once and kept to itself: nothing of the library stands in for the plug-in's own
+		// symbols, and a library that cannot bind fails here instead of in the middle of the call.
+		::dlerror();
+		libraryHandle = ::dlopen(libraryPath.GetUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (!libraryHandle)
+		{
+			ConsolePrintf("Kirvo failed to load Dylib: [%s]", LoaderError());
+			return false;
+		}
+		ConsolePrintf("Dylib loaded: %s", libraryPath.GetUtf8().c_str());
+	}
+
+	struct Identity
+	{
+		const char* name;
+		int32_t expected;
+		const char* missing;
+		const char* different;
+	};
+	static const Identity identities[] = {
+		{kirvo_scenelib::kGetDllVersion, kirvo_scenelib::kDllVersion, "Kirvo failed to get dll version: [%s]",
+		 "Different DLL version"},
+		{kirvo_scenelib::kGetCompilerVersion, kirvo_scenelib::kCompilerVersion,
+		 "Kirvo failed to get compiler version: [%s]", "Different Compiler version"},
+		{kirvo_scenelib::kGetPlatform, kirvo_scenelib::kPlatform, "Kirvo failed to get platform: [%s]",
+		 "Different Platform version"},
+	};
+	std::string why;
+	for (const Identity& identity : identities)
+	{
+		const auto answer = reinterpret_cast<kirvo_scenelib::IdentityProc>(Resolve(libraryHandle, identity.name, &why));
+		if (!answer)
+		{
+			ConsolePrintf(identity.missing, why.c_str());
+			return false;
+		}
+		if (answer() != identity.expected)
+		{
+			ConsolePrintf("%s", identity.different);
+			return false;
+		}
+	}
+
+	const auto create = reinterpret_cast<kirvo_scenelib::CreateSceneMaterialFileProc>(
+		Resolve(libraryHandle, kirvo_scenelib::kCreateSceneMaterialFile, &why));
+	if (!create)
+	{
+		ConsolePrintf("Kirvo failed to get Create Materials: [%s]", why.c_str());
+		return false;
+	}
+
+	const std::string targetPath = target.GetUtf8();
+	const std::string textureFolder = parameters ? parameters->textureFolder.GetUtf8() : std::string();
+	const MaterialRecord* records = loader ? loader->materialRecords : nullptr;
+	const Int32 recordCount = loader && records ? loader->recordsRead[SECTION_MATERIAL_BLOCK] : 0;
+	const Float64 lengthScale = parameters ? parameters->lengthScale : 1.0;
+	const Int32 result = create(targetPath.c_str(), textureFolder.c_str(), records, recordCount, lengthScale,
+								unitScale ? *unitScale : 1.0, unitCode ? *unitCode : 3);
+	if (result == 0)
+	{
+		ConsolePrintf("Kirvo failed to Create Scenelib Materials");
+		return false;
+	}
+	return true;
+}

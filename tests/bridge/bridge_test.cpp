@@ -1,0 +1,407 @@
+// The binding to the material library and the temporary material files, against a fake library
+// whose answers each test sets: every refusal is its console line and the run keeps internal or
+// plain materials; a written file is loaded from the user's own folder and nowhere else.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+#include "c4d_basedocument.h"
+#include "c4d_basefile.h"
+#include "c4d_basematerial.h"
+#include "kirvo_host.h"
+#include "SceneWriter.h"
+
+#include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Dll.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_SceneLib.h"
+#include "mirc4d_Util.h"
+
+namespace fs = std::filesystem;
+namespace sw = scenewriter;
+
+namespace {
+
+const char* const kAnswers[] = {"KIRVO_FAKE_DLL_VERSION", "KIRVO_FAKE_COMPILER", "KIRVO_FAKE_PLATFORM",
+								"KIRVO_FAKE_RESULT", "KIRVO_FAKE_WRITE", "KIRVO_FAKE_LOG"};
+
+sw::Param Num(const char* name, double value)
+{
+	sw::Param p;
+	p.name = name;
+	p.kind = 1;
+	p.number = value;
+	return p;
+}
+
+// Two shaders with internal descriptions and a material block each (the second without parameters).
+sw::Scene LibraryScene()
+{
+	sw::Scene s;
+	s.version = sw::kV250;
+	s.wantedMaterialMode = 3;
+	s.shaders = {{"Brick", 0, 0, {0.6, 0.2, 0.1}}, {"Glass", 0, 0, {0.8, 0.9, 1.0}}};
+	s.internalShaders = {sw::InternalShader(), sw::InternalShader()};
+	s.materialBlocks = {{Num("C4D_VER_MAIN", 1), Num("C4D_VER_SUB", 8)}, {}};
+	return s;
+}
+
+std::string FakeFolder(const char* variant)
+{
+	return std::string(KIRVO_FAKE_PLUGINS_DIR) + "/" + variant;
+}
+
+std::string ReadText(const fs::path& p)
+{
+	std::ifstream in(p, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct BridgeRun
+{
+	std::unique_ptr<Parameters> parameters;
+	BaseFile* file = nullptr;
+	std::unique_ptr<Loader> loader;
+	std::unique_ptr<Attrib> attrib;
+
+	~BridgeRun()
+	{
+		attrib.reset();
+		loader.reset();
+		BaseFile::Free(file);
+	}
+};
+
+class BridgeTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		kirvo::host::Reset();
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		folder = fs::temp_directory_path() /
+				 ("kirvo_bridge_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+				  std::to_string(::getpid()));
+		fs::remove_all(folder);
+		fs::create_directories(folder / "home");
+		kirvo::host::SetHomeFolder((folder / "home").string());
+		kirvo::host::SetPluginPath(FakeFolder("all"));
+		for (const char* name : kAnswers)
+			::unsetenv(name);
+		::setenv("KIRVO_FAKE_LOG", (folder / "calls.log").c_str(), 1);
+	}
+
+	void TearDown() override
+	{
+		for (const char* name : kAnswers)
+			::unsetenv(name);
+		kirvo::host::Reset();
+		std::error_code ignored;
+		fs::remove_all(folder, ignored);
+	}
+
+	// Reads the scene into a run whose document is the active one; the materials are not prepared.
+	std::unique_ptr<BridgeRun> Read(const sw::Scene& scene)
+	{
+		auto run = std::make_unique<BridgeRun>();
+		const std::string path = (folder / "house.KIRVO").string();
+		EXPECT_TRUE(sw::WriteSceneFile(scene, path));
+		run->parameters = std::make_unique<Parameters>();
+		run->parameters->sceneFileName = Filename(path.c_str());
+		run->parameters->textureFolder = Filename((folder / "tex").c_str());
+		run->parameters->lengthScale = 2.5;
+		run->file = BaseFile::Alloc();
+		EXPECT_TRUE(OpenFileForRead(run->file, run->parameters->sceneFileName));
+		run->loader = std::make_unique<Loader>(run->parameters.get(), run->file);
+		EXPECT_EQ(run->loader->OpenCheck(), 0);
+		EXPECT_EQ(run->loader->Read(), 0);
+		run->parameters->document = GetActiveDocument();
+		run->attrib = std::make_unique<Attrib>(run->loader.get(), run->parameters.get());
+		kirvo::host::ClearConsole();
+		return run;
+	}
+
+	fs::path MaterialFolder() const { return folder / "home" / "Documents" / "KirvoTempFolder"; }
+	fs::path MaterialFile() const { return MaterialFolder() / "house_Kirvo_Materials_v21.c4d"; }
+
+	static std::vector<std::string> Console() { return kirvo::host::GetConsole(); }
+
+	static bool Loaded(const std::string& library)
+	{
+		void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+		if (handle)
+			::dlclose(handle);
+		return handle != nullptr;
+	}
+
+	fs::path folder;
+};
+
+} // namespace
+
+TEST(DllName, IsTheLibraryBesideThePlugin)
+{
+	EXPECT_EQ(Dll::LibraryFileName(21).GetUtf8(), "KIRVO_scenelib_v21.so");
+}
+
+// Each way the library can be missing or wrong, and a refusal: its lines, and the library unloaded
+// again.
+TEST_F(BridgeTest, EveryRefusalHasItsLineAndCallsNothing)
+{
+	const std::string notALibrary = (folder / "broken" / "scenelib" / "KIRVO_scenelib_v21.so").string();
+	fs::create_directories(fs::path(notALibrary).parent_path());
+	std::ofstream(notALibrary) << "not a library";
+	struct Case
+	{
+		std::string plugins;
+		const char* variable;
+		const char* answer;
+		std::vector<std::string> lines;  // after "Dll path: ..."; "*" ends a line that is a prefix
+	};
+	const std::string so = "/scenelib/KIRVO_scenelib_v21.so";
+	const auto loaded = [&](const std::string& plugins) { return "Dylib loaded: " + plugins + so; };
+	const Case cases[] = {
+		{(folder / "nowhere").string(), nullptr, nullptr, {"Error: Dll file not exist"}},
+		{"", nullptr, nullptr, {"Error: Dll Location is empty"}},
+		{(folder / "broken").string(), nullptr, nullptr, {"Kirvo failed to load Dylib: [" + notALibrary + "*"}},
+		{FakeFolder("GetDllVersion"), nullptr, nullptr,
+		 {loaded(FakeFolder("GetDllVersion")), "Kirvo failed to get dll version: [*"}},
+		{FakeFolder("GetCompilerVersion"), nullptr, nullptr,
+		 {loaded(FakeFolder("GetCompilerVersion")), "Kirvo failed to get compiler version: [*"}},
+		{FakeFolder("GetPlatform"), nullptr, nullptr,
+		 {loaded(FakeFolder("GetPlatform")), "Kirvo failed to get platform: [*"}},
+		{FakeFolder("CreateSceneMaterialFile"), nullptr, nullptr,
+		 {loaded(FakeFolder("CreateSceneMaterialFile")), "Kirvo failed to get Create Materials: [*"}},
+		{FakeFolder("all"), "KIRVO_FAKE_DLL_VERSION", "259", {loaded(FakeFolder("all")), "Different DLL version"}},
+		{FakeFolder("all"), "KIRVO_FAKE_COMPILER", "1900", {loaded(FakeFolder("all")), "Different Compiler version"}},
+		{FakeFolder("all"), "KIRVO_FAKE_PLATFORM", "32", {loaded(FakeFolder("all")), "Different Platform version"}},
+		{FakeFolder("all"), "KIRVO_FAKE_RESULT", "0",
+		 {loaded(FakeFolder("all")), "Kirvo failed to Create Scenelib Materials"}},
+	};
+	auto run = Read(LibraryScene());
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.plugins + (c.variable ? std::string(" ") + c.variable : std::string()));
+		kirvo::host::SetPluginPath(c.plugins);
+		if (c.variable)
+			::setenv(c.variable, c.answer, 1);
+		kirvo::host::ClearConsole();
+		fs::remove(folder / "calls.log");
+		{
+			Dll dll(run->loader.get(), run->parameters.get(), 21);
+			EXPECT_FALSE(dll.CreateMaterialFile(Filename((folder / "out.c4d").c_str()), nullptr, nullptr));
+		}
+		if (c.variable)
+			::unsetenv(c.variable);
+		const std::vector<std::string> lines = Console();
+		ASSERT_EQ(lines.size(), c.lines.size() + 1) << ::testing::PrintToString(lines);
+		EXPECT_EQ(lines[0], "Dll path: " + (c.plugins.empty() ? std::string() : c.plugins + so));
+		for (size_t i = 0; i < c.lines.size(); ++i)
+		{
+			const std::string& want = c.lines[i];
+			if (want.back() == '*')
+			{
+				EXPECT_EQ(lines[i + 1].compare(0, want.size() - 1, want, 0, want.size() - 1), 0) << lines[i + 1];
+				EXPECT_EQ(lines[i + 1].back(), ']') << lines[i + 1];  // with the loader's own text
+				EXPECT_GT(lines[i + 1].size(), want.size() + 1) << lines[i + 1];
+			}
+			else
+				EXPECT_EQ(lines[i + 1], want);
+		}
+		// CreateSceneMaterialFile is called only after every identity answer was right.
+		EXPECT_EQ(fs::exists(folder / "calls.log"), c.variable && std::string(c.variable) == "KIRVO_FAKE_RESULT");
+		EXPECT_FALSE(Loaded(c.plugins + so));
+	}
+}
+
+// A call that goes through: the records, the folder of the textures, the scales and the units, the
+// library unloaded after the call; the file is the user's own and loads as a document.
+TEST_F(BridgeTest, WrittenFileIsLoadedFromTheUsersOwnFolder)
+{
+	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
+	auto run = Read(LibraryScene());
+	BaseContainer* settings = run->parameters->document->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
+	settings->SetData(DOCUMENT_UNITS, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(0.5, DOCUMENT_UNIT_MM)));
+	ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+	EXPECT_EQ(run->attrib->materialMode, 3);
+
+	const std::string library = FakeFolder("all") + "/scenelib/KIRVO_scenelib_v21.so";
+	EXPECT_EQ(Console(), (std::vector<std::string>{
+							 "Not found previous texture path", "Dll path: " + library, "Dylib loaded: " + library,
+							 "CreateMaterialFile: success", std::string(55, '-'), "C4D Engine Material Mode!",
+							 std::string(55, '-'), "Project texture path:" + (folder / "tex").string()}));
+	EXPECT_FALSE(Loaded(library));
+	EXPECT_EQ(ReadText(folder / "calls.log"), "target=" + MaterialFile().string() + " textures=" +
+												   (folder / "tex").string() +
+												   " records=2 length=2.5 unit=0.5 code=4 [0 2 Brick] [1 0 Glass]\n");
+	struct stat st;
+	ASSERT_EQ(::lstat(MaterialFolder().c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+	SceneLib* bridge = run->attrib->sceneLib;
+	ASSERT_NE(bridge->entries[0].document, nullptr);
+	EXPECT_EQ(bridge->entries[0].file.GetString(), String(MaterialFile().c_str()));
+	BaseMaterial* a = bridge->FindMaterial(String("0"));
+	BaseMaterial* b = bridge->FindMaterial(String("0"));
+	ASSERT_NE(a, nullptr);
+	ASSERT_NE(b, nullptr);
+	EXPECT_NE(a, b);  // two independent copies
+	EXPECT_EQ(a->GetDataInstance()->GetVector(2100), Vector(0.25, 0.5, 0.75));
+	BaseMaterial::Free(a);
+	BaseMaterial::Free(b);
+}
+
+// The material file comes from the library only: a refusal, a file that was not written, a damaged
+// file, or a link in its place fall back to the internal materials (plain ones without internal
+// descriptions), each with its lines.
+TEST_F(BridgeTest, NoMaterialFileFallsBack)
+{
+	const std::vector<uint8_t> fixture = [] {
+		std::ifstream in(KIRVO_MATERIAL_FIXTURE, std::ios::binary);
+		return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+	}();
+	const std::string truncated = (folder / "truncated.c4d").string();
+	std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(fixture.data()), 500);
+	struct Case
+	{
+		const char* name;
+		const char* result;
+		std::string write;
+		std::vector<std::string> lines;  // of the bridge after "Dll path" and "Dylib loaded"
+	};
+	const Case cases[] = {
+		{"refusal", "0", "", {"Kirvo failed to Create Scenelib Materials", "CreateMaterialFile: failed"}},
+		{"unwritten", "1", "", {"CreateMaterialFile: success"}},
+		{"damaged", "1", truncated,
+		 {"CreateMaterialFile: success", "Warning: Material file not loaded: " + MaterialFile().string() +
+											 ": offset 456: string byte count 76 exceeds the 40 bytes left"}},
+	};
+	for (const bool internal : {true, false})
+	{
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(std::string(c.name) + (internal ? " internal" : " plain"));
+			::setenv("KIRVO_FAKE_RESULT", c.result, 1);
+			if (!c.write.empty())
+				::setenv("KIRVO_FAKE_WRITE", c.write.c_str(), 1);
+			sw::Scene scene = LibraryScene();
+			if (!internal)
+				scene.internalShaders.pop_back();
+			auto run = Read(scene);
+			// A file an earlier import left is not taken for this one's.
+			fs::create_directories(MaterialFolder());
+			fs::copy_file(KIRVO_MATERIAL_FIXTURE, MaterialFile(), fs::copy_options::overwrite_existing);
+			if (c.write.empty())
+				fs::remove(MaterialFile());
+			ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+			::unsetenv("KIRVO_FAKE_WRITE");
+			EXPECT_EQ(run->attrib->materialMode, internal ? 2 : 1);
+			std::vector<std::string> lines = Console();
+			ASSERT_GE(lines.size(), 3u);
+			lines.erase(lines.begin(), lines.begin() + 3);  // "Not found ...", "Dll path", "Dylib loaded"
+			std::vector<std::string> want = c.lines;
+			if (internal)
+				want.insert(want.end(), {std::string(55, '-'), "Internal Engine Material Mode!", std::string(55, '-')});
+			want.push_back("Project texture path:" + (folder / "tex").string());
+			EXPECT_EQ(lines, want);
+		}
+	}
+	// A link in the file's place is not followed, even to a good file.
+	::setenv("KIRVO_FAKE_RESULT", "1", 1);
+	auto run = Read(LibraryScene());
+	fs::remove(MaterialFile());
+	fs::create_symlink(KIRVO_MATERIAL_FIXTURE, MaterialFile());
+	ASSERT_TRUE(run->attrib->sceneLib->CreateMaterialFiles());
+	EXPECT_FALSE(run->attrib->sceneLib->LoadMaterialFiles());
+}
+
+// The folder of the material files is the user's alone: made with mode 0700, an own folder open to
+// others is closed, and a link or a folder that is not the user's is not used.
+TEST_F(BridgeTest, MaterialFolderBelongsToTheUserAlone)
+{
+	const fs::path documents = folder / "home" / "Documents";
+	fs::create_directories(documents);
+	const std::string prefix = "Error: Material file folder cannot be used: " + MaterialFolder().string() + ": ";
+	auto run = Read(LibraryScene());
+	SceneLib* bridge = run->attrib->sceneLib;
+
+	// Made by the bridge, or an earlier one of the user's own open to others.
+	EXPECT_EQ(SceneLib::MaterialFolder().GetString(), String(MaterialFolder().c_str()));
+	struct stat st;
+	ASSERT_EQ(::stat(MaterialFolder().c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
+	::chmod(MaterialFolder().c_str(), 0777);
+	EXPECT_FALSE(SceneLib::MaterialFolder().IsEmpty());
+	ASSERT_EQ(::stat(MaterialFolder().c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+	// A link in its place, and a file.
+	fs::remove(MaterialFolder());
+	fs::create_directories(folder / "elsewhere");
+	fs::create_directory_symlink(folder / "elsewhere", MaterialFolder());
+	kirvo::host::ClearConsole();
+	EXPECT_FALSE(bridge->CreateMaterialFiles());
+	EXPECT_EQ(Console(), std::vector<std::string>{prefix + "it is a link"});
+	EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
+	fs::remove(MaterialFolder());
+	std::ofstream(MaterialFolder()) << "x";
+	kirvo::host::ClearConsole();
+	EXPECT_FALSE(bridge->CreateMaterialFiles());
+	EXPECT_EQ(Console(), std::vector<std::string>{prefix + "it is not a folder"});
+	EXPECT_FALSE(fs::exists(folder / "calls.log"));
+}
+
+// A document without its unit setting makes no material file at all.
+TEST_F(BridgeTest, NoUnitsNoFile)
+{
+	auto run = Read(LibraryScene());
+	run->parameters->document->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT)->RemoveData(DOCUMENT_UNITS);
+	EXPECT_FALSE(run->attrib->sceneLib->CreateMaterialFiles());
+	EXPECT_TRUE(Console().empty());
+	EXPECT_FALSE(fs::exists(folder / "calls.log"));
+}
+
+// Memory that does not suffice for the bridge of a run that asks for the library ends the run with
+// -7; a run that does not ask for it has no need of the bridge.
+TEST_F(BridgeTest, ABridgeShortOfMemoryEndsTheLibraryRun)
+{
+	for (Int32 failure = 0; failure < 2; ++failure)
+	{
+		auto run = Read(LibraryScene());
+		if (failure == 0)
+		{
+			delete run->attrib->sceneLib;
+			run->attrib->sceneLib = nullptr;
+		}
+		else
+			run->attrib->sceneLib->entries.Clear();
+		EXPECT_EQ(run->attrib->PrepareMaterials(), -7) << failure;
+		EXPECT_FALSE(fs::exists(folder / "calls.log"));
+	}
+	// The binding of a material file could not be made.
+	auto run = Read(LibraryScene());
+	kirvo::host::FailAllocations(0, 1);
+	EXPECT_EQ(run->attrib->PrepareMaterials(), -7);
+	EXPECT_EQ(kirvo::host::PendingAllocationFailures(), 0);
+	EXPECT_FALSE(fs::exists(folder / "calls.log"));
+
+	sw::Scene scene = LibraryScene();
+	scene.wantedMaterialMode = 2;
+	auto internal = Read(scene);
+	delete internal->attrib->sceneLib;
+	internal->attrib->sceneLib = nullptr;
+	EXPECT_EQ(internal->attrib->PrepareMaterials(), 0);
+	EXPECT_EQ(internal->attrib->materialMode, 2);
+}
