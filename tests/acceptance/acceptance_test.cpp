@@ -177,7 +177,9 @@ TEST_F(AcceptanceTest, EveryVersionThroughTheHostProgramImportAndOpen)
 
 TEST_F(AcceptanceTest, TexturesMaterialsAndTagsThroughTheHostProgram)
 {
-	const sw::Scene house = sw::MakeHouseScene();
+	// The internal materials, which write the textures their internal shaders name.
+	sw::Scene house = sw::MakeHouseScene();
+	house.wantedMaterialMode = 2;
 	const std::string path = Write(house, "House");
 	// Texture tags on the objects (12107), one object per element (12110), the tables as instances of
 	// one source: the four walls share Brick.
@@ -266,6 +268,7 @@ TEST_F(AcceptanceTest, HostileAndMissingTexturesThroughTheHostProgram)
 		const fs::path dir = fs::path(folder) / ("case" + std::to_string(i));
 		fs::create_directories(dir);
 		sw::Scene s = sw::MakeHouseScene();
+		s.wantedMaterialMode = 2;  // the internal materials write the textures they name
 		s.textures[0].path = c.stored;
 		s.internalShaders[0].textureName = c.reference.empty() ? c.stored : c.reference;
 		const std::string path = Write(s, "case" + std::to_string(i) + "/House");

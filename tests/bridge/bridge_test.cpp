@@ -20,6 +20,7 @@
 #include "c4d_basefile.h"
 #include "c4d_basematerial.h"
 #include "kirvo_host.h"
+#include "MaterialRun.h"
 #include "SceneWriter.h"
 
 #include "KIRVO_import_c4d_Attrib.h"
@@ -37,15 +38,6 @@ namespace {
 const char* const kAnswers[] = {"KIRVO_FAKE_DLL_VERSION", "KIRVO_FAKE_COMPILER", "KIRVO_FAKE_PLATFORM",
 								"KIRVO_FAKE_RESULT", "KIRVO_FAKE_WRITE", "KIRVO_FAKE_LOG"};
 
-sw::Param Num(const char* name, double value)
-{
-	sw::Param p;
-	p.name = name;
-	p.kind = 1;
-	p.number = value;
-	return p;
-}
-
 // Two shaders with internal descriptions and a material block each (the second without parameters).
 sw::Scene LibraryScene()
 {
@@ -54,7 +46,7 @@ sw::Scene LibraryScene()
 	s.wantedMaterialMode = 3;
 	s.shaders = {{"Brick", 0, 0, {0.6, 0.2, 0.1}}, {"Glass", 0, 0, {0.8, 0.9, 1.0}}};
 	s.internalShaders = {sw::InternalShader(), sw::InternalShader()};
-	s.materialBlocks = {{Num("C4D_VER_MAIN", 1), Num("C4D_VER_SUB", 8)}, {}};
+	s.materialBlocks = {{sw::Number("C4D_VER_MAIN", 1), sw::Number("C4D_VER_SUB", 8)}, {}};
 	return s;
 }
 
@@ -68,21 +60,6 @@ std::string ReadText(const fs::path& p)
 	std::ifstream in(p, std::ios::binary);
 	return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-struct BridgeRun
-{
-	std::unique_ptr<Parameters> parameters;
-	BaseFile* file = nullptr;
-	std::unique_ptr<Loader> loader;
-	std::unique_ptr<Attrib> attrib;
-
-	~BridgeRun()
-	{
-		attrib.reset();
-		loader.reset();
-		BaseFile::Free(file);
-	}
-};
 
 class BridgeTest : public ::testing::Test
 {
@@ -113,23 +90,10 @@ protected:
 	}
 
 	// Reads the scene into a run whose document is the active one; the materials are not prepared.
-	std::unique_ptr<BridgeRun> Read(const sw::Scene& scene)
+	std::unique_ptr<MaterialRun> Read(const sw::Scene& scene)
 	{
-		auto run = std::make_unique<BridgeRun>();
-		const std::string path = (folder / "house.KIRVO").string();
-		EXPECT_TRUE(sw::WriteSceneFile(scene, path));
-		run->parameters = std::make_unique<Parameters>();
-		run->parameters->sceneFileName = Filename(path.c_str());
-		run->parameters->textureFolder = Filename((folder / "tex").c_str());
+		auto run = ReadMaterialRun(scene, (folder / "house.KIRVO").string(), (folder / "tex").string());
 		run->parameters->lengthScale = 2.5;
-		run->file = BaseFile::Alloc();
-		EXPECT_TRUE(OpenFileForRead(run->file, run->parameters->sceneFileName));
-		run->loader = std::make_unique<Loader>(run->parameters.get(), run->file);
-		EXPECT_EQ(run->loader->OpenCheck(), 0);
-		EXPECT_EQ(run->loader->Read(), 0);
-		run->parameters->document = GetActiveDocument();
-		run->attrib = std::make_unique<Attrib>(run->loader.get(), run->parameters.get());
-		kirvo::host::ClearConsole();
 		return run;
 	}
 

@@ -18,6 +18,7 @@
 #include "c4d_basematerial.h"
 #include "c4d_polygonobject.h"
 #include "kirvo_host.h"
+#include "MaterialRun.h"
 #include "SceneWriter.h"
 
 #include "KIRVO_import_c4d_Attrib.h"
@@ -70,22 +71,6 @@ sw::Scene TexturedScene(int32_t version = sw::kV213)
 	return s;
 }
 
-struct MaterialRun
-{
-	std::unique_ptr<Parameters> parameters;
-	BaseFile* file = nullptr;
-	std::unique_ptr<Loader> loader;
-	std::unique_ptr<Attrib> attrib;
-	BaseDocument* doc = nullptr;
-
-	~MaterialRun()
-	{
-		attrib.reset();
-		loader.reset();
-		BaseFile::Free(file);
-	}
-};
-
 class MaterialTest : public ::testing::Test
 {
 protected:
@@ -121,22 +106,8 @@ protected:
 	std::unique_ptr<MaterialRun> Load(const sw::Scene& scene, const std::string& documentPath = "",
 							  const std::string& textureFolder = "tex")
 	{
-		auto run = std::make_unique<MaterialRun>();
-		const std::string path = (folder / "scenes" / "house.KIRVO").string();
-		EXPECT_TRUE(sw::WriteSceneFile(scene, path));
-		run->parameters = std::make_unique<Parameters>();
-		run->parameters->sceneFileName = Filename(path.c_str());
-		run->parameters->textureFolder = Filename(textureFolder.c_str());
-		run->file = BaseFile::Alloc();
-		EXPECT_TRUE(OpenFileForRead(run->file, run->parameters->sceneFileName));
-		run->loader = std::make_unique<Loader>(run->parameters.get(), run->file);
-		EXPECT_EQ(run->loader->OpenCheck(), 0);
-		EXPECT_EQ(run->loader->Read(), 0);
-		run->doc = GetActiveDocument();
+		auto run = ReadMaterialRun(scene, (folder / "scenes" / "house.KIRVO").string(), textureFolder);
 		run->doc->SetDocumentPath(Filename(documentPath.c_str()));
-		run->parameters->document = run->doc;
-		run->attrib = std::make_unique<Attrib>(run->loader.get(), run->parameters.get());
-		kirvo::host::ClearConsole();
 		EXPECT_EQ(run->attrib->PrepareMaterials(), 0);
 		return run;
 	}
@@ -216,8 +187,9 @@ TEST_F(MaterialTest, MaterialModeFromVersionWantedModeAndRecordCounts)
 	} const cases[] = {
 		{sw::kV213, 0, true, false, 2},  {sw::kV213, 0, false, false, 1}, {sw::kV212, 0, true, false, 2},
 		{sw::kV220, 1, true, false, 1},  {sw::kV220, 2, true, false, 2},  {sw::kV220, 2, false, false, 1},
-		// Without a material library the library mode falls back to internal or plain materials.
-		{sw::kV220, 3, true, true, 2},   {sw::kV250, 3, false, true, 1},
+		// The library mode with a record for every shader (the library's failures are the bridge's
+		// tests); without, internal or plain materials.
+		{sw::kV220, 3, true, true, 3},   {sw::kV250, 3, false, true, 3},  {sw::kV250, 3, true, false, 2},
 	};
 	for (const Case& c : cases)
 	{
@@ -230,7 +202,7 @@ TEST_F(MaterialTest, MaterialModeFromVersionWantedModeAndRecordCounts)
 			s.materialBlocks = {{Num("C4D_VER_MAIN", 1)}, {Num("C4D_VER_MAIN", 1)}};
 		auto run = Load(s);
 		EXPECT_EQ(run->attrib->materialMode, c.mode);
-		EXPECT_FALSE(ConsoleHas("C4D Engine Material Mode!"));
+		EXPECT_EQ(ConsoleHas("C4D Engine Material Mode!"), c.mode == 3);
 		EXPECT_EQ(ConsoleHas("Internal Engine Material Mode!"), c.mode == 2);
 	}
 }
@@ -739,6 +711,7 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 	s.shaders.push_back({"Stone", 0, 0, {0.5, 0.5, 0.5}});
 	s.internalShaders.push_back(sw::InternalShader());
 	s.materialBlocks.push_back({Num("C4D_VER_MAIN", 1)});
+	kirvo::host::SetPluginPath((folder / "no-plugin").string());
 	auto run = Load(s);
 	ASSERT_EQ(run->attrib->materialMode, 2);  // no library: the fallback
 
