@@ -177,6 +177,10 @@ Bool XmlCollector::AddShaderToTree(ChannelTree& tree, const XmlParam&, const Tex
 			return false;
 		}
 	}
+	// A shader that many links name is built once: building it again for each link would give the
+	// same entry, and a tree whose shaders each name the next ones twice would take for ever.
+	if (shaders->Find(shaderName))
+		return true;
 	if (buildDepth >= kMaxShaderDepth)
 	{
 		ConsolePrintf("Warning: Shader links nested too deeply: %s\n", Utf8(shaderName).c_str());

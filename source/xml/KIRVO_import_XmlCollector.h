@@ -11,7 +11,7 @@
 //
 // Shader links that come back to a shader that is being built, and links nested deeper than
 // kMaxShaderDepth, are refused with a warning line; so are parent chains of shader kinds longer than
-// kMaxParentDepth.
+// kMaxParentDepth. A shader is built into the tree once, however many links name it.
 #pragma once
 
 #include "KIRVO_import_XmlHelper.h"

@@ -232,6 +232,16 @@ XmlShader::Step::Step(XmlShader& aBuilder, const ShaderMap* entry, const Text& n
 		ConsolePrintf("Warning: Shader links nested too deeply: %s\n", U(name).c_str());
 		return;
 	}
+	if (builder.steps >= kMaxSteps)
+	{
+		if (builder.steps == kMaxSteps)
+		{
+			ConsolePrintf("Warning: Too many shaders named in one material: %s\n", U(name).c_str());
+			++builder.steps;
+		}
+		return;
+	}
+	++builder.steps;
 	builder.path[builder.depth++] = entry;
 	entered = true;
 	counted = true;

@@ -13,7 +13,9 @@
 // parameter groups, layer folders, alpha gradients or reflectance parts) is refused with
 // "Warning: Shader link loops back to shader: <name>", and names nested deeper than kMaxDepth with
 // "Warning: Shader links nested too deeply: <name>"; the name then counts as one that could not be
-// built. Every other fault is one console line, and building goes on with the next parameter or
+// built. A name is built again each time it is named, so that entries naming the next ones several
+// times would multiply without end: after kMaxSteps names followed for one material or light,
+// every further one is refused ("Warning: Too many shaders named in one material: <name>", once). Every other fault is one console line, and building goes on with the next parameter or
 // name: nothing stops a material.
 #pragma once
 
@@ -170,6 +172,7 @@ class XmlShader
 {
 public:
 	static constexpr Int32 kMaxDepth = 32;
+	static constexpr Int32 kMaxSteps = 10000;
 
 	// The helper (maps and enum lookups) and the shader tree of one material or light are borrowed;
 	// the scheme version (enum maps and reflectance naming) and the build's profile are copied.
@@ -279,6 +282,8 @@ private:
 	// The entries being built, innermost last.
 	const ShaderMap* path[kMaxDepth] = {};
 	Int32 depth = 0;
+	// Names followed so far.
+	Int32 steps = 0;
 };
 
 XMLMAP_END

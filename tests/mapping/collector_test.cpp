@@ -213,6 +213,31 @@ TEST_F(CollectorTest, LoopsAndDeepChainsAreRefused)
 	EXPECT_NE(looped.shaders.Find(String("11")), nullptr);
 }
 
+// Each shader of a chain names the next one three times: every shader is built once.
+TEST_F(CollectorTest, AShaderNamedManyTimesIsBuiltOnce)
+{
+	XmlMap map(1.0, false);
+	LightChannel* channel = map.AddLightChannel(map.CreateLightChannelMap(nullptr), "GEN");
+	map.AddLightParam(channel, "Shader", 1, 1070, TextValue(""));
+	ShaderMap* fan = map.AddShaderKind(map.CreateShaderMaps(nullptr), "Fan", 1070, 0, 0);
+	for (const char* name : {"A", "B", "C"})
+		map.AddShaderParamNoDefault(fan, name, 0, 1070);
+	std::vector<Record> records = {Record("C4D_GEN_Shader").Textual("1")};
+	const int length = 30;
+	for (int i = 1; i < length; ++i)
+	{
+		const std::string next = std::to_string(i + 1);
+		for (const char* name : {"A", "B", "C"})
+			records.push_back(Record("C4D_FAN_" + std::string(name) + "_" + std::to_string(i)).Textual(next));
+	}
+	records.push_back(Record("C4D_FAN_A_" + std::to_string(length)).Textual(""));
+	TakeConsole();
+	Collection c(map);
+	c.Run(records);
+	EXPECT_EQ(c.shaders.Count(), length);
+	EXPECT_EQ(TakeConsole(), std::vector<std::string>{"Warning: Not found GetXmlValue: 'C4D_FAN_A'"});
+}
+
 TEST_F(CollectorTest, EnumValuesThatNameDefaultSets)
 {
 	XmlMap map(1.0, false);

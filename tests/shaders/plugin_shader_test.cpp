@@ -345,3 +345,35 @@ TEST_F(CoreTest, ALongChainStopsAtTheDepthLimit)
 	ASSERT_TRUE(Place("1", 501));
 	EXPECT_EQ(TakeConsole(), std::vector<std::string>{});
 }
+
+// Each shader names the next one three times: the names are followed until the material's limit,
+// not three to the power of the chain's length times.
+TEST_F(CoreTest, NamesThatMultiplyStopAtTheLimit)
+{
+	const Int32 length = 24;
+	for (Int32 i = 1; i < length; ++i)
+	{
+		const std::string next = std::to_string(i + 1);
+		Noise(std::to_string(i).c_str()).Param("Sub", 12, 1100, Txt((next + "," + next + "," + next).c_str()));
+	}
+	Noise(std::to_string(length).c_str());
+	ASSERT_TRUE(Place("1", 500));
+	const std::vector<std::string> lines = TakeConsole();
+	size_t warnings = 0;
+	for (const std::string& line : lines)
+		warnings += line.rfind("Warning: Too many shaders named in one material: ", 0) == 0;
+	EXPECT_EQ(warnings, 1u);
+	Int32 made = 0;
+	std::vector<BaseShader*> open = {material->GetFirstShader()};
+	while (!open.empty())
+	{
+		BaseShader* s = open.back();
+		open.pop_back();
+		for (; s; s = s->GetNext())
+		{
+			++made;
+			open.push_back(s->GetDown());
+		}
+	}
+	EXPECT_EQ(made, XmlShader::kMaxSteps);
+}
