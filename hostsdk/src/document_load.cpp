@@ -5,6 +5,8 @@
 // nesting of chunks, nodes and containers; here each material is decoded and built on its own, and
 // containers are taken entry by entry, so what the load holds at once stays a small multiple of the
 // file.
+#include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <unordered_map>
 
@@ -162,7 +164,7 @@ private:
     Container(node, material->GetDataInstance());
     if (chunk.integer == kStandardMaterial)
       ChannelFlags(chunk, material);
-    LoadShaders(node, kShaderListChunk, material);
+    LoadShaders(node, {kShaderListChunk}, material);
     if (chunk.integer == kStandardMaterial)
       _channelsToShow.push_back(material);
     return owned.release();
@@ -180,18 +182,20 @@ private:
     shader->SetName(HostString(node.name));
     Goal(node, shader);
     Container(node, shader->GetDataInstance());
-    LoadShaders(node, kNodeListChunk, shader);
+    // Below a shader stand the shaders of its own shader list (a variation shader's slots) and its
+    // children both.
+    LoadShaders(node, {kShaderListChunk, kNodeListChunk}, shader);
     return owned.release();
   }
 
-  // The shaders of the node's lists of that chunk, in their order, below the owner.
+  // The shaders of the node's lists of those chunks, in their order, below the owner.
   template <typename Owner>
-  void LoadShaders(const scenefile::SceneNode& node, int32_t listChunk, Owner* owner)
+  void LoadShaders(const scenefile::SceneNode& node, std::initializer_list<int32_t> listChunks, Owner* owner)
   {
     BaseShader* pred = nullptr;
     for (const scenefile::SceneList& list : node.lists)
     {
-      if (list.chunkId != listChunk)
+      if (std::find(listChunks.begin(), listChunks.end(), list.chunkId) == listChunks.end())
         continue;
       for (const scenefile::SceneNode& s : list.nodes)
       {
