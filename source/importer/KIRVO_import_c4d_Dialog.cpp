@@ -751,7 +751,7 @@ void cDialog::Confirm()
 	p.SaveToWorld(PRESET_LAST_CONFIRMED, true, PresetName(IDS_PRESET_LAST, "Last import"));
 	if (p.useAutomaticScale)
 		p.scale = p.automaticScale;
-	p.ClampScales();
+	p.ClampValues();
 	p.lengthScale = p.scale * loader->header.unitFactor;
 	ClearImportList();
 	Close(true);

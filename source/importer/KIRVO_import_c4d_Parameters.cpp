@@ -1,5 +1,7 @@
 #include "KIRVO_import_c4d_Parameters.h"
 
+#include <cmath>
+
 #include "c4d_gedata.h"
 #include "c4d_general.h"
 
@@ -86,13 +88,28 @@ void Parameters::SetDefaults()
   previousCentreOffset = false;
 }
 
-void Parameters::ClampScales()
+void Parameters::ClampValues()
 {
   // Written so that NaN is raised too.
   if (!(scale >= KIRVO_MIN_SCALE))
     scale = KIRVO_MIN_SCALE;
   if (!(uvwScale >= KIRVO_MIN_SCALE))
     uvwScale = KIRVO_MIN_SCALE;
+  // A number field passes NaN on as it is, and a preset or tag may hold anything: no value that
+  // is not finite reaches the objects.
+  const Parameters defaults;
+  Float64 Parameters::*const reals[] = {&Parameters::option12408, &Parameters::phongAngle, &Parameters::tolerance,
+                                        &Parameters::angleTolerance};
+  for (Float64 Parameters::*field : reals)
+  {
+    if (!std::isfinite(this->*field))
+      this->*field = defaults.*field;
+  }
+  for (Float64& c : storedCentre)
+  {
+    if (!std::isfinite(c))
+      c = 0.0;
+  }
 }
 
 Bool Parameters::SaveToWorld(Int32 id, Bool listed, const String& name)
@@ -198,7 +215,7 @@ Bool Parameters::LoadFromWorld(Int32 id)
   if (!preset)
   {
     SetDefaults();
-    ClampScales();
+    ClampValues();
     return false;
   }
 
@@ -253,6 +270,6 @@ Bool Parameters::LoadFromWorld(Int32 id)
   centreOffset = p.GetBool(SETTING_CENTRE_OFFSET, d.centreOffset);
 
   automaticScale = 1.0;
-  ClampScales();
+  ClampValues();
   return true;
 }

@@ -205,7 +205,7 @@ Bool cTagKirvoPlugin::LoadSettings(BaseTag* tag, Parameters* parameters)
 	parameters->storedCentre[0] = bc->GetFloat(30705, 0.0);
 	parameters->storedCentre[1] = bc->GetFloat(30706, 0.0);
 	parameters->storedCentre[2] = bc->GetFloat(30707, 0.0);
-	parameters->ClampScales();
+	parameters->ClampValues();
 	return true;
 }
 

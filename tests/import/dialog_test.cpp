@@ -329,6 +329,33 @@ TEST_F(ImportTest, DialogUnitsAndScale)
 	EXPECT_EQ(small.parameters.scale, 0.0001);
 	EXPECT_EQ(small.parameters.uvwScale, 0.001);
 
+	// A number field passes NaN on, and a preset may hold anything: a real option that is not
+	// finite takes its default, whether typed or loaded.
+	const Parameters defaults;
+	Float64 Parameters::*const reals[] = {&Parameters::option12408, &Parameters::phongAngle, &Parameters::tolerance,
+										  &Parameters::angleTolerance};
+	FreshHost();
+	Options typed;
+	ASSERT_TRUE(typed.Open());
+	EXPECT_EQ(typed.Script({"12407 click", "12408 set nan", "12371 set nan", "12505 set nan", "12513 set nan"}), "");
+	ASSERT_TRUE(typed.Ok());
+	for (Float64 Parameters::*field : reals)
+		EXPECT_EQ(typed.parameters.*field, defaults.*field);
+	for (const Float64 bad : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+	{
+		SCOPED_TRACE(bad);
+		BaseContainer preset = *Preset(1002);
+		for (const Int32 key : {12408, 12371, 12505, 12513})
+			preset.SetFloat(key, bad);
+		BaseContainer world = *GetWorldPluginData(1027288);
+		world.SetContainer(1002, preset);
+		SetWorldPluginData(1027288, world, false);
+		Parameters loaded;
+		ASSERT_TRUE(loaded.LoadFromWorld(1002));
+		for (Float64 Parameters::*field : reals)
+			EXPECT_EQ(loaded.*field, defaults.*field);
+	}
+
 	// The file's unit and the document's.
 	struct UnitCase
 	{

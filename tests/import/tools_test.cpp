@@ -203,6 +203,21 @@ TEST_F(ImportTest, KirvoTagLoadsDefaultsOffsetsAndClampsScales)
 		EXPECT_EQ(p.scale, KIRVO_MIN_SCALE);
 		EXPECT_EQ(p.uvwScale, KIRVO_MIN_SCALE);
 	}
+	// The other reals and the stored centre that are not finite read as their defaults.
+	for (const Float64 bad : {std::numeric_limits<Float64>::quiet_NaN(), std::numeric_limits<Float64>::infinity()})
+	{
+		SCOPED_TRACE(bad);
+		for (const Int32 key : {30408, 30510, 30606, 30611, 30705, 30706, 30707})
+			bc->SetFloat(key, bad);
+		ASSERT_TRUE(cTagKirvoPlugin::LoadSettings(tag, &p));
+		EXPECT_EQ(p.phongAngle, 0.5235987755982988);
+		EXPECT_EQ(p.option12408, 1.0);
+		EXPECT_EQ(p.tolerance, 0.01);
+		EXPECT_EQ(p.angleTolerance, 0.0017453292519943296);
+		EXPECT_EQ(p.storedCentre[0], 0.0);
+		EXPECT_EQ(p.storedCentre[1], 0.0);
+		EXPECT_EQ(p.storedCentre[2], 0.0);
+	}
 
 	// Extreme stored values read and store back unchanged, without overflow.
 	bc->SetInt32(30208, std::numeric_limits<Int32>::min());
