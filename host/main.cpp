@@ -64,7 +64,8 @@ const char* kHelp =
   "  --world FILE     keep the world containers (the import presets among them) in FILE between\n"
   "                   runs: read at start-up when FILE exists, written at shut-down. Without it\n"
   "                   every run starts with no world containers. A malformed FILE is refused\n"
-  "                   (exit code 1) and left as it is.\n"
+  "                   (exit code 1) and left as it is; a FILE that cannot be written at shut-down\n"
+  "                   is reported (exit code 1)\n"
   "  --quiet          do not echo console lines (they are still captured)\n"
   "  --update-url URL base address of the update server that the updater command (1028635) asks\n"
   "                   for its version file (URL/files/updates/...); https only. Default: none, so\n"
@@ -78,7 +79,9 @@ const char* kHelp =
   "Steps:\n"
   "  run ID           run the command plug-in ID on the active document; a --dialog FILE after it\n"
   "                   drives the first modal dialog that the command opens (queue an --answer that\n"
-  "                   opens it), e.g. the update dialog: \"21507 click\" (download), \"21506 click\"\n"
+  "                   opens it), e.g. the update dialog: \"21507 click\" (download), \"21506 click\".\n"
+  "                   A command that is disabled on the document (the sorter and the cleaner with\n"
+  "                   no object selected) is not run and counts as answering false\n"
   "  message ID       send plug-in message ID (no data) to every plug-in\n"
   "  menu             print the host menu M_EDITOR\n"
   "  tree             print the document tree now\n"
@@ -110,8 +113,9 @@ const char* kHelp =
   "                     (every row as instances), objects (every row as separate objects), none\n"
   "                     (no row), cancel (the dialog is cancelled: no instances this run) or marks\n"
   "                     by definition name, NAME=i|o|k,... (i instances, o objects, k instances\n"
-  "                     kept unchanged; rows not named: none). The host clicks the marks of each\n"
-  "                     row that shows them otherwise, then confirms. Without --instances the\n"
+  "                     kept unchanged; rows not named: none; a NAME that no row shows is refused).\n"
+  "                     The host clicks the marks of each row that shows them otherwise, then\n"
+  "                     confirms; a refused mark cancels the dialog. Without --instances the\n"
   "                     dialog is confirmed as it opens (a new import marks no row; an update\n"
   "                     marks the rows as the earlier import built them)\n"
   "  open FILE        open a scene file through File > Open: the host asks its scene loaders, makes\n"
@@ -126,13 +130,13 @@ const char* kHelp =
   "\n"
   "Exit codes:\n"
   "  0  success\n"
-  "  1  usage error\n"
+  "  1  usage error, or the --world file could not be read or written\n"
   "  2  no plug-in found, or a plug-in file could not be loaded (dlopen failed, no c4d_main)\n"
   "  3  a plug-in refused the host API version (below 21000)\n"
   "  4  a plug-in's start (OnPluginStart) answered false\n"
   "  5  run: the id is not a registered command\n"
   "  6  run: the command answered false; import: the import failed; open: the host could not open\n"
-  "     the file through a scene loader\n"
+  "     the file through a scene loader; run, import, open: a dialog refused a scripted action\n"
   "  7  check: the tree has faults\n"
   "  8  run, import, open: the step answered success, but the plug-in showed a warning or error box\n"
   "     during it (the File > Open route answers success for a file the plug-in refused)\n"
@@ -446,6 +450,13 @@ bool MarkInstanceRows(GeDialog& dialog, const std::string& instances)
   std::vector<std::pair<std::string, std::string>> marks;
   if (instances != "all" && instances != "objects" && instances != "none") InstanceMarks(instances, &marks);
   const std::size_t rows = kirvo::host::GetTreeViewState(dialog, kInstanceTree).rows.size();
+  // A misspelt name would otherwise leave its row unmarked without a word.
+  for (const auto& m : marks) {
+    if (kirvo::host::FindTreeRow(dialog, kInstanceTree, m.first) < 0) {
+      std::fprintf(stderr, "kirvo-host: instance dialog: --instances: the tree shows no row \"%s\"\n", m.first.c_str());
+      return false;
+    }
+  }
   for (std::size_t r = 0; r < rows; ++r) {
     const Int32 row = Int32(r);
     const std::string name = kirvo::host::GetTreeViewState(dialog, kInstanceTree).rows[r].name;
@@ -522,14 +533,17 @@ bool ReadDialogScript(const std::string& path, std::vector<DialogAction>* out)
 
 // Drives the dialogs of the step: the first modal dialog that has the marker gadget (the options
 // dialog has its run-mode group 11303; 0: any dialog) with the actions, and the instance dialog with
-// --instances. A refused action is reported and cancels the dialog, as Esc would.
-void DriveDialogs(std::vector<DialogAction> actions, const std::string& instances, const char* what = "options dialog",
-                  Int32 marker = 11303)
+// --instances. A refused action is reported, cancels the dialog, as Esc would, and sets *refused.
+// The `later` answers (for the dialogs that open after the driven one) are queued once its actions
+// ran, behind the answers that the actions queued for its own prompts.
+void DriveDialogs(std::vector<DialogAction> actions, const std::string& instances, std::shared_ptr<bool> refused,
+                  std::vector<kirvo::host::Answer> later = {}, const char* what = "options dialog", Int32 marker = 11303)
 {
   auto done = std::make_shared<bool>(false);
-  kirvo::host::SetDialogDriver([actions, done, instances, what, marker](GeDialog& dialog) {
+  kirvo::host::SetDialogDriver([actions, done, instances, refused, later, what, marker](GeDialog& dialog) {
     if (!instances.empty() && kirvo::host::GetTreeViewState(dialog, kInstanceTree).exists) {
       if (instances == "cancel" || MarkInstanceRows(dialog, instances)) return;
+      *refused = true;
       if (kirvo::host::IsDialogOpen(dialog)) dialog.Command(IDC_CANCEL, BaseContainer());
       return;
     }
@@ -541,9 +555,11 @@ void DriveDialogs(std::vector<DialogAction> actions, const std::string& instance
       const std::size_t colon = error.find(": ");
       std::fprintf(stderr, "kirvo-host: %s: %s: %s\n", what, a.origin.c_str(),
                    colon == std::string::npos ? error.c_str() : error.c_str() + colon + 2);
+      *refused = true;
       if (kirvo::host::IsDialogOpen(dialog)) dialog.Command(IDC_CANCEL, BaseContainer());
       return;
     }
+    for (const kirvo::host::Answer& a : later) kirvo::host::PushAnswer(a);
   });
 }
 
@@ -554,6 +570,46 @@ void Settle()
   kirvo::host::RunMainThreadJobs();
   PrintNewPrompts();
   std::fflush(stdout);
+}
+
+// One import or open step's dialogs while it runs.
+struct ImportDriving
+{
+  bool scripted = false;
+  std::shared_ptr<bool> refused = std::make_shared<bool>(false);
+  std::size_t prompts = 0;
+
+  // The step's exit code: a dialog action that was refused fails the step, also when the import
+  // went on without what it asked (the instance dialog's cancel is no failure of the import).
+  int ExitCode(bool ok) const { return *refused ? EXIT_COMMAND_FAILED : StepExitCode(ok, prompts); }
+};
+
+// Drives the dialogs of an import step as it asks; when no --answer word is queued, the file
+// selector (withFile) gets the step's file and the two dialogs are confirmed (the instance dialog
+// cancelled for --instances cancel).
+ImportDriving BeginImport(const Step& s, const std::vector<DialogAction>& actions, bool withFile)
+{
+  using kirvo::host::Answer;
+  using kirvo::host::AnswerKind;
+  ImportDriving d;
+  d.scripted = kirvo::host::PendingAnswers() == 0;
+  std::vector<Answer> later;
+  if (d.scripted) {
+    if (withFile) kirvo::host::PushFile(s.file);
+    kirvo::host::PushAnswer(Answer{AnswerKind::DialogOk, std::string(), 0});
+    later.push_back(Answer{s.instances == "cancel" ? AnswerKind::DialogCancel : AnswerKind::DialogOk, std::string(), 0});
+  }
+  DriveDialogs(actions, s.instances, d.refused, later);
+  d.prompts = kirvo::host::GetPromptLog().size();
+  return d;
+}
+
+void EndImport(const ImportDriving& d)
+{
+  kirvo::host::SetDialogDriver(nullptr);
+  // The instance dialog opens only when the scene has definitions.
+  if (d.scripted) kirvo::host::ClearAnswers();
+  Settle();
 }
 
 int Main(int argc, char** argv)
@@ -582,7 +638,8 @@ int Main(int argc, char** argv)
     }
   }
   if (!o.home.empty()) kirvo::host::SetHomeFolder(o.home);
-  // The updater asks no server unless one is named here.
+  // The updater asks no server unless one is named here; the settings of this run replace those
+  // that --world kept, so that a CA file or time-out given once does not stay.
   BaseContainer updater;
   updater.SetString(1000, String(o.updateAddress));
   if (!o.updateCa.empty()) updater.SetString(1001, String(o.updateCa));
@@ -590,7 +647,7 @@ int Main(int argc, char** argv)
     updater.SetInt32(1002, o.updateTimeout);
     updater.SetInt32(1003, o.updateTimeout);
   }
-  SetWorldPluginData(1028635, updater, true);
+  SetWorldPluginData(1028635, updater, false);
   if (!o.quiet) kirvo::host::SetConsoleEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   for (const auto& a : o.answers) kirvo::host::PushAnswer(a);
 
@@ -640,13 +697,18 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
           continue;
         }
-        if (!actions.empty()) DriveDialogs(actions, std::string(), "dialog", 0);
+        auto refused = std::make_shared<bool>(false);
+        if (!actions.empty()) DriveDialogs(actions, std::string(), refused, {}, "dialog", 0);
         const std::size_t prompts = kirvo::host::GetPromptLog().size();
+        // The host runs no command that is disabled on the document (the sorter and the cleaner
+        // need selected objects).
+        if (!(FindCommandPlugin(s.id)->GetState(GetActiveDocument()) & CMD_ENABLED))
+          std::fprintf(stderr, "kirvo-host: command %d is disabled on the active document: not run\n", s.id);
         Bool ok = kirvo::host::RunCommand(s.id);
         kirvo::host::SetDialogDriver(nullptr);
         Settle();
         std::printf("host: command %d answered %s\n", s.id, ok ? "true" : "false");
-        if (exitCode == EXIT_OK) exitCode = StepExitCode(ok, prompts);
+        if (exitCode == EXIT_OK) exitCode = *refused ? EXIT_COMMAND_FAILED : StepExitCode(ok, prompts);
       } else if (s.kind == "message") {
         Bool ok = kirvo::host::SendPluginMessage(s.id, nullptr);
         Settle();
@@ -669,22 +731,11 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
           continue;
         }
-        DriveDialogs(actions, s.instances);
-        const bool scripted = kirvo::host::PendingAnswers() == 0;
-        if (scripted) {
-          kirvo::host::PushFile(s.file);
-          kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
-          kirvo::host::PushAnswer(kirvo::host::Answer{
-            s.instances == "cancel" ? kirvo::host::AnswerKind::DialogCancel : kirvo::host::AnswerKind::DialogOk, std::string(), 0});
-        }
-        const std::size_t prompts = kirvo::host::GetPromptLog().size();
+        const ImportDriving driving = BeginImport(s, actions, true);
         Bool ok = kirvo::host::RunCommand(importCommand);
-        kirvo::host::SetDialogDriver(nullptr);
-        // The instance dialog opens only when the scene has definitions.
-        if (scripted) kirvo::host::ClearAnswers();
-        Settle();
+        EndImport(driving);
         std::printf("host: import answered %s\n", ok ? "true" : "false");
-        if (exitCode == EXIT_OK) exitCode = StepExitCode(ok, prompts);
+        if (exitCode == EXIT_OK) exitCode = driving.ExitCode(ok);
       } else if (s.kind == "open") {
         std::printf("host: open %s\n", s.file.c_str());
         std::vector<DialogAction> actions;
@@ -692,20 +743,11 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
           continue;
         }
-        DriveDialogs(actions, s.instances);
-        const bool scripted = kirvo::host::PendingAnswers() == 0;
-        if (scripted) {
-          kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
-          kirvo::host::PushAnswer(kirvo::host::Answer{
-            s.instances == "cancel" ? kirvo::host::AnswerKind::DialogCancel : kirvo::host::AnswerKind::DialogOk, std::string(), 0});
-        }
-        const std::size_t prompts = kirvo::host::GetPromptLog().size();
+        const ImportDriving driving = BeginImport(s, actions, false);
         const kirvo::host::OpenReport r = kirvo::host::OpenSceneFile(s.file);
-        kirvo::host::SetDialogDriver(nullptr);
-        if (scripted) kirvo::host::ClearAnswers();
-        Settle();
+        EndImport(driving);
         std::printf("host: open answered %d%s%s\n", int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());
-        if (exitCode == EXIT_OK) exitCode = StepExitCode(r.result == kirvo::host::OpenResult::Ok, prompts);
+        if (exitCode == EXIT_OK) exitCode = driving.ExitCode(r.result == kirvo::host::OpenResult::Ok);
       } else if (s.kind == "dump") {
         if (!DumpFile(s.file) && exitCode == EXIT_OK) exitCode = EXIT_DUMP_FAILED;
       } else if (s.kind == "check") {
@@ -723,8 +765,10 @@ int Main(int argc, char** argv)
   kirvo::host::UnloadAllPlugins();
   if (!o.world.empty()) {
     std::string error;
-    if (!kirvo::host::SaveWorldContainers(o.world, &error))
+    if (!kirvo::host::SaveWorldContainers(o.world, &error)) {
       std::fprintf(stderr, "kirvo-host: --world: %s\n", error.c_str());
+      if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
+    }
   }
   kirvo::host::SetConsoleEcho(nullptr);
   std::printf("host: shut down, exit code %d\n", exitCode);

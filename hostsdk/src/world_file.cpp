@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -204,17 +205,19 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    const int openError = f ? 0 : errno;
     f << out.str();
     f.flush();
     if (!f) {
       std::remove(temp.c_str());
-      if (error) *error = "cannot write " + temp;
+      if (error) *error = "cannot write " + path + (openError ? std::string(": ") + std::strerror(openError) : std::string());
       return false;
     }
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int renameError = errno;
     std::remove(temp.c_str());
-    if (error) *error = "cannot rename " + temp + " to " + path;
+    if (error) *error = "cannot write " + path + ": " + std::strerror(renameError);
     return false;
   }
   return true;

@@ -664,6 +664,8 @@ TEST_F(ImportTest, HostProgramPresetsLastBetweenRuns)
 	ASSERT_EQ(first.exitCode, 0) << first.Text();
 	ASSERT_TRUE(fs::exists(world));
 	EXPECT_TRUE(first.Has("Sorting....")) << first.Text();
+	// The script's answer goes to the name dialog, ahead of the answers queued for later dialogs.
+	EXPECT_TRUE(first.Has("host: prompt rename \"New preset\" -> 1 Unsorted (scripted)")) << first.Text();
 	// The next run lists the user's preset: the defaults, the separator line, the user's, the last.
 	const std::string check = folder + "/check.txt";
 	std::ofstream(check) << "11404 set 1\n";
@@ -681,4 +683,9 @@ TEST_F(ImportTest, HostProgramPresetsLastBetweenRuns)
 	std::ofstream(world) << "not a world file\n";
 	EXPECT_EQ(RunHost("--world '" + world + "' import '" + path + "'").exitCode, 1);
 	EXPECT_TRUE(fs::exists(world));
+	// A world file that cannot be written is no success.
+	const std::string lost = folder + "/missing/world.txt";
+	const HostRun unwritten = RunHost("--world '" + lost + "' import '" + path + "'");
+	EXPECT_EQ(unwritten.exitCode, 1);
+	EXPECT_TRUE(unwritten.Has("kirvo-host: --world: cannot write " + lost + ": No such file or directory")) << unwritten.Text();
 }

@@ -29,6 +29,10 @@ TEST_F(ImportTest, HostProgramReportsAFailedImport)
 	EXPECT_EQ(run.Count("host: import answered false"), 1u);
 	EXPECT_TRUE(run.HasPrefix("host: prompt box \"" + GeLoadString(10014).GetUtf8() + "\""));
 	EXPECT_EQ(RunHost("import").exitCode, 1);
+	// The sorter with nothing selected is disabled: the host says so and does not run it.
+	const HostRun disabled = RunHost("run 1027293");
+	EXPECT_EQ(disabled.exitCode, 6);
+	EXPECT_TRUE(disabled.Has("kirvo-host: command 1027293 is disabled on the active document: not run")) << disabled.Text();
 	EXPECT_EQ(RunHost("--mode new").exitCode, 1);
 }
 

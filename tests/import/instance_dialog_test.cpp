@@ -1,5 +1,6 @@
 // The instance dialog: its tree of definitions (rows, columns, drawing), the mark clicks, the
 // pop-ups, sorting by each column, OK and Cancel, a second opening, and whole imports through it.
+#include <fstream>
 #include <memory>
 
 #include "import_fixture.h"
@@ -522,6 +523,18 @@ TEST_F(ImportTest, HostProgramMarksTheInstanceTree)
 	// The update with no row marked: no instances this run.
 	EXPECT_EQ(run.Count("Object number: 0 | Instance number 0"), 0u) << run.Text();
 	EXPECT_EQ(run.Count("host: import answered true"), 3u);
+	// A name that no row shows cancels the dialog and fails the step.
+	const HostRun misspelt = RunHost("import '" + path + "' --instances Chiar=i");
+	EXPECT_EQ(misspelt.exitCode, 6);
+	EXPECT_TRUE(misspelt.Has("kirvo-host: instance dialog: --instances: the tree shows no row \"Chiar\"")) << misspelt.Text();
+	EXPECT_EQ(misspelt.Count("host: import answered true"), 1u);
+	// Answers that the options dialog's script queues leave the instance dialog its own.
+	const std::string script = folder + "/preset.txt";
+	std::ofstream(script) << "answer text=Mine\n11408 click\n";
+	const HostRun named = RunHost("import '" + path + "' --dialog '" + script + "' --instances all");
+	EXPECT_EQ(named.exitCode, 0);
+	EXPECT_TRUE(named.Has("host: prompt rename \"New preset\" -> 1 Mine (scripted)")) << named.Text();
+	EXPECT_EQ(named.Count("Object number: 0 | Instance number 3"), 1u) << named.Text();
 	EXPECT_EQ(RunHost("import '" + path + "' --instances Chair=x").exitCode, 1);
 	EXPECT_EQ(RunHost("import '" + path + "' --instances =i").exitCode, 1);
 	EXPECT_TRUE(RunHost("--help").Has("    --instances I    what the user does in the instance dialog, which opens when the scene places"));

@@ -51,6 +51,20 @@ TEST_F(HostProgramTest, TheUpdaterCommandReportsItsVerdictInABox)
 	EXPECT_FALSE(failed.HasPrefix("host: opened web address"));
 }
 
+// The update settings are the run's own: a CA file that --world kept from an earlier run is not used.
+TEST_F(HostProgramTest, UpdateSettingsDoNotLastBetweenRuns)
+{
+	const std::string world = home + "/world.txt";
+	const HostRun first = Run("same", "--world '" + world + "' run 1028635");
+	SCOPED_TRACE(first.Text());
+	EXPECT_EQ(first.exitCode, 0);
+	const HostRun second = RunHost("--home '" + home + "' --world '" + world + "' --update-url '" +
+								   Servers().server->Address() + "/same' --update-timeout 5000 run 1028635");
+	SCOPED_TRACE(second.Text());
+	EXPECT_EQ(second.exitCode, 8);
+	EXPECT_TRUE(second.HasPrefix("host: prompt box \"" + Text(21002) + "\""));
+}
+
 TEST_F(HostProgramTest, AnImportOfAnUnknownVersionWarnsAndThenChecks)
 {
 	scenewriter::Scene scene = scenewriter::MakeHouseScene();
