@@ -6,8 +6,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIRVO_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
-# The import writes the scene's texture files beside the scene file: work on a copy in the build folder.
+# The import writes the scene's texture files beside the scene file, and the material library's file
+# into the documents folder of the host's home: work on a copy in the build folder, which is the home.
 demo="$build/demo"
 mkdir -p "$demo"
 cp "$root/samples/House.KIRVO" "$demo/House.KIRVO"
-exec "$build/bin/kirvo-host" --plugins "$build/plugins" import "$demo/House.KIRVO"
+exec "$build/bin/kirvo-host" --plugins "$build/plugins" --home "$demo" import "$demo/House.KIRVO"

@@ -36,7 +36,7 @@ TEST(SampleFiles, HouseReads) {
   EXPECT_EQ(l.polygonCount, 9 * 6 + 4 + 3);
   EXPECT_TRUE(l.elements[9].hasLights);
   EXPECT_EQ(l.lights[0].elementIndex, 9);
-  EXPECT_EQ(l.materialRecords[0].validCount, 9);
+  EXPECT_EQ(l.materialRecords[0].validCount, 10);  // two version numbers, six sizes, a texture and its image
   EXPECT_STREQ(l.materialRecords[3].name, "Wood");
   EXPECT_EQ(l.cameras[2].cameraSetIndex, 1);
 }

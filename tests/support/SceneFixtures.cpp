@@ -29,12 +29,17 @@ void AddBox(Scene& s, int32_t element, int32_t shader, Vec lo, Vec hi) {
   }
 }
 
+// A material record of scheme 1_8 with its projection sizes; a texture is the colour channel's
+// image shader (node 1) on the stored file.
 ParamBlock MaterialBlock(double size, const std::string& texture) {
   ParamBlock b = {Number("C4D_VER_MAIN", 1), Number("C4D_VER_SUB", 8),
                   Number("C4D_CHSIZE_HORSIZE", size), Number("C4D_CHSIZE_VERSIZE", size),
                   Number("C4D_CHSIZE_DEPSIZE", size), Number("C4D_CHSIZE_ANGLE", 0),
                   Number("C4D_CHSIZE_KEEPPROP", 1), Number("C4D_CHSIZE_RANDORIG", 0)};
-  if (!texture.empty()) b.push_back(TextParam("C4D_CHCOL_TEXTURE", texture));
+  if (!texture.empty()) {
+    b.push_back(TextParam("C4D_CHCOL_TEXTURE", "1"));
+    b.push_back(TextParam("C4D_SHIMAGE_FILE_1", texture));
+  }
   return b;
 }
 
@@ -156,8 +161,8 @@ Scene MakeHouseScene() {
   s.internalShaders[3].textureValues[1] = 0.5;
   s.internalShaders[3].hasPlacement = true;
   for (int k = 0; k < 13; ++k) s.internalShaders[3].placement[k] = k * 0.25;
-  s.materialBlocks = {MaterialBlock(1.0, "brick.bmp"), MaterialBlock(2.0, ""), MaterialBlock(1.0, ""),
-                      MaterialBlock(0.5, "wood.bmp"), MaterialBlock(1.0, "")};
+  s.materialBlocks = {MaterialBlock(1.0, "Textures/brick.bmp"), MaterialBlock(2.0, ""), MaterialBlock(1.0, ""),
+                      MaterialBlock(0.5, "Textures/wood.bmp"), MaterialBlock(1.0, "")};
   s.materialBlocks[4].push_back(Colour("C4D_CHTRA_COLOR", 0.9, 0.95, 1.0));
 
   s.classes = {{1, "Wall"}, {2, "Slab"}, {3, "Roof"}, {4, "Furniture"}, {7, "Lamp"}};

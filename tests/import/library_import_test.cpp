@@ -1,0 +1,189 @@
+// Whole imports in the library mode through the real material library: the records go to the
+// library, its file is loaded by the host, and each object carries a copy of the library's material
+// with the values the tables and the records decide; grass through the host's grass tag; a call the
+// library refuses leaves no file and the import goes on with internal materials.
+#include <filesystem>
+
+#include "import_fixture.h"
+
+#include "c4d_basematerial.h"
+#include "HostRun.h"
+
+#include "KIRVO_import_c4d_Attrib.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lawn, Brick, Glass and Plain on a box each; the first three with material records of scheme 1_8,
+// the last without a valid parameter.
+sw::Scene LibraryScene()
+{
+	sw::Scene s;
+	s.version = sw::kV250;
+	s.wantedMaterialMode = 3;
+	s.shaders = {{"Lawn", 0, 0, {0.2, 0.6, 0.2}},
+				 {"Brick", 0, 0, {0.6, 0.25, 0.15}},
+				 {"Glass", 0, 0, {0.8, 0.9, 1.0}},
+				 {"Plain", 0, 0, {0.5, 0.5, 0.5}}};
+	s.internalShaders.resize(4);
+	sw::Texture brick;
+	brick.name = "brick.bmp";
+	brick.path = "Textures/brick.bmp";
+	brick.bytes = "BM brick bytes";
+	s.textures = {brick};
+	const auto version = [] { return sw::ParamBlock{sw::Number("C4D_VER_MAIN", 1), sw::Number("C4D_VER_SUB", 8)}; };
+	sw::ParamBlock lawn = version();
+	lawn.insert(lawn.end(), {sw::Number("C4D_CHGRA_STATE", 1), sw::Number("C4D_CHGRA_DENSITY", 0.3)});
+	sw::ParamBlock wall = version();
+	sw::Param file = sw::TextParam("C4D_SHIMAGE_FILE_1", "Textures/brick.bmp");
+	wall.insert(wall.end(), {sw::Colour("C4D_CHCOL_COLOR", 0.5, 0.25, 0.125), sw::Number("C4D_CHCOL_BRIGHTNESS", 0.75),
+							 sw::TextParam("C4D_CHCOL_TEXTURE", "1"), file, sw::Number("C4D_CHFOG_DISTANCE", 3.0),
+							 sw::Number("C4D_CHSIZE_HORSIZE", 2), sw::Number("C4D_CHSIZE_VERSIZE", 3),
+							 sw::Number("C4D_CHSIZE_DEPSIZE", 1), sw::Number("C4D_CHSIZE_ANGLE", 90),
+							 sw::Number("C4D_CHSIZE_KEEPPROP", 1), sw::Number("C4D_CHSIZE_RANDORIG", 0)});
+	sw::ParamBlock glass = version();
+	glass.insert(glass.end(), {sw::Number("C4D_CHTRA_STATE", 1), sw::TextParam("C4D_CHTRA_TRAREFPRE", "Glass"),
+							   sw::Number("C4D_CHTRA_REFRACTION", 1.517)});
+	s.materialBlocks = {lawn, wall, glass, {sw::Number("NOT_A_C4D_NAME", 1)}};
+	s.classes = {{1, "Wall"}};
+	s.stories = {{0, "Ground", {0.0, 3.0}}};
+	s.layers = {"Walls"};
+	const char* names[] = {"Lawn Box", "Brick Box", "Glass Box", "Plain Box"};
+	for (Int32 i = 0; i < 4; ++i)
+		AddBox(s, AddElement(s, 0, 0, 0, names[i]), i, {i * 2.0, 0, 0}, {i * 2.0 + 1, 1, 1});
+	return s;
+}
+
+BaseMaterial* MaterialOf(BaseObject* op)
+{
+	BaseTag* tag = op ? op->GetTag(Ttexture) : nullptr;
+	return tag ? static_cast<TextureTag*>(tag)->GetMaterial() : nullptr;
+}
+
+// The polygon object of a shader's polygons (the hierarchy groups them by material).
+BaseObject* Mesh(const std::string& shader)
+{
+	return GetActiveDocument()->SearchObject(String(("Walls :: " + shader).c_str()));
+}
+
+class GrassTag : public TagData
+{
+public:
+	static NodeData* Alloc() { return new GrassTag; }
+};
+
+class LibraryImport : public ImportTest
+{
+protected:
+	void SetUp() override
+	{
+		ImportTest::SetUp();
+		ASSERT_TRUE(RegisterTagPlugin(GRASS_TAG, String("Grass"), 0, GrassTag::Alloc, String("tgrass"), nullptr, 0));
+	}
+	fs::path MaterialFile(const std::string& scene) const
+	{
+		return fs::path(folder) / "home" / "Documents" / "KirvoTempFolder" / (scene + "_Kirvo_Materials_v21.c4d");
+	}
+};
+
+} // namespace
+
+TEST_F(LibraryImport, ObjectsCarryTheLibrarysMaterials)
+{
+	const std::string path = Write(LibraryScene(), "Garden");
+	ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 0));
+	EXPECT_TRUE(ConsoleHas("C4D Engine Material Mode!"));
+	EXPECT_TRUE(ConsoleHas("CreateMaterialFile: success"));
+	EXPECT_FALSE(ConsoleHas("Internal Engine Material Mode!"));
+	EXPECT_TRUE(fs::is_regular_file(MaterialFile("Garden")));
+
+	// Brick: its record's colour and brightness, the table's defaults elsewhere, a length times the
+	// length scale, the image shader of its texture with the file in the texture folder, and the
+	// texture tag sized from the record's projection values.
+	BaseMaterial* brick = MaterialOf(Mesh("Brick"));
+	ASSERT_NE(brick, nullptr);
+	EXPECT_EQ(brick->GetName().GetUtf8(), "Brick");
+	EXPECT_EQ(brick->GetType(), Mmaterial);
+	const BaseContainer* b = brick->GetDataInstance();
+	EXPECT_EQ(b->GetVector(2100), Vector(0.5, 0.25, 0.125));
+	EXPECT_DOUBLE_EQ(b->GetFloat(2101), 0.75);
+	EXPECT_DOUBLE_EQ(b->GetFloat(2102), 1.0);  // the colour's mix strength: the table's default
+	EXPECT_DOUBLE_EQ(b->GetFloat(1008), 3.0);  // the fog distance, a length (length scale 1)
+	EXPECT_TRUE(b->GetBool(2000));
+	const BaseList2D* image = b->GetLink(8000);
+	ASSERT_NE(image, nullptr);
+	EXPECT_EQ(image->GetType(), Xbitmap);
+	const std::string texture = (fs::path(folder) / "tex" / "brick.bmp").string();
+	EXPECT_EQ(image->GetDataInstance()->GetFilename(BITMAPSHADER_FILENAME).GetUtf8(), texture);
+	EXPECT_EQ(brick->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), texture);
+	EXPECT_TRUE(fs::is_regular_file(texture));  // the record's image, written from the scene file
+	const TextureTag* tag = static_cast<TextureTag*>(Mesh("Brick")->GetTag(Ttexture));
+	EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(TEXTURETAG_TILESX), 2.0 / tag->GetScale().x);
+	EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(TEXTURETAG_TILESY), 3.0 / tag->GetScale().z);
+
+	// Glass: its record names the default set "Glass" and carries the set's refraction.
+	BaseMaterial* glass = MaterialOf(Mesh("Glass"));
+	ASSERT_NE(glass, nullptr);
+	EXPECT_EQ(glass->GetName().GetUtf8(), "Glass");
+	EXPECT_EQ(glass->GetDataInstance()->GetInt32(2409), 5);
+	EXPECT_DOUBLE_EQ(glass->GetDataInstance()->GetFloat(1005), 1.517);
+	EXPECT_TRUE(glass->GetDataInstance()->GetBool(2003));  // the transparency channel is on
+
+	// Lawn: the library's material and its grass material on a grass tag before the texture tag.
+	BaseObject* lawnMesh = Mesh("Lawn");
+	BaseMaterial* lawn = MaterialOf(lawnMesh);
+	ASSERT_NE(lawn, nullptr);
+	EXPECT_EQ(lawn->GetType(), Mmaterial);
+	BaseTag* grassTag = lawnMesh->GetTag(GRASS_TAG);
+	ASSERT_NE(grassTag, nullptr);
+	EXPECT_EQ(grassTag->GetNext(), lawnMesh->GetTag(Ttexture));
+	BaseList2D* grass = grassTag->GetDataInstance()->GetLink(GRASS_TAG_MATERIAL);
+	ASSERT_NE(grass, nullptr);
+	EXPECT_EQ(grass->GetType(), GRASS_MATERIAL);
+	EXPECT_EQ(grass->GetName().GetUtf8(), "Lawn");
+	EXPECT_EQ(static_cast<BaseMaterial*>(grass)->GetDocument(), GetActiveDocument());
+
+	// Plain has no record: an internal material of its colour, without a warning.
+	BaseMaterial* plain = MaterialOf(Mesh("Plain"));
+	ASSERT_NE(plain, nullptr);
+	EXPECT_EQ(plain->GetChannel(CHANNEL_COLOR)->GetData().GetVector(BASECHANNEL_COLOR_EX), Vector(0.5, 0.5, 0.5));
+	EXPECT_FALSE(ConsoleHas("Warning: Import C4D material failed, use internal material"));
+}
+
+// The length scale comes with the records: one that the library refuses leaves no file behind,
+// not even a part of one, and the import goes on with internal materials.
+TEST_F(LibraryImport, ARefusedCallLeavesNoFileAndFallsBack)
+{
+	sw::Scene scene = LibraryScene();
+	scene.unitFactor = 1e-9;
+	ASSERT_TRUE(Import(Write(scene, "Garden"), {{12107, GeData(Int32(1))}}, 0));
+	EXPECT_TRUE(ConsoleHas("Kirvo failed to Create Scenelib Materials"));
+	EXPECT_TRUE(ConsoleHas("CreateMaterialFile: failed"));
+	EXPECT_TRUE(ConsoleHas("Internal Engine Material Mode!"));
+	EXPECT_FALSE(ConsoleHas("C4D Engine Material Mode!"));
+	EXPECT_TRUE(fs::is_empty(MaterialFile("Garden").parent_path()));
+	BaseMaterial* brick = MaterialOf(Mesh("Brick"));
+	ASSERT_NE(brick, nullptr);
+	EXPECT_EQ(brick->GetDataInstance()->GetLink(8000), nullptr);
+	EXPECT_EQ(brick->GetChannel(CHANNEL_COLOR)->GetData().GetVector(BASECHANNEL_COLOR_EX), Vector(0.6, 0.25, 0.15));
+}
+
+// The host program: the import prints the library mode and a tree whose objects carry its
+// materials, and the written file reads back through kirvo-host dump.
+TEST_F(LibraryImport, ThroughTheHostProgram)
+{
+	const std::string path = Write(LibraryScene(), "Garden");
+	const std::string home = folder + "/home";
+	const HostRun run = RunHost("--home '" + home + "' import '" + path + "' check");
+	ASSERT_EQ(run.exitCode, 0) << run.Text();
+	EXPECT_TRUE(run.Has("C4D Engine Material Mode!")) << run.Text();
+	EXPECT_TRUE(run.Has("host: check passed (0 faults)")) << run.Text();
+	EXPECT_TRUE(run.Has("host:   material \"Brick\" [texture tags: 1]")) << run.Text();
+	EXPECT_TRUE(run.Has("host:   material \"Glass\" [texture tags: 1]")) << run.Text();
+	const HostRun dump = RunHost("dump '" + MaterialFile("Garden").string() + "'");
+	ASSERT_EQ(dump.exitCode, 0) << dump.Text();
+	EXPECT_TRUE(dump.Has("    materials: 4 nodes")) << dump.Text();
+	EXPECT_TRUE(dump.HasPrefix("      material \"1\" [chunk 5703")) << dump.Text();
+	EXPECT_TRUE(dump.HasPrefix("      plug-in material \"0_grass\" [chunk 5705")) << dump.Text();
+}
