@@ -217,8 +217,14 @@ sw::Scene Make(const std::string& kind)
 	if (kind == "library documents")
 	{
 		// Fewer library materials on a mesh: the file is read, the library writes and the host
-		// loads its material files.
+		// loads its material files. An embedded file, as exported scenes carry their images, leaves
+		// the import's share room for the library's materials beside the mesh.
 		sw::Scene s = Shaders(4);
+		sw::Texture image;
+		image.name = "image.bmp";
+		image.path = "image.bmp";
+		image.bytes = std::string(size_t(4) << 20, 'x');
+		s.textures.push_back(image);
 		const sw::Scene mesh = Triangles();
 		const int base = int(s.points.size());
 		for (const sw::Vec& p : mesh.points)

@@ -89,6 +89,9 @@ class KIRVO_SCENEFILE_API Reader {
 
   // Reads and checks the header; the ident must be the expected one (0 = any).
   bool ReadHeader(Header* header, uint32_t expectedIdent = kIdentDocument);
+  // Goes on reading at an offset of the input, with the Float width of a header read before and
+  // no chunk open.
+  void StartAt(size_t offset, const Header& header);
 
   bool AtEnd() const { return pos_ >= size_; }
   size_t Offset() const { return pos_; }
@@ -231,6 +234,14 @@ KIRVO_SCENEFILE_API bool ParseSceneFile(const uint8_t* data, size_t size, Docume
                                         uint32_t expectedIdent = kIdentDocument, const Limits& limits = Limits());
 KIRVO_SCENEFILE_API bool LoadSceneFile(const std::string& path, Document* document, Error* error,
                                        uint32_t expectedIdent = kIdentDocument, const Limits& limits = Limits());
+// Reads a whole file (a regular file within the limit's size) into `bytes`.
+KIRVO_SCENEFILE_API bool ReadSceneFileBytes(const std::string& path, std::vector<uint8_t>* bytes, Error* error,
+                                            const Limits& limits = Limits());
+// Parses the one value at `offset` of a file whose header was read before (a chunk with all it
+// holds) into a document of its own, with the same checks. The document's values lie in `data`,
+// which it does not copy: `data` must outlive it.
+KIRVO_SCENEFILE_API bool ParseSceneValue(const uint8_t* data, size_t size, size_t offset, const Header& header,
+                                         Document* document, Error* error, const Limits& limits = Limits());
 
 // "Int32", "chunk start", ... ; "unknown" for other codes.
 KIRVO_SCENEFILE_API const char* TypeName(uint8_t code);

@@ -96,42 +96,90 @@ class MaterialLoader
 public:
   explicit MaterialLoader(BaseDocument* document) : _document(document) {}
 
-  void Load(const scenefile::Document& file)
+  // Walks the file with the reader: the document chunk's own chunks are passed over with the reader's
+  // checks, and each node of its material list is parsed on its own and built, so that only one
+  // material's values are held at a time.
+  void Load(const uint8_t* data, size_t size, Bool materials)
   {
-    if (file.values.size() != 1 || file.values[0].type != scenefile::kChunkStart ||
-        file.values[0].integer != kDocumentChunk)
-      throw LoadFailure(Offset(file.values.empty() ? scenefile::kHeaderSize : file.values[0].offset) +
-                        "a document is one chunk 110059");
-    BaseMaterial* last = nullptr;
-    for (const Value& list : file.values[0].children())
+    scenefile::Reader reader(data, size);
+    scenefile::Header header;
+    if (!reader.ReadHeader(&header))
+      throw LoadFailure(reader.GetError().message);
+    uint8_t code = 0;
+    int32_t id = 0;
+    int32_t level = 0;
+    const uint64_t at = reader.Offset();
+    if (reader.AtEnd() || !reader.PeekType(&code) || code != scenefile::kChunkStart ||
+        !reader.ReadChunkStart(&id, &level) || id != kDocumentChunk)
+      throw LoadFailure(Offset(at) + "a document is one chunk 110059");
+    _data = data;
+    _size = size;
+    _header = header;
+    while (Next(reader, &code))
     {
-      if (list.type != scenefile::kChunkStart || list.integer != kMaterialListChunk)
+      if (code != scenefile::kChunkStart)
+      {
+        Check(reader, reader.SkipValue());
         continue;
-      ForEachNode(list, [&](const Value& node) {
-        BaseMaterial* material = LoadMaterial(node);
-        _document->InsertMaterial(material, last);
-        last = material;
-      });
+      }
+      Check(reader, reader.ReadChunkStart(&id, &level));
+      if (id == kMaterialListChunk && materials)
+        MaterialList(reader);
+      else
+        Check(reader, reader.SkipToChunkEnd());
     }
+    if (!reader.AtEnd())
+      throw LoadFailure(Offset(reader.Offset()) + "a document is one chunk 110059");
     ResolveLinks();
   }
 
 private:
   static std::string Offset(uint64_t offset) { return "offset " + std::to_string(offset) + ": "; }
 
-  // The node chunks of a list chunk: every chunk in it is a node, but chunks 110100 hold nodes.
-  template <typename F>
-  static void ForEachNode(const Value& holder, const F& f)
+  static void Check(const scenefile::Reader& reader, bool ok)
   {
-    for (const Value& v : holder.children())
+    if (!ok)
+      throw LoadFailure(reader.GetError().message);
+  }
+
+  // The type of the next value of the open chunk; false (with the chunk's end read) at its end.
+  static bool Next(scenefile::Reader& reader, uint8_t* code)
+  {
+    if (reader.AtEnd())
+      throw LoadFailure(Offset(reader.Offset()) + "the input ends inside a chunk");
+    Check(reader, reader.PeekType(code));
+    if (*code != scenefile::kChunkEnd)
+      return true;
+    Check(reader, reader.ReadChunkEnd());
+    return false;
+  }
+
+  // The open material list: every chunk in it is a material, but chunks 110100 hold materials.
+  void MaterialList(scenefile::Reader& reader)
+  {
+    uint8_t code = 0;
+    while (Next(reader, &code))
     {
-      if (v.type != scenefile::kChunkStart)
-        throw LoadFailure(Offset(v.offset) + "list chunk " + std::to_string(holder.integer) + " holds a " +
-                          scenefile::TypeName(v.type) + " where a node chunk belongs");
-      if (v.integer == kNodeListChunk)
-        ForEachNode(v, f);
-      else
-        f(v);
+      const uint64_t at = reader.Offset();
+      if (code != scenefile::kChunkStart)
+        throw LoadFailure(Offset(at) + "the material list holds a " + scenefile::TypeName(code) +
+                          " where a node chunk belongs");
+      int32_t id = 0;
+      int32_t level = 0;
+      Check(reader, reader.ReadChunkStart(&id, &level));
+      if (id == kNodeListChunk)
+      {
+        MaterialList(reader);
+        continue;
+      }
+      scenefile::Document node;
+      scenefile::Error error;
+      if (!scenefile::ParseSceneValue(_data, _size, at, _header, &node, &error))
+        throw LoadFailure(error.message);
+      BaseMaterial* material = LoadMaterial(node.values[0]);
+      _document->InsertMaterial(material, _last);
+      _last = material;
+      Check(reader, reader.SkipToChunkEnd());
     }
   }
 
@@ -378,21 +426,26 @@ private:
   }
 
   BaseDocument* _document;
+  BaseMaterial* _last = nullptr;
+  const uint8_t* _data = nullptr;
+  size_t _size = 0;
+  scenefile::Header _header;
   std::unordered_map<uint64_t, BaseList2D*> _goals;
   std::vector<std::pair<GeData*, uint64_t>> _links;
   std::vector<BaseMaterial*> _channelsToShow;
 };
 
-// The materials of a parsed file as a new document; nullptr and the reason when it cannot be loaded.
-BaseDocument* LoadMaterials(const scenefile::Document& file, std::string* error)
+// The materials of a file's bytes (with the materials filter, else only its checks) as a new
+// document; nullptr and the reason when it cannot be loaded.
+BaseDocument* Load(const uint8_t* data, size_t size, Bool materials, std::string* error)
 {
   BaseDocument* doc = nullptr;
   try
   {
-    doc = BaseDocument::Alloc();
+    doc = GeAllocationShouldFail() ? nullptr : BaseDocument::Alloc();
     if (!doc)
       throw std::bad_alloc();
-    MaterialLoader(doc).Load(file);
+    MaterialLoader(doc).Load(data, size, materials);
     return doc;
   }
   catch (const LoadFailure& failure)
@@ -408,43 +461,25 @@ BaseDocument* LoadMaterials(const scenefile::Document& file, std::string* error)
   return nullptr;
 }
 
-// Parses the bytes (or the file) and loads what the filter asks for.
-BaseDocument* Load(const uint8_t* data, size_t size, const Filename* name, Int32 loadFlags, std::string* error)
-{
-  try
-  {
-    scenefile::Document file;
-    scenefile::Error parseError;
-    const bool parsed = !GeAllocationShouldFail() &&
-                        (name ? scenefile::LoadSceneFile(name->GetUtf8(), &file, &parseError)
-                              : scenefile::ParseSceneFile(data, size, &file, &parseError));
-    if (!parsed)
-    {
-      *error = parseError.failed() ? parseError.message : std::string("out of memory");
-      return nullptr;
-    }
-    if (!(loadFlags & SCENEFILTER_MATERIALS))
-    {
-      BaseDocument* doc = BaseDocument::Alloc();
-      if (!doc)
-        *error = "out of memory";
-      return doc;
-    }
-    return LoadMaterials(file, error);
-  }
-  catch (const std::bad_alloc&)
-  {
-    *error = "out of memory";
-    return nullptr;
-  }
-}
-
 } // namespace
 
 BaseDocument* LoadDocument(const Filename& name, Int32 loadFlags, BaseThread*, String* errorString)
 {
   std::string error;
-  BaseDocument* doc = Load(nullptr, 0, &name, loadFlags, &error);
+  BaseDocument* doc = nullptr;
+  try
+  {
+    std::vector<uint8_t> bytes;
+    scenefile::Error readError;
+    if (!scenefile::ReadSceneFileBytes(name.GetUtf8(), &bytes, &readError))
+      error = readError.message;
+    else
+      doc = Load(bytes.data(), bytes.size(), (loadFlags & SCENEFILTER_MATERIALS) != 0, &error);
+  }
+  catch (const std::bad_alloc&)
+  {
+    error = "out of memory";
+  }
   if (!doc && errorString)
     *errorString = String(error);
   return doc;
@@ -456,7 +491,7 @@ namespace host {
 BaseDocument* LoadMaterialDocument(const uint8_t* data, size_t size, std::string* error)
 {
   std::string local;
-  return Load(data, size, nullptr, SCENEFILTER_MATERIALS, error ? error : &local);
+  return Load(data, size, true, error ? error : &local);
 }
 
 } // namespace host

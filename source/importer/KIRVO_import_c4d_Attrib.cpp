@@ -28,6 +28,10 @@ constexpr Float64 kDegToRad = 0.017453292519943295;
 constexpr Float64 kSmallestDivisor = 1e-9;
 constexpr Float64 kFlagThreshold = 1e-6;
 constexpr const char* kDashes = "-------------------------------------------------------";  // 55
+// What one of the material library's materials takes beyond its record and a document material:
+// the library's own, the host's loaded from the library's file and the copy in the document
+// (measured by the memory benchmark).
+constexpr Int64 kLibraryMaterialMemory = 55000;
 // The names of a material record that describe its size, in the order of their bits.
 constexpr const char* kSizeNames[8] = {"C4D_VER_MAIN",		 "C4D_VER_SUB",		  "C4D_CHSIZE_HORSIZE",
 									   "C4D_CHSIZE_VERSIZE", "C4D_CHSIZE_DEPSIZE", kTextureAngleKey,
@@ -339,6 +343,23 @@ void Attrib::SetObjectModes(BaseObject* op, Bool editor, Bool render)
 		op->SetRenderMode(MODE_OFF);
 }
 
+// The library's materials cost far more than their records: each is built by the library, loaded
+// from its file and copied into the document. An import whose share of memory cannot take them keeps
+// the plug-in's own materials rather than go beyond it.
+Bool Attrib::LibraryMaterialsAffordable() const
+{
+	Int64 materials = 0;
+	for (Int32 i = 0; i < loader->recordsRead[SECTION_MATERIAL_BLOCK]; ++i)
+		materials += loader->materialRecords[i].validCount > 0 ? 1 : 0;
+	const Int64 need = materials * kLibraryMaterialMemory;
+	if (need <= loader->MemoryLeft())
+		return true;
+	ConsolePrintf("Warning: The %lld materials of the material library would need %lld MB of memory, more than the "
+				  "%lld MB this import may still take: the plug-in's own materials are used",
+				  (long long)materials, (long long)(need >> 20), (long long)(loader->MemoryLeft() >> 20));
+	return false;
+}
+
 Int32 Attrib::PrepareMaterials()
 {
 	BaseDocument* doc = parameters->document;
@@ -378,7 +399,7 @@ Int32 Attrib::PrepareMaterials()
 				// without a word: the run ends as any run short of memory does.
 				if (!sceneLib || sceneLib->entries.Count() == 0)
 					return LOADER_OUT_OF_MEMORY;
-				if (sceneLib->CreateMaterialFiles() && sceneLib->LoadMaterialFiles())
+				if (LibraryMaterialsAffordable() && sceneLib->CreateMaterialFiles() && sceneLib->LoadMaterialFiles())
 					materialMode = 3;
 				else if (sceneLib->outOfMemory)
 					return LOADER_OUT_OF_MEMORY;

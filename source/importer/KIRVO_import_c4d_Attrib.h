@@ -74,6 +74,8 @@ public:
 	Int32 AssignMaterial(BaseObject* op, Int32 shaderIndex);
 	// The document material of the shader (found by name, copied from the library or made), or nullptr.
 	BaseMaterial* GetMaterial(Int32 shaderIndex);
+	// False (with a warning line) when the import's share of memory cannot take the library's materials.
+	Bool LibraryMaterialsAffordable() const;
 	// Reads the C4D values of the shader's material record and writes the textures it names.
 	Bool ParseMaterialInfo(Int32 shaderIndex);
 	// Writes the named embedded texture into the texture folder unless a file is there already and

@@ -691,6 +691,12 @@ Int64 PolygonsMade(Int32 n)
 }
 } // namespace
 
+Int64 Loader::MemoryLeft() const
+{
+  const Int64 allowed = std::max(kMemoryFloor, kMemoryPerFileByte * length);
+  return memoryNeeded_ < allowed ? allowed - memoryNeeded_ : 0;
+}
+
 // Counts what the import will need for the record being read; refuses a file that would need more
 // than its share.
 Bool Loader::NeedMemory(Int64 bytes)

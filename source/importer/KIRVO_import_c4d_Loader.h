@@ -45,6 +45,9 @@ public:
 
   Int32 OpenCheck();
   Int32 Read();
+  // Memory the import may take beyond what its read records were counted to need (0 when none): the
+  // file's share (a fixed multiple of its size, at least a floor) less that need.
+  Int64 MemoryLeft() const;
 
   Int32 ReadHeader();
   // Number of trailer counts that could not be read.

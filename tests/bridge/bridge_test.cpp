@@ -369,3 +369,24 @@ TEST_F(BridgeTest, ABridgeShortOfMemoryEndsTheLibraryRun)
 	EXPECT_EQ(internal->attrib->PrepareMaterials(), 0);
 	EXPECT_EQ(internal->attrib->materialMode, 2);
 }
+
+// The library's materials cost far more than their records: an import whose share of memory cannot
+// take them keeps its own materials, says so, and does not call the library.
+TEST_F(BridgeTest, LibraryMaterialsBeyondTheImportsShareAreNotMade)
+{
+	sw::Scene scene = LibraryScene();
+	for (Int32 i = 0; i < 400; ++i)
+	{
+		scene.shaders.push_back({"S" + std::to_string(i), 0, 0, {0.5, 0.5, 0.5}});
+		scene.internalShaders.push_back(sw::InternalShader());
+		scene.materialBlocks.push_back({sw::Number("C4D_VER_MAIN", 1)});
+	}
+	auto run = Read(scene);
+	ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+	EXPECT_EQ(run->attrib->materialMode, 2);
+	const std::vector<std::string> lines = Console();
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ(lines[1], "Warning: The 401 materials of the material library would need 21 MB of memory, more than the "
+						"14 MB this import may still take: the plug-in's own materials are used");
+	EXPECT_FALSE(fs::exists(folder / "calls.log"));
+}

@@ -158,6 +158,30 @@ TEST(SceneFileReader, TreeOfSmallValuesStaysCompact) {
   EXPECT_EQ(doc.values.back().level(), 0);
 }
 
+// One value in the middle of a file, parsed on its own: its values keep their offsets in the file
+// and lie in the caller's bytes; a chunk cut short is refused as in a whole file.
+TEST(SceneFileReader, OneValueOfAFile) {
+  const Bytes bytes = FromHex(std::string(kHeader) + "0F 00 00 00 05 01 00 00 00 09 00 00 00 03 15 01 0C 07 02 15 00");
+  scenefile::Header header;
+  scenefile::Reader reader(bytes.data(), bytes.size());
+  ASSERT_TRUE(reader.ReadHeader(&header));
+  scenefile::Document one;
+  scenefile::Error error;
+  ASSERT_TRUE(scenefile::ParseSceneValue(bytes.data(), bytes.size(), 18, header, &one, &error)) << error.message;
+  ASSERT_EQ(one.values.size(), 1u);
+  EXPECT_EQ(one.values[0].integer, 9);
+  EXPECT_EQ(one.values[0].level(), 3);
+  ASSERT_EQ(one.values[0].children().size(), 2u);
+  EXPECT_EQ(one.values[0].children()[1].offset, 29u);
+  EXPECT_EQ(one.values[0].endOffset(), 31u);
+  EXPECT_EQ(one.MemoryBytes(), 4 * sizeof(scenefile::Value));  // the bytes stay the caller's
+  EXPECT_TRUE(scenefile::ParseSceneValue(bytes.data(), bytes.size(), 32, header, &one, &error));
+  EXPECT_EQ(one.values[0].type, scenefile::kBool);
+  EXPECT_FALSE(scenefile::ParseSceneValue(bytes.data(), 31, 18, header, &one, &error));
+  EXPECT_EQ(error.message, "offset 31: the input ends inside chunk 9 (level 3) opened at offset 18");
+  EXPECT_FALSE(scenefile::ParseSceneValue(bytes.data(), bytes.size(), bytes.size(), header, &one, &error));
+}
+
 TEST(SceneFileReader, LoadFromDisk) {
   testutil::TempDir dir;
   const std::string f = dir.File("x.c4d");

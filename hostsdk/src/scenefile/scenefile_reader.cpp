@@ -111,6 +111,12 @@ bool Reader::ReadHeader(Header* header, uint32_t expectedIdent) {
   return true;
 }
 
+void Reader::StartAt(size_t offset, const Header& header) {
+  pos_ = offset < size_ ? offset : size_;
+  depth_ = 0;
+  floatWidth_ = header.singlePrecision == 1 ? 4 : 8;
+}
+
 bool Reader::PeekType(uint8_t* code) {
   if (!Need(1, "a type byte")) return false;
   *code = data_[pos_];

@@ -21,27 +21,46 @@ class TreeBuilder {
     Document local;
     local.bytes_ = std::move(bytes);
     const uint8_t* data = local.bytes_.data();
-    const size_t size = local.bytes_.size();
+    return Parse(data, local.bytes_.size(), &local, document, error, false,
+                 [&](Reader& r, Header* header) { return r.ReadHeader(header, expectedIdent); });
+  }
+
+  // The one value at `offset` (a chunk with all it holds) of a file whose header was read.
+  bool BuildOne(const uint8_t* data, size_t size, size_t offset, const Header& header, Document* document,
+                Error* error) {
+    Document local;
+    local.header = header;
+    return Parse(data, size, &local, document, error, true, [&](Reader& r, Header*) {
+      r.StartAt(offset, header);
+      return true;
+    });
+  }
+
+ private:
+  // Checks and counts with one reader, then fills with another, each placed by `start` at the first
+  // value; `document` gets the result only when both passes succeed.
+  template <typename Start>
+  bool Parse(const uint8_t* data, size_t size, Document* local, Document* document, Error* error, bool oneValue,
+             const Start& start) {
     Reader check(data, size, limits_);
     bool ok = false;
     try {
       if (size > UINT32_MAX) {
         check.Fail(ErrorKind::kLimit, 0, "the file is larger than the reader's limit of 4 GB");
-      } else if (check.ReadHeader(&local.header, expectedIdent) && Count(check)) {
+      } else if (start(check, &local->header) && Count(check, oneValue)) {
         Reader fill(data, size, limits_);
-        fill.ReadHeader(nullptr, expectedIdent);
-        ok = Fill(fill, &local);
+        start(fill, nullptr);
+        ok = Fill(fill, local, data, oneValue);
       }
     } catch (const std::bad_alloc&) {
       check.Fail(ErrorKind::kLimit, check.Offset(), "out of memory");
       ok = false;
     }
     if (error != nullptr) *error = check.GetError();
-    if (ok && document != nullptr) *document = std::move(local);
+    if (ok && document != nullptr) *document = std::move(*local);
     return ok;
   }
 
- private:
   // Reads one value that is neither a chunk start nor a chunk end, with the reader's checks, and
   // fills `v` when one is given: numbers, texts and blocks as their place in the file's bytes.
   static bool ReadValue(Reader& reader, uint8_t code, uint64_t at, const uint8_t* data, Value* v) {
@@ -106,7 +125,7 @@ class TreeBuilder {
 
   // First pass: every value read and checked; the values of the top level and of each chunk (in
   // the order the chunks open) counted.
-  bool Count(Reader& reader) {
+  bool Count(Reader& reader, bool oneValue) {
     struct Open {
       size_t index;  // into chunkValues_
       int32_t id;
@@ -115,7 +134,7 @@ class TreeBuilder {
     };
     std::vector<Open> open;  // the chunks being read, innermost last
     uint64_t count = 0;
-    while (!reader.AtEnd()) {
+    while (!reader.AtEnd() && !(oneValue && open.empty() && topValues_ == 1)) {
       uint8_t code = 0;
       if (!reader.PeekType(&code)) return false;
       const uint64_t at = reader.Offset();
@@ -140,6 +159,7 @@ class TreeBuilder {
       open.push_back(Open{chunkValues_.size(), id, level, at});
       chunkValues_.push_back(0);
     }
+    if (oneValue && topValues_ == 0) return reader.Fail(ErrorKind::kTruncated, reader.Offset(), "no value to read");
     if (!open.empty()) {
       char text[160];
       std::snprintf(text, sizeof text, "the input ends inside chunk %d (level %d) opened at offset %" PRIu64,
@@ -150,7 +170,7 @@ class TreeBuilder {
   }
 
   // Second pass: the values of the checked file into their runs.
-  bool Fill(Reader& reader, Document* document) {
+  bool Fill(Reader& reader, Document* document, const uint8_t* data, bool oneValue) {
     const size_t total = values_ + chunkValues_.size();  // every chunk's run ends with its end marker
     document->values_.reset(new Value[total]);
     document->valueCount_ = total;
@@ -165,8 +185,7 @@ class TreeBuilder {
     };
     std::vector<Open> open;
     size_t topFilled = 0;
-    const uint8_t* data = document->bytes_.data();
-    while (!reader.AtEnd() && !reader.Failed()) {
+    while (!reader.AtEnd() && !reader.Failed() && !(oneValue && open.empty() && topFilled == topValues_)) {
       uint8_t code = 0;
       reader.PeekType(&code);
       const uint64_t at = reader.Offset();
@@ -267,6 +286,11 @@ ByteSpan Value::bytes() const {
   return ByteSpan(static_cast<const uint8_t*>(data_), count_);
 }
 
+bool ParseSceneValue(const uint8_t* data, size_t size, size_t offset, const Header& header, Document* document,
+                     Error* error, const Limits& limits) {
+  return TreeBuilder(limits).BuildOne(data, size, offset, header, document, error);
+}
+
 bool ParseSceneFile(const uint8_t* data, size_t size, Document* document, Error* error, uint32_t expectedIdent,
                     const Limits& limits) {
   std::vector<uint8_t> bytes;
@@ -283,8 +307,7 @@ bool ParseSceneFile(const uint8_t* data, size_t size, Document* document, Error*
   return TreeBuilder(limits).Build(std::move(bytes), document, error, expectedIdent);
 }
 
-bool LoadSceneFile(const std::string& path, Document* document, Error* error, uint32_t expectedIdent,
-                   const Limits& limits) {
+bool ReadSceneFileBytes(const std::string& path, std::vector<uint8_t>* bytes, Error* error, const Limits& limits) {
   Error local;
   auto fail = [&](const std::string& text) {
     local.kind = ErrorKind::kIo;
@@ -304,16 +327,22 @@ bool LoadSceneFile(const std::string& path, Document* document, Error* error, ui
     std::fclose(f);
     return fail("\"" + path + "\" is larger than the reader's limit");
   }
-  std::vector<uint8_t> bytes;
   try {
-    bytes.resize(static_cast<size_t>(st.st_size));
+    bytes->resize(static_cast<size_t>(st.st_size));
   } catch (const std::bad_alloc&) {
     std::fclose(f);
     return fail("out of memory");
   }
-  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+  const size_t got = bytes->empty() ? 0 : std::fread(bytes->data(), 1, bytes->size(), f);
   std::fclose(f);
-  if (got != bytes.size()) return fail("short read of \"" + path + "\"");
+  if (got != bytes->size()) return fail("short read of \"" + path + "\"");
+  return true;
+}
+
+bool LoadSceneFile(const std::string& path, Document* document, Error* error, uint32_t expectedIdent,
+                   const Limits& limits) {
+  std::vector<uint8_t> bytes;
+  if (!ReadSceneFileBytes(path, &bytes, error, limits)) return false;
   return TreeBuilder(limits).Build(std::move(bytes), document, error, expectedIdent);
 }
 
