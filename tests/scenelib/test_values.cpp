@@ -261,13 +261,26 @@ TEST(ValueVariant, AllocationFailureLeavesEmpty) {
   test_hooks::FailAllocationAfter(0);
   ValueVariant s(text);
   EXPECT_TRUE(s.IsEmpty());
+  ValueVariant held(S("keep?"));
+  const Utf16String longer(100, 'x');
   test_hooks::FailAllocationAfter(0);
-  EXPECT_FALSE(ValueVariant().InitType(kTagVector));
-  ValueVariant src(Vector3(1, 2, 3));
+  held.StoreString(longer);  // more units than its buffer holds
+  EXPECT_TRUE(held.IsEmpty());
+  test_hooks::FailAllocationAfter(0);
+  EXPECT_FALSE(ValueVariant().InitType(kTagMatrix));
+  ValueVariant src{Matrix4x3()};
   ValueVariant dst(S("keep?"));
   test_hooks::FailAllocationAfter(0);
   src.CopyTo(dst, nullptr);
   EXPECT_TRUE(dst.IsEmpty());
+  // Numbers, vectors and times live inside the value: they need no memory.
+  test_hooks::FailAllocationAfter(0, false);
+  ValueVariant v(Vector3(1, 2, 3));
+  ValueVariant w;
+  v.CopyTo(w, nullptr);
+  EXPECT_TRUE(ValueVariant().InitType(kTagTime));
+  test_hooks::ResetAllocationFailure();
+  EXPECT_EQ(w.AsVector(), Vector3(1, 2, 3));
 }
 
 // --- parameter id ----------------------------------------------------------------------------------
@@ -516,11 +529,32 @@ TEST(ValueContainer, AllocationFailure) {
   EXPECT_EQ(c.SetValue(1, v), nullptr);
   EXPECT_EQ(c.Count(), 0);
   for (Int32 k = 0; k < 20; ++k) c.SetInt32(k, k);
-  test_hooks::FailAllocationAfter(0, false);  // also the index growth fails: lookups stay right
-  for (Int32 k = 20; k < 40; ++k) EXPECT_EQ(c.SetInt32(k, k), nullptr);
+  // Entries that fit the blocks' room need no memory; the first that needs a block fails, and so
+  // does every one after it.
+  test_hooks::FailAllocationAfter(0, false);
+  Int32 refusedAt = -1;
+  for (Int32 k = 20; k < 80; ++k) {
+    if (c.SetInt32(k, k) == nullptr) {
+      if (refusedAt < 0) refusedAt = k;
+    } else {
+      EXPECT_LT(refusedAt, 0) << k;
+    }
+  }
+  EXPECT_GT(refusedAt, 20);
+  EXPECT_EQ(c.Count(), refusedAt);
+  EXPECT_FALSE(c.Reserve(200));
   test_hooks::ResetAllocationFailure();
-  for (Int32 k = 20; k < 80; ++k) c.SetInt32(k, k);
+  for (Int32 k = refusedAt; k < 80; ++k) c.SetInt32(k, k);
   for (Int32 k = 0; k < 80; ++k) ASSERT_EQ(c.GetInt32(k, -1), k);
+
+  // The index cannot grow while the blocks have room: lookups stay right, in list order.
+  ValueContainer d;
+  ASSERT_TRUE(d.Reserve(100));
+  for (Int32 k = 0; k < 20; ++k) d.SetInt32(k, k);
+  test_hooks::FailAllocationAfter(0, false);
+  for (Int32 k = 20; k < 100; ++k) ASSERT_NE(d.SetInt32(k, k), nullptr);
+  test_hooks::ResetAllocationFailure();
+  for (Int32 k = 0; k < 100; ++k) ASSERT_EQ(d.GetInt32(k, -1), k);
 }
 
 // --- custom data types ----------------------------------------------------------------------------------

@@ -8,9 +8,11 @@
 
 namespace scenelib {
 
+static_assert(sizeof(ValueVariant) == 32, "a value takes 32 bytes");
+
 namespace {
 constexpr Int32 kIndexThreshold = 8;  // containers this small are searched in list order
-ValueContainer::Entry* const kTombstone = reinterpret_cast<ValueContainer::Entry*>(alignof(ValueContainer::Entry));
+constexpr Int32 kFirstBlock = 8;      // entries in a container's first block
 
 inline UInt32 HashKey(Int32 key) { return static_cast<UInt32>(key) * 0x9E3779B1u; }
 inline Int32 StoredKey(Int32 key) { return key < 0 ? -1 : key; }
@@ -24,18 +26,18 @@ ValueContainer::Slot* ValueContainer::IndexFind(Int32 key) const {
   for (UInt32 i = HashKey(key) & mask, n = 0; n < static_cast<UInt32>(slotCapacity_); i = (i + 1) & mask, ++n) {
     Slot& s = slots_[i];
     if (s.first == nullptr) return nullptr;
-    if (s.first != kTombstone && s.key == key) return &s;
+    if (s.first != Tombstone() && s.key == key) return &s;
   }
   return nullptr;
 }
 
-void ValueContainer::IndexDrop() {
+void ValueContainer::IndexDrop() const {
   FreeMemory(slots_);
   slotCapacity_ = 0;
   slotUsed_ = 0;
 }
 
-bool ValueContainer::IndexRebuild(Int32 capacity) {
+bool ValueContainer::IndexRebuild(Int32 capacity) const {
   IndexDrop();
   auto* fresh = static_cast<Slot*>(AllocateMemoryCleared(static_cast<UInt64>(capacity) * sizeof(Slot)));
   if (fresh == nullptr) {
@@ -46,32 +48,33 @@ bool ValueContainer::IndexRebuild(Int32 capacity) {
   slotCapacity_ = capacity;
   slotUsed_ = 0;
   const UInt32 mask = static_cast<UInt32>(capacity - 1);
-  for (Entry* e = first_; e != nullptr; e = e->next) {
-    UInt32 i = HashKey(e->key) & mask;
-    while (slots_[i].first != nullptr && slots_[i].key != e->key) i = (i + 1) & mask;
-    if (slots_[i].first == nullptr) {
-      slots_[i].first = e;
-      slots_[i].key = e->key;
-      slots_[i].count = 1;
-      ++slotUsed_;
-    } else {
-      ++slots_[i].count;
+  for (Block* b = first_; b != nullptr; b = b->next) {
+    for (Entry *e = b->Entries(), *end = e + b->used; e != end; ++e) {
+      if (e->Key() == kRemovedKey) continue;
+      UInt32 i = HashKey(e->Key()) & mask;
+      while (slots_[i].first != nullptr && slots_[i].key != e->Key()) i = (i + 1) & mask;
+      if (slots_[i].first == nullptr) {
+        slots_[i].first = e;
+        slots_[i].key = e->Key();
+        slots_[i].count = 1;
+        ++slotUsed_;
+      } else {
+        ++slots_[i].count;
+      }
     }
   }
   return true;
 }
 
+bool ValueContainer::IndexMake() const {
+  Int32 cap = 32;
+  while (cap <= count_ * 2 && cap < (1 << 29)) cap *= 2;  // at most half full
+  return IndexRebuild(cap);
+}
+
 void ValueContainer::IndexAdd(Entry* e) {
-  if (indexBroken_) return;
-  if (slots_ == nullptr) {
-    if (count_ >= kIndexThreshold) {
-      Int32 cap = 32;
-      while (cap < count_ * 4) cap *= 2;
-      IndexRebuild(cap);  // includes e
-    }
-    return;
-  }
-  if (Slot* s = IndexFind(e->key)) {
+  if (slots_ == nullptr) return;  // made by the first lookup that needs it
+  if (Slot* s = IndexFind(e->Key())) {
     ++s->count;  // the first entry with the key stays first
     return;
   }
@@ -81,82 +84,171 @@ void ValueContainer::IndexAdd(Entry* e) {
       indexBroken_ = true;
       return;
     }
-    IndexRebuild(slotCapacity_ * 2);  // includes e
+    IndexRebuild(slotCapacity_ * 4);  // includes e
     return;
   }
   const UInt32 mask = static_cast<UInt32>(slotCapacity_ - 1);
-  UInt32 i = HashKey(e->key) & mask;
-  while (slots_[i].first != nullptr && slots_[i].first != kTombstone) i = (i + 1) & mask;
+  UInt32 i = HashKey(e->Key()) & mask;
+  while (slots_[i].first != nullptr && slots_[i].first != Tombstone()) i = (i + 1) & mask;
   if (slots_[i].first == nullptr) ++slotUsed_;
   slots_[i].first = e;
-  slots_[i].key = e->key;
+  slots_[i].key = e->Key();
   slots_[i].count = 1;
 }
 
 void ValueContainer::IndexRemove(Entry* e) {
-  Slot* s = IndexFind(e->key);
+  Slot* s = IndexFind(e->Key());
   if (s == nullptr) return;
   if (--s->count <= 0) {
-    s->first = kTombstone;
+    s->first = Tombstone();
     return;
   }
-  if (s->first == e) {  // the next entry with the key becomes the first
-    Entry* n = e->next;
-    while (n != nullptr && n->key != e->key) n = n->next;
-    s->first = n;
-  }
+  if (s->first == e) s->first = NextWithKey(e);  // the next entry with the key becomes the first
 }
 
-// --- list ----------------------------------------------------------------------------------------------
+// --- entries in blocks ------------------------------------------------------------------------------------
 
 ValueContainer::Entry* ValueContainer::FindEntry(Int32 key) const {
+  // The index is made when a lookup first needs it: a container filled without lookups (read
+  // from a file, copied) never pays for it.
+  if (slots_ == nullptr && count_ >= kIndexThreshold && !indexBroken_) IndexMake();
   if (slots_ != nullptr) {
     const Slot* s = IndexFind(key);
     return s != nullptr ? s->first : nullptr;
   }
-  for (Entry* e = first_; e != nullptr; e = e->next) {
-    if (e->key == key) return e;
+  if (key == kRemovedKey) return nullptr;
+  for (Block* b = first_; b != nullptr; b = b->next) {
+    for (Entry *e = b->Entries(), *end = e + b->used; e != end; ++e) {
+      if (e->Key() == key) return e;
+    }
   }
   return nullptr;
 }
 
-ValueContainer::Entry* ValueContainer::NewEntry(Int32 key, const ValueVariant* value) {
-  Entry* e = NewObject<Entry>();
-  if (e == nullptr) return nullptr;
-  e->key = StoredKey(key);
-  e->next = nullptr;
-  e->prev = nullptr;
-  if (value != nullptr) value->CopyTo(e->value, nullptr);
+ValueContainer::Entry* ValueContainer::NextWithKey(const Entry* e) const {
+  Block* b = first_;
+  while (b != nullptr && !(e >= b->Entries() && e < b->Entries() + b->used)) b = b->next;
+  if (b == nullptr) return nullptr;
+  Entry* from = b->Entries() + (e - b->Entries()) + 1;
+  for (; b != nullptr; b = b->next, from = b != nullptr ? b->Entries() : nullptr) {
+    for (Entry* end = b->Entries() + b->used; from != end; ++from) {
+      if (from->Key() == e->Key()) return from;
+    }
+  }
+  return nullptr;
+}
+
+ValueContainer::Block* ValueContainer::NewBlock(Int32 capacity) {
+  auto* b = static_cast<Block*>(AllocateMemory(sizeof(Block) + static_cast<UInt64>(capacity) * sizeof(Entry)));
+  if (b == nullptr) return nullptr;
+  b->next = nullptr;
+  b->used = 0;
+  b->capacity = capacity;
+  return b;
+}
+
+ValueContainer::Entry* ValueContainer::NewEntry(Int32 key) {
+  if (tail_ != nullptr && tail_->used == tail_->capacity && tail_->next != nullptr) tail_ = tail_->next;
+  if (tail_ == nullptr || tail_->used == tail_->capacity) {
+    if (capacity_ > INT32_MAX / 2) return nullptr;
+    Block* b = NewBlock(capacity_ < kFirstBlock ? kFirstBlock : capacity_);
+    if (b == nullptr) return nullptr;
+    capacity_ += b->capacity;
+    if (tail_ != nullptr) {
+      tail_->next = b;
+    } else {
+      first_ = b;
+    }
+    tail_ = b;
+  }
+  Entry* e = tail_->Entries() + tail_->used++;
+  new (&e->value) ValueVariant();
+  e->SetKey(StoredKey(key));
+  ++count_;
+  IndexAdd(e);
   return e;
 }
 
-void ValueContainer::Link(Entry* e) {
-  e->prev = last_;
-  e->next = nullptr;
-  if (last_ != nullptr) {
-    last_->next = e;
-  } else {
-    first_ = e;
+Bool ValueContainer::Reserve(Int32 count) {
+  Int32 room = 0;
+  for (Block* b = tail_; b != nullptr; b = b->next) room += b->capacity - b->used;
+  const Int64 need = static_cast<Int64>(count) - count_ - room;
+  if (need <= 0) return true;
+  if (capacity_ > INT32_MAX / 2 || need > INT32_MAX / 2) return false;
+  Block* b = NewBlock(static_cast<Int32>(need));
+  if (b == nullptr) return false;
+  // An index in use is grown at once to the size that the entries to come need.
+  if (slots_ != nullptr && static_cast<Int64>(count) * 2 > slotCapacity_) {
+    Int32 cap = slotCapacity_;
+    while (static_cast<Int64>(count) * 2 >= cap && cap < (1 << 29)) cap *= 2;
+    if (!IndexRebuild(cap)) {
+      FreeMemory(b);
+      return false;
+    }
   }
-  last_ = e;
-  ++count_;
-  IndexAdd(e);
+  capacity_ += b->capacity;
+  Block* last = tail_;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  if (last != nullptr) {
+    last->next = b;
+  } else {
+    first_ = tail_ = b;
+  }
+  return true;
 }
 
-void ValueContainer::Unlink(Entry* e) {
+void ValueContainer::RemoveEntry(Entry* e) {
   IndexRemove(e);
-  if (e->prev != nullptr) {
-    e->prev->next = e->next;
-  } else {
-    first_ = e->next;
-  }
-  if (e->next != nullptr) {
-    e->next->prev = e->prev;
-  } else {
-    last_ = e->prev;
-  }
-  e->next = e->prev = nullptr;
+  e->value.Release();
+  e->SetKey(kRemovedKey);
   --count_;
+  ++gaps_;
+  // Gaps at the end give their room back at once.
+  while (tail_->used > 0 && tail_->Entries()[tail_->used - 1].Key() == kRemovedKey) {
+    --tail_->used;
+    --gaps_;
+  }
+  if (gaps_ > count_ && gaps_ >= kFirstBlock) CloseGaps();
+}
+
+void ValueContainer::CloseGaps() {
+  // Entries move forward, bit by bit, over the gaps (front to back, so that an entry never lands
+  // on one not yet moved); the blocks left empty stay for later entries.
+  Block* to = first_;
+  Int32 at = 0;
+  for (Block* b = first_; b != nullptr; b = b->next) {
+    for (Entry *e = b->Entries(), *end = e + b->used; e != end; ++e) {
+      if (e->Key() == kRemovedKey) continue;
+      if (at == to->capacity) {
+        to = to->next;
+        at = 0;
+      }
+      Entry* d = to->Entries() + at++;
+      if (d == e) continue;
+      std::memcpy(static_cast<void*>(d), static_cast<const void*>(e), sizeof(Entry));
+      if (Slot* s = IndexFind(d->Key())) {  // the index follows the first entry of each key
+        if (s->first == e) s->first = d;
+      }
+    }
+  }
+  for (Block* b = first_; b != nullptr; b = b->next) b->used = 0;
+  // Every block before `to` is full again.
+  for (Block* b = first_; b != to; b = b->next) b->used = b->capacity;
+  to->used = at;
+  tail_ = to;
+  gaps_ = 0;
+}
+
+void ValueContainer::FreeBlocks() {
+  Block* b = first_;
+  while (b != nullptr) {
+    Block* next = b->next;
+    for (Entry *e = b->Entries(), *end = e + b->used; e != end; ++e) e->value.~ValueVariant();
+    FreeMemory(b);
+    b = next;
+  }
+  first_ = tail_ = nullptr;
+  count_ = gaps_ = capacity_ = 0;
 }
 
 // --- lifetime ----------------------------------------------------------------------------------------------
@@ -168,14 +260,7 @@ ValueContainer::~ValueContainer() {
 }
 
 void ValueContainer::RemoveAll() {
-  Entry* e = first_;
-  while (e != nullptr) {
-    Entry* next = e->next;
-    DeleteObject(e);
-    e = next;
-  }
-  first_ = last_ = nullptr;
-  count_ = 0;
+  FreeBlocks();
   IndexDrop();
   indexBroken_ = false;
 }
@@ -185,29 +270,20 @@ Bool ValueContainer::CopyTo(ValueContainer* destination, AliasTranslation* trans
   if (destination == this) return true;
   // Built aside first, so that a destination nested in this container is read before it goes.
   ValueContainer copy(id_);
-  bool ok = true;
-  for (const Entry* e = first_; e != nullptr; e = e->next) {
-    Entry* n = copy.NewEntry(e->key, nullptr);
-    if (n == nullptr) {
-      ok = false;
-      continue;
+  bool ok = copy.Reserve(count_);
+  for (const Block* b = first_; b != nullptr; b = b->next) {
+    for (const Entry *e = b->Entries(), *end = e + b->used; e != end; ++e) {
+      if (e->Key() == kRemovedKey) continue;
+      Entry* n = copy.NewEntry(e->Key());
+      if (n == nullptr) {
+        ok = false;
+        continue;
+      }
+      e->value.CopyTo(n->value, translation);
     }
-    e->value.CopyTo(n->value, translation);
-    copy.Link(n);
   }
   destination->RemoveAll();
-  destination->id_ = copy.id_;
-  destination->first_ = copy.first_;
-  destination->last_ = copy.last_;
-  destination->count_ = copy.count_;
-  destination->slots_ = copy.slots_;
-  destination->slotCapacity_ = copy.slotCapacity_;
-  destination->slotUsed_ = copy.slotUsed_;
-  destination->indexBroken_ = copy.indexBroken_;
-  copy.first_ = copy.last_ = nullptr;
-  copy.count_ = 0;
-  copy.slots_ = nullptr;
-  copy.slotCapacity_ = copy.slotUsed_ = 0;
+  destination->Swap(copy);
   return ok;
 }
 
@@ -246,38 +322,31 @@ ValueVariant* ValueContainer::SetValue(Int32 key, const ValueVariant& value) {
 }
 
 ValueVariant* ValueContainer::AppendValue(Int32 key, const ValueVariant& value) {
-  Entry* e = NewEntry(key, &value);
+  // A new entry never moves the others: the value may be one of them.
+  Entry* e = NewEntry(key);
   if (e == nullptr) return nullptr;
-  Link(e);
+  value.CopyTo(e->value, nullptr);
   return &e->value;
 }
 
 ValueVariant* ValueContainer::AdoptValue(Int32 key, ValueVariant& value) {
-  Entry* e = NewEntry(key, nullptr);
+  Entry* e = NewEntry(key);
   if (e == nullptr) return nullptr;
   e->value.Swap(value);
-  Link(e);
   return &e->value;
 }
 
 ValueContainer* ValueContainer::AppendContainer(Int32 key, const ValueContainer& container) {
-  Entry* e = NewEntry(key, nullptr);
-  if (e == nullptr) return nullptr;
   ValueVariant holder(container);  // a deep copy
-  if (holder.AsContainer() == nullptr) {
-    DeleteObject(e);
-    return nullptr;
-  }
-  e->value.Swap(holder);
-  Link(e);
-  return e->value.AsContainer();
+  if (holder.AsContainer() == nullptr) return nullptr;
+  ValueVariant* stored = AdoptValue(key, holder);
+  return stored != nullptr ? stored->AsContainer() : nullptr;
 }
 
 Bool ValueContainer::RemoveValue(Int32 key) {
   Entry* e = FindEntry(key);
   if (e == nullptr) return false;
-  Unlink(e);
-  DeleteObject(e);
+  RemoveEntry(e);
   return true;
 }
 
@@ -292,18 +361,20 @@ ValueVariant* ValueContainer::FindValue(Int32 key) const {
 }
 
 Int32 ValueContainer::IndexOfKey(Int32 key) const {
-  Int32 i = 0;
-  for (const Entry* e = first_; e != nullptr; e = e->next, ++i) {
-    if (e->key == key) return i;
+  ValueContainerIterator it(this);
+  Int32 k = 0;
+  for (Int32 i = 0; it.Next(&k, nullptr); ++i) {
+    if (k == key) return i;
   }
   return -1;
 }
 
 Int32 ValueContainer::KeyAt(Int32 index) const {
   if (index < 0) return -1;
-  Int32 i = 0;
-  for (const Entry* e = first_; e != nullptr; e = e->next, ++i) {
-    if (i == index) return e->key;
+  ValueContainerIterator it(this);
+  Int32 k = 0;
+  for (Int32 i = 0; it.Next(&k, nullptr); ++i) {
+    if (i == index) return k;
   }
   return -1;
 }
@@ -314,17 +385,51 @@ void ValueContainer::MergeFrom(const ValueContainer& other) {
   // release it while it is walked: merge from a copy.
   ValueContainer copy;
   if (!other.CopyTo(&copy, nullptr)) return;
-  for (const Entry* e = copy.first_; e != nullptr; e = e->next) SetValue(e->key, e->value);
+  ValueContainerIterator it(&copy);
+  Int32 key = 0;
+  const ValueVariant* value = nullptr;
+  while (it.Next(&key, &value)) SetValue(key, *value);
+}
+
+ValueVariant* ValueContainer::SetTaking(Int32 key, ValueVariant& value) {
+  Entry* e = FindEntry(key);
+  if (e == nullptr) return AdoptValue(key, value);
+  // SetValue's rules, with the value taken over where SetValue would copy it.
+  ValueVariant& stored = e->value;
+  const Int32 have = stored.TypeTag();
+  const Int32 give = value.TypeTag();
+  if (have == kTagFloat && give == kTagInt32) {
+    stored.StoreFloat(value.AsFloat());
+  } else if (have == kTagInt32 && give == kTagFloat) {
+    stored.StoreInt32(value.AsInt32());
+  } else {
+    stored.Swap(value);
+  }
+  return &stored;
+}
+
+bool ValueContainer::MergeTaking(ValueContainer& other) {
+  for (Block* b = other.first_; b != nullptr; b = b->next) {
+    for (Entry *o = b->Entries(), *end = o + b->used; o != end; ++o) {
+      if (o->Key() != kRemovedKey && SetTaking(o->Key(), o->value) == nullptr) return false;
+    }
+  }
+  return true;
 }
 
 Bool ValueContainer::Equals(const ValueContainer& other) const {
   if (id_ != other.id_) return false;
-  const Entry* a = first_;
-  const Entry* b = other.first_;
-  for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
-    if (a->key != b->key || a->value.TypeTag() != b->value.TypeTag() || !a->value.Equals(b->value)) return false;
+  ValueContainerIterator a(this);
+  ValueContainerIterator b(&other);
+  Int32 ka = 0, kb = 0;
+  const ValueVariant* va = nullptr;
+  const ValueVariant* vb = nullptr;
+  for (;;) {
+    const bool moreA = a.Next(&ka, &va);
+    const bool moreB = b.Next(&kb, &vb);
+    if (!moreA || !moreB) return moreA == moreB;
+    if (ka != kb || va->TypeTag() != vb->TypeTag() || !va->Equals(*vb)) return false;
   }
-  return a == nullptr && b == nullptr;
 }
 
 // --- typed access ----------------------------------------------------------------------------------------------
@@ -380,14 +485,10 @@ ValueContainer ValueContainer::GetContainerCopy(Int32 key) const {
 
 ValueVariant* ValueContainer::SetLink(Int32 key, BaseList2D* node) {
   const LinkHandlers& links = GetLinkHandlers();
-  if (links.make == nullptr || links.destroy == nullptr) return nullptr;
-  BaseLink* link = links.make();
-  if (link == nullptr) return nullptr;
-  if (links.setTarget != nullptr) links.setTarget(link, node);
-  ValueVariant value(*link);
-  links.destroy(link);
-  if (value.IsEmpty()) return nullptr;
-  return SetValue(key, value);
+  ValueVariant value = ValueVariant::OfType(kTagLink);  // one new link, which the entry takes over
+  if (value.AsLink() == nullptr) return nullptr;
+  if (node != nullptr && (links.setTarget == nullptr || !links.setTarget(value.AsLink(), node))) return nullptr;
+  return SetTaking(key, value);
 }
 
 ValueVariant* ValueContainer::SetContainer(Int32 key, const ValueContainer& container) {
@@ -497,15 +598,89 @@ Bool ValueContainer::RemoveByParameterId(const ParameterId& id) {
 
 // --- scene file form ----------------------------------------------------------------------------------------------
 
+// An entry at `out` (at most 35 bytes): the key and the value's tag as two Int32 values, then a
+// number, vector or time whole. Answers the count of bytes put: positive when the entry is
+// complete, negated when the value's writer adds the rest (after the tag for a link, after the
+// key for other kinds, which write their tag themselves).
+Int64 HyperFile::EncodeEntry(UInt8* out, Int32 key, const ValueVariant& v) const {
+  out[0] = kHfInt32;
+  Put32(out + 1, static_cast<UInt32>(key));
+  const Int32 tag = v.tag_;
+  switch (tag) {
+    case kTagEmpty:
+    case kTagGuid:
+    case kTagInt32:
+    case kTagInt64:
+    case kTagFloat:
+    case kTagVector:
+    case kTagTime:
+    case kTagLink: break;
+    default: return -5;
+  }
+  out[5] = kHfInt32;
+  Put32(out + 6, static_cast<UInt32>(tag));
+  Int64 n = 11;
+  switch (tag) {
+    case kTagInt32:
+      out[10] = kHfInt32;
+      Put32(out + 11, static_cast<UInt32>(v.payload_.i32));
+      return 15;
+    case kTagInt64:
+      out[10] = kHfInt64;
+      Put64(out + 11, static_cast<UInt64>(v.payload_.i64));
+      return 19;
+    case kTagFloat:
+      out[10] = kHfFloat;
+      return n + PutFloat(out + n, v.payload_.f);
+    case kTagVector: {
+      const Vector3& x = *v.Inside<Vector3>();
+      out[10] = kHfVector;
+      n += PutFloat(out + n, x.x);
+      n += PutFloat(out + n, x.y);
+      return n + PutFloat(out + n, x.z);
+    }
+    case kTagTime: {
+      const TimeValue& t = *v.Inside<TimeValue>();
+      out[10] = kHfTime;
+      n += PutFloat(out + n, t.GetNumerator());
+      return n + PutFloat(out + n, t.GetDenominator());
+    }
+    case kTagLink: return -10;
+    default: return 10;  // the tag alone
+  }
+}
+
 Bool HyperFile::WriteContainer(const ValueContainer& container) {
-  if (!WriteChunkStart(132, 1)) return false;
-  if (!WriteInt32(container.GetId())) return false;
-  ValueContainerIterator it(&container);
-  Int32 key = 0;
-  const ValueVariant* value = nullptr;
-  while (it.Next(&key, &value)) {
-    if (value->TypeTag() == kTagPointer) continue;  // bare pointers are left out whole
-    if (!WriteInt32(key) || !value->Write(this) || GetError() != 0) return false;
+  UInt8 head[14] = {kHfChunkStart};
+  Put32(head + 1, 132);
+  Put32(head + 5, 1);
+  head[9] = kHfInt32;
+  Put32(head + 10, static_cast<UInt32>(container.GetId()));
+  if (!Emit(head, 14)) return false;
+  const LinkHandlers& links = GetLinkHandlers();
+  constexpr Int64 kLargestEntry = 35;
+  for (const ValueContainer::Block* block = container.first_; block != nullptr; block = block->next) {
+    if (block->next != nullptr) __builtin_prefetch(block->next);
+    for (const ValueContainer::Entry *e = block->Entries(), *end = e + block->used; e != end; ++e) {
+      __builtin_prefetch(e + 8);  // the entries ahead (a prefetch past the block's end is harmless)
+      if (e->Key() == ValueContainer::kRemovedKey || e->value.tag_ == kTagPointer) continue;  // bare pointers are left out whole
+      // Straight into the byte file's buffer where it has room, else through a copy.
+      UInt8 local[kLargestEntry];
+      UInt8* room = Ok() ? file_.WriteRoom(kLargestEntry) : nullptr;
+      UInt8* out = room != nullptr ? room : local;
+      const Int64 n = EncodeEntry(out, e->Key(), e->value);
+      const Int64 put = n > 0 ? n : -n;
+      if (room != nullptr) {
+        file_.CommitRoom(put);
+      } else if (!Emit(local, put)) {
+        return false;
+      }
+      if (n > 0) continue;
+      const bool written = e->value.tag_ == kTagLink
+                               ? links.write != nullptr && links.write(static_cast<const BaseLink*>(e->value.payload_.p), this)
+                               : e->value.Write(this);
+      if (!written || GetError() != 0) return false;
+    }
   }
   return WriteChunkEnd();
 }
@@ -513,8 +688,10 @@ Bool HyperFile::WriteContainer(const ValueContainer& container) {
 void ValueContainer::Swap(ValueContainer& other) {
   std::swap(id_, other.id_);
   std::swap(count_, other.count_);
+  std::swap(gaps_, other.gaps_);
+  std::swap(capacity_, other.capacity_);
   std::swap(first_, other.first_);
-  std::swap(last_, other.last_);
+  std::swap(tail_, other.tail_);
   std::swap(slots_, other.slots_);
   std::swap(slotCapacity_, other.slotCapacity_);
   std::swap(slotUsed_, other.slotUsed_);
@@ -563,19 +740,21 @@ Bool HyperFile::ReadContainer(ValueContainer* container, Bool clearFirst) {
       break;
     }
     const Int32 key = static_cast<Int32>((UInt32(b[0]) << 24) | (UInt32(b[1]) << 16) | (UInt32(b[2]) << 8) | b[3]);
-    ValueVariant* slot = read.AppendValue(key, EmptyValue());
-    if (slot == nullptr) {
+    ValueContainer::Entry* entry = read.NewEntry(key);
+    if (entry == nullptr) {
       SetError(kHfErrorOutOfMemory);
       ok = false;
       break;
     }
-    ok = slot->Read(this);
+    ok = entry->value.Read(this);
   }
   LeaveNesting();
   if (!ok) return false;
   if (!clearFirst) {
-    container->MergeFrom(read);
-    return true;
+    // The values read move over; nothing is copied.
+    if (container->MergeTaking(read)) return true;
+    SetError(kHfErrorOutOfMemory);
+    return false;
   }
   container->Swap(read);  // the values as read: links stay bound to the file's translation
   return true;

@@ -1,6 +1,12 @@
 // The value container (unit c4d_basecontainer): Int32 keys to values, in insertion
 // order. Lookups go through a hash index of the first entry per key, so building a large
 // container is linear; the written order is always the list order.
+//
+// The entries lie side by side in a few blocks (each new block as large as all before it), so
+// that walking a container reads memory in order. A stored value keeps its address while
+// entries are added or replaced: blocks never move. A removal leaves a gap that walks pass
+// over; once the gaps outnumber the entries, a removal closes them up, which moves the entries
+// that remain (pointers to their values from before that removal are then stale).
 #pragma once
 
 #include "c4d_gedata.h"
@@ -71,55 +77,91 @@ class ValueContainer {
   // Copies the settings of the preview value into the preview value under the key.
   Bool UpdatePreviewData(const ValueVariant& value, Int32 key);
 
-  struct Entry {
-    Int32 key;
-    ValueVariant value;
-    Entry* next;
-    Entry* prev;
-  };
+  // Room for `count` entries in all before the next allocation (for a container whose size is
+  // known ahead); false when memory fails, which leaves the entries as they were.
+  Bool Reserve(Int32 count);
 
  private:
   friend class ValueContainerIterator;
+  friend class HyperFile;  // writes and reads the entries in place
+  static constexpr Int32 kRemovedKey = -2;  // the key of a gap; stored keys are -1 or above
+  // An entry is its value, which keeps the key in the word that a value leaves to its holder:
+  // 32 bytes, two to a cache line.
+  struct Entry {
+    ValueVariant value;
+    Int32 Key() const { return value.holderWord_; }
+    void SetKey(Int32 key) { value.holderWord_ = key; }
+  };
+  // A block of entries: the header, then `capacity` entries of which the first `used` are taken
+  // (gaps included).
+  struct Block {
+    Block* next;
+    Int32 used;
+    Int32 capacity;
+    Entry* Entries() { return reinterpret_cast<Entry*>(this + 1); }
+    const Entry* Entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+  };
   struct Slot {
-    Entry* first;  // null: free; kTombstone: removed
+    Entry* first;  // null: free; Tombstone(): removed
     Int32 key;
     Int32 count;   // entries with this key
   };
 
+  static Entry* Tombstone() { return reinterpret_cast<Entry*>(alignof(Entry)); }
   Entry* FindEntry(Int32 key) const;
-  Entry* NewEntry(Int32 key, const ValueVariant* value);
-  void Link(Entry* e);
-  void Unlink(Entry* e);
+  Entry* NextWithKey(const Entry* e) const;  // the next entry after e with e's key, or null
+  // A new entry at the end holding an empty value, listed and indexed; null when memory fails.
+  Entry* NewEntry(Int32 key);
+  Block* NewBlock(Int32 capacity);
+  void RemoveEntry(Entry* e);
+  void CloseGaps();
+  void FreeBlocks();
+  // SetValue that takes the value over (it is left with what the entry held) where SetValue
+  // would copy it; null when memory fails.
+  ValueVariant* SetTaking(Int32 key, ValueVariant& value);
+  // Merges the entries of a container read aside like MergeFrom, but takes their values over;
+  // false when memory fails (the entries merged so far stay).
+  bool MergeTaking(ValueContainer& other);
   void IndexAdd(Entry* e);
   void IndexRemove(Entry* e);
-  bool IndexRebuild(Int32 capacity);
-  void IndexDrop();
+  bool IndexMake() const;
+  bool IndexRebuild(Int32 capacity) const;
+  void IndexDrop() const;
   Slot* IndexFind(Int32 key) const;
 
   Int32 id_ = -1;
-  Int32 count_ = 0;
-  Entry* first_ = nullptr;
-  Entry* last_ = nullptr;
-  Slot* slots_ = nullptr;
-  Int32 slotCapacity_ = 0;
-  Int32 slotUsed_ = 0;  // live and tombstone slots
-  bool indexBroken_ = false;  // an index allocation failed: linear lookups until rebuilt
+  Int32 count_ = 0;     // entries, gaps not counted
+  Int32 gaps_ = 0;
+  Int32 capacity_ = 0;  // of all blocks
+  Block* first_ = nullptr;
+  Block* tail_ = nullptr;  // the block that takes the next entry; later blocks are empty
+  // The index, made by the first lookup in a container of 8 entries or more.
+  mutable Slot* slots_ = nullptr;
+  mutable Int32 slotCapacity_ = 0;
+  mutable Int32 slotUsed_ = 0;  // live and tombstone slots
+  mutable bool indexBroken_ = false;  // an index allocation failed: linear lookups until emptied
 };
 
 class ValueContainerIterator {
  public:
   explicit ValueContainerIterator(const ValueContainer* container)
-      : current_(container != nullptr ? container->first_ : nullptr) {}
+      : block_(container != nullptr ? container->first_ : nullptr) {}
   Bool Next(Int32* key, const ValueVariant** value) {
-    if (current_ == nullptr) return false;
-    if (key != nullptr) *key = current_->key;
-    if (value != nullptr) *value = &current_->value;
-    current_ = current_->next;
-    return true;
+    for (; block_ != nullptr; block_ = block_->next, index_ = 0) {
+      while (index_ < block_->used) {
+        const ValueContainer::Entry& e = block_->Entries()[index_++];
+        if (e.Key() == ValueContainer::kRemovedKey) continue;
+        if (key != nullptr) *key = e.Key();
+        if (value != nullptr) *value = &e.value;
+        return true;
+      }
+    }
+    return false;
   }
 
  private:
-  const ValueContainer::Entry* current_;
+  const ValueContainer::Block* block_;
+  Int32 index_ = 0;
 };
 
 }  // namespace scenelib

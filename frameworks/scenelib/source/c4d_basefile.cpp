@@ -25,6 +25,7 @@ void BaseFile::SetError(Int32 code) {
   if (error_ != 0) return;
   error_ = code;
   fastLimit_ = -1;
+  DropReadAhead();
   CloseStream(false);  // pending bytes dropped
   if (memoryTarget_ != nullptr) {
     memoryTarget_->ReleaseBuffers();
@@ -45,6 +46,7 @@ void BaseFile::CloseStream(bool flushPending) {
   }
   memoryMode_ = false;
   bufferCapacity_ = bufferStart_ = pendingStart_ = pendingEnd_ = fastLimit_ = -1;
+  DropReadAhead();
   if (code != 0 && error_ == 0) {
     error_ = code;
     if (memoryTarget_ != nullptr) memoryTarget_->ReleaseBuffers();
@@ -64,6 +66,8 @@ Bool BaseFile::Open(const FilePath& name, Int32 mode, Int32 byteOrder) {
   buffer_ = nullptr;
   memoryTarget_ = nullptr;
   memoryMode_ = false;
+  DropReadAhead();
+  streamOffset_ = 0;
   if (mode < 0 || mode > 5) {
     error_ = kFileWrongUse;
     return false;
@@ -81,6 +85,10 @@ Bool BaseFile::Open(const FilePath& name, Int32 mode, Int32 byteOrder) {
     } else {
       memorySize_ = slot->size;
       cachedLength_ = slot->size;
+      if (slot->data != nullptr && slot->size > 0) {  // read in place
+        readData_ = static_cast<const UInt8*>(slot->data);
+        readEnd_ = slot->size;
+      }
     }
     return true;
   }
@@ -144,6 +152,7 @@ Bool BaseFile::Close() {
   if (memoryMode_) {
     memoryMode_ = false;  // the target keeps its chunks for the reader
     memoryTarget_ = nullptr;
+    DropReadAhead();
     return error_ == 0;
   }
   CloseStream(true);
@@ -217,7 +226,7 @@ Bool BaseFile::WriteBytesFully(const void* bytes, Int64 length) {
   return error_ == 0;
 }
 
-Int64 BaseFile::ReadBytes(void* destination, Int64 length, Bool allowShort) {
+Int64 BaseFile::ReadBytesFully(void* destination, Int64 length, Bool allowShort) {
   if (!IsOpen() || !IsReadAccess(access_) || length < 0 || (destination == nullptr && length > 0)) {
     SetError(kFileWrongUse);
     return 0;
@@ -232,10 +241,41 @@ Int64 BaseFile::ReadBytes(void* destination, Int64 length, Bool allowShort) {
     } else {
       got = 0;
     }
+    position_ += got;
+    if (readData_ != nullptr) readAt_ = position_;
   } else {
-    got = static_cast<Int64>(std::fread(destination, 1, static_cast<size_t>(length), file_));
+    UInt8* out = static_cast<UInt8*>(destination);
+    const Int64 held = readEnd_ - readAt_;  // the bytes read ahead come first
+    if (held > 0) {
+      std::memcpy(out, readData_ + readAt_, static_cast<size_t>(held));
+      got = held;
+      DropReadAhead();
+    }
+    while (got < length) {
+      const Int64 want = length - got;
+      if (buffer_ == nullptr || want >= bufferCapacity_) {  // a large read goes straight to the caller
+        const Int64 n = static_cast<Int64>(std::fread(out + got, 1, static_cast<size_t>(want), file_));
+        streamOffset_ += n;
+        got += n;
+        break;
+      }
+      // Refill, no further than the length the file had when it was opened.
+      Int64 fill = bufferCapacity_;
+      if (cachedLength_ >= 0 && cachedLength_ - streamOffset_ < fill) fill = cachedLength_ - streamOffset_;
+      if (fill < want) fill = want;  // past the known length: ask for what is wanted alone
+      const Int64 n = static_cast<Int64>(std::fread(buffer_, 1, static_cast<size_t>(fill), file_));
+      streamOffset_ += n;
+      if (n <= 0) break;
+      const Int64 take = n < want ? n : want;
+      std::memcpy(out + got, buffer_, static_cast<size_t>(take));
+      got += take;
+      readData_ = buffer_;
+      readAt_ = take;
+      readEnd_ = n;
+      if (n < fill) break;  // the stream ended
+    }
+    position_ += got;
   }
-  position_ += got;
   if (got < length && !allowShort) {
     SetError(kFileShortRead);
     return 0;

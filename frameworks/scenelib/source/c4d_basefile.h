@@ -60,7 +60,33 @@ class BaseFile {
     }
     return WriteBytesFully(bytes, length);
   }
-  Int64 ReadBytes(void* destination, Int64 length, Bool allowShort = false);
+  // Room for `length` bytes behind the pending ones, to be written in place and then taken with
+  // CommitRoom; null when they do not fit the buffer that way (WriteBytes then takes them).
+  UInt8* WriteRoom(Int64 length) { return pendingEnd_ + length <= fastLimit_ ? buffer_ + pendingEnd_ : nullptr; }
+  void CommitRoom(Int64 length) {
+    pendingEnd_ += length;
+    position_ += length;
+  }
+  // Reads go through the buffer (a memory file is read in place): what it holds is copied out at
+  // once, everything else takes the full path.
+  Int64 ReadBytes(void* destination, Int64 length, Bool allowShort = false) {
+    if (length > 0 && destination != nullptr && readAt_ + length <= readEnd_) {
+      std::memcpy(destination, readData_ + readAt_, static_cast<size_t>(length));
+      readAt_ += length;
+      position_ += length;
+      return length;
+    }
+    return ReadBytesFully(destination, length, allowShort);
+  }
+  // The next `length` bytes where they lie read ahead, left in place; null when fewer lie there.
+  // SkipRead takes them as read.
+  const UInt8* ReadWindow(Int64 length) const {
+    return length >= 0 && readAt_ + length <= readEnd_ ? readData_ + readAt_ : nullptr;
+  }
+  void SkipRead(Int64 length) {
+    readAt_ += length;
+    position_ += length;
+  }
   Int64 GetPosition();
   Int64 GetLength() const { return cachedLength_; }  // of a file opened for reading; -1 unknown
   Int32 GetError() const { return error_; }
@@ -89,6 +115,11 @@ class BaseFile {
   Int64 Room(Int64 n);
   bool FlushPending();
   Bool WriteBytesFully(const void* bytes, Int64 length);
+  Int64 ReadBytesFully(void* destination, Int64 length, Bool allowShort);
+  void DropReadAhead() {
+    readData_ = nullptr;
+    readAt_ = readEnd_ = 0;
+  }
   Bool WriteOrdered(UInt64 bits, int width);
   Bool ReadOrdered(UInt64* bits, int width);
 
@@ -108,6 +139,12 @@ class BaseFile {
   // The buffer capacity while writes may take the short way in WriteBytes, else -1.
   Int64 fastLimit_ = -1;
   MemoryFileSlot* memoryTarget_ = nullptr;
+  // Reading: bytes [readAt_, readEnd_) of readData_ (the buffer, or a memory file's bytes) come
+  // next; streamOffset_ counts the bytes taken from the C runtime stream.
+  const UInt8* readData_ = nullptr;
+  Int64 readAt_ = 0;
+  Int64 readEnd_ = 0;
+  Int64 streamOffset_ = 0;
 };
 
 // The bits a byte file stores for a floating-point number: an infinity or a NaN becomes +0.0.

@@ -86,6 +86,10 @@ const PluginName kPluginMaterialNames[] = {
     {1011122, "Nukei"},  {1017730, "Hair Mat"}, {1028461, "Grass"},
 };
 
+// The room that the reflectance stack takes in a new material's container: its seven entries and
+// the two layers of the default stack with one added layer, of about 124 entries each.
+constexpr Int32 kReflectanceRoom = 7 + 3 * 124;
+
 constexpr UInt32 kFlagNoPreview = 0x20;
 constexpr Int32 kJpegQuality = 100;
 
@@ -293,6 +297,9 @@ Material::Material() : BaseMaterial(-1, -1) {
   reflections_ = NewObject<MaterialReflections>();
   SetTypeId(kStandardMaterialType);
   for (Int32 i = 0; i < kChannelCount; ++i) flags_[i] = kChannelFlags[i].value;
+  // One block and an index of the right size from the start (a failure here only costs growth).
+  DataContainer().Reserve(DataContainer().Count() + static_cast<Int32>(sizeof kMaterialDefaults / sizeof kMaterialDefaults[0]) +
+                          kReflectanceRoom);
   SetDefaults(&DataContainer(), kMaterialDefaults, sizeof kMaterialDefaults / sizeof kMaterialDefaults[0]);
   if (reflections_ != nullptr) reflections_->Attach(this);
 }

@@ -176,7 +176,8 @@ ValueVariant::ValueVariant(const char* text) {
 }
 
 ValueVariant::ValueVariant(const TimeValue& time) {
-  if (InitType(kTagTime)) *static_cast<TimeValue*>(payload_.p) = time;
+  tag_ = kTagTime;
+  new (payload_.bytes) TimeValue(time);
 }
 
 ValueVariant::ValueVariant(const ValueContainer& container) {
@@ -196,7 +197,8 @@ ValueVariant::ValueVariant(const MemoryBlock& block) {
 }
 
 ValueVariant::ValueVariant(const GuidValue& guid) {
-  if (InitType(kTagGuid)) *static_cast<GuidValue*>(payload_.p) = guid;
+  tag_ = kTagGuid;
+  new (payload_.bytes) GuidValue(guid);
 }
 
 ValueVariant::ValueVariant(const BaseLink& link) {
@@ -222,14 +224,14 @@ Bool ValueVariant::InitType(Int32 tag) {
     case kTagInt32: payload_.i32 = 0; return true;
     case kTagFloat: payload_.f = 0.0; return true;
     case kTagInt64: payload_.i64 = 0; return true;
-    case kTagTime: payload_.p = NewObject<TimeValue>(); break;
-    case kTagVector: payload_.p = NewObject<Vector3>(); break;
+    case kTagTime: new (payload_.bytes) TimeValue(); return true;
+    case kTagVector: new (payload_.bytes) Vector3(); return true;
+    case kTagGuid: new (payload_.bytes) GuidValue(); return true;
+    case kTagString: new (payload_.bytes) Utf16String(); return true;
     case kTagMatrix: payload_.p = NewObject<Matrix4x3>(); break;
     case kTagMemory: payload_.p = NewObject<MemoryBlock>(); break;
-    case kTagString: payload_.p = NewObject<Utf16String>(); break;
     case kTagFilePath: payload_.p = NewObject<FilePath>(); break;
     case kTagContainer: payload_.p = NewObject<ValueContainer>(); break;
-    case kTagGuid: payload_.p = NewObject<GuidValue>(); break;
     case kTagLink: payload_.p = Links().make != nullptr ? Links().make() : nullptr; break;
     default:
       if (tag >= kFirstCustomTypeId) {
@@ -249,11 +251,16 @@ Bool ValueVariant::InitType(Int32 tag) {
 void ValueVariant::Release() {
   void* p = payload_.p;
   switch (tag_) {
-    case kTagTime: DeleteObject(reinterpret_cast<TimeValue*&>(p)); break;
-    case kTagVector: DeleteObject(reinterpret_cast<Vector3*&>(p)); break;
+    case kTagEmpty:
+    case kTagPointer:
+    case kTagInt32:
+    case kTagFloat:
+    case kTagInt64:
+    case kTagTime:
+    case kTagVector:
+    case kTagGuid: break;  // nothing owned
+    case kTagString: Inside<Utf16String>()->~Utf16String(); break;
     case kTagMatrix: DeleteObject(reinterpret_cast<Matrix4x3*&>(p)); break;
-    case kTagGuid: DeleteObject(reinterpret_cast<GuidValue*&>(p)); break;
-    case kTagString: DeleteObject(reinterpret_cast<Utf16String*&>(p)); break;
     case kTagFilePath: DeleteObject(reinterpret_cast<FilePath*&>(p)); break;
     case kTagContainer: DeleteObject(reinterpret_cast<ValueContainer*&>(p)); break;
     case kTagMemory: FreeBlock(static_cast<MemoryBlock*>(p)); break;
@@ -284,12 +291,17 @@ void ValueVariant::CopyTo(ValueVariant& destination, AliasTranslation* translati
       case kTagPointer:
       case kTagInt32:
       case kTagFloat:
-      case kTagInt64: destination.payload_ = payload_; return;
-      case kTagTime: *static_cast<TimeValue*>(dst) = *static_cast<const TimeValue*>(src); return;
-      case kTagGuid: *static_cast<GuidValue*>(dst) = *static_cast<const GuidValue*>(src); return;
-      case kTagVector: *static_cast<Vector3*>(dst) = *static_cast<const Vector3*>(src); return;
+      case kTagInt64:
+      case kTagTime:
+      case kTagGuid:
+      case kTagVector: destination.payload_ = payload_; return;  // plain bits
       case kTagMatrix: *static_cast<Matrix4x3*>(dst) = *static_cast<const Matrix4x3*>(src); return;
-      case kTagString: static_cast<Utf16String*>(dst)->Assign(*static_cast<const Utf16String*>(src)); return;
+      case kTagString:
+        // A text that could not be copied whole leaves the destination empty.
+        if (destination.Inside<Utf16String>()->Assign(*Inside<Utf16String>()).Length() != Inside<Utf16String>()->Length()) {
+          destination.Release();
+        }
+        return;
       case kTagFilePath: static_cast<FilePath*>(dst)->Assign(*static_cast<const FilePath*>(src)); return;
       default: break;  // memory, container, raw and custom: below
     }
@@ -311,19 +323,14 @@ void ValueVariant::CopyTo(ValueVariant& destination, AliasTranslation* translati
     case kTagInt32:
     case kTagFloat:
     case kTagInt64:
-      fresh.tag_ = tag_;
-      fresh.payload_ = payload_;
-      break;
     case kTagTime:
     case kTagGuid:
     case kTagVector:
+      fresh.tag_ = tag_;
+      fresh.payload_ = payload_;
+      break;
     case kTagMatrix:
-      if (fresh.InitType(tag_)) {
-        const size_t size = tag_ == kTagTime ? sizeof(TimeValue)
-                            : tag_ == kTagGuid ? sizeof(GuidValue)
-                            : tag_ == kTagVector ? sizeof(Vector3) : sizeof(Matrix4x3);
-        std::memcpy(fresh.payload_.p, payload_.p, size);
-      }
+      if (fresh.InitType(tag_)) std::memcpy(fresh.payload_.p, payload_.p, sizeof(Matrix4x3));
       break;
     case kTagMemory:
       if (MemoryBlock* b = CopyBlock(*static_cast<const MemoryBlock*>(payload_.p))) {
@@ -332,10 +339,9 @@ void ValueVariant::CopyTo(ValueVariant& destination, AliasTranslation* translati
       }
       break;
     case kTagString:
-      if (Utf16String* s = NewObject<Utf16String>(*static_cast<const Utf16String*>(payload_.p))) {
-        fresh.tag_ = kTagString;
-        fresh.payload_.p = s;
-      }
+      new (fresh.payload_.bytes) Utf16String(*Inside<Utf16String>());
+      fresh.tag_ = kTagString;
+      if (fresh.Inside<Utf16String>()->Length() != Inside<Utf16String>()->Length()) fresh.Release();
       break;
     case kTagFilePath:
       if (FilePath* f = NewObject<FilePath>(*static_cast<const FilePath*>(payload_.p))) {
@@ -392,16 +398,15 @@ Bool ValueVariant::Equals(const ValueVariant& b) const {
       return (b.tag_ == kTagFloat && b.payload_.f == payload_.f) ||
              (b.tag_ == kTagInt32 && static_cast<Float64>(b.payload_.i32) == payload_.f);
     case kTagTime:
-      return b.tag_ == kTagTime && TimesEqual(*static_cast<TimeValue*>(payload_.p), *static_cast<TimeValue*>(b.payload_.p));
-    case kTagVector:
-      return b.tag_ == kTagVector && *static_cast<Vector3*>(payload_.p) == *static_cast<Vector3*>(b.payload_.p);
+      return b.tag_ == kTagTime && TimesEqual(*Inside<TimeValue>(), *b.Inside<TimeValue>());
+    case kTagVector: return b.tag_ == kTagVector && *Inside<Vector3>() == *b.Inside<Vector3>();
     case kTagMatrix:
       return b.tag_ == kTagMatrix && *static_cast<Matrix4x3*>(payload_.p) == *static_cast<Matrix4x3*>(b.payload_.p);
     case kTagInt64: return b.tag_ == kTagInt64 && b.payload_.i64 == payload_.i64;
     case kTagMemory:
       return b.tag_ == kTagMemory && static_cast<MemoryBlock*>(payload_.p)->size == static_cast<MemoryBlock*>(b.payload_.p)->size;
     case kTagString:
-      return b.tag_ == kTagString && StringsEqual(*static_cast<Utf16String*>(payload_.p), *static_cast<Utf16String*>(b.payload_.p));
+      return b.tag_ == kTagString && StringsEqual(*Inside<Utf16String>(), *b.Inside<Utf16String>());
     case kTagFilePath:
       return b.tag_ == kTagFilePath && static_cast<FilePath*>(payload_.p)->Text().EqualsIgnoringCase(
                                            static_cast<FilePath*>(b.payload_.p)->Text());
@@ -438,19 +443,19 @@ Float64 ValueVariant::AsFloat() const {
 }
 
 const Vector3& ValueVariant::AsVector() const {
-  return tag_ == kTagVector ? *static_cast<Vector3*>(payload_.p) : ZeroVector();
+  return tag_ == kTagVector ? *Inside<Vector3>() : ZeroVector();
 }
 const Matrix4x3& ValueVariant::AsMatrix() const {
   return tag_ == kTagMatrix ? *static_cast<Matrix4x3*>(payload_.p) : UnitMatrix();
 }
 const Utf16String& ValueVariant::AsString() const {
-  return tag_ == kTagString ? *static_cast<Utf16String*>(payload_.p) : EmptyString();
+  return tag_ == kTagString ? *Inside<Utf16String>() : EmptyString();
 }
 const FilePath& ValueVariant::AsFilePath() const {
   return tag_ == kTagFilePath ? *static_cast<FilePath*>(payload_.p) : EmptyPath();
 }
 const TimeValue& ValueVariant::AsTime() const {
-  return tag_ == kTagTime ? *static_cast<TimeValue*>(payload_.p) : ZeroTime();
+  return tag_ == kTagTime ? *Inside<TimeValue>() : ZeroTime();
 }
 
 BaseList2D* ValueVariant::LinkedNode() const {
@@ -465,7 +470,7 @@ void* ValueVariant::PayloadOfType(Int32 tag) const {
     case kTagInt32:
     case kTagFloat:
     case kTagInt64: return const_cast<Payload*>(&payload_);
-    default: return payload_.p;
+    default: return HeldInside(tag_) ? const_cast<unsigned char*>(payload_.bytes) : payload_.p;
   }
 }
 
@@ -489,20 +494,25 @@ void ValueVariant::StoreInt64(Int64 value) {
 }
 
 void ValueVariant::StoreVector(const Vector3& value) {
-  if (tag_ != kTagVector && !InitType(kTagVector)) return;
-  *static_cast<Vector3*>(payload_.p) = value;
+  const Vector3 v = value;  // value may live in what the release frees
+  if (tag_ != kTagVector) {
+    Release();
+    tag_ = kTagVector;
+  }
+  new (payload_.bytes) Vector3(v);
 }
 
 void ValueVariant::StoreString(const Utf16String& value) {
   if (tag_ == kTagString) {
-    static_cast<Utf16String*>(payload_.p)->Assign(value);
+    const Int32 length = value.Length();
+    if (Inside<Utf16String>()->Assign(value).Length() != length) Release();  // no memory: empty
     return;
   }
-  Utf16String* copy = NewObject<Utf16String>(value);  // before the release: value may live in this
-  Release();
-  if (copy == nullptr) return;
-  tag_ = kTagString;
-  payload_.p = copy;
+  ValueVariant fresh;  // the copy before the release: value may live in this
+  new (fresh.payload_.bytes) Utf16String(value);
+  fresh.tag_ = kTagString;
+  if (fresh.Inside<Utf16String>()->Length() != value.Length()) fresh.Release();  // no memory: empty
+  Swap(fresh);
 }
 
 void ValueVariant::StoreFilePath(const FilePath& value) {
@@ -564,15 +574,15 @@ Bool ValueVariant::Write(HyperFile* file) const {
   switch (tag_) {
     case kTagInt32: return file->WriteInt32(payload_.i32);
     case kTagFloat: return file->WriteFloat(payload_.f);
-    case kTagTime: return file->WriteTime(*static_cast<TimeValue*>(payload_.p));
-    case kTagVector: return file->WriteVector(*static_cast<Vector3*>(payload_.p));
+    case kTagTime: return file->WriteTime(*Inside<TimeValue>());
+    case kTagVector: return file->WriteVector(*Inside<Vector3>());
     case kTagMatrix: return file->WriteMatrix(*static_cast<Matrix4x3*>(payload_.p));
     case kTagInt64: return file->WriteInt64(payload_.i64);
     case kTagMemory: {
       const MemoryBlock* b = static_cast<const MemoryBlock*>(payload_.p);
       return file->WriteMemory(b->bytes, b->size);
     }
-    case kTagString: return file->WriteString(*static_cast<Utf16String*>(payload_.p));
+    case kTagString: return file->WriteString(*Inside<Utf16String>());
     case kTagFilePath: return file->WriteFilePath(*static_cast<FilePath*>(payload_.p));
     case kTagContainer:
       return payload_.p == nullptr || file->WriteContainer(*static_cast<ValueContainer*>(payload_.p));
@@ -645,10 +655,10 @@ Bool ValueVariant::Read(HyperFile* file) {
     case kTagInt32: ok = InitType(tag) && file->ReadInt32(&payload_.i32); break;
     case kTagFloat: ok = InitType(tag) && file->ReadFloat(&payload_.f); break;
     case kTagInt64: ok = InitType(tag) && file->ReadInt64(&payload_.i64); break;
-    case kTagTime: ok = InitType(tag) && file->ReadTime(static_cast<TimeValue*>(payload_.p)); break;
-    case kTagVector: ok = InitType(tag) && file->ReadVector(static_cast<Vector3*>(payload_.p)); break;
+    case kTagTime: ok = InitType(tag) && file->ReadTime(Inside<TimeValue>()); break;
+    case kTagVector: ok = InitType(tag) && file->ReadVector(Inside<Vector3>()); break;
     case kTagMatrix: ok = InitType(tag) && file->ReadMatrix(static_cast<Matrix4x3*>(payload_.p)); break;
-    case kTagString: ok = InitType(tag) && file->ReadString(static_cast<Utf16String*>(payload_.p)); break;
+    case kTagString: ok = InitType(tag) && file->ReadString(Inside<Utf16String>()); break;
     case kTagFilePath: ok = InitType(tag) && file->ReadFilePath(static_cast<FilePath*>(payload_.p)); break;
     case kTagMemory: {
       ok = InitType(tag);

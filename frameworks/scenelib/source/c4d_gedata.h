@@ -1,6 +1,8 @@
 // The value variant (unit c4d_gedata) and the registry of custom data types.
 #pragma once
 
+#include <new>
+
 #include "c4d_aliastrans.h"
 #include "c4d_filename.h"
 #include "c4d_guid.h"
@@ -94,6 +96,10 @@ struct RawCustomData {
   UInt8* bytes = nullptr;  // the chunk's content through its end marker
 };
 
+// A tagged value. Numbers, vectors, times, GUIDs and texts live inside the value itself (a text's
+// units in a buffer of their own); matrices, file names, memory blocks, containers, links and
+// custom objects in an object that the value owns. Every kind may be moved bit by bit to another
+// address (Swap, the container's storage): no payload points into the value.
 class ValueVariant {
  public:
   ValueVariant() = default;
@@ -162,7 +168,7 @@ class ValueVariant {
   BaseLink* AsLink() const { return tag_ == kTagLink ? static_cast<BaseLink*>(payload_.p) : nullptr; }
   BaseList2D* LinkedNode() const;
   const MemoryBlock* AsMemory() const { return tag_ == kTagMemory ? static_cast<MemoryBlock*>(payload_.p) : nullptr; }
-  const GuidValue* AsGuid() const { return tag_ == kTagGuid ? static_cast<GuidValue*>(payload_.p) : nullptr; }
+  const GuidValue* AsGuid() const { return tag_ == kTagGuid ? Inside<GuidValue>() : nullptr; }
   const RawCustomData* AsRawCustom() const {
     return tag_ == kTagRawCustom ? static_cast<RawCustomData*>(payload_.p) : nullptr;
   }
@@ -182,13 +188,34 @@ class ValueVariant {
   Bool StoreRawCustomData(Int32 typeId, Int32 level, const void* bytes, Int64 size);
 
  private:
+  friend class HyperFile;  // the container writer encodes the numbers of its entries in place
+  friend class ValueContainer;  // keeps an entry's key in the holder word
   union Payload {
     void* p;
     Int32 i32;
     Int64 i64;
     Float64 f;
+    alignas(8) unsigned char bytes[24];  // a Vector3, TimeValue, GuidValue or Utf16String
   };
+  // The kinds held inside the payload.
+  static bool HeldInside(Int32 tag) {
+    return tag == kTagVector || tag == kTagTime || tag == kTagGuid || tag == kTagString;
+  }
+  template <typename T>
+  T* Inside() {
+    static_assert(sizeof(T) <= sizeof(Payload) && alignof(T) <= alignof(Payload), "payload too small");
+    return std::launder(reinterpret_cast<T*>(payload_.bytes));
+  }
+  template <typename T>
+  const T* Inside() const {
+    static_assert(sizeof(T) <= sizeof(Payload) && alignof(T) <= alignof(Payload), "payload too small");
+    return std::launder(reinterpret_cast<const T*>(payload_.bytes));
+  }
+
   Int32 tag_ = kTagEmpty;
+  // Four bytes that the value's holder may use (a container keeps the entry's key here); the
+  // value's own operations, copies and swaps included, never read or change them.
+  Int32 holderWord_ = 0;
   Payload payload_ = {nullptr};
 };
 

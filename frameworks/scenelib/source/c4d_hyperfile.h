@@ -16,6 +16,7 @@ namespace scenelib {
 class BaseDocument;
 class BaseBitmap;
 class ValueContainer;
+class ValueVariant;
 struct HyperFileCapture;
 
 constexpr Int32 kHyperFileMagic = 0x51433444;     // "QC4D"
@@ -214,6 +215,9 @@ class HyperFile {
   Bool ReadString(Utf16String* text);
   Bool ReadFilePath(FilePath* path);
   Bool ReadMemory(UInt8** bytes, Int64* size);  // a new buffer owned by the caller (FreeMemory)
+  // ReadMemory into the caller's buffer when the block fits its capacity (*bytes is then the
+  // buffer), else into a new one as ReadMemory does (*bytes then differs from the buffer).
+  Bool ReadMemoryInto(UInt8* buffer, Int64 capacity, UInt8** bytes, Int64* size);
   Bool ReadImageBytes(UInt8** bytes, Int64* size);  // type 129: the encoded block, none for size 0
   Bool ReadInt32Pair(Int32* a, Int32* b) { return ReadInt32(a) && ReadInt32(b); }
   Bool ReadContainer(ValueContainer* container, Bool clearFirst);  // in c4d_basecontainer.cpp
@@ -221,13 +225,29 @@ class HyperFile {
  private:
   // Reading helpers.
   Bool OpenForReading(Int32 ident, const FilePath& path);
-  bool RawBytes(void* destination, Int64 n);
+  // The next n bytes; what the byte file holds read ahead is taken at once (it never reaches past
+  // the file's length), everything else is checked against the bytes left first.
+  bool RawBytes(void* destination, Int64 n) {
+    if (const UInt8* w = Window(n)) {
+      std::memcpy(destination, w, static_cast<size_t>(n));
+      file_.SkipRead(n);
+      return true;
+    }
+    return RawBytesChecked(destination, n);
+  }
+  // The next n bytes read ahead in the byte file, when nothing else stands before them (no error,
+  // no type byte peeked, no capture running); else null.
+  const UInt8* Window(Int64 n) const {
+    return error_ == 0 && peeked_ < 0 && capture_ == nullptr ? file_.ReadWindow(n) : nullptr;
+  }
+  bool RawBytesChecked(void* destination, Int64 n);
   bool SkipBytes(Int64 n);
-  bool ReadSizedBlock(Int64 n, UInt8** bytes, Int64* size);
+  bool ReadSizedBlock(Int64 n, UInt8** bytes, Int64* size, UInt8* buffer, Int64 capacity);
   bool SkipPayload(UInt8 type);
   bool ReadUnits(UInt8 code, Utf16String* text);
   bool ReadFloatBits(Float64* value);
 
+  Int64 EncodeEntry(UInt8* out, Int32 key, const ValueVariant& value) const;  // in c4d_basecontainer.cpp
   bool Ok() const { return error_ == 0; }
   bool Fail();  // takes the byte file's error code; false
   bool Code(UInt8 code);

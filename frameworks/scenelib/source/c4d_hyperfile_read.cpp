@@ -90,7 +90,7 @@ Bool HyperFile::EnterNesting() {
   return true;
 }
 
-bool HyperFile::RawBytes(void* destination, Int64 n) {
+bool HyperFile::RawBytesChecked(void* destination, Int64 n) {
   if (!Ok()) return false;
   if (n > BytesLeft()) {
     SetError(kHfErrorEnd);
@@ -100,7 +100,7 @@ bool HyperFile::RawBytes(void* destination, Int64 n) {
     UInt8* d = static_cast<UInt8*>(destination);
     d[0] = static_cast<UInt8>(peeked_);
     peeked_ = -1;
-    return RawBytes(d + 1, n - 1);
+    return RawBytesChecked(d + 1, n - 1);
   }
   if (n > 0 && file_.ReadBytes(destination, n) != n) {
     SetError(kHfErrorEnd);
@@ -121,6 +121,13 @@ bool HyperFile::SkipBytes(Int64 n) {
 }
 
 Bool HyperFile::ReadMarker(Int32* marker) {
+  if (const UInt8* w = Window(1)) {  // a value's type byte: no chunk to count
+    if (w[0] != kHfChunkStart && w[0] != kHfChunkEnd) {
+      if (marker != nullptr) *marker = w[0];
+      file_.SkipRead(1);
+      return true;
+    }
+  }
   UInt8 b = 0;
   if (!RawBytes(&b, 1)) return false;
   if (b == kHfChunkStart) {
@@ -192,6 +199,13 @@ Bool HyperFile::ReadChunkStart(Int32* id, Int32* level) {
 Bool HyperFile::ReadUInt8(UInt8* value) { return ExpectValueType(kHfUInt8) && RawBytes(value, 1); }
 
 Bool HyperFile::ReadInt32(Int32* value) {
+  if (const UInt8* w = Window(5)) {
+    if (w[0] == kHfInt32) {
+      *value = BigEndian32(w + 1);
+      file_.SkipRead(5);
+      return true;
+    }
+  }
   UInt8 b[4];
   if (!ExpectValueType(kHfInt32) || !RawBytes(b, 4)) return false;
   *value = BigEndian32(b);
@@ -223,7 +237,20 @@ bool HyperFile::ReadFloatBits(Float64* value) {
   return true;
 }
 
-Bool HyperFile::ReadFloat(Float64* value) { return ExpectValueType(kHfFloat) && ReadFloatBits(value); }
+Bool HyperFile::ReadFloat(Float64* value) {
+  if (singlePrecision_ == 0) {
+    if (const UInt8* w = Window(9)) {
+      if (w[0] == kHfFloat) {
+        UInt64 bits = static_cast<UInt64>(BigEndian64(w + 1));
+        if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull) bits = 0;  // infinities and NaN read as 0
+        std::memcpy(value, &bits, 8);
+        file_.SkipRead(9);
+        return true;
+      }
+    }
+  }
+  return ExpectValueType(kHfFloat) && ReadFloatBits(value);
+}
 
 Bool HyperFile::ReadBool(Bool* value) {
   UInt8 b = 0;
@@ -268,7 +295,7 @@ bool HyperFile::ReadUnits(UInt8 code, Utf16String* text) {
   }
   UInt8* raw = nullptr;
   Int64 size = 0;
-  if (!ReadSizedBlock(bytes, &raw, &size)) return false;
+  if (!ReadSizedBlock(bytes, &raw, &size, nullptr, 0)) return false;
   const Int32 n = bytes / 2;
   UInt16* units = reinterpret_cast<UInt16*>(raw);  // decoded in place, front to back
   for (Int32 i = 0; i < n; ++i) units[i] = static_cast<UInt16>((UInt16(raw[2 * i]) << 8) | raw[2 * i + 1]);
@@ -288,7 +315,7 @@ Bool HyperFile::ReadFilePath(FilePath* path) {
   return true;
 }
 
-bool HyperFile::ReadSizedBlock(Int64 n, UInt8** bytes, Int64* size) {
+bool HyperFile::ReadSizedBlock(Int64 n, UInt8** bytes, Int64* size, UInt8* buffer, Int64 capacity) {
   if (n < 0) {
     SetError(kHfErrorBadData);
     return false;
@@ -298,13 +325,13 @@ bool HyperFile::ReadSizedBlock(Int64 n, UInt8** bytes, Int64* size) {
     return false;
   }
   if (n == 0) return true;
-  UInt8* block = static_cast<UInt8*>(AllocateMemory(static_cast<UInt64>(n)));
+  UInt8* block = n <= capacity ? buffer : static_cast<UInt8*>(AllocateMemory(static_cast<UInt64>(n)));
   if (block == nullptr) {
     SetError(kHfErrorOutOfMemory);
     return false;
   }
   if (!RawBytes(block, n)) {
-    FreeMemory(block);
+    if (block != buffer) FreeMemory(block);
     return false;
   }
   *bytes = block;
@@ -312,14 +339,16 @@ bool HyperFile::ReadSizedBlock(Int64 n, UInt8** bytes, Int64* size) {
   return true;
 }
 
-Bool HyperFile::ReadMemory(UInt8** bytes, Int64* size) {
+Bool HyperFile::ReadMemory(UInt8** bytes, Int64* size) { return ReadMemoryInto(nullptr, 0, bytes, size); }
+
+Bool HyperFile::ReadMemoryInto(UInt8* buffer, Int64 capacity, UInt8** bytes, Int64* size) {
   *bytes = nullptr;
   *size = 0;
   Int32 type = 0;
   if (!ReadMarker(&type)) return false;
   UInt8 b[8];
-  if (type == kHfMemory) return RawBytes(b, 4) && ReadSizedBlock(BigEndian32(b), bytes, size);
-  if (type == kHfLargeMemory) return RawBytes(b, 8) && ReadSizedBlock(BigEndian64(b), bytes, size);
+  if (type == kHfMemory) return RawBytes(b, 4) && ReadSizedBlock(BigEndian32(b), bytes, size, buffer, capacity);
+  if (type == kHfLargeMemory) return RawBytes(b, 8) && ReadSizedBlock(BigEndian64(b), bytes, size, buffer, capacity);
   SetError(kHfErrorValueType);
   return false;
 }
@@ -328,7 +357,7 @@ Bool HyperFile::ReadImageBytes(UInt8** bytes, Int64* size) {
   *bytes = nullptr;
   *size = 0;
   UInt8 b[4];
-  return ExpectValueType(kHfImage) && RawBytes(b, 4) && ReadSizedBlock(BigEndian32(b), bytes, size);
+  return ExpectValueType(kHfImage) && RawBytes(b, 4) && ReadSizedBlock(BigEndian32(b), bytes, size, nullptr, 0);
 }
 
 bool HyperFile::SkipPayload(UInt8 type) {

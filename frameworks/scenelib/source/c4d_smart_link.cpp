@@ -14,6 +14,7 @@ namespace scenelib {
 namespace {
 constexpr char kGoalTag[6] = {'a', 'g', 'o', 'a', 'l', '1'};
 constexpr char kLinkTag[6] = {'a', 'l', 'i', 'a', 's', '2'};
+constexpr Int64 kSmallBlock = 64;  // goal and link blocks up to this size are read on the stack
 
 // Identities travel in the writer's native little-endian order.
 void PutIdentity(UInt8* out, UInt64 identity) {
@@ -100,12 +101,13 @@ Bool GeAliasGoal::Write(HyperFile* file) const {
 
 Bool GeAliasGoal::Read(HyperFile* file) {
   if (file == nullptr) return false;
+  UInt8 local[kSmallBlock];
   UInt8* bytes = nullptr;
   Int64 size = 0;
-  if (!file->ReadMemory(&bytes, &size)) return false;
+  if (!file->ReadMemoryInto(local, sizeof local, &bytes, &size)) return false;
   UInt64 identity = 0;
   if (size == 14 && bytes != nullptr && std::memcmp(bytes, kGoalTag, 6) == 0) identity = GetIdentity(bytes + 6);
-  FreeMemory(bytes);
+  if (bytes != local) FreeMemory(bytes);
   AliasTranslation* translation = file->GetAliasTranslation();
   if (translation != nullptr && translation->table != nullptr) translation->table->RegisterGoal(identity, this);
   return true;
@@ -243,7 +245,10 @@ Bool BaseLink::Write(HyperFile* file) const {
   const UInt64 identity = goal != nullptr ? goal->FileIdentity(file) : 0;
   const Int32 n = HasPath() ? path_->EncodedLength(kEncodingCodeTable) : 0;
   if (n < 0) return false;
-  UInt8* block = static_cast<UInt8*>(AllocateMemoryCleared(static_cast<UInt64>(n) + 19));
+  // The block is put together on the stack; only a long path needs a buffer of its own.
+  UInt8 local[256];
+  const UInt64 need = static_cast<UInt64>(n) + 19;
+  UInt8* block = need <= sizeof local ? local : static_cast<UInt8*>(AllocateMemory(need));
   if (block == nullptr) return false;
   std::memcpy(block, kLinkTag, 6);
   PutIdentity(block + 6, identity);
@@ -257,15 +262,17 @@ Bool BaseLink::Write(HyperFile* file) const {
     size = 18 + static_cast<Int64>(n);
   }
   file->WriteMemory(block, size);
-  FreeMemory(block);
+  if (block != local) FreeMemory(block);
   return true;
 }
 
 Bool BaseLink::Read(HyperFile* file) {
   if (file == nullptr) return false;
+  UInt8 local[kSmallBlock];
   UInt8* bytes = nullptr;
   Int64 size = 0;
-  if (!file->ReadMemory(&bytes, &size)) return false;
+  if (!file->ReadMemoryInto(local, sizeof local, &bytes, &size)) return false;
+  bool ok = true;
   if (size >= 14 && bytes != nullptr && std::memcmp(bytes, kLinkTag, 6) == 0) {
     Rebind(GetIdentity(bytes + 6), file->GetAliasTranslation(), nullptr);
     if (size >= 18) {
@@ -275,15 +282,14 @@ Bool BaseLink::Read(HyperFile* file) {
         Utf16String path;
         path.SetFromText(reinterpret_cast<const char*>(bytes + 18), n, kEncodingCodeTable);
         if (path.Length() != n || !SetPath(path)) {
-          FreeMemory(bytes);
           file->SetError(kHfErrorOutOfMemory);
-          return false;
+          ok = false;
         }
       }
     }
   }
-  FreeMemory(bytes);
-  return true;
+  if (bytes != local) FreeMemory(bytes);
+  return ok;
 }
 
 // --- translation ---------------------------------------------------------------------------------------------
