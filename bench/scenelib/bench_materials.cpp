@@ -3,13 +3,17 @@
 // - BM_MaterialDocument: the time per material to build and to save; the save split into the
 //   legacy export and restore of every material (its share reported) and the serialisation, which
 //   is compared with writing the file's bytes with write(2) in 1 MB blocks (target: at most 1.5x).
+// - BM_MaterialDocumentLoad: the library's own load of the saved document against reading the
+//   file's bytes into a buffer with read(2) (aim: at most 3x).
 // - BM_MaterialContainer: filling a container with one material's entries (keys and values in the
 //   constructor's order) against inserting the same into a std::unordered_map (target: at most 2x);
 //   the whole constructor is reported beside it.
+// Ratios are the median of the ratios taken within each round.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <unordered_map>
@@ -79,8 +83,15 @@ std::vector<char> ReadAll(const std::string& name) {
   return out;
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void BM_MaterialDocument(benchmark::State& state) {
   double build = 0, save = 0, exportRestore = 0, baseline = 0, bytes = 0;
+  std::vector<double> ratios;
   const std::string name = TempName("materials");
   const std::string plain = TempName("write");
   for (auto _ : state) {
@@ -111,6 +122,7 @@ void BM_MaterialDocument(benchmark::State& state) {
     save += Seconds(t1, t2);
     exportRestore += Seconds(t2, t3);
     baseline += w;
+    ratios.push_back((Seconds(t1, t2) - Seconds(t2, t3)) / w);
     bytes = static_cast<double>(file.size());
     state.SetIterationTime(Seconds(t0, t2));
   }
@@ -124,9 +136,62 @@ void BM_MaterialDocument(benchmark::State& state) {
   state.counters["export_restore_share"] = exportRestore / save;
   state.counters["serialise_ms"] = serialise * 1e3;
   state.counters["write_1MB_blocks_ms"] = baseline / n * 1e3;
-  state.counters["ratio_serialise_to_write"] = serialise / (baseline / n);  // target: <= 1.5
+  state.counters["ratio_serialise_to_write"] = Median(ratios);  // target: <= 1.5
 }
-BENCHMARK(BM_MaterialDocument)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaterialDocument)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// The file's bytes read into a buffer of their size with read(2), the file opened and closed.
+double ReadSeconds(const std::string& name, std::vector<char>* buffer) {
+  const auto start = Clock::now();
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  size_t at = 0;
+  while (at < buffer->size()) {
+    const ssize_t n = ::read(fd, buffer->data() + at, buffer->size() - at);
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (at != buffer->size()) return -1;
+  return Seconds(start, Clock::now());
+}
+
+void BM_MaterialDocumentLoad(benchmark::State& state) {
+  const std::string name = TempName("load");
+  BaseDocument* doc = BuildDocument();
+  const bool saved = doc != nullptr && WriteDocumentFile(doc, Path(name));
+  BaseDocument::Destroy(doc);
+  std::vector<char> buffer(ReadAll(name).size());
+  if (!saved || buffer.empty()) {
+    state.SkipWithError("saving the document failed");
+    return;
+  }
+  std::vector<double> ratios;
+  double load = 0, baseline = 0;
+  for (auto _ : state) {
+    const double r = ReadSeconds(name, &buffer);
+    const auto t0 = Clock::now();
+    Int32 error = 0;
+    BaseDocument* read = LoadDocumentFile(Path(name), kLoadObjects | kLoadMaterials, &error);
+    const auto t1 = Clock::now();
+    if (read == nullptr || r < 0) {
+      state.SkipWithError("loading the document failed");
+      break;
+    }
+    BaseDocument::Destroy(read);
+    load += Seconds(t0, t1);
+    baseline += r;
+    ratios.push_back(Seconds(t0, t1) / r);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  std::remove(name.c_str());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["MB"] = static_cast<double>(buffer.size()) / 1e6;
+  state.counters["load_ms"] = load / n * 1e3;
+  state.counters["read_into_buffer_ms"] = baseline / n * 1e3;
+  state.counters["ratio_load_to_read"] = Median(ratios);  // aim: <= 3
+}
+BENCHMARK(BM_MaterialDocumentLoad)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_MaterialContainer(benchmark::State& state) {
   // One material's entries as its constructor sets them.

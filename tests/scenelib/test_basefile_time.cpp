@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "c4d_basefile.h"
 #include "c4d_guid.h"
@@ -149,6 +150,44 @@ TEST(BaseFile, ReadBack) {
   EXPECT_EQ(i, 5);
   EXPECT_EQ(d, 1.0);
   EXPECT_FALSE(file.ReadInt32(&i));
+  EXPECT_EQ(file.GetError(), -3);
+}
+
+TEST(BaseFile, ReadsThroughItsBufferInPiecesOfAnySize) {
+  testutil::TempDir dir;
+  const std::string f = dir.File("pieces.bin");
+  Bytes all(40000);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<unsigned char>(i * 7 + i / 251);
+  testutil::WriteFile(f, all);
+  // Pieces that end on, just before and just after the buffer's edges, and pieces larger than it.
+  for (const std::vector<Int64>& pieces : std::vector<std::vector<Int64>>{
+           {1}, {16383, 1, 1}, {16384}, {16385}, {3, 40000}, {20000, 7}, {5000, 16384, 13}}) {
+    BaseFile file;
+    ASSERT_TRUE(file.Open(Path(f), kFileModeRead, 1));
+    Bytes got;
+    for (size_t i = 0; got.size() < all.size(); ++i) {
+      const Int64 want = pieces[i % pieces.size()];
+      Bytes piece(static_cast<size_t>(want));
+      const Int64 n = file.ReadBytes(piece.data(), want, true);
+      ASSERT_GT(n, 0);
+      got.insert(got.end(), piece.begin(), piece.begin() + n);
+      ASSERT_EQ(file.GetPosition(), static_cast<Int64>(got.size()));
+    }
+    EXPECT_EQ(got, all);
+    UInt8 b = 0;
+    EXPECT_EQ(file.ReadBytes(&b, 1, true), 0);  // at the end: nothing, and no error when allowed
+    EXPECT_EQ(file.GetError(), 0);
+    EXPECT_EQ(file.ReadBytes(&b, 1), 0);
+    EXPECT_EQ(file.GetError(), -3);
+    EXPECT_FALSE(file.ReadUInt8(&b));  // the error stays
+  }
+  // A short read that is not allowed takes nothing, sets -3 and ends the reading.
+  BaseFile file;
+  ASSERT_TRUE(file.Open(Path(f), kFileModeRead, 1));
+  Bytes head(39990);
+  ASSERT_EQ(file.ReadBytes(head.data(), 39990), 39990);
+  Bytes tail(20);
+  EXPECT_EQ(file.ReadBytes(tail.data(), 20), 0);
   EXPECT_EQ(file.GetError(), -3);
 }
 

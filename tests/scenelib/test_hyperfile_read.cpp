@@ -201,6 +201,64 @@ TEST(HyperFileRead, RefusalsWithTheirCodes) {
   }
 }
 
+TEST(HyperFileRead, FromDiskAcrossTheBufferEdges) {
+  // About 60 KB of entries of every plain kind, so that values straddle the edges of the byte
+  // file's 16384-byte buffer: read from disk they give the container that was written.
+  ValueContainer big(3);
+  for (Int32 i = 0; i < 600; ++i) {
+    ValueContainer part(i);
+    testutil::FillPlainKinds(&part);
+    part.SetString(100, Utf16String(i % 37, static_cast<UInt16>('a' + i % 26)));
+    big.SetContainer(i, part);
+  }
+  const Bytes file = WriteContainerFile(big);
+  ASSERT_GT(file.size(), 50000u);
+  testutil::TempDir dir;
+  const auto readFromDisk = [&](const Bytes& bytes, ValueContainer* into) {
+    const std::string name = dir.File("disk.c4d");
+    testutil::WriteFile(name, bytes);
+    HyperFile h(nullptr);
+    if (!h.Open(kHyperFileIdentDocument, testutil::Path(name), kFileModeRead)) return h.GetError();
+    h.ReadContainer(into, true);
+    return h.GetError();
+  };
+  ValueContainer read;
+  EXPECT_EQ(readFromDisk(file, &read), 0);
+  EXPECT_TRUE(read.Equals(big));
+  // Cut at bytes around the buffer's edges: the file ends inside the container.
+  for (size_t edge : {size_t(16384), size_t(32768), size_t(49152)}) {
+    for (size_t cut = edge - 12; cut <= edge + 12; ++cut) {
+      SCOPED_TRACE(cut);
+      ValueContainer partial;
+      EXPECT_EQ(readFromDisk(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), &partial), kHfErrorEnd);
+      EXPECT_EQ(partial.Count(), 0);
+    }
+  }
+}
+
+TEST(HyperFileRead, BytesAddedAfterTheOpenAreNotRead) {
+  // The reader holds to the length the file had when it was opened, also where the byte file
+  // fills its buffer after the file grew (the values run past the buffer's first 16384 bytes).
+  const auto values = [](Int32 n) {
+    return testutil::WriteScene([&](HyperFile& h) {
+      for (Int32 i = 0; i < n; ++i) h.WriteInt32(i);
+    });
+  };
+  testutil::TempDir dir;
+  const std::string name = dir.File("grows.c4d");
+  testutil::WriteFile(name, values(4000));
+  HyperFile h(nullptr);
+  ASSERT_TRUE(h.Open(kHyperFileIdentDocument, testutil::Path(name), kFileModeRead));
+  testutil::WriteFile(name, values(4001));
+  Int32 value = -1;
+  for (Int32 i = 0; i < 4000; ++i) {
+    ASSERT_TRUE(h.ReadInt32(&value));
+    ASSERT_EQ(value, i);
+  }
+  EXPECT_FALSE(h.ReadInt32(&value));
+  EXPECT_EQ(h.GetError(), kHfErrorEnd);
+}
+
 TEST(HyperFileRead, HeaderChecks) {
   const Bytes good = testutil::WriteScene([](HyperFile&) {});
   Bytes badMagic = good;

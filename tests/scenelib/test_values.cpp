@@ -494,6 +494,71 @@ TEST(ValueContainer, WrittenBytes) {
             "01 00 00 00 84 00 00 00 01 0F 00 00 00 00 02");
 }
 
+TEST(ValueContainer, ValuesKeepTheirAddressesWhileEntriesAreAdded) {
+  ValueContainer c;
+  const ValueVariant* vector = c.SetVector(1, Vector3(1, 2, 3));
+  const ValueVariant* text = c.SetString(2, S("two"));
+  const Vector3* inside = &c.GetValue(1).AsVector();
+  for (Int32 k = 3; k < 5000; ++k) c.SetInt32(k, k);  // many blocks
+  c.SetFloat(1, 0.5);  // replaced by a value of another kind: same entry
+  EXPECT_EQ(c.FindValue(1), vector);
+  EXPECT_EQ(c.FindValue(2), text);
+  EXPECT_EQ(testutil::ToU16(text->AsString()), u"two");
+  EXPECT_EQ(c.GetFloat(1), 0.5);
+  c.SetVector(1, Vector3(4, 5, 6));
+  EXPECT_EQ(&c.GetValue(1).AsVector(), inside);
+  EXPECT_EQ(*inside, Vector3(4, 5, 6));
+  // A value appended from an entry of the same container is copied before anything moves.
+  c.AppendValue(9000, *c.FindValue(2));
+  EXPECT_EQ(testutil::ToU16(c.GetString(9000)), u"two");
+}
+
+TEST(ValueContainer, RemovalsLeaveGapsThatAreClosedInOrder) {
+  // Keys 0..999 of several kinds; every key not divisible by 3 is removed, front to back, so the
+  // gaps come to outnumber the entries and are closed while entries still follow them.
+  ValueContainer c(8);
+  ValueContainer sub;
+  sub.SetInt32(1, 1);
+  for (Int32 k = 0; k < 1000; ++k) {
+    switch (k % 4) {
+      case 0: c.SetInt32(k, k); break;
+      case 1: c.SetString(k, Int32ToText(k)); break;
+      case 2: c.SetVector(k, Vector3(k, 0, 0)); break;
+      default: c.SetContainer(k, sub); break;
+    }
+  }
+  c.AppendValue(999, ValueVariant(static_cast<Int32>(-1)));  // a second entry with key 999
+  const ValueContainer* held = c.GetContainer(3);
+  for (Int32 k = 0; k < 1000; ++k) {
+    if (k % 3 != 0) {
+      ASSERT_TRUE(c.RemoveValue(k)) << k;
+    }
+  }
+  ValueContainer expected(8);
+  for (Int32 k = 0; k < 1000; k += 3) expected.AppendValue(k, c.GetValue(k));
+  expected.AppendValue(999, ValueVariant(static_cast<Int32>(-1)));
+  EXPECT_EQ(c.Count(), 335);
+  EXPECT_TRUE(c.Equals(expected));
+  EXPECT_EQ(c.GetContainer(3), held);  // a sub-container is an object of its own: it never moves
+  EXPECT_EQ(testutil::ToU16(c.GetString(9)), u"9");
+  EXPECT_EQ(c.GetVector(6), Vector3(6, 0, 0));
+  EXPECT_EQ(c.KeyAt(2), 6);
+  EXPECT_EQ(c.IndexOfKey(999), 333);
+  EXPECT_EQ(c.GetValue(1).TypeTag(), kTagEmpty);
+  EXPECT_EQ(Body([&](HyperFile& h) { h.WriteContainer(c); }), Body([&](HyperFile& h) { h.WriteContainer(expected); }));
+  ValueContainer copy(c);
+  EXPECT_TRUE(copy.Equals(expected));
+  // The first entry of a key goes first; entries added later go to the end.
+  ASSERT_TRUE(c.RemoveValue(999));
+  EXPECT_EQ(c.GetInt32(999), -1);
+  c.SetInt32(1, 1);
+  EXPECT_EQ(c.KeyAt(c.Count() - 1), 1);
+  ASSERT_TRUE(c.Reserve(2000));
+  for (Int32 k = 1000; k < 2000; ++k) c.SetInt32(k, k);
+  for (Int32 k = 1000; k < 2000; ++k) ASSERT_EQ(c.GetInt32(k, -1), k);
+  EXPECT_EQ(c.KeyAt(c.Count() - 1), 1999);
+}
+
 TEST(ValueContainer, LargeContainerIsNotQuadratic) {
   // 200000 distinct keys with a lookup each: linear with the index (a linear scan per lookup
   // would take 2e10 steps). The order of the entries stays the insertion order.
