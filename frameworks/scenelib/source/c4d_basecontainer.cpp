@@ -13,6 +13,7 @@ static_assert(sizeof(ValueVariant) == 32, "a value takes 32 bytes");
 namespace {
 constexpr Int32 kIndexThreshold = 8;  // containers this small are searched in list order
 constexpr Int32 kFirstBlock = 8;      // entries in a container's first block
+constexpr Int32 kLookAhead = 6;       // entries between the one written and the one whose link is fetched
 
 inline UInt32 HashKey(Int32 key) { return static_cast<UInt32>(key) * 0x9E3779B1u; }
 inline Int32 StoredKey(Int32 key) { return key < 0 ? -1 : key; }
@@ -68,7 +69,7 @@ bool ValueContainer::IndexRebuild(Int32 capacity) const {
 
 bool ValueContainer::IndexMake() const {
   Int32 cap = 32;
-  while (cap <= count_ * 2 && cap < (1 << 29)) cap *= 2;  // at most half full
+  while (cap <= count_ * 2 && cap < (1 << 29)) cap *= 2;
   return IndexRebuild(cap);
 }
 
@@ -598,40 +599,43 @@ Bool ValueContainer::RemoveByParameterId(const ParameterId& id) {
 
 // --- scene file form ----------------------------------------------------------------------------------------------
 
-// An entry at `out` (at most 35 bytes): the key and the value's tag as two Int32 values, then a
-// number, vector or time whole. Answers the count of bytes put: positive when the entry is
-// complete, negated when the value's writer adds the rest (after the tag for a link, after the
-// key for other kinds, which write their tag themselves).
-Int64 HyperFile::EncodeEntry(UInt8* out, Int32 key, const ValueVariant& v) const {
+// An entry at `out` (at most kLargestEntry bytes): the key and the value's tag as two Int32
+// values, then a number, vector, time or plain link whole. Answers the count of bytes put:
+// positive when the entry is complete, negated when the value's writer adds the rest (after the
+// tag for a link, after the key for other kinds, which write their tag themselves).
+Int64 HyperFile::EncodeEntry(UInt8* out, Int32 key, const ValueVariant& v, const LinkHandlers& links) {
+  const Int32 tag = v.tag_;
   out[0] = kHfInt32;
   Put32(out + 1, static_cast<UInt32>(key));
-  const Int32 tag = v.tag_;
-  switch (tag) {
-    case kTagEmpty:
-    case kTagGuid:
-    case kTagInt32:
-    case kTagInt64:
-    case kTagFloat:
-    case kTagVector:
-    case kTagTime:
-    case kTagLink: break;
-    default: return -5;
-  }
   out[5] = kHfInt32;
   Put32(out + 6, static_cast<UInt32>(tag));
+  if ((tag == kTagInt32 || tag == kTagFloat) && singlePrecision_ == 0) {
+    // The two commonest kinds without a branch between them: eight payload bytes are put either
+    // way, of which an Int32 keeps four.
+    UInt64 raw;
+    std::memcpy(&raw, &v.payload_, 8);
+    const bool isFloat = tag == kTagFloat;
+    const UInt64 floatBits = (raw & 0x7FF0000000000000ull) == 0x7FF0000000000000ull ? 0 : raw;  // no infinity or NaN
+    const UInt64 bigEndian = isFloat ? __builtin_bswap64(floatBits) : __builtin_bswap32(static_cast<UInt32>(raw));
+    out[10] = isFloat ? kHfFloat : kHfInt32;
+    std::memcpy(out + 11, &bigEndian, 8);
+    return isFloat ? 19 : 15;
+  }
   Int64 n = 11;
   switch (tag) {
+    case kTagEmpty:
+    case kTagGuid: return 10;  // the tag alone
     case kTagInt32:
       out[10] = kHfInt32;
       Put32(out + 11, static_cast<UInt32>(v.payload_.i32));
       return 15;
+    case kTagFloat:
+      out[10] = kHfFloat;
+      return n + PutFloat(out + n, v.payload_.f);
     case kTagInt64:
       out[10] = kHfInt64;
       Put64(out + 11, static_cast<UInt64>(v.payload_.i64));
       return 19;
-    case kTagFloat:
-      out[10] = kHfFloat;
-      return n + PutFloat(out + n, v.payload_.f);
     case kTagVector: {
       const Vector3& x = *v.Inside<Vector3>();
       out[10] = kHfVector;
@@ -645,8 +649,18 @@ Int64 HyperFile::EncodeEntry(UInt8* out, Int32 key, const ValueVariant& v) const
       n += PutFloat(out + n, t.GetNumerator());
       return n + PutFloat(out + n, t.GetDenominator());
     }
-    case kTagLink: return -10;
-    default: return 10;  // the tag alone
+    case kTagLink: {
+      // A memory block: its head, then the link's bytes where they fit.
+      const Int64 size = links.encode != nullptr ? links.encode(static_cast<const BaseLink*>(v.payload_.p), this, out + 15,
+                                                                kLargestEntry - 15)
+                                                 : 0;
+      if (size <= 0) return -10;
+      out[10] = kHfMemory;
+      Put32(out + 11, static_cast<UInt32>(size));
+      return 15 + size;
+    }
+    default:
+      return -5;
   }
 }
 
@@ -658,27 +672,29 @@ Bool HyperFile::WriteContainer(const ValueContainer& container) {
   Put32(head + 10, static_cast<UInt32>(container.GetId()));
   if (!Emit(head, 14)) return false;
   const LinkHandlers& links = GetLinkHandlers();
-  constexpr Int64 kLargestEntry = 35;
   for (const ValueContainer::Block* block = container.first_; block != nullptr; block = block->next) {
-    if (block->next != nullptr) __builtin_prefetch(block->next);
     for (const ValueContainer::Entry *e = block->Entries(), *end = e + block->used; e != end; ++e) {
-      __builtin_prefetch(e + 8);  // the entries ahead (a prefetch past the block's end is harmless)
+      // Memory ahead is fetched meanwhile: the entries, and the object of a link among them.
+      __builtin_prefetch(e + 4 * kLookAhead);  // a prefetch of any address is harmless
+      if (e + kLookAhead < end) {
+        const ValueVariant& ahead = e[kLookAhead].value;
+        __builtin_prefetch(ahead.tag_ == kTagLink ? ahead.payload_.p : static_cast<const void*>(e));
+      }
       if (e->Key() == ValueContainer::kRemovedKey || e->value.tag_ == kTagPointer) continue;  // bare pointers are left out whole
       // Straight into the byte file's buffer where it has room, else through a copy.
       UInt8 local[kLargestEntry];
       UInt8* room = Ok() ? file_.WriteRoom(kLargestEntry) : nullptr;
       UInt8* out = room != nullptr ? room : local;
-      const Int64 n = EncodeEntry(out, e->Key(), e->value);
-      const Int64 put = n > 0 ? n : -n;
+      const Int64 n = EncodeEntry(out, e->Key(), e->value, links);
+      const Int64 put = n > 0 ? n : (n == -5 ? 5 : 10);
       if (room != nullptr) {
         file_.CommitRoom(put);
       } else if (!Emit(local, put)) {
         return false;
       }
       if (n > 0) continue;
-      const bool written = e->value.tag_ == kTagLink
-                               ? links.write != nullptr && links.write(static_cast<const BaseLink*>(e->value.payload_.p), this)
-                               : e->value.Write(this);
+      const bool written = n == -10 ? links.write != nullptr && links.write(static_cast<const BaseLink*>(e->value.payload_.p), this)
+                                    : e->value.Write(this);
       if (!written || GetError() != 0) return false;
     }
   }

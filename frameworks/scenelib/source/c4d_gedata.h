@@ -78,6 +78,10 @@ struct LinkHandlers {
   BaseList2D* (*target)(const BaseLink* link) = nullptr;
   Bool (*write)(const BaseLink* link, HyperFile* file) = nullptr;
   Bool (*read)(BaseLink* link, HyperFile* file) = nullptr;  // the link's block, bound through the file
+  // Optional: the bytes of the link's memory block (those that write puts after the block's head)
+  // at `out` when they fit `capacity`, and their count; 0 when they do not fit (write then
+  // writes the link). The container writer puts them straight into the file's buffer.
+  Int64 (*encode)(const BaseLink* link, HyperFile* file, UInt8* out, Int64 capacity) = nullptr;
 };
 void RegisterLinkHandlers(const LinkHandlers& handlers);
 const LinkHandlers& GetLinkHandlers();

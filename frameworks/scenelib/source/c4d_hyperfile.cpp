@@ -116,6 +116,15 @@ Bool HyperFile::WriteMemory(const void* bytes, Int64 size) {
     SetError(kFileWrongUse);
     return false;
   }
+  if (size <= 64) {  // a small block (a link's) goes into the buffer with its head in one piece
+    if (UInt8* room = file_.WriteRoom(5 + size)) {
+      room[0] = kHfMemory;
+      Put32(room + 1, static_cast<UInt32>(size));
+      if (size > 0) std::memcpy(room + 5, bytes, static_cast<size_t>(size));
+      file_.CommitRoom(5 + size);
+      return true;
+    }
+  }
   UInt8 head[9];
   Int64 headLength = 5;
   if (size <= INT32_MAX) {

@@ -17,6 +17,7 @@ class BaseDocument;
 class BaseBitmap;
 class ValueContainer;
 class ValueVariant;
+struct LinkHandlers;
 struct HyperFileCapture;
 
 constexpr Int32 kHyperFileMagic = 0x51433444;     // "QC4D"
@@ -247,7 +248,8 @@ class HyperFile {
   bool ReadUnits(UInt8 code, Utf16String* text);
   bool ReadFloatBits(Float64* value);
 
-  Int64 EncodeEntry(UInt8* out, Int32 key, const ValueVariant& value) const;  // in c4d_basecontainer.cpp
+  static constexpr Int64 kLargestEntry = 48;  // a container entry put whole: a vector's 35 bytes, a link's 29
+  Int64 EncodeEntry(UInt8* out, Int32 key, const ValueVariant& value, const LinkHandlers& links);  // in c4d_basecontainer.cpp
   bool Ok() const { return error_ == 0; }
   bool Fail();  // takes the byte file's error code; false
   bool Code(UInt8 code);

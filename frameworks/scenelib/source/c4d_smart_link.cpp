@@ -239,28 +239,34 @@ void BaseLink::Rebind(UInt64 identity, AliasTranslation* translation, GeAliasGoa
   }
 }
 
+Int64 BaseLink::EncodeBlock(HyperFile* file, UInt8* out, Int64 capacity) const {
+  const Int32 n = HasPath() ? path_->EncodedLength(kEncodingCodeTable) : 0;
+  const Int64 size = n > 0 ? 18 + static_cast<Int64>(n) : 14;
+  // The path is encoded with its terminator: one byte of room beyond the block.
+  if (n < 0 || size + (n > 0 ? 1 : 0) > capacity) return 0;
+  const GeAliasGoal* goal = TargetGoal();
+  std::memcpy(out, kLinkTag, 6);
+  PutIdentity(out + 6, goal != nullptr ? goal->FileIdentity(file) : 0);
+  if (n > 0) {
+    out[14] = static_cast<UInt8>(static_cast<UInt32>(n) >> 24);
+    out[15] = static_cast<UInt8>(static_cast<UInt32>(n) >> 16);
+    out[16] = static_cast<UInt8>(static_cast<UInt32>(n) >> 8);
+    out[17] = static_cast<UInt8>(static_cast<UInt32>(n));
+    path_->EncodeTo(reinterpret_cast<char*>(out + 18), n + 1, kEncodingCodeTable);
+  }
+  return size;
+}
+
 Bool BaseLink::Write(HyperFile* file) const {
   if (file == nullptr) return false;
-  const GeAliasGoal* goal = TargetGoal();
-  const UInt64 identity = goal != nullptr ? goal->FileIdentity(file) : 0;
   const Int32 n = HasPath() ? path_->EncodedLength(kEncodingCodeTable) : 0;
   if (n < 0) return false;
   // The block is put together on the stack; only a long path needs a buffer of its own.
   UInt8 local[256];
-  const UInt64 need = static_cast<UInt64>(n) + 19;
-  UInt8* block = need <= sizeof local ? local : static_cast<UInt8*>(AllocateMemory(need));
+  const Int64 capacity = static_cast<Int64>(n) + 19;
+  UInt8* block = capacity <= static_cast<Int64>(sizeof local) ? local : static_cast<UInt8*>(AllocateMemory(static_cast<UInt64>(capacity)));
   if (block == nullptr) return false;
-  std::memcpy(block, kLinkTag, 6);
-  PutIdentity(block + 6, identity);
-  Int64 size = 14;
-  if (n > 0) {
-    block[14] = static_cast<UInt8>(static_cast<UInt32>(n) >> 24);
-    block[15] = static_cast<UInt8>(static_cast<UInt32>(n) >> 16);
-    block[16] = static_cast<UInt8>(static_cast<UInt32>(n) >> 8);
-    block[17] = static_cast<UInt8>(static_cast<UInt32>(n));
-    path_->EncodeTo(reinterpret_cast<char*>(block + 18), n + 1, kEncodingCodeTable);
-    size = 18 + static_cast<Int64>(n);
-  }
+  const Int64 size = EncodeBlock(file, block, capacity);
   file->WriteMemory(block, size);
   if (block != local) FreeMemory(block);
   return true;
@@ -403,6 +409,9 @@ void RegisterLinks() {
   h.target = [](const BaseLink* link) { return link->GetTarget(); };
   h.write = [](const BaseLink* link, HyperFile* file) { return link->Write(file); };
   h.read = [](BaseLink* link, HyperFile* file) { return link->Read(file); };
+  h.encode = [](const BaseLink* link, HyperFile* file, UInt8* out, Int64 capacity) {
+    return link->EncodeBlock(file, out, capacity);
+  };
   RegisterLinkHandlers(h);
 }
 const ModelRegistration kLinks(&RegisterLinks);

@@ -108,6 +108,8 @@ class BaseLink {
   void Rebind(UInt64 identity, AliasTranslation* translation, GeAliasGoal* sourceGoal);
   // The "alias2" block; false only when its buffer cannot be had.
   Bool Write(HyperFile* file) const;
+  // The block's bytes at `out` when they fit `capacity`: their count, else 0 (nothing put).
+  Int64 EncodeBlock(HyperFile* file, UInt8* out, Int64 capacity) const;
   // The mirror, re-bound through the file's translation; false only when no block can be read.
   Bool Read(HyperFile* file);
 
