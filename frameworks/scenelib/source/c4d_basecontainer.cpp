@@ -69,32 +69,45 @@ bool ValueContainer::IndexRebuild(Int32 capacity) const {
 
 bool ValueContainer::IndexMake() const {
   Int32 cap = 32;
-  while (cap <= count_ * 2 && cap < (1 << 29)) cap *= 2;
+  while (static_cast<Int64>(count_) * 4 > static_cast<Int64>(cap) * 3 && cap < (1 << 29)) cap *= 2;  // at most three quarters full
   return IndexRebuild(cap);
 }
 
 void ValueContainer::IndexAdd(Entry* e) {
   if (slots_ == nullptr) return;  // made by the first lookup that needs it
-  if (Slot* s = IndexFind(e->Key())) {
-    ++s->count;  // the first entry with the key stays first
-    return;
-  }
-  if ((slotUsed_ + 1) * 2 > slotCapacity_) {
-    if (slotCapacity_ > (1 << 29)) {
-      IndexDrop();
-      indexBroken_ = true;
+  // One probe: the key's slot (a further entry with the key: the first stays first), or else the
+  // first removed or free slot on the way.
+  const Int32 key = e->Key();
+  const UInt32 mask = static_cast<UInt32>(slotCapacity_ - 1);
+  Slot* reuse = nullptr;
+  UInt32 i = HashKey(key) & mask;
+  for (UInt32 n = 0; n < static_cast<UInt32>(slotCapacity_); i = (i + 1) & mask, ++n) {
+    Slot& s = slots_[i];
+    if (s.first == nullptr) break;
+    if (s.first == Tombstone()) {
+      if (reuse == nullptr) reuse = &s;
+    } else if (s.key == key) {
+      ++s.count;
       return;
     }
-    IndexRebuild(slotCapacity_ * 4);  // includes e
-    return;
   }
-  const UInt32 mask = static_cast<UInt32>(slotCapacity_ - 1);
-  UInt32 i = HashKey(e->Key()) & mask;
-  while (slots_[i].first != nullptr && slots_[i].first != Tombstone()) i = (i + 1) & mask;
-  if (slots_[i].first == nullptr) ++slotUsed_;
-  slots_[i].first = e;
-  slots_[i].key = e->Key();
-  slots_[i].count = 1;
+  if (reuse == nullptr) {
+    if (static_cast<Int64>(slotUsed_ + 1) * 4 > static_cast<Int64>(slotCapacity_) * 3) {  // at most three quarters full
+      if (slotCapacity_ > (1 << 28)) {
+        IndexDrop();
+        indexBroken_ = true;
+        return;
+      }
+      // Mostly removed keys: the same size again without them; else twice the size.
+      IndexRebuild(static_cast<Int64>(count_) * 2 < slotCapacity_ ? slotCapacity_ : slotCapacity_ * 2);  // includes e
+      return;
+    }
+    reuse = &slots_[i];
+    ++slotUsed_;
+  }
+  reuse->first = e;
+  reuse->key = key;
+  reuse->count = 1;
 }
 
 void ValueContainer::IndexRemove(Entry* e) {
@@ -179,9 +192,9 @@ Bool ValueContainer::Reserve(Int32 count) {
   Block* b = NewBlock(static_cast<Int32>(need));
   if (b == nullptr) return false;
   // An index in use is grown at once to the size that the entries to come need.
-  if (slots_ != nullptr && static_cast<Int64>(count) * 2 > slotCapacity_) {
+  if (slots_ != nullptr && static_cast<Int64>(count) * 4 > static_cast<Int64>(slotCapacity_) * 3) {
     Int32 cap = slotCapacity_;
-    while (static_cast<Int64>(count) * 2 >= cap && cap < (1 << 29)) cap *= 2;
+    while (static_cast<Int64>(count) * 4 > static_cast<Int64>(cap) * 3 && cap < (1 << 29)) cap *= 2;
     if (!IndexRebuild(cap)) {
       FreeMemory(b);
       return false;
@@ -718,6 +731,53 @@ void ValueContainer::Swap(ValueContainer& other) {
 
 namespace scenelib {
 
+namespace {
+UInt32 Get32(const UInt8* p) {
+  UInt32 v;
+  std::memcpy(&v, p, 4);
+  return __builtin_bswap32(v);
+}
+Float64 GetFloat64(const UInt8* p) {
+  UInt64 v;
+  std::memcpy(&v, p, 8);
+  v = __builtin_bswap64(v);
+  if ((v & 0x7FF0000000000000ull) == 0x7FF0000000000000ull) v = 0;  // infinities and NaN read as 0
+  Float64 f;
+  std::memcpy(&f, &v, 8);
+  return f;
+}
+}  // namespace
+
+// The next entry of a container being read, when it is a number or a vector that lies whole in
+// what the byte file holds read ahead: 1 when it was taken into `read`, -1 when memory failed,
+// 0 when the entry is left for the checked way (anything else, and every fault, goes there).
+Int32 HyperFile::DecodeEntry(ValueContainer* read) {
+  const UInt8* w = Window(15);
+  if (w == nullptr || w[0] != kHfInt32 || w[5] != kHfInt32 || singlePrecision_ != 0) return 0;
+  const Int32 tag = static_cast<Int32>(Get32(w + 6));
+  Int64 n = 0;
+  if (tag == kTagInt32 && w[10] == kHfInt32) {
+    n = 15;
+  } else if (tag == kTagFloat && w[10] == kHfFloat && (w = Window(19)) != nullptr) {
+    n = 19;
+  } else if (tag == kTagVector && w[10] == kHfVector && (w = Window(35)) != nullptr) {
+    n = 35;
+  } else {
+    return 0;
+  }
+  ValueContainer::Entry* entry = read->NewEntry(static_cast<Int32>(Get32(w + 1)));
+  if (entry == nullptr) return -1;
+  if (n == 15) {
+    entry->value.StoreInt32(static_cast<Int32>(Get32(w + 11)));
+  } else if (n == 19) {
+    entry->value.StoreFloat(GetFloat64(w + 11));
+  } else {
+    entry->value.StoreVector(Vector3(GetFloat64(w + 11), GetFloat64(w + 19), GetFloat64(w + 27)));
+  }
+  file_.SkipRead(n);
+  return 1;
+}
+
 Bool HyperFile::ReadContainer(ValueContainer* container, Bool clearFirst) {
   if (container == nullptr) return false;
   Int32 marker = 0;
@@ -734,12 +794,21 @@ Bool HyperFile::ReadContainer(ValueContainer* container, Bool clearFirst) {
     return false;
   }
   if (!EnterNesting()) return false;
-  // Read aside, so that a failed read leaves the container as it was.
+  // Read aside, so that a failed read leaves the container as it was; a node's record mostly
+  // holds as many entries as the node's container has already.
   ValueContainer read;
+  if (!clearFirst) read.Reserve(container->Count());
   Int32 id = -1;
   bool ok = ReadInt32(&id);
   read.SetId(id);
   while (ok) {
+    const Int32 decoded = DecodeEntry(&read);
+    if (decoded > 0) continue;
+    if (decoded < 0) {
+      SetError(kHfErrorOutOfMemory);
+      ok = false;
+      break;
+    }
     if (!ReadMarker(&marker)) {
       ok = false;
       break;

@@ -283,6 +283,11 @@ void ValueVariant::Release() {
 
 void ValueVariant::CopyTo(ValueVariant& destination, AliasTranslation* translation) const {
   if (&destination == this) return;  // a value copied onto itself keeps it
+  if (PlainBits(tag_) && PlainBits(destination.tag_)) {  // nothing owned on either side
+    destination.tag_ = tag_;
+    destination.payload_ = payload_;
+    return;
+  }
   if (tag_ == destination.tag_ && tag_ != kTagLink) {
     void* dst = destination.payload_.p;
     const void* src = payload_.p;

@@ -201,6 +201,11 @@ class ValueVariant {
     Float64 f;
     alignas(8) unsigned char bytes[24];  // a Vector3, TimeValue, GuidValue or Utf16String
   };
+  // The kinds whose payload is plain bits, owning nothing.
+  static bool PlainBits(Int32 tag) {
+    return tag == kTagInt32 || tag == kTagFloat || tag == kTagEmpty || tag == kTagVector || tag == kTagInt64 ||
+           tag == kTagTime || tag == kTagGuid || tag == kTagPointer;
+  }
   // The kinds held inside the payload.
   static bool HeldInside(Int32 tag) {
     return tag == kTagVector || tag == kTagTime || tag == kTagGuid || tag == kTagString;

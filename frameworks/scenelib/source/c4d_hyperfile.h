@@ -242,6 +242,7 @@ class HyperFile {
     return error_ == 0 && peeked_ < 0 && capture_ == nullptr ? file_.ReadWindow(n) : nullptr;
   }
   bool RawBytesChecked(void* destination, Int64 n);
+  Int32 DecodeEntry(ValueContainer* read);  // in c4d_basecontainer.cpp
   bool SkipBytes(Int64 n);
   bool ReadSizedBlock(Int64 n, UInt8** bytes, Int64* size, UInt8* buffer, Int64 capacity);
   bool SkipPayload(UInt8 type);
