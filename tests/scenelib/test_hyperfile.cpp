@@ -166,8 +166,9 @@ TEST(HyperFile, ErrorIsStickyAndLaterWritesAddNothing) {
   ASSERT_TRUE(hf.Open(kHyperFileIdentDocument, testutil::Path(file)));
   ASSERT_TRUE(hf.WriteInt32(1));
   ASSERT_TRUE(hf.WriteString(Utf16String("ab", 0)));
-  // A longer string needs a larger temporary buffer, which cannot be had.
-  const Utf16String text(3, 'x');
+  // A string longer than the byte file's buffer takes goes through a temporary buffer of its
+  // own, which cannot be had.
+  const Utf16String text(10000, 'x');
   test_hooks::FailAllocationAfter(0);  // the string's buffer
   EXPECT_FALSE(hf.WriteString(text));
   test_hooks::ResetAllocationFailure();
@@ -230,6 +231,40 @@ TEST(HyperFile, MemoryTargetWrite) {
   ASSERT_TRUE(slot.GetChunk(0, &data, &size));
   EXPECT_EQ(Hex(Bytes(data, data + size)), "51 43 34 44 43 34 44 36 00 00 52 08 00 15 01");
   slot.Reset();
+}
+
+TEST(HyperFile, DiskAndMemoryTargetGetTheSameBytes) {
+  // Over 2 MB of values: on disk they go straight into the byte file's buffer while it has room
+  // and through the checked way at its edges; a memory target takes every value the checked way.
+  const auto body = [](HyperFile& h) {
+    for (Int32 i = 0; i < 40000; ++i) {
+      h.WriteChunkStart(1000 + i % 7, 1);
+      h.WriteInt32(i);
+      h.WriteFloat(i * 0.25);
+      h.WriteVector(Vector3(i, -i, 0.5));
+      h.WriteString(Utf16String(i % 23, static_cast<UInt16>(0x100 + i % 300)));
+      const UInt8 block[3] = {static_cast<UInt8>(i), 2, 3};
+      h.WriteMemory(block, i % 4);
+      h.WriteChunkEnd();
+    }
+  };
+  const Bytes disk = testutil::WriteScene(body);
+  ASSERT_GT(disk.size(), 2u << 20);
+  MemoryFileSlot slot;
+  FilePath name;
+  name.SetMemoryWriteTarget(&slot);
+  {
+    HyperFile hf(nullptr);
+    ASSERT_TRUE(hf.Open(kHyperFileIdentDocument, name));
+    body(hf);
+    ASSERT_TRUE(hf.Close());
+  }
+  Bytes memory;
+  const UInt8* data = nullptr;
+  Int64 size = 0;
+  for (Int32 i = 0; slot.GetChunk(i, &data, &size); ++i) memory.insert(memory.end(), data, data + size);
+  slot.Reset();
+  EXPECT_TRUE(disk == memory);
 }
 
 namespace {
@@ -301,10 +336,10 @@ TEST(HyperFile, AtomicWriteFailureLeavesNoFile) {
   EXPECT_FALSE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
                                         [](HyperFile* h, void*) -> Bool { h->WriteInt32(1); return false; }, nullptr));
   EXPECT_TRUE(dir.Names().empty());
-  // A write fails inside (out of memory for a string) although the body answers true.
+  // A write fails inside (out of memory for a long string's buffer) although the body answers true.
   EXPECT_FALSE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
                                         [](HyperFile* h, void*) -> Bool {
-                                          const Utf16String text(4, 'x');
+                                          const Utf16String text(10000, 'x');
                                           test_hooks::FailAllocationAfter(0);
                                           h->WriteString(text);
                                           return true;

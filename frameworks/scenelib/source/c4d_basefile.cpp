@@ -117,7 +117,7 @@ Bool BaseFile::Open(const FilePath& name, Int32 mode, Int32 byteOrder) {
       std::setvbuf(file_, nullptr, _IOFBF, 32768);
     } else {
       std::setvbuf(file_, nullptr, _IONBF, 0);
-      Int64 size = kBufferSize;
+      Int64 size = read ? kBufferSize : writeBufferSize_;
       if (read) {
         struct stat st;
         if (::fstat(fd, &st) == 0) {
@@ -173,7 +173,7 @@ bool BaseFile::FlushPending() {
 Int64 BaseFile::Room(Int64 n) {
   if (buffer_ == nullptr) return 0;
   if (bufferStart_ < 0) bufferStart_ = pendingStart_ = pendingEnd_ = 0;
-  if (n > bufferCapacity_) {
+  if (n > kBufferSize || n > bufferCapacity_) {  // a large write goes out whole, after the pending bytes
     if (!FlushPending()) {
       SetError(kFileShortWrite);
       return 0;
@@ -207,7 +207,7 @@ Bool BaseFile::WriteBytesFully(const void* bytes, Int64 length) {
     return error_ == 0;
   }
   // Fast path: room behind the pending end.
-  if (buffer_ != nullptr && bufferStart_ >= 0 && pendingEnd_ + length <= bufferCapacity_) {
+  if (buffer_ != nullptr && bufferStart_ >= 0 && length <= kBufferSize && pendingEnd_ + length <= bufferCapacity_) {
     std::memcpy(buffer_ + pendingEnd_, bytes, static_cast<size_t>(length));
     pendingEnd_ += length;
     position_ += length;

@@ -44,6 +44,10 @@ class BaseFile {
   BaseFile& operator=(const BaseFile&) = delete;
 
   Bool Open(const FilePath& name, Int32 mode, Int32 byteOrder = kByteOrderBigEndian);
+  // The size of the buffer that the following opens of disk files for writing take: kBufferSize
+  // unless a writer of many small values asks for more, to hand the system fewer and larger
+  // pieces. Writes larger than kBufferSize go out whole whatever the size.
+  void SetWriteBufferSize(Int64 size) { writeBufferSize_ = size > kBufferSize ? size : kBufferSize; }
   // True when no error is set; true at once when nothing is open, also after an error closed the
   // stream: callers that must know whether everything reached the file ask GetError.
   Bool Close();
@@ -52,7 +56,7 @@ class BaseFile {
   // Bytes that fit behind the pending ones go straight into the buffer; everything else (the
   // first write, a full buffer, a large block, memory files, wrong use) takes the full path.
   Bool WriteBytes(const void* bytes, Int64 length) {
-    if (length > 0 && bytes != nullptr && pendingEnd_ + length <= fastLimit_) {
+    if (length > 0 && length <= kBufferSize && bytes != nullptr && pendingEnd_ + length <= fastLimit_) {
       std::memcpy(buffer_ + pendingEnd_, bytes, static_cast<size_t>(length));
       pendingEnd_ += length;
       position_ += length;
@@ -62,7 +66,9 @@ class BaseFile {
   }
   // Room for `length` bytes behind the pending ones, to be written in place and then taken with
   // CommitRoom; null when they do not fit the buffer that way (WriteBytes then takes them).
-  UInt8* WriteRoom(Int64 length) { return pendingEnd_ + length <= fastLimit_ ? buffer_ + pendingEnd_ : nullptr; }
+  UInt8* WriteRoom(Int64 length) {
+    return length <= kBufferSize && pendingEnd_ + length <= fastLimit_ ? buffer_ + pendingEnd_ : nullptr;
+  }
   void CommitRoom(Int64 length) {
     pendingEnd_ += length;
     position_ += length;
@@ -133,6 +139,7 @@ class BaseFile {
   Int64 position_ = 0;
   UInt8* buffer_ = nullptr;
   Int64 bufferCapacity_ = -1;
+  Int64 writeBufferSize_ = kBufferSize;
   Int64 bufferStart_ = -1;
   Int64 pendingStart_ = -1;
   Int64 pendingEnd_ = -1;

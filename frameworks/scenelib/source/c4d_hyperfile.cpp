@@ -57,6 +57,8 @@ Bool HyperFile::Open(Int32 ident, const FilePath& path, Int32 mode) {
     error_ = kFileWrongUse;
     return false;
   }
+  // The many small values of a scene file reach the system in pieces of 1 MB.
+  file_.SetWriteBufferSize(kWriteBufferSize);
   if (!file_.Open(path, mode, kByteOrderBigEndian)) {
     error_ = file_.GetError() != 0 ? file_.GetError() : kFileOpenFailed;
     return false;
@@ -86,7 +88,24 @@ bool HyperFile::WriteUnits(UInt8 code, const Utf16String& text) {
     SetError(kFileWrongUse);
     return false;
   }
-  // The string's temporary buffer of n + 1 units; one buffer serves the strings that follow
+  // A text that fits the byte file's buffer goes there at once, each unit turned big-endian on
+  // the way, whatever the byte order of the byte file.
+  const Int64 size = 2 * static_cast<Int64>(n);
+  const UInt16* units = text.Units();
+  if (units != nullptr || n == 0) {
+    if (UInt8* room = file_.WriteRoom(5 + size)) {
+      room[0] = code;
+      Put32(room + 1, static_cast<UInt32>(size));
+      UInt8* out = room + 5;
+      for (Int32 i = 0; i < n; ++i) {
+        out[2 * i] = static_cast<UInt8>(units[i] >> 8);
+        out[2 * i + 1] = static_cast<UInt8>(units[i]);
+      }
+      file_.CommitRoom(5 + size);
+      return true;
+    }
+  }
+  // Else the string's temporary buffer of n + 1 units; one buffer serves the strings that follow
   // while it is large enough.
   if (units_ == nullptr || unitCapacity_ < static_cast<Int64>(n) + 1) {
     FreeMemory(units_);

@@ -23,6 +23,7 @@ struct HyperFileCapture;
 constexpr Int32 kHyperFileMagic = 0x51433444;     // "QC4D"
 constexpr Int32 kHyperFileIdentDocument = 0x43344436;  // "C4D6"
 constexpr Int32 kHyperFileVersion = 21000;
+constexpr Int64 kWriteBufferSize = 1 << 20;  // the byte file's buffer when writing a scene file
 
 enum HyperFileType : UInt8 {
   kHfChunkStart = 1,
