@@ -13,7 +13,7 @@ static_assert(sizeof(ValueVariant) == 32, "a value takes 32 bytes");
 namespace {
 constexpr Int32 kIndexThreshold = 8;  // containers this small are searched in list order
 constexpr Int32 kFirstBlock = 8;      // entries in a container's first block
-constexpr Int32 kLookAhead = 6;       // entries between the one written and the one whose link is fetched
+constexpr Int32 kLookAhead = 24;      // entries between the one written and the one fetched
 
 inline UInt32 HashKey(Int32 key) { return static_cast<UInt32>(key) * 0x9E3779B1u; }
 inline Int32 StoredKey(Int32 key) { return key < 0 ? -1 : key; }
@@ -687,12 +687,7 @@ Bool HyperFile::WriteContainer(const ValueContainer& container) {
   const LinkHandlers& links = GetLinkHandlers();
   for (const ValueContainer::Block* block = container.first_; block != nullptr; block = block->next) {
     for (const ValueContainer::Entry *e = block->Entries(), *end = e + block->used; e != end; ++e) {
-      // Memory ahead is fetched meanwhile: the entries, and the object of a link among them.
-      __builtin_prefetch(e + 4 * kLookAhead);  // a prefetch of any address is harmless
-      if (e + kLookAhead < end) {
-        const ValueVariant& ahead = e[kLookAhead].value;
-        __builtin_prefetch(ahead.tag_ == kTagLink ? ahead.payload_.p : static_cast<const void*>(e));
-      }
+      __builtin_prefetch(e + kLookAhead);  // the entries ahead (a prefetch of any address is harmless)
       if (e->Key() == ValueContainer::kRemovedKey || e->value.tag_ == kTagPointer) continue;  // bare pointers are left out whole
       // Straight into the byte file's buffer where it has room, else through a copy.
       UInt8 local[kLargestEntry];

@@ -18,11 +18,17 @@ constexpr Int64 kSmallBlock = 64;  // goal and link blocks up to this size are r
 
 // Identities travel in the writer's native little-endian order.
 void PutIdentity(UInt8* out, UInt64 identity) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<UInt8>(identity >> (8 * i));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  identity = __builtin_bswap64(identity);
+#endif
+  std::memcpy(out, &identity, 8);
 }
 UInt64 GetIdentity(const UInt8* in) {
-  UInt64 v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
+  UInt64 v;
+  std::memcpy(&v, in, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
   return v;
 }
 }  // namespace
