@@ -125,7 +125,9 @@ Bool BaseFile::Open(const FilePath& name, Int32 mode, Int32 byteOrder) {
           if (st.st_size < kBufferSize) size = st.st_size + 2;
         }
       }
-      buffer_ = static_cast<UInt8*>(AllocateMemoryCleared(static_cast<UInt64>(size)));
+      // A larger write buffer is never read before it is written: it is not cleared.
+      buffer_ = static_cast<UInt8*>(size > kBufferSize ? AllocateMemory(static_cast<UInt64>(size))
+                                                       : AllocateMemoryCleared(static_cast<UInt64>(size)));
       if (buffer_ == nullptr) {
         std::fclose(file_);
         file_ = nullptr;
