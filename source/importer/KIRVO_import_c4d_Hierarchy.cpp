@@ -518,6 +518,13 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 			ShiftByCentre(elementNull);
 		return 0;
 	}
+	// The definition's lights sit in the definition's space beside its geometry, so that every
+	// instance of it carries them. With one object per level the polygon builder makes them.
+	if (definition && !parameters->objectPerLevel)
+	{
+		if (const Int32 code = light->CreateElementLights(elementNull, e, true, name))
+			return code;
+	}
 	if (definition && group.keepUnchanged)
 		attrib->AddNoUpdateTag(elementNull);
 	Int32 code = Select(-1, -1, -1, e, -1);
@@ -541,7 +548,9 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 				code = light->CreateElementLights(under, e, false, name);
 			}
 		}
-		if (code == 0 && memory->workCount > 0)
+		// With one object per level the polygon builder makes the element's lights in its object,
+		// or in a null of its name when the element has no polygons.
+		if (code == 0 && (memory->workCount > 0 || parameters->objectPerLevel))
 			code = BuildLeaf(name, layerName, under, e, -1, definition);
 	}
 	memory->FreeWorkIndices();

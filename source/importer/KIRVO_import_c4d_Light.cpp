@@ -105,7 +105,8 @@ Int32 Light::CreateLights()
 Int32 Light::CreateElementLights(BaseObject* parent, Int32 elementIndex, Bool asDefinition, const String& name)
 {
 	const Int32 count = loader && loader->lights ? loader->recordsRead[SECTION_LIGHT] : 0;
-	if (elementIndex < 0 || elementIndex >= loader->recordsRead[SECTION_ELEMENT] || !loader->elements[elementIndex].hasLights)
+	if (!parameters->lights || elementIndex < 0 || elementIndex >= loader->recordsRead[SECTION_ELEMENT] ||
+		!loader->elements[elementIndex].hasLights)
 		return 0;
 	const String lightName = name + parameters->joinedSeparator + GeLoadString(IDS_NAME_ELEMENT_LIGHT);
 	for (Int32 i = count - 1; i >= 0; --i)

@@ -306,6 +306,53 @@ sw::Scene RoomWithAWall()
 	return s;
 }
 
+const std::vector<Placement> kPlacements = {
+	{{1, 0, 2}, 30, {2, 1.5, 0.5}, {1, 1, 1}, false},
+	{{5, 1, -3}, -75, {1.2, 0.8, 0.9}, {0.6, 0.8, 0.3}, true},
+	{{-2, 0.5, 4}, 200, {0.5, 2, 3}, {1, 1, 1}, false},
+};
+
+Matrix PlacementMatrix(const Placement& p)
+{
+	BaseObject* op = BaseObject::Alloc(Onull);
+	op->SetRelPos(p.position);
+	op->SetRelRot(Vector(p.angleDegrees * PI / 180.0, 0, 0));
+	const Vector ratio(p.size.x / p.definition.x, p.size.y / p.definition.y, p.size.z / p.definition.z);
+	op->SetRelScale(Vector(p.mirrored ? -ratio.x : ratio.x, ratio.y, ratio.z));
+	const Matrix m = op->GetMl();
+	BaseObject::Free(op);
+	return m;
+}
+
+Int32 AddPlacedBox(sw::Scene& s, Int32 layer, Int32 shader, const std::string& name, const std::string& definitionName,
+				   const Placement& p, sw::Vec lo, sw::Vec hi)
+{
+	const Int32 e = AddElement(s, layer, 0, 0, name);
+	sw::Element& el = s.elements[size_t(e)];
+	el.isInstance = true;
+	el.definitionName = definitionName;
+	el.position[0] = p.position.x;  // stored x, z, y
+	el.position[1] = p.position.z;
+	el.position[2] = p.position.y;
+	el.angle = p.angleDegrees;
+	el.sizeX = p.size.x;
+	el.sizeY = p.size.y;
+	el.sizeZ = p.size.z;
+	el.definitionSizeX = p.definition.x;
+	el.definitionSizeY = p.definition.y;
+	el.definitionSizeZ = p.definition.z;
+	el.mirrored = p.mirrored;
+	const size_t first = s.points.size();
+	AddBox(s, e, shader, lo, hi);
+	const Matrix m = PlacementMatrix(p);
+	for (size_t i = first; i < s.points.size(); ++i)
+	{
+		const Vector w = m * Vector(s.points[i].x, s.points[i].y, s.points[i].z);
+		s.points[i] = {w.x, w.y, w.z};
+	}
+	return e;
+}
+
 sw::Scene SmallScene()
 {
 	sw::Scene s;

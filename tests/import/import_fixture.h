@@ -61,6 +61,24 @@ std::vector<std::string> SplitMarks(const std::string& marks);
 Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name);
 // A box of 8 points and 6 quads (with UVWs) for an element and shader.
 void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi);
+
+// Where an instance element is placed: position, heading, its size and its definition's, mirrored.
+struct Placement
+{
+	Vector position;
+	double angleDegrees;
+	Vector size;        // x, y, z
+	Vector definition;  // x, y, z
+	bool mirrored;
+};
+// Turned and scaled; mirrored with a definition size of its own; turned past half a turn.
+extern const std::vector<Placement> kPlacements;
+// The matrix under which a placement puts its definition's points.
+Matrix PlacementMatrix(const Placement& p);
+// An instance element of the definition with that placement, holding a box that spans lo to hi in
+// the definition's own space (its points written where the placement puts them). Answers its index.
+Int32 AddPlacedBox(sw::Scene& s, Int32 layer, Int32 shader, const std::string& name, const std::string& definitionName,
+				   const Placement& p, sw::Vec lo, sw::Vec hi);
 // Two shaders (Brick, Glass), two layers (Walls, Windows), one story and class, three elements.
 sw::Scene SmallScene();
 // Two shaders (Wood, Brick), one class and story, two layers (Interior, Walls) and a wall of Brick on

@@ -10,35 +10,8 @@
 
 namespace {
 
-struct Placement
-{
-	Vector position;
-	double angleDegrees;
-	Vector size;        // x, y, z
-	Vector definition;  // x, y, z
-	bool mirrored;
-};
-
-const std::vector<Placement> kPlacements = {
-	{{1, 0, 2}, 30, {2, 1.5, 0.5}, {1, 1, 1}, false},
-	{{5, 1, -3}, -75, {1.2, 0.8, 0.9}, {0.6, 0.8, 0.3}, true},
-	{{-2, 0.5, 4}, 200, {0.5, 2, 3}, {1, 1, 1}, false},
-};
-
 // The definition's own geometry: a box off the origin, so that mirroring shows.
 const sw::Vec kLo = {0.1, 0, 0.2}, kHi = {1, 0.8, 0.6};
-
-Matrix PlacementMatrix(const Placement& p)
-{
-	BaseObject* op = BaseObject::Alloc(Onull);
-	op->SetRelPos(p.position);
-	op->SetRelRot(Vector(p.angleDegrees * PI / 180.0, 0, 0));
-	const Vector ratio(p.size.x / p.definition.x, p.size.y / p.definition.y, p.size.z / p.definition.z);
-	op->SetRelScale(Vector(p.mirrored ? -ratio.x : ratio.x, ratio.y, ratio.z));
-	const Matrix m = op->GetMl();
-	BaseObject::Free(op);
-	return m;
-}
 
 // Each placed element is the definition's box under its placement; one plain wall besides. The
 // first placement's element is the one the definition is built from.
@@ -47,31 +20,11 @@ sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected, const std::v
 	sw::Scene s = RoomWithAWall();
 	for (const Placement& p : placements)
 	{
-		const Int32 e = AddElement(s, 0, 0, 0, "Chair element");
-		sw::Element& el = s.elements[size_t(e)];
-		el.isInstance = true;
-		el.definitionName = "Chair";
-		el.position[0] = p.position.x;  // stored x, z, y
-		el.position[1] = p.position.z;
-		el.position[2] = p.position.y;
-		el.angle = p.angleDegrees;
-		el.sizeX = p.size.x;
-		el.sizeY = p.size.y;
-		el.sizeZ = p.size.z;
-		el.definitionSizeX = p.definition.x;
-		el.definitionSizeY = p.definition.y;
-		el.definitionSizeZ = p.definition.z;
-		el.mirrored = p.mirrored;
 		const size_t first = s.points.size();
-		AddBox(s, e, 0, kLo, kHi);
-		const Matrix m = PlacementMatrix(p);
+		AddPlacedBox(s, 0, 0, "Chair element", "Chair", p, kLo, kHi);
 		std::vector<Vector> world;
 		for (size_t i = first; i < s.points.size(); ++i)
-		{
-			const Vector w = m * Vector(s.points[i].x, s.points[i].y, s.points[i].z);
-			s.points[i] = {w.x, w.y, w.z};
-			world.push_back(w);
-		}
+			world.push_back(Vector(s.points[i].x, s.points[i].y, s.points[i].z));
 		expected.push_back(world);
 	}
 	return s;

@@ -197,6 +197,117 @@ TEST_F(LightTest, AGroupedElementsLightIsMadeWithTheElementInItsSpace)
 	EXPECT_EQ(Find("Scene/Lights/Bulb :: 0"), nullptr);
 }
 
+namespace {
+
+// A lamp definition placed several times: each element a shade box with a spot inside it, both at
+// the same place of the definition. Answers the world positions of each element's spot and target.
+sw::Scene LampScene(const std::vector<Placement>& placements, std::vector<std::pair<Vector, Vector>>& spots)
+{
+	sw::Scene s = SmallScene();
+	const Vector bulb(0.5, 0.7, 0.3), aim(0.5, 0, 0.4);
+	for (const Placement& p : placements)
+	{
+		const Int32 e = AddPlacedBox(s, 1, 1, "Lamp element", "Desk Lamp", p, {0.1, 0.5, 0.1}, {0.9, 0.9, 0.6});
+		const Matrix m = PlacementMatrix(p);
+		const Vector at = m * bulb, target = m * aim;
+		sw::Light spot = MakeLight("Bulb", 4, 2, {at.x, at.y, at.z}, {target.x, target.y, target.z},
+								   {sw::TextParam("C4D_GEN_Type", "Spot"), sw::Number("C4D_GEN_Intensity", 0.6)});
+		spot.element = e;
+		s.lights.push_back(spot);
+		spots.push_back({at, target});
+	}
+	return s;
+}
+
+void ExpectNear(const Vector& got, const Vector& want)
+{
+	EXPECT_LT((got - want).GetLength(), 1e-9) << "(" << got.x << ", " << got.y << ", " << got.z << ") against ("
+											  << want.x << ", " << want.y << ", " << want.z << ")";
+}
+
+} // namespace
+
+TEST_F(LightTest, InstancesCarryTheLightsOfTheirDefinition)
+{
+	// The definition is made from the first placement: a plain one, then a mirrored one.
+	for (const std::vector<Placement>& placements :
+		 {kPlacements, std::vector<Placement>{kPlacements[1], kPlacements[0], kPlacements[2]}})
+	{
+		SCOPED_TRACE(placements[0].mirrored ? "mirrored definition" : "plain definition");
+		std::vector<std::pair<Vector, Vector>> spots;
+		ASSERT_TRUE(Import(Write(LampScene(placements, spots)), {}, 0, "all"));
+		// The definition holds the spot once, with its target, in the definition's own space.
+		BaseObject* definition = Find("Scene/Definitions/Desk Lamp");
+		ASSERT_NE(definition, nullptr);
+		BaseObject* spot = Find("Scene/Definitions/Desk Lamp/Desk Lamp :: Light :: 4");
+		ASSERT_NE(spot, nullptr);
+		EXPECT_EQ(spot->GetType(), Olight);
+		EXPECT_EQ(Param(spot, 90002).GetInt32(), 1);
+		EXPECT_DOUBLE_EQ(Param(spot, 90001).GetFloat(), 0.6);
+		BaseObject* target = TargetOf(spot);
+		ASSERT_NE(target, nullptr);
+		EXPECT_EQ(target->GetUp(), definition);
+		EXPECT_NE(Find("Scene/Definitions/Desk Lamp/Desk Lamp :: Glass"), nullptr);
+		// No element's spot is made anywhere else.
+		EXPECT_EQ(Find("Scene/Lights/Bulb :: 4"), nullptr);
+		Int32 lights = 0;
+		for (BaseObject* op = GetActiveDocument()->GetFirstObject(); op;)
+		{
+			lights += op->GetType() == Olight;
+			if (op->GetDown())
+				op = op->GetDown();
+			else
+			{
+				while (op && !op->GetNext())
+					op = op->GetUp();
+				op = op ? op->GetNext() : nullptr;
+			}
+		}
+		EXPECT_EQ(lights, 1);
+
+		// Each instance links the definition and so shows the spot where its element had it.
+		for (size_t i = 0; i < placements.size(); ++i)
+		{
+			SCOPED_TRACE(i);
+			BaseObject* instance = Find("Scene/Instances/Desk Lamp/Desk Lamp :: " + std::to_string(i));
+			ASSERT_NE(instance, nullptr);
+			EXPECT_EQ(Param(instance, 1001).GetLink(), definition);
+			ExpectNear(instance->GetMg() * spot->GetMl().off, spots[i].first);
+			ExpectNear(instance->GetMg() * target->GetMl().off, spots[i].second);
+		}
+	}
+}
+
+TEST_F(LightTest, AnElementWithLightsAndNoPolygonsKeepsItsLights)
+{
+	// Without material nulls every element is one object, which holds the element's lights; an
+	// element that is only a light gets a null of its name for them.
+	sw::Scene s = SmallScene();
+	const Int32 e = AddElement(s, 1, 0, 0, "Sconce");
+	sw::Element& el = s.elements[size_t(e)];
+	el.isInstance = true;
+	el.definitionName = "Sconce Def";
+	el.position[0] = 3;
+	el.sizeX = el.definitionSizeX = el.sizeY = el.definitionSizeY = el.sizeZ = el.definitionSizeZ = 1;
+	sw::Light bulb = MakeLight("Bulb", 0, 1, {3, 2, 0}, {3, 0, 0}, {sw::TextParam("C4D_GEN_Type", "Omni")});
+	bulb.element = e;
+	s.lights = {bulb};
+	for (const std::string mode : {"objects", "all"})
+	{
+		SCOPED_TRACE(mode);
+		const bool objects = mode == "objects";
+		ASSERT_TRUE(Import(Write(s), {{12210, GeData(false)}}, 0, mode));
+		const std::string holder = objects ? "Scene/Objects/Sconce Def/Sconce Def :: 0" : "Scene/Definitions/Sconce Def/Sconce Def";
+		BaseObject* light = Find(holder + "/" + (objects ? "Sconce Def :: 0" : "Sconce Def") + " :: Light :: 0");
+		ASSERT_NE(light, nullptr);
+		EXPECT_EQ(light->GetType(), Olight);
+		if (objects)
+			EXPECT_EQ(light->GetMg().off, Vector(3, 2, 0));
+		else
+			EXPECT_EQ(light->GetRelPos(), Vector(0, 2, 0));
+	}
+}
+
 TEST_F(LightTest, IesLightsWriteTheirFileOnceInsideTheTextureFolder)
 {
 	const std::string path = Write(LightScene());
@@ -257,9 +368,15 @@ TEST_F(LightTest, PlainLightsOfAVersion213File)
 TEST_F(LightTest, TheLightsSettingAndUpdates)
 {
 	const std::string path = Write(LightScene());
-	ASSERT_TRUE(Import(path, {{SETTING_LIGHTS, GeData(Int32(0))}}));
-	EXPECT_EQ(Find("Scene/Lights"), nullptr);
-	EXPECT_FALSE(ConsoleHas("       Xml Mapper"));
+	// Off, no light is made: neither free nor in an element's objects.
+	for (const char* instances : {"all", "objects"})
+	{
+		ASSERT_TRUE(Import(path, {{SETTING_LIGHTS, GeData(Int32(0))}}, 0, instances));
+		EXPECT_EQ(Find("Scene/Lights"), nullptr);
+		EXPECT_EQ(Find("Scene/Definitions/Lamp Def/Lamp Def :: Light :: 0"), nullptr);
+		EXPECT_EQ(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 :: Light :: 0"), nullptr);
+		EXPECT_FALSE(ConsoleHas("       Xml Mapper"));
+	}
 
 	// An update remakes the lights once; a protected lights null keeps what it holds.
 	ASSERT_TRUE(Import(path, {}, 0, "all"));
