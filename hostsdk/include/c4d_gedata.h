@@ -63,11 +63,15 @@ class KIRVO_API GeData
 {
 public:
   GeData();
-  GeData(const GeData& o);
+  // Inline: a number is copied without a call, which containers of many numbers feel.
+  GeData(const GeData& o) : _type(o._type), _i(o._i), _heavy(o._heavy ? CopyHeavy(o._type, o._heavy) : nullptr) {}
   GeData(GeData&& o) noexcept;
   GeData& operator=(const GeData& o);
   GeData& operator=(GeData&& o) noexcept;
-  ~GeData();
+  ~GeData()
+  {
+    if (_heavy) Release();
+  }
 
   GeData(Bool v) : GeData() { SetInt32(v ? 1 : 0); }
   GeData(Int32 v) : GeData() { SetInt32(v); }
@@ -209,11 +213,22 @@ private:
   friend class GeData;
   // True when p is one of the entries or sub-containers at any depth below this container.
   bool Holds(const void* p) const noexcept;
+  // The entries of a copied container are made side by side in one block (one allocation for a
+  // container of many values), which goes with its last entry; an entry added later lives alone.
+  // Either way an entry stays where it is while others come and go.
+  struct EntryBlock;
   struct Entry
   {
     Int32 id;
+    UInt32 slot;  // 0 when alone, else 1 + the entry's place in its block
     GeData data;
   };
+  struct EntryFree
+  {
+    void operator()(Entry* e) const noexcept;
+  };
+  using EntryPtr = std::unique_ptr<Entry, EntryFree>;
+  static EntryPtr NewEntry(Int32 id, const GeData& value);
   Int32 _id = 0;
-  std::vector<std::unique_ptr<Entry>> _entries;
+  std::vector<EntryPtr> _entries;
 };

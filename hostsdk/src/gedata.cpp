@@ -1,6 +1,9 @@
 // GeData and BaseContainer.
 #include "c4d_gedata.h"
 
+#include <cstdint>
+#include <new>
+
 #include "host_state.h"
 
 CustomDataType::~CustomDataType() = default;
@@ -34,9 +37,7 @@ const T& As(const void* heavy)
 }  // namespace
 
 GeData::GeData() = default;
-GeData::~GeData() { Release(); }
 
-GeData::GeData(const GeData& o) { *this = o; }
 GeData::GeData(GeData&& o) noexcept { *this = std::move(o); }
 
 void* GeData::CopyHeavy(Int32 type, const void* heavy)
@@ -264,12 +265,51 @@ BaseContainer::~BaseContainer() = default;
 BaseContainer::BaseContainer(const BaseContainer& o) { *this = o; }
 BaseContainer::BaseContainer(BaseContainer&& o) noexcept : _id(o._id), _entries(std::move(o._entries)) {}
 
+struct BaseContainer::EntryBlock
+{
+  std::size_t live;  // entries of the block not yet freed; the entries follow
+};
+
+void BaseContainer::EntryFree::operator()(Entry* e) const noexcept
+{
+  if (e->slot == 0) {
+    delete e;
+    return;
+  }
+  static_assert(sizeof(EntryBlock) % alignof(Entry) == 0, "entries follow the block header");
+  Entry* first = e - (e->slot - 1);
+  EntryBlock* block = reinterpret_cast<EntryBlock*>(first) - 1;
+  e->~Entry();
+  if (--block->live == 0) ::operator delete(block);
+}
+
+BaseContainer::EntryPtr BaseContainer::NewEntry(Int32 id, const GeData& value)
+{
+  return EntryPtr(new Entry{id, 0, value});
+}
+
 BaseContainer& BaseContainer::operator=(const BaseContainer& o)
 {
   if (this == &o) return *this;
-  std::vector<std::unique_ptr<Entry>> copy;
+  std::vector<EntryPtr> copy;
   copy.reserve(o._entries.size());
-  for (const auto& e : o._entries) copy.emplace_back(new Entry{e->id, e->data});
+  if (!o._entries.empty()) {
+    if (o._entries.size() >= std::size_t(UINT32_MAX)) throw std::bad_alloc();
+    EntryBlock* block = static_cast<EntryBlock*>(::operator new(sizeof(EntryBlock) + o._entries.size() * sizeof(Entry)));
+    block->live = 0;
+    Entry* first = reinterpret_cast<Entry*>(block + 1);
+    try {
+      for (const auto& e : o._entries) {
+        const UInt32 slot = UInt32(block->live + 1);
+        copy.emplace_back(new (first + block->live) Entry{e->id, slot, e->data});  // room reserved: no throw
+        ++block->live;
+      }
+    } catch (...) {
+      // The entries made so far free the block with the last of them.
+      if (block->live == 0) ::operator delete(block);
+      throw;
+    }
+  }
   _id = o._id;
   _entries = std::move(copy);
   return *this;
@@ -479,7 +519,8 @@ void BaseContainer::SetVoid(Int32 id, void* p)
 
 GeData* BaseContainer::InsData(Int32 id, const GeData& value)
 {
-  _entries.emplace_back(new Entry{id, value});
+  EntryPtr entry = NewEntry(id, value);
+  _entries.push_back(std::move(entry));
   return &_entries.back()->data;
 }
 
@@ -487,7 +528,7 @@ GeData* BaseContainer::InsDataAfter(Int32 id, const GeData& value, const GeData*
 {
   Int32 i = FindIndex(last);
   if (i == NOTOK) return InsData(id, value);
-  auto it = _entries.insert(_entries.begin() + i + 1, std::unique_ptr<Entry>(new Entry{id, value}));
+  auto it = _entries.insert(_entries.begin() + i + 1, NewEntry(id, value));
   return &(*it)->data;
 }
 

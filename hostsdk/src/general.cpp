@@ -33,16 +33,20 @@ std::string DefaultHome()
   return (t && *t) ? t : "/tmp";
 }
 
-void ConsoleLine(const std::string& utf8)
+void ConsoleLine(std::string utf8)
 {
   HostState& s = State();
   std::function<void(const std::string&)> echo;
   {
     std::lock_guard<std::mutex> lock(s.consoleMutex);
+    if (s.echo) Logged([&] { echo = s.echo; });
+    if (!echo) {
+      Logged([&] { s.console.push_back(std::move(utf8)); });
+      return;
+    }
     Logged([&] { s.console.push_back(utf8); });
-    Logged([&] { echo = s.echo; });
   }
-  if (echo) Logged([&] { echo(utf8); });
+  Logged([&] { echo(utf8); });
 }
 
 bool TakeAnswer(const std::function<bool(const Answer&)>& fits, Answer* out)
@@ -71,13 +75,16 @@ void GeConsoleOut(const String& text, const char*, Int32)
   std::size_t start = 0;
   while (true) {
     std::size_t nl = u.find('\n', start);
-    std::string line = u.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    // A text of one line is taken as it is.
+    std::string line = start == 0 && nl == std::string::npos
+                         ? std::move(u)
+                         : u.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (nl == std::string::npos) {
-      ConsoleLine(line);
+      ConsoleLine(std::move(line));
       break;
     }
-    ConsoleLine(line);
+    ConsoleLine(std::move(line));
     start = nl + 1;
     if (start == u.size()) break;  // a trailing line break ends the last line
   }

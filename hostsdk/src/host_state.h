@@ -160,7 +160,7 @@ Result Shielded(Result failed, Call&& call) noexcept
 }
 
 // Records a console line (thread-safe).
-void ConsoleLine(const std::string& utf8);
+void ConsoleLine(std::string utf8);
 
 // Takes the front answer when `fits` accepts it.
 bool TakeAnswer(const std::function<bool(const kirvo::host::Answer&)>& fits, kirvo::host::Answer* out);

@@ -36,9 +36,12 @@ void AppendUtf8(std::string& out, char32_t c)
 
 std::u32string DecodeUtf8(const unsigned char* p, std::size_t n)
 {
-  std::u32string out;
-  out.reserve(n);
+  // Most texts are plain ASCII: those characters are widened in one pass.
   std::size_t i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  std::u32string out(p, p + i);
+  if (i == n) return out;
+  out.reserve(n);
   while (i < n) {
     unsigned char b = p[i];
     if (b < 0x80) { out += char32_t(b); ++i; continue; }
@@ -110,9 +113,15 @@ void AppendEscape(std::string& out, unsigned u)
 
 std::string Encode(const std::u32string& s, STRINGENCODING enc)
 {
-  std::string out;
+  // The ASCII start of a text is the same in UTF-8.
+  std::size_t ascii = 0;
+  if (enc == STRINGENCODING::UTF8)
+    while (ascii < s.size() && s[ascii] < 0x80) ++ascii;
+  std::string out(s.begin(), s.begin() + std::ptrdiff_t(ascii));
+  if (ascii == s.size()) return out;
   out.reserve(s.size());
-  for (char32_t c : s) {
+  for (std::size_t k = ascii; k < s.size(); ++k) {
+    const char32_t c = s[k];
     switch (enc) {
       case STRINGENCODING::UTF8:
         AppendUtf8(out, c);

@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Light.h"
 
+#include <cmath>
 #include <new>
 
 #include "c4d_basedocument.h"
@@ -124,13 +125,17 @@ Int32 Light::CreateLight(BaseObject* parent, Int32 lightIndex, Int32 elementInde
 	if (attrib->HasNoUpdateTag(parent))
 		return 0;
 	ConsolePrintf("%s", kDashes55);
-	ConsolePrintString(String("Create Light: ") + name + String("  Isbase: ") + StringFromInt(asDefinition ? 1 : 0) +
-					   String("  Element index ") + StringFromInt(elementIndex));
+	ConsolePrintf("Create Light: %s  Isbase: %d  Element index %d", name.GetUtf8().c_str(), asDefinition ? 1 : 0,
+				  static_cast<int>(elementIndex));
 
 	const SceneLight& record = loader->lights[lightIndex];
 	if (record.params.validCount != 0 && PrepareMapping())
 	{
-		LightData data(xmlHelper, attrib, &record.params, lightIndex, lightCache);
+		// A block that the reader found equal to an earlier one is read there: the cache knows it
+		// by its address.
+		const Int32 same = record.sameParams;
+		const MaterialRecord& block = same >= 0 && same < lightIndex ? loader->lights[same].params : record.params;
+		LightData data(xmlHelper, attrib, &block, lightIndex, lightCache);
 		data.Build();
 		if (BaseObject* mapped = data.GetLightObject())
 			return PlaceLight(mapped, lightIndex, false, parent, elementIndex, name, asDefinition);
@@ -143,7 +148,17 @@ Int32 Light::CreateLight(BaseObject* parent, Int32 lightIndex, Int32 elementInde
 
 Vector Light::Position(const Vector3& point, Int32 lightIndex, const char* what) const
 {
-	return FiniteOrZero(Vector(point.x, point.y, point.z), String("Light ") + loader->lights[lightIndex].name, what);
+	const Vector value(point.x, point.y, point.z);
+	if (std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z))
+		return value;
+	return FiniteOrZero(value, String("Light ") + loader->lights[lightIndex].name, what);
+}
+
+const String& Light::TargetSuffix()
+{
+	if (targetSuffix.IsEmpty())
+		targetSuffix = parameters->joinedSeparator + GeLoadString(IDS_NAME_TARGET);
+	return targetSuffix;
 }
 
 Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject* parent, Int32 elementIndex,
@@ -182,8 +197,7 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 	if (kind != 0)
 	{
 		const Float64 at[3] = {target.x, target.y, target.z};
-		targetNull = attrib->FindOrCreatePlacedNull(fullName + parameters->joinedSeparator + GeLoadString(IDS_NAME_TARGET),
-													parent, at);
+		targetNull = attrib->FindOrCreatePlacedNull(fullName + TargetSuffix(), parent, at);
 		if (!targetNull)
 		{
 			BaseObject::Free(op);

@@ -84,5 +84,8 @@ public:
 private:
 	Bool PrepareMapping();
 	Vector Position(const Vector3& point, Int32 lightIndex, const char* what) const;
+	// The joined separator and the last part of a target null's name, loaded once.
+	const String& TargetSuffix();
 	Bool mappingTried = false;
+	String targetSuffix;
 };

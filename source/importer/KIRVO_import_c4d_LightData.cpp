@@ -5,6 +5,7 @@
 
 #include "c4d_baseobject.h"
 #include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_XmlShader.h"
 
@@ -17,85 +18,55 @@ Bool KeyIs(const ParamRecord& record, const char* key)
 	return std::strncmp(record.key, key, sizeof record.key) == 0;
 }
 
-void AppendBytes(std::string& key, const void* bytes, size_t size)
-{
-	key.append(static_cast<const char*>(bytes), size);
-}
-
-void AppendField(std::string& key, const char* field, size_t size)
-{
-	key.append(field, strnlen(field, size));
-	key.push_back('\0');
-}
-
-// Everything of a block that its collection reads, and the folder that file names go into.
-std::string BlockKey(const MaterialRecord& block, const Filename& textureFolder)
-{
-	std::string key = textureFolder.GetString().GetUtf8();
-	key.push_back('\0');
-	const Int32 count = block.params ? block.paramCount : 0;
-	for (Int32 i = 0; i < count; ++i)
-	{
-		const ParamRecord& r = block.params[i];
-		AppendBytes(key, &r.nodeNumber, sizeof r.nodeNumber);
-		AppendBytes(key, &r.defined, sizeof r.defined);
-		AppendBytes(key, &r.valueKind, sizeof r.valueKind);
-		AppendBytes(key, &r.countA, sizeof r.countA);
-		AppendBytes(key, &r.countB, sizeof r.countB);
-		AppendBytes(key, &r.numberValue, sizeof r.numberValue);
-		AppendField(key, r.fullName, sizeof r.fullName);
-		AppendField(key, r.group, sizeof r.group);
-		AppendField(key, r.paramName, sizeof r.paramName);
-		AppendField(key, r.key, sizeof r.key);
-		AppendField(key, r.textValue, sizeof r.textValue);
-		const Int64 components = r.valueKind >= 3 && r.components ? ParamComponentCount(r.countA, r.countB) : 0;
-		for (Int64 k = 0; k < components; ++k)
-		{
-			if (r.valueKind == 4)
-				AppendField(key, r.components[k].text, sizeof r.components[k].text);
-			else
-				AppendBytes(key, &r.components[k].number, sizeof r.components[k].number);
-		}
-	}
-	return key;
-}
-
 } // namespace
 
-const MappedLight* MappedLightCache::Find(const std::string& key) const
+const MappedLight* MappedLightCache::Find(const MaterialRecord& block, const Filename& textureFolder)
 {
-	for (Int32 i = 0; i < kEntries; ++i)
+	// The block itself first, then blocks with the same records, starting with the one found last.
+	Int32 found = -1;
+	for (Int32 i = 0; i < kEntries && found < 0; ++i)
 	{
-		if (entries[i] && keys[i] == key)
-			return entries[i].get();
+		if (entries[i] && blocks[i] == &block && folders[i] == textureFolder)
+			found = i;
 	}
-	return nullptr;
+	for (Int32 n = 0; n < kEntries && found < 0; ++n)
+	{
+		const Int32 i = (last + n) % kEntries;
+		if (entries[i] && blocks[i] != &block && folders[i] == textureFolder && Loader::SameParamBlock(*blocks[i], block))
+			found = i;
+	}
+	if (found < 0)
+		return nullptr;
+	last = found;
+	return entries[found].get();
 }
 
-void MappedLightCache::Keep(const std::string& key, std::unique_ptr<MappedLight> light)
+void MappedLightCache::Keep(const MaterialRecord& block, const Filename& textureFolder, std::unique_ptr<MappedLight> light)
 {
-	keys[next] = key;
+	blocks[next] = &block;
+	folders[next] = textureFolder;
 	entries[next] = std::move(light);
+	last = next;
 	next = (next + 1) % kEntries;
 }
 
 LightData::LightData(XmlHelper* helper, Attrib* anAttrib, const MaterialRecord* aBlock, Int32 index,
 					 MappedLightCache* aCache)
-	: xmlHelper(helper), attrib(anAttrib), block(aBlock), cache(aCache), lightIndex(index), version(String("ALL"))
+	: xmlHelper(helper), attrib(anAttrib), block(aBlock), cache(aCache), lightIndex(index)
 {
 	ConsolePrintf("Process light: %d\n", static_cast<int>(index));
-	const Filename folder = xmlHelper->textureFolder;
 	if (cache && block)
-	{
-		cacheKey = BlockKey(*block, xmlHelper->textureFolder);
-		cached = cache->Find(cacheKey);
-	}
+		cached = cache->Find(*block, xmlHelper->textureFolder);
+	// Only a block that names a file can move the folder.
+	const Bool namesFile = !cached || !cached->photometricName.IsEmpty();
+	if (namesFile)
+		cacheFolder = xmlHelper->textureFolder;
 	if (!cached)
 		StartCollecting();
 	ResolveVersion();
 	// A block met before whose file names would now go into another folder is collected afresh; its
 	// records said nothing the first time, so they say nothing now either.
-	if (cached && !(xmlHelper->textureFolder == folder))
+	if (cached && namesFile && !(xmlHelper->textureFolder == cacheFolder))
 	{
 		cached = nullptr;
 		cache = nullptr;
@@ -116,6 +87,8 @@ Bool LightData::StartCollecting()
 		own.reset();
 		return false;
 	}
+	// The light tables exist under one version name.
+	version = XmlVersion(String("ALL"));
 	collector->SetVersion(version.name);
 	ConsoleCapture said;
 	if (block)
@@ -199,7 +172,7 @@ Int32 LightData::Build()
 			made->photometricName = own->photometricName;
 			made->parameters = *lightObject->GetDataInstance();
 			made->lines = said.lines;
-			cache->Keep(cacheKey, std::move(made));
+			cache->Keep(*block, cacheFolder, std::move(made));
 		}
 	}
 	return 1;

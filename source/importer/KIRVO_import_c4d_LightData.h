@@ -36,19 +36,23 @@ struct MappedLight
 // what a block makes depends on nothing but its records, the tables and the texture folder, so a
 // block that comes again is set like its first light and says the same. Only blocks whose reading
 // and collecting printed nothing are kept, so the console is the same either way. A few blocks are
-// kept, the oldest replaced first.
+// kept, the oldest replaced first; each entry points at the block it was made from, which the
+// scene model holds for the whole import, and a block is found by comparing its records with it.
 class MappedLightCache
 {
 public:
 	static constexpr Int32 kEntries = 16;
 
-	const MappedLight* Find(const std::string& key) const;
-	void Keep(const std::string& key, std::unique_ptr<MappedLight> light);
+	const MappedLight* Find(const MaterialRecord& block, const Filename& textureFolder);
+	void Keep(const MaterialRecord& block, const Filename& textureFolder, std::unique_ptr<MappedLight> light);
 
 private:
-	std::string keys[kEntries];
+	const MaterialRecord* blocks[kEntries] = {};
+	Filename folders[kEntries];
 	std::unique_ptr<MappedLight> entries[kEntries];
 	Int32 next = 0;
+	// The entry found last: a scene's lamps tend to come in runs.
+	Int32 last = 0;
 };
 
 class LightData
@@ -80,7 +84,8 @@ private:
 	Attrib* attrib;
 	const MaterialRecord* block;
 	MappedLightCache* cache;
-	std::string cacheKey;
+	// The texture folder when the block was read: part of what the block makes.
+	Filename cacheFolder;
 	const MappedLight* cached = nullptr;
 	std::unique_ptr<LightTrees> own;
 	std::unique_ptr<kirvo::plugin::XmlCollector> collector;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -1663,6 +1664,7 @@ Int32 Loader::ReadLights()
     l.elementIndex = -1;
     l.number = -1;
     l.created = -1;
+    l.sameParams = -1;
     if (v >= SCENE_VERSION_220)
     {
       KIRVO_NEED(ReadInt32(l.elementIndex));
@@ -1710,6 +1712,10 @@ Int32 Loader::ReadLights()
       const Int32 code = ReadParamBlock(l.params);
       if (code != 0)
         return code;
+      // A scene repeats its lamps: a block equal to the previous light's names the first light of
+      // the run, while both are at hand.
+      if (i > 0 && l.params.params && SameParamBlock(lights[i - 1].params, l.params))
+        l.sameParams = lights[i - 1].sameParams >= 0 ? lights[i - 1].sameParams : i - 1;
     }
     else
     {
@@ -1863,6 +1869,62 @@ Int32 Loader::ReadParamBlock(MaterialRecord& record)
   return file->GetError();
 }
 
+namespace
+{
+Bool SameField(const char* a, const char* b, size_t size)
+{
+  return std::strncmp(a, b, size) == 0;
+}
+
+// The components of two records whose counts and kinds are equal.
+Bool SameComponents(const ParamRecord& a, const ParamRecord& b)
+{
+  const Int64 components = a.valueKind >= 3 ? ParamComponentCount(a.countA, a.countB) : 0;
+  if (components > 0 && (!a.components || !b.components))
+    return a.components == b.components;
+  for (Int64 k = 0; k < components; ++k)
+  {
+    const ParamComponent& x = a.components[k];
+    const ParamComponent& y = b.components[k];
+    if (a.valueKind == 4 ? !SameField(x.text, y.text, sizeof x.text)
+                         : std::memcmp(&x.number, &y.number, sizeof x.number) != 0)
+      return false;
+  }
+  return true;
+}
+
+Bool SameRecord(const ParamRecord& a, const ParamRecord& b)
+{
+  if (a.nodeNumber != b.nodeNumber || a.defined != b.defined || a.valueKind != b.valueKind || a.countA != b.countA ||
+      a.countB != b.countB || std::memcmp(&a.numberValue, &b.numberValue, sizeof a.numberValue) != 0)
+    return false;
+  if (!SameField(a.key, b.key, sizeof a.key) || !SameField(a.fullName, b.fullName, sizeof a.fullName) ||
+      !SameField(a.prefix, b.prefix, sizeof a.prefix) || !SameField(a.group, b.group, sizeof a.group) ||
+      !SameField(a.paramName, b.paramName, sizeof a.paramName) || !SameField(a.textValue, b.textValue, sizeof a.textValue))
+    return false;
+  return SameComponents(a, b);
+}
+} // namespace
+
+Bool Loader::SameParamBlock(const MaterialRecord& a, const MaterialRecord& b)
+{
+  const Int32 count = a.params ? a.paramCount : 0;
+  if (count != (b.params ? b.paramCount : 0) || a.headerNumber != b.headerNumber || a.validCount != b.validCount ||
+      !SameField(a.name, b.name, sizeof a.name))
+    return false;
+  for (Int32 i = 0; i < count; ++i)
+  {
+    const ParamRecord& x = a.params[i];
+    const ParamRecord& y = b.params[i];
+    // Records are read into zeroed memory, so equal records are equal bytes up to their components;
+    // fields are compared one by one only where the bytes differ.
+    const Bool sameBytes = std::memcmp(&x, &y, offsetof(ParamRecord, components)) == 0;
+    if (!(sameBytes ? SameComponents(x, y) : SameRecord(x, y)))
+      return false;
+  }
+  return true;
+}
+
 Bool Loader::SplitParamName(const String& name, ParamRecord& record)
 {
   const std::u32string& text = name.GetU32();
@@ -1886,7 +1948,8 @@ Bool Loader::SplitParamName(const String& name, ParamRecord& record)
   if (parts[0] != String("C4D"))
     return false;
 
-  char prefix[64], group[64], paramName[64], key[64];
+  // Zeroed, so that the bytes after each text are zero in the record as well.
+  char prefix[64] = {}, group[64] = {}, paramName[64] = {}, key[64] = {};
   char* const targets[3] = {prefix, group, paramName};
   String upper[3];
   for (Int32 k = 0; k < 3; ++k)

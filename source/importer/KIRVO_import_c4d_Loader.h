@@ -66,6 +66,8 @@ public:
   Int32 ReadParamBlock(MaterialRecord& record);
   // Fills prefix .. defined of `record` from the name; false (nothing written) when invalid.
   static Bool SplitParamName(const String& name, ParamRecord& record);
+  // True when two parameter blocks hold the same: every field of every record, numbers bit for bit.
+  static Bool SameParamBlock(const MaterialRecord& a, const MaterialRecord& b);
 
   // Size of this file's trailer (52 or 60 bytes).
   Int32 TrailerSize() const;

@@ -168,6 +168,36 @@ TEST(BaseContainer, DuplicateKeysAndInsertAfter)
   EXPECT_EQ(menu.GetCount(), 0);
 }
 
+TEST(BaseContainer, CopiedEntriesStayPutAndGoOneByOne)
+{
+  BaseContainer source;
+  for (Int32 i = 0; i < 40; ++i) {
+    if (i % 4 == 0) source.SetVector(i, Vector(i, 1, 2));
+    else if (i % 4 == 1) source.SetString(i, String("text ") + String::IntToString(i));
+    else source.SetInt32(i, i);
+  }
+  BaseContainer copy(source);
+  ASSERT_EQ(copy, source);
+  GeData* kept = copy.GetDataPointer(17);
+  // Entries of the copy go in any order, others come between them, and what stays keeps its place.
+  for (Int32 i = 0; i < 40; i += 3) EXPECT_TRUE(copy.RemoveData(i));
+  copy.InsDataAfter(100, GeData(Int32(7)), kept);
+  copy.SetString(101, String("added"));
+  EXPECT_EQ(copy.GetDataPointer(17), kept);
+  EXPECT_EQ(kept->GetString().GetUtf8(), "text 17");
+  BaseContainer second;
+  second = copy;  // a copy of a copy
+  BaseContainer moved(std::move(copy));
+  EXPECT_EQ(moved, second);
+  EXPECT_EQ(moved.GetDataPointer(17), kept);
+  while (moved.GetCount() > 0) EXPECT_TRUE(moved.RemoveIndex(moved.GetCount() / 2));
+  EXPECT_EQ(second.GetInt32(100), 7);
+  EXPECT_EQ(second.GetVector(4), Vector(4, 1, 2));
+  EXPECT_FALSE(second.HasData(3));
+  source = BaseContainer();
+  EXPECT_EQ(second.GetString(101).GetUtf8(), "added");
+}
+
 TEST(BaseContainer, LinksResolveWhileTheNodeLives)
 {
   kirvo::host::Reset();

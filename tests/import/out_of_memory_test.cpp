@@ -91,12 +91,13 @@ protected:
 		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
 	}
 
-	// The texts of the run codes a failed allocation may end with.
+	// The texts of the run codes a failed allocation may end with (a host command that runs short,
+	// such as the weld, answers false and ends the run with its own code).
 	static std::set<std::string> MemoryTexts()
 	{
 		std::set<std::string> texts;
 		for (Int32 id : {10002, 10003, 10004, 10005, 10013, 10015, 10016, 10017, 10018, 10019, 10020, 10021, 10023,
-						 10024, 10027, 10028, 10030, 10031, 10032, 10034, 10035, 10036, 10040, 10042, 10043, 10806})
+						 10024, 10026, 10027, 10028, 10030, 10031, 10032, 10034, 10035, 10036, 10040, 10042, 10043, 10806})
 			texts.insert(GeLoadString(id).GetUtf8());
 		return texts;
 	}

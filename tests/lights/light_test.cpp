@@ -490,3 +490,31 @@ TEST_F(LightTest, RepeatedBlocksGiveTheSameLightsAndLines)
 		EXPECT_EQ(*Find("Scene/Lights/Noisy :: " + std::to_string(i))->GetDataInstance(),
 				  *Find("Scene/Lights/Noisy :: 0")->GetDataInstance());
 }
+
+TEST_F(LightTest, BlocksThatDifferInOneValueKeepTheirOwn)
+{
+	// Runs of equal blocks with nearly equal ones between them and a block that comes back later:
+	// each light gets its own block's values.
+	const sw::ParamBlock base = {sw::TextParam("C4D_GEN_Type", "Spot"), sw::Colour("C4D_GEN_Color", 1, 0.5, 0.25),
+								 sw::Number("C4D_GEN_Intensity", 0.5), sw::TextParam("C4D_GEN_ShadowType", "Soft")};
+	sw::ParamBlock brighter = base, bluer = base, harder = base;
+	brighter[2].number = 0.75;
+	bluer[1].numbers[2] = 0.875;
+	harder[3].text = "Hard";
+	const std::vector<std::pair<sw::ParamBlock, Vector>> blocks = {
+		{base, {1, 0.5, 0.25}}, {base, {1, 0.5, 0.25}}, {brighter, {1, 0.5, 0.25}}, {bluer, {1, 0.5, 0.875}},
+		{bluer, {1, 0.5, 0.875}}, {harder, {1, 0.5, 0.25}}, {base, {1, 0.5, 0.25}}};
+	sw::Scene s = SmallScene();
+	for (size_t i = 0; i < blocks.size(); ++i)
+		s.lights.push_back(MakeLight("Spot", int32_t(i), 2, {double(i), 1, 1}, {0, 0, 0}, blocks[i].first));
+	ASSERT_TRUE(Import(Write(s)));
+	for (size_t i = 0; i < blocks.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		BaseObject* light = Find("Scene/Lights/Spot :: " + std::to_string(i));
+		ASSERT_NE(light, nullptr);
+		EXPECT_EQ(Param(light, 90000).GetVector(), blocks[i].second);
+		EXPECT_DOUBLE_EQ(Param(light, 90001).GetFloat(), i == 2 ? 0.75 : 0.5);
+		EXPECT_EQ(Param(light, 90003).GetInt32(), i == 5 ? 2 : 1);
+	}
+}
