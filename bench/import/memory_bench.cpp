@@ -6,9 +6,14 @@
 // reports the peak growth over that baseline. The table prints growth / file size per kind, the
 // worst of them (target <= 20) and each kind against the plain triangles of the same run.
 //
+// A second table gives what one record of a kind costs the import, the figures behind the reader's
+// charges: files of many records of one kind, each carrying a large embedded file so that the
+// reader's share admits them, less a file of the embedded file alone, measured in the same run.
+//
 //   kirvo_memory_bench [--folder DIR] [--runs N]
 //   kirvo_memory_bench --child-write KIND FILE | --child-import FILE
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +24,11 @@
 #include "c4d.h"
 #include "c4d_basedocument.h"
 #include "kirvo_host.h"
+#include "kirvo_host_dialog.h"
 #include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Parameters.h"
 #include "SceneWriter.h"
 
 namespace sw = scenewriter;
@@ -199,11 +207,101 @@ sw::Scene Elements()
 	return s;
 }
 
+// Records of one kind for the cost table: a grid of points with triangles or six-corner records
+// (with or without UVWs), cameras, lights without or with a parameter block like the sample's.
+// "reference" is the frame with its embedded file alone.
+struct CostKind
+{
+	const char* name;
+	int count;
+	const char* per;  // what one record is
+	bool noUvw;       // imported with the UVW option off
+};
+
+const CostKind kCostKinds[] = {{"reference", 0, "", false},
+							   {"cost triangles", 120000, "triangle (half a point each)", false},
+							   {"cost triangles", 120000, "triangle, imported without UVW tags", true},
+							   {"cost hexagons", 60000, "six-corner record: 4 polygons (a point each)", false},
+							   {"cost cameras", 20000, "camera", false},
+							   {"cost plain lights", 10000, "light without a block", false},
+							   {"cost mapped lights", 2000, "light with the sample's block of 19 records", false}};
+
+sw::Scene CostScene(const std::string& kind)
+{
+	int count = 0;
+	for (const CostKind& k : kCostKinds)
+		count = kind == k.name ? k.count : count;
+	sw::Scene s = Frame();
+	s.realsAreDoubles = true;
+	s.shaders = {{"Shader", 0, 0, {0.5, 0.5, 0.5}}};
+	s.textures = {{"padding", "padding.bin", std::string(8 << 20, 'x'), {}}};
+	AddTriangle(s, 0, 0, 0, 1, 2);
+	if (kind == "cost triangles" || kind == "cost hexagons")
+	{
+		// A grid of distinct triangles, two a cell; a six-corner record takes the cell's four corners.
+		const bool hexagons = kind == "cost hexagons";
+		const int cells = hexagons ? count : count / 2;
+		const int side = int(std::ceil(std::sqrt(double(cells))));
+		s.points.clear();
+		for (int j = 0; j <= side; ++j)
+			for (int i = 0; i <= side; ++i)
+				s.points.push_back({double(i), 0.0, double(j)});
+		s.polygons.clear();
+		s.uvws.clear();
+		for (int c = 0; c < cells; ++c)
+		{
+			const int a = (c / side) * (side + 1) + c % side;
+			if (hexagons)
+			{
+				sw::Polygon p;
+				p.points = {a, a + 1, a + side + 2, a + side + 1, a, a + side + 2};
+				s.polygons.push_back(p);
+				sw::Uvw u;
+				u.corners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {0, 0.5}};
+				s.uvws.push_back(u);
+				continue;
+			}
+			AddTriangle(s, 0, 0, a, a + 1, a + side + 2);
+			AddTriangle(s, 0, 0, a, a + side + 2, a + side + 1);
+		}
+	}
+	else if (kind == "cost cameras")
+	{
+		s.cameras = Cameras().cameras;
+		s.cameraSets = {"Set"};
+		s.cameras.resize(size_t(count));
+	}
+	else if (kind == "cost plain lights" || kind == "cost mapped lights")
+	{
+		sw::ParamBlock block = sw::SampleLampBlock();
+		for (sw::Param& p : block)
+		{
+			if (p.name == "C4D_GEN_Type")
+				p.text = "Spot";
+		}
+		for (int i = 0; i < count; ++i)
+		{
+			sw::Light l;
+			l.name = "Lamp";
+			l.number = i;
+			l.kind = 2;
+			l.position = {double(i % 100), 3.0, double(i / 100)};
+			l.target = {double(i % 100), 0.0, double(i / 100)};
+			if (kind == "cost mapped lights")
+				l.params = block;
+			s.lights.push_back(l);
+		}
+	}
+	return s;
+}
+
 const char* const kKinds[] = {"triangles", "hexagons", "one polygon", "plain materials", "internal materials", "library materials",
 							  "library documents", "elements", "cameras"};
 
 sw::Scene Make(const std::string& kind)
 {
+	if (kind == "reference" || kind.compare(0, 5, "cost ") == 0)
+		return CostScene(kind);
 	if (kind == "hexagons")
 		return Hexagons();
 	if (kind == "one polygon")
@@ -258,7 +356,7 @@ long StatusKb(const char* key)
 	return -1;
 }
 
-int ChildImport(const std::string& file)
+int ChildImport(const std::string& file, bool noUvw)
 {
 	kirvo::host::Reset();
 	kirvo::host::SetHomeFolder((std::filesystem::temp_directory_path() / "kirvo_memory_bench").string());
@@ -270,6 +368,14 @@ int ChildImport(const std::string& file)
 	// The options dialog confirmed as it opens: an import into the active document.
 	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::DialogOk, std::string(), 0});
 	kirvo::host::SetConsoleEcho(nullptr);
+	if (noUvw)
+	{
+		// The user turns the UVW option off in the options dialog.
+		kirvo::host::SetDialogDriver([](GeDialog& dialog) {
+			if (dynamic_cast<cDialog*>(&dialog))
+				kirvo::host::ChangeGadget(dialog, SETTING_USE_UVW, GeData(false));
+		});
+	}
 	// The host's own memory is the baseline: the peak starts again from here.
 	std::ofstream("/proc/self/clear_refs") << "5";
 	const long baseline = StatusKb("VmRSS");
@@ -305,12 +411,12 @@ std::string RunSelf(const std::string& self, const std::string& arguments)
 	return last;
 }
 
-Result Import(const std::string& self, const std::string& file)
+Result Import(const std::string& self, const std::string& file, bool noUvw = false)
 {
 	Result r;
 	int ok = 0;
 	char text[1024] = {};
-	const std::string line = RunSelf(self, "--child-import '" + file + "'");
+	const std::string line = RunSelf(self, std::string(noUvw ? "--child-import-no-uvw" : "--child-import") + " '" + file + "'");
 	if (std::sscanf(line.c_str(), "%ld %ld %d %1023[^\n]", &r.baselineKb, &r.peakKb, &ok, text) >= 3)
 	{
 		r.ok = ok != 0;
@@ -326,8 +432,8 @@ int main(int argc, char** argv)
 	const std::string first = argc >= 2 ? argv[1] : "";
 	if (first == "--child-write" && argc >= 4)
 		return sw::WriteSceneFile(Make(argv[2]), argv[3]) ? 0 : 1;
-	if (first == "--child-import" && argc >= 3)
-		return ChildImport(argv[2]);
+	if ((first == "--child-import" || first == "--child-import-no-uvw") && argc >= 3)
+		return ChildImport(argv[2], first == "--child-import-no-uvw");
 	std::string folder = (std::filesystem::temp_directory_path() / "kirvo_memory_bench").string();
 	int runs = 3;
 	for (int i = 1; i + 1 < argc; i += 2)
@@ -367,5 +473,40 @@ int main(int argc, char** argv)
 		std::filesystem::remove(file);
 	}
 	std::printf("worst growth / file size: %.1f (target <= 20)\n", worst);
+
+	// What one record costs: the growth beyond the reference file's, per record.
+	std::printf("\n%-20s %8s %12s %12s  %s\n", "kind", "records", "growth MB", "per record", "record");
+	double reference = 0;
+	for (const CostKind& kind : kCostKinds)
+	{
+		std::string name = kind.name;
+		std::replace(name.begin(), name.end(), ' ', '_');
+		const std::string file = folder + "/" + name + ".KIRVO";
+		RunSelf(argv[0], "--child-write '" + std::string(kind.name) + "' '" + file + "'");
+		std::vector<double> growth;
+		Result r;
+		for (int run = 0; run < runs; ++run)
+		{
+			r = Import(argv[0], file, kind.noUvw);
+			growth.push_back(double(r.peakKb - r.baselineKb) * 1024.0);
+		}
+		std::sort(growth.begin(), growth.end());
+		const double median = growth[growth.size() / 2];
+		std::filesystem::remove(file);
+		if (kind.count == 0)
+		{
+			reference = median;
+			std::printf("%-20s %8d %12.1f %12s  %s\n", kind.name, 0, median / 1048576.0, "",
+						r.ok ? "the embedded file alone" : r.error.c_str());
+			continue;
+		}
+		if (!r.ok)
+		{
+			std::printf("%-20s %8d %12s %12s  refused: %s\n", kind.name, kind.count, "", "", r.error.c_str());
+			continue;
+		}
+		std::printf("%-20s %8d %12.1f %10.0f B  %s\n", kind.name, kind.count, (median - reference) / 1048576.0,
+					(median - reference) / kind.count, kind.per);
+	}
 	return 0;
 }

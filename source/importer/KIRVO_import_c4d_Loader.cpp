@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -655,14 +656,17 @@ namespace
 // those of the whole import (reader, builders and the document), measured by the memory benchmark.
 constexpr Int64 kMemoryPerFileByte = 20;
 constexpr Int64 kMemoryFloor = Int64(16) << 20;
-constexpr Int64 kUvwPolygonMemory = 200 - Int64(sizeof(UvwPolygon));  // a UVW polygon made, beyond its entry
-constexpr Int64 kPolygonMemory = 750 - Int64(sizeof(ScenePolygon));    // a polygon made, beyond its entry
+constexpr Int64 kUvwPolygonMemory = 88 - Int64(sizeof(UvwPolygon));    // a UVW polygon made, beyond its entry
+constexpr Int64 kPolygonMemory = 280 - Int64(sizeof(ScenePolygon));    // a polygon made, beyond its entry
 constexpr Int64 kMaterialMemory = 7000;    // the material and object of a shader's first polygon
 constexpr Int64 kObjectMemory = 300;       // the objects of an element's first polygon
 constexpr Int64 kCameraMemory = 1800;      // a camera object with its target null and tags
+constexpr Int64 kLightMemory = 2600;       // a light object with its target null and tag
+constexpr Int64 kMappedLightMemory = 3800; // the values a light's parameter block sets from the light tables
 
 // The reader's own entry of a record of a section (its arrays are made at the trailer's count), and
-// what a camera makes in the document; material blocks count their records as they are read.
+// what a camera or a light makes in the document; parameter blocks count their records as they are
+// read.
 Int64 ModelRecordMemory(Int32 section)
 {
   switch (section)
@@ -678,7 +682,7 @@ Int64 ModelRecordMemory(Int32 section)
     case SECTION_NORMAL: return 2 * sizeof(Vector3);  // and a copy in the document
     case SECTION_UVW: return sizeof(UvwPolygon);
     case SECTION_POLYGON: return sizeof(ScenePolygon);
-    case SECTION_LIGHT: return sizeof(SceneLight);
+    case SECTION_LIGHT: return sizeof(SceneLight) + kLightMemory;
     case SECTION_CAMERA_SET: return sizeof(String);
     case SECTION_CAMERA: return sizeof(SceneCamera) + kCameraMemory;
   }
@@ -698,17 +702,22 @@ Int64 Loader::MemoryLeft() const
   return memoryNeeded_ < allowed ? allowed - memoryNeeded_ : 0;
 }
 
-// Counts what the import will need for the record being read; refuses a file that would need more
-// than its share.
-Bool Loader::NeedMemory(Int64 bytes)
+// Counts what the import will need for the record being read, or for the `records` records of a
+// section at its start; refuses a file that would need more than its share.
+Bool Loader::NeedMemory(Int64 bytes, Int64 records)
 {
   memoryNeeded_ += bytes;
   const Int64 allowed = std::max(kMemoryFloor, kMemoryPerFileByte * length);
   if (memoryNeeded_ <= allowed)
     return true;
-  ConsolePrintf("Error: %s section, record %d: the import would need more than %lld MB of memory, the most a "
-                "scene file of %lld MB may take (%lld times its size, at least %lld MB)",
-                SceneSectionName(section_), record_, (long long)(allowed >> 20), (long long)(length >> 20),
+  char where[48];
+  if (records >= 0)
+    std::snprintf(where, sizeof where, "%lld records", (long long)records);
+  else
+    std::snprintf(where, sizeof where, "record %d", record_);
+  ConsolePrintf("Error: %s section, %s: the import would need more than %lld MB of memory, the most a "
+                "scene file of %.1f MB may take (%lld times its size, at least %lld MB)",
+                SceneSectionName(section_), where, (long long)(allowed >> 20), double(length) / 1048576.0,
                 (long long)kMemoryPerFileByte, (long long)(kMemoryFloor >> 20));
   return Fail(LOADER_OUT_OF_MEMORY);
 }
@@ -1051,7 +1060,7 @@ Int32 Loader::ReadSections()
       continue;
     SetContext(s, -1);
     if (!CheckRoom(header.counts[s], MinimumRecordSize(s, v, realSize_), "count") ||
-        !NeedMemory(Int64(header.counts[s]) * ModelRecordMemory(s)))
+        !NeedMemory(Int64(header.counts[s]) * ModelRecordMemory(s), header.counts[s]))
       return failCode_;
     allocated_[s] = header.counts[s];
     if ((code = (this->*readers[s])()) != 0)
@@ -1182,7 +1191,7 @@ Int32 Loader::ReadInternalShaders()
 Int32 Loader::ReadMaterialBlocks()
 {
   const Int32 count = header.counts[SECTION_MATERIAL_BLOCK];
-  if (!NeedMemory(Int64(count) * Int64(sizeof(MaterialRecord) + sizeof(C4dShaderInfo))))
+  if (!NeedMemory(Int64(count) * Int64(sizeof(MaterialRecord) + sizeof(C4dShaderInfo)), count))
     return failCode_;
   shaderInfos = NewPlain<C4dShaderInfo>(count);
   KIRVO_ALLOCATED(shaderInfos, "the shader infos");
@@ -1712,6 +1721,8 @@ Int32 Loader::ReadLights()
       const Int32 code = ReadParamBlock(l.params);
       if (code != 0)
         return code;
+      if (l.params.validCount > 0)
+        KIRVO_NEED(NeedMemory(kMappedLightMemory));
       // A scene repeats its lamps: a block equal to the previous light's names the first light of
       // the run, while both are at hand.
       if (i > 0 && l.params.params && SameParamBlock(lights[i - 1].params, l.params))

@@ -134,7 +134,7 @@ private:
   Bool FailText(Int32 count, Int32 limit);
   Bool CheckIndex(const char* what, Int32 value, Int32 count, Bool noneAllowed);
   Bool CheckRoom(Int64 records, Int64 minimumSize, const char* what);
-  Bool NeedMemory(Int64 bytes);
+  Bool NeedMemory(Int64 bytes, Int64 records = -1);
   Bool BeginInput(Int64 start, Int64 limit, Int32 overrunCode);
   Int64 InputPosition() const;
   Int64 BytesLeft() const;

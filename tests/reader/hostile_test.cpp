@@ -114,14 +114,25 @@ const Mutation kMutations[] = {
     // Records that would make the import need more memory than its share of the file's size.
     {"polygon fan beyond the memory share", kV250,
      [](Scene& s) {
+       // Twelve bytes a corner (Float32 UVWs), a polygon made for each.
+       s.realsAreDoubles = false;
        s.polygons[0].points.clear();
        s.uvws[0].corners.clear();
-       for (int i = 0; i < 200000; ++i) {
+       for (int i = 0; i < 400000; ++i) {
          s.polygons[0].points.push_back(i % 8);
          s.uvws[0].corners.push_back({0.0, 1.0});
        }
      },
-     nullptr, LOADER_OUT_OF_MEMORY, "Error: Polygon section, record 0: the import would need more than 76 MB of memory"},
+     nullptr, LOADER_OUT_OF_MEMORY, "Error: Polygon section, record 0: the import would need more than 91 MB of memory"},
+    // A section's own records are counted at its start: the message names how many there are.
+    {"cameras beyond the memory share", kV250,
+     [](Scene& s) { s.cameras.resize(10000, s.cameras[0]); },
+     nullptr, LOADER_OUT_OF_MEMORY,
+     "Error: Camera section, 10000 records: the import would need more than 16 MB of memory, the most a scene file "
+     "of 0.8 MB may take (20 times its size, at least 16 MB)"},
+    {"lights beyond the memory share", kV250,
+     [](Scene& s) { s.lights.resize(5000, s.lights[1]); },
+     nullptr, LOADER_OUT_OF_MEMORY, "Error: Light section, 5000 records: the import would need more than 16 MB"},
     {"parameter records beyond the memory share", kV250,
      [](Scene& s) { s.materialBlocks[0].resize(100000); },
      nullptr, LOADER_OUT_OF_MEMORY, "Error: Shader C4D section, record 0: the import would need more than 16 MB of memory"},
