@@ -20,8 +20,10 @@
 //   TEXTURETAG_SIZE 1021 (default (1, 1, 1)), TEXTURETAG_ROTATION 1022 (HPB, radians). The tiles
 //   are TEXTURETAG_TILESX 1002 and TEXTURETAG_TILESY 1003, the projection TEXTURETAG_PROJECTION
 //   1004 (Int32). A 5616 tag made by BaseObject::MakeTag is a plain host tag with the same keys.
-// - FindTagPlugin(id): true when a tag plug-in of that id is registered (the grass tag 1028463 is
-//   not, unless a test registers one).
+// - Grass tag (type 1028463, Tgrass): the host's own tag plug-in. BaseTag::Alloc(Tgrass) makes a host
+//   tag named "Grass" whose container holds the grass material as a link in GRASSTAG_MATERIAL 2000
+//   (empty in a new tag). The id is the host's: a plug-in's registration of it is refused.
+// - FindTagPlugin(id): true for the grass tag and for a tag plug-in registered under that id.
 #pragma once
 
 #include "c4d_baselist.h"
@@ -37,6 +39,8 @@ enum : Int32
   Xbitmap = 5833,
   Xnormal = 1011128,
   Ttexture = 5616,
+  Tgrass = 1028463,
+  GRASSTAG_MATERIAL = 2000,
 
   CHANNEL_COLOR = 0,
   CHANNEL_LUMINANCE = 1,

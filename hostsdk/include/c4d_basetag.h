@@ -6,7 +6,8 @@
 //   answering nullptr, makes Alloc answer nullptr); any other type id > 0 is a host tag that only
 //   carries its data container (5612, 5616, 5676, ...; a 5600, 5604, 5671 or 5711 tag made here holds
 //   no entries: VariableTag::Alloc makes those with data). Type ids <= 0: nullptr.
-// - Default tag names: the registered plug-in's name, else "Tag".
+// - Default tag names: the registered plug-in's name, "Grass" for the host's grass tag (c4d_basematerial.h),
+//   else "Tag".
 // - A tag's data container is its parameter store; plug-in tags' Init writes their defaults there.
 #pragma once
 

@@ -254,15 +254,16 @@ KIRVO_API void ClearNodeMessages();
 // The document tree as text lines: one line per object, indented two blanks per level:
 //   <TypeName> "<name>" [tags: <type>("<name>") ...] [layer: "<name>"] [points: P, polygons: Q]
 //   [bounds: (x, y, z) .. (x, y, z)]
-// The variable tags 5600 and 5604 are not listed; points and polygons only for polygon objects; the
-// world-space bounds (three decimals) for polygon objects and instances with geometry.
+// A grass tag shows its material: 1028463("Grass" -> "<material name>"), or -> none when it links
+// none. The variable tags 5600 and 5604 are not listed; points and polygons only for polygon
+// objects; the world-space bounds (three decimals) for polygon objects and instances with geometry.
 // TypeName: Null, Polygon, Light, Camera, Instance, or the type id.
 // Below a light, one line per entry of its data container, in container order, indented two blanks
 // deeper: "= <id> <value>", the value as a number (reals "%.6g"), "(x, y, z)", "\"text\"",
 // "file \"path\"", "gradient [pos (r, g, b) brightness bias interpolation] ...", "link" or "none".
 KIRVO_API std::vector<std::string> DumpDocument(const BaseDocument* doc);
 // The document's materials, one line each: material "NAME" [texture tags: N], N the texture tags of
-// the whole tree that use it. One walk of the tree, whatever the number of materials.
+// the whole tree that use it; a material that grass tags link adds ", grass tags: G" inside the brackets. One walk of the tree, whatever the number of materials.
 KIRVO_API std::vector<std::string> DumpMaterials(const BaseDocument* doc);
 // LoadDocument with the materials filter on bytes in memory: the document, or nullptr and the reason.
 KIRVO_API BaseDocument* LoadMaterialDocument(const uint8_t* data, size_t size, std::string* error);

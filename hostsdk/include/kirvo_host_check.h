@@ -11,7 +11,8 @@
 //   of the data containers of objects, tags, materials, their channels and shaders;
 // - a name holding the bare separator (the joined separator without its blanks) holds it only inside
 //   the joined separator;
-// - texture tags link a material of the document, target tags an object of the document.
+// - texture tags link a material of the document, grass tags a grass material of the document,
+//   target tags an object of the document.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // Nodes, objects, tags, layers, documents, the document list and undo.
 #include "host_state.h"
+#include "c4d_basematerial.h"
 #include "c4d_polygonobject.h"
 
 #include <cmath>
@@ -313,6 +314,9 @@ BaseTag* BaseTag::Alloc(Int32 type)
       delete tag;
       return nullptr;
     }
+  } else if (type == Tgrass) {
+    tag->SetName(String("Grass"));
+    tag->GetDataInstance()->SetLink(GRASSTAG_MATERIAL, nullptr);
   } else {
     tag->SetName(String("Tag"));
   }
@@ -825,7 +829,12 @@ void DumpObjects(const BaseObject* op, int depth, std::vector<std::string>& out)
     std::string tags;
     for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext()) {
       if (t->GetType() == Tpoint || t->GetType() == Tpolygon) continue;  // variable tags are not listed
-      tags += " " + std::to_string(t->GetType()) + "(\"" + t->GetName().GetUtf8() + "\")";
+      tags += " " + std::to_string(t->GetType()) + "(\"" + t->GetName().GetUtf8() + "\"";
+      if (t->GetType() == Tgrass) {
+        const BaseList2D* grass = t->GetDataInstance()->GetLink(GRASSTAG_MATERIAL);
+        tags += grass ? " -> \"" + grass->GetName().GetUtf8() + "\"" : std::string(" -> none");
+      }
+      tags += ")";
     }
     if (!tags.empty()) line += " [tags:" + tags + "]";
     if (LayerObject* l = op->GetLayerObject()) line += " [layer: \"" + l->GetName().GetUtf8() + "\"]";

@@ -182,6 +182,7 @@ void TextureTag::SetRot(const Vector& v) { GetDataInstance()->SetVector(TEXTURET
 
 Bool FindTagPlugin(Int32 id)
 {
+  if (id == Tgrass) return true;
   const kirvo::host::PluginInfo* info = kirvo::host::FindPlugin(id);
   return info && info->type == PLUGINTYPE::TAG;
 }
@@ -255,11 +256,13 @@ std::vector<std::string> DumpMaterials(const BaseDocument* doc)
 {
   std::vector<std::string> out;
   if (!doc) return out;
-  std::unordered_map<const BaseMaterial*, int> uses;
+  std::unordered_map<const BaseList2D*, int> uses, grassUses;
   // Depth first without recursion: a deep tree costs no stack.
   for (const BaseObject* op = doc->GetFirstObject(); op;) {
-    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext()) {
       if (t->GetType() == Ttexture) ++uses[static_cast<TextureTag*>(t)->GetMaterial()];
+      if (t->GetType() == Tgrass) ++grassUses[t->GetDataInstance()->GetLink(GRASSTAG_MATERIAL)];
+    }
     if (op->GetDown()) {
       op = op->GetDown();
       continue;
@@ -269,8 +272,10 @@ std::vector<std::string> DumpMaterials(const BaseDocument* doc)
   }
   for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) {
     const auto it = uses.find(m);
+    const auto grass = grassUses.find(m);
     out.push_back("material \"" + m->GetName().GetUtf8() + "\" [texture tags: " +
-                  std::to_string(it == uses.end() ? 0 : it->second) + "]");
+                  std::to_string(it == uses.end() ? 0 : it->second) +
+                  (grass == grassUses.end() ? std::string() : ", grass tags: " + std::to_string(grass->second)) + "]");
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // Plug-in interfaces, registry, loading of plug-in files.
 #include "c4d_plugin.h"
+#include "c4d_basematerial.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -50,7 +51,7 @@ namespace {
 bool CanRegister(Int32 id)
 {
   HostState& s = State();
-  if (id <= 0) return false;
+  if (id <= 0 || id == Tgrass) return false;  // the grass tag is the host's own
   if (std::find(s.refusedIds.begin(), s.refusedIds.end(), id) != s.refusedIds.end()) return false;
   for (const auto& p : s.plugins)
     if (p->info.id == id) return false;

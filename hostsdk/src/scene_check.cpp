@@ -106,6 +106,10 @@ struct Checker
           if (t->GetDataInstance()->HasData(TEXTURETAG_MATERIAL) && !InDocument(m))
             Fault(tagWhere, "material is not in the document");
         }
+        if (t->GetType() == Tgrass) {
+          const BaseMaterial* m = dynamic_cast<const BaseMaterial*>(t->GetDataInstance()->GetLink(GRASSTAG_MATERIAL));
+          if (!InDocument(m) || m->GetType() != Mgrass) Fault(tagWhere, "links no grass material of the document");
+        }
         if (t->GetType() == kTargetTag && !InDocument(t->GetDataInstance()->GetLink(kTargetLink)))
           Fault(tagWhere, "target is not in the document");
       }

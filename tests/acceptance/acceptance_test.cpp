@@ -111,6 +111,8 @@ TEST_F(AcceptanceTest, CheckerReportsEveryKindOfFault)
 			 Find("Scene/Brick")->InsertTag(t);
 			 BaseMaterial::Free(m);
 		 }},
+		{"links no grass material of the document",
+		 [](BaseDocument*) { Find("Scene/Brick")->MakeTag(Tgrass); }},
 	};
 	for (const auto& c : cases)
 	{

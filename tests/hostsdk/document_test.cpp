@@ -155,6 +155,46 @@ TEST_F(Documents, TagsAndPluginTags)
   EXPECT_EQ(BaseTag::Alloc(0), nullptr);
 }
 
+// The grass tag is the host's own: found as a tag plug-in without any registration, its id closed
+// to plug-ins, its material a link that the prints and the checker follow.
+TEST_F(Documents, TheHostsGrassTag)
+{
+  EXPECT_TRUE(FindTagPlugin(Tgrass));
+  EXPECT_FALSE(RegisterTagPlugin(Tgrass, String("Other"), 0, MarkerTag::Alloc, String("tgrass"), nullptr, 0));
+  BaseTag* tag = BaseTag::Alloc(Tgrass);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->GetName().GetUtf8(), "Grass");
+  ASSERT_TRUE(tag->GetDataInstance()->HasData(GRASSTAG_MATERIAL));
+  EXPECT_EQ(tag->GetDataInstance()->GetLink(GRASSTAG_MATERIAL), nullptr);
+
+  BaseDocument* doc = GetActiveDocument();
+  BaseObject* op = BaseObject::Alloc(Onull);
+  doc->InsertObject(op, nullptr);
+  op->InsertTag(tag);
+  op->MakeTag(1027290);  // an import root, so that the checker speaks of the tag only
+  EXPECT_EQ(h::DumpDocument(doc)[0], "Null \"Null\" [tags: 1027290(\"Tag\") 1028463(\"Grass\" -> none)]");
+  EXPECT_EQ(h::CheckDocument(doc), std::vector<std::string>{"Null [tag 1028463]: links no grass material of the document"});
+
+  BaseMaterial* lawn = BaseMaterial::Alloc(Mgrass);
+  lawn->SetName(String("Lawn"));
+  doc->InsertMaterial(lawn);
+  tag->GetDataInstance()->SetLink(GRASSTAG_MATERIAL, lawn);
+  BaseTag* clone = tag->GetClone();
+  EXPECT_EQ(clone->GetName().GetUtf8(), "Grass");
+  EXPECT_EQ(clone->GetDataInstance()->GetLink(GRASSTAG_MATERIAL), lawn);
+  op->InsertTag(clone, tag);
+  EXPECT_EQ(h::DumpDocument(doc)[0],
+            "Null \"Null\" [tags: 1027290(\"Tag\") 1028463(\"Grass\" -> \"Lawn\") 1028463(\"Grass\" -> \"Lawn\")]");
+  EXPECT_EQ(h::DumpMaterials(doc), std::vector<std::string>{"material \"Lawn\" [texture tags: 0, grass tags: 2]"});
+  EXPECT_TRUE(h::CheckDocument(doc).empty());
+
+  // A standard material is no grass material.
+  BaseMaterial* plain = BaseMaterial::Alloc(Mmaterial);
+  doc->InsertMaterial(plain);
+  clone->GetDataInstance()->SetLink(GRASSTAG_MATERIAL, plain);
+  EXPECT_EQ(h::CheckDocument(doc), std::vector<std::string>{"Null [tag 1028463]: links no grass material of the document"});
+}
+
 TEST_F(Documents, Layers)
 {
   BaseDocument* doc = GetActiveDocument();

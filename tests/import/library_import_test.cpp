@@ -15,6 +15,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+sw::ParamBlock VersionBlock()
+{
+	return {sw::Number("C4D_VER_MAIN", 1), sw::Number("C4D_VER_SUB", 8)};
+}
+
+// A record of scheme 1_8 that asks for grass.
+sw::ParamBlock LawnBlock()
+{
+	sw::ParamBlock lawn = VersionBlock();
+	lawn.insert(lawn.end(), {sw::Number("C4D_CHGRA_STATE", 1), sw::Number("C4D_CHGRA_DENSITY", 0.3)});
+	return lawn;
+}
+
 // Lawn, Brick, Glass and Plain on a box each; the first three with material records of scheme 1_8,
 // the last without a valid parameter.
 sw::Scene LibraryScene()
@@ -32,20 +45,17 @@ sw::Scene LibraryScene()
 	brick.path = "Textures/brick.bmp";
 	brick.bytes = "BM brick bytes";
 	s.textures = {brick};
-	const auto version = [] { return sw::ParamBlock{sw::Number("C4D_VER_MAIN", 1), sw::Number("C4D_VER_SUB", 8)}; };
-	sw::ParamBlock lawn = version();
-	lawn.insert(lawn.end(), {sw::Number("C4D_CHGRA_STATE", 1), sw::Number("C4D_CHGRA_DENSITY", 0.3)});
-	sw::ParamBlock wall = version();
+	sw::ParamBlock wall = VersionBlock();
 	sw::Param file = sw::TextParam("C4D_SHIMAGE_FILE_1", "Textures/brick.bmp");
 	wall.insert(wall.end(), {sw::Colour("C4D_CHCOL_COLOR", 0.5, 0.25, 0.125), sw::Number("C4D_CHCOL_BRIGHTNESS", 0.75),
 							 sw::TextParam("C4D_CHCOL_TEXTURE", "1"), file, sw::Number("C4D_CHFOG_DISTANCE", 3.0),
 							 sw::Number("C4D_CHSIZE_HORSIZE", 2), sw::Number("C4D_CHSIZE_VERSIZE", 3),
 							 sw::Number("C4D_CHSIZE_DEPSIZE", 1), sw::Number("C4D_CHSIZE_ANGLE", 90),
 							 sw::Number("C4D_CHSIZE_KEEPPROP", 1), sw::Number("C4D_CHSIZE_RANDORIG", 0)});
-	sw::ParamBlock glass = version();
+	sw::ParamBlock glass = VersionBlock();
 	glass.insert(glass.end(), {sw::Number("C4D_CHTRA_STATE", 1), sw::TextParam("C4D_CHTRA_TRAREFPRE", "Glass"),
 							   sw::Number("C4D_CHTRA_REFRACTION", 1.517)});
-	s.materialBlocks = {lawn, wall, glass, {sw::Number("NOT_A_C4D_NAME", 1)}};
+	s.materialBlocks = {LawnBlock(), wall, glass, {sw::Number("NOT_A_C4D_NAME", 1)}};
 	s.classes = {{1, "Wall"}};
 	s.stories = {{0, "Ground", {0.0, 3.0}}};
 	s.layers = {"Walls"};
@@ -67,20 +77,9 @@ BaseObject* Mesh(const std::string& shader)
 	return GetActiveDocument()->SearchObject(String(("Walls :: " + shader).c_str()));
 }
 
-class GrassTag : public TagData
-{
-public:
-	static NodeData* Alloc() { return new GrassTag; }
-};
-
 class LibraryImport : public ImportTest
 {
 protected:
-	void SetUp() override
-	{
-		ImportTest::SetUp();
-		ASSERT_TRUE(RegisterTagPlugin(GRASS_TAG, String("Grass"), 0, GrassTag::Alloc, String("tgrass"), nullptr, 0));
-	}
 	fs::path MaterialFile(const std::string& scene) const
 	{
 		return fs::path(folder) / "home" / "Documents" / "KirvoTempFolder" / (scene + "_Kirvo_Materials_v21.c4d");
@@ -137,6 +136,7 @@ TEST_F(LibraryImport, ObjectsCarryTheLibrarysMaterials)
 	EXPECT_EQ(lawn->GetType(), Mmaterial);
 	BaseTag* grassTag = lawnMesh->GetTag(GRASS_TAG);
 	ASSERT_NE(grassTag, nullptr);
+	EXPECT_EQ(grassTag->GetName().GetUtf8(), "Grass");  // the host's own grass tag
 	EXPECT_EQ(grassTag->GetNext(), lawnMesh->GetTag(Ttexture));
 	BaseList2D* grass = grassTag->GetDataInstance()->GetLink(GRASS_TAG_MATERIAL);
 	ASSERT_NE(grass, nullptr);
@@ -167,6 +167,30 @@ TEST_F(LibraryImport, ARefusedCallLeavesNoFileAndFallsBack)
 	ASSERT_NE(brick, nullptr);
 	EXPECT_EQ(brick->GetDataInstance()->GetLink(8000), nullptr);
 	EXPECT_EQ(brick->GetChannel(CHANNEL_COLOR)->GetData().GetVector(BASECHANNEL_COLOR_EX), Vector(0.6, 0.25, 0.15));
+}
+
+// The host program's own grass tag: a 2.50 scene whose one record asks for grass gives the shader's
+// material null the library's material on its texture tag and the grass material on a grass tag
+// before it, both named after the shader and both in the document.
+TEST_F(LibraryImport, GrassThroughTheHostProgram)
+{
+	sw::Scene s;
+	s.version = sw::kV250;
+	s.wantedMaterialMode = 3;
+	s.shaders = {{"Lawn", 0, 0, {0.2, 0.6, 0.2}}};
+	s.internalShaders.resize(1);
+	s.materialBlocks = {LawnBlock()};
+	s.classes = {{1, "Ground"}};
+	s.stories = {{0, "Ground", {0.0, 3.0}}};
+	s.layers = {"Site"};
+	AddBox(s, AddElement(s, 0, 0, 0, "Lawn Box"), 0, {0, 0, 0}, {4, 0.1, 4});
+	const HostRun run = RunHost("--home '" + folder + "/home' import '" + Write(s, "Yard") + "' check");
+	ASSERT_EQ(run.exitCode, 0) << run.Text();
+	EXPECT_TRUE(run.Has("C4D Engine Material Mode!")) << run.Text();
+	EXPECT_TRUE(run.Has("host:     Null \"Lawn\" [tags: 1028463(\"Grass\" -> \"Lawn\") 5616(\"Tag\")]")) << run.Text();
+	EXPECT_TRUE(run.Has("host:   material \"Lawn\" [texture tags: 1]")) << run.Text();
+	EXPECT_TRUE(run.Has("host:   material \"Lawn\" [texture tags: 0, grass tags: 1]")) << run.Text();
+	EXPECT_TRUE(run.Has("host: check passed (0 faults)")) << run.Text();
 }
 
 // The host program: the import prints the library mode and a tree whose objects carry its

@@ -726,7 +726,7 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 	run->attrib->sceneLib->entries[0].made = 1;
 	run->attrib->sceneLib->entries[0].document = library;
 	run->attrib->materialMode = 3;
-	run->attrib->grassAvailable = true;
+	EXPECT_TRUE(run->attrib->grassAvailable);  // the host has its grass tag
 	run->parameters->lengthScale = 10.0;
 	run->parameters->scale = 2.0;
 	kirvo::host::ClearConsole();
