@@ -12,13 +12,26 @@ namespace host {
 namespace {
 
 constexpr Int32 kKirvoTag = 1027290;
+// The import's own settings in its root's Kirvo tag: separator, blanks around it, UVW tags made.
+constexpr Int32 kTagSeparator = 30211;
+constexpr Int32 kTagSeparatorBlanks = 30212;
+constexpr Int32 kTagUseUvw = 30411;
 constexpr Int32 kMarkerTag = 1028593;
 constexpr Int32 kTargetTag = 5676;
 constexpr Int32 kTargetLink = 1001;
 
+// The joined separator without its blanks.
+std::string Bare(const std::string& joined)
+{
+  const std::size_t b = joined.find_first_not_of(' ');
+  const std::size_t e = joined.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : joined.substr(b, e - b + 1);
+}
+
 struct Checker
 {
   const BaseDocument* doc;
+  // The options of the import root being checked.
   CheckOptions options;
   std::string bare;
   std::vector<std::string> faults;
@@ -93,6 +106,8 @@ struct Checker
       const std::string name = op->GetName().GetUtf8();
       const std::string where = parentPath.empty() ? name : parentPath + "/" + name;
       if (top && !op->GetTag(kKirvoTag)) Fault(where, "top-level object outside an import root");
+      const CheckOptions outer = options;
+      if (top) ImportOptions(op);
       CheckName(name, where);
       if (!Finite(op->GetRelPos()) || !Finite(op->GetRelRot()) || !Finite(op->GetRelScale()))
         Fault(where, "placement is not finite");
@@ -115,7 +130,26 @@ struct Checker
       }
       if (PolygonMesh::IsPolygonObject(op)) CheckPolygons(op, where);
       CheckObjects(op->GetDown(), where, false);
+      if (top) {
+        options = outer;
+        bare = Bare(options.joinedSeparator);
+      }
     }
+  }
+
+  // An import root names its objects with the separator it was given and makes UVW tags only when
+  // asked: the root's Kirvo tag tells, else the options hold.
+  void ImportOptions(const BaseObject* root)
+  {
+    const BaseTag* tag = root->GetTag(kKirvoTag);
+    if (!tag) return;
+    const BaseContainer& bc = *tag->GetDataInstance();
+    if (const GeData* separator = bc.GetDataPointer(kTagSeparator)) {
+      const std::string blank = bc.GetBool(kTagSeparatorBlanks, true) ? " " : "";
+      options.joinedSeparator = blank + separator->GetString().GetUtf8() + blank;
+      bare = Bare(options.joinedSeparator);
+    }
+    if (!bc.GetBool(kTagUseUvw, true)) options.uvwOptional = true;
   }
 
   void CheckShaders(const BaseShader* s, const std::string& where, int depth)
@@ -143,10 +177,7 @@ struct Checker
 std::vector<std::string> CheckDocument(const BaseDocument* doc, const CheckOptions& options)
 {
   if (!doc) return {"no document"};
-  Checker c{doc, options, std::string(), {}};
-  std::size_t b = options.joinedSeparator.find_first_not_of(' ');
-  std::size_t e = options.joinedSeparator.find_last_not_of(' ');
-  if (b != std::string::npos) c.bare = options.joinedSeparator.substr(b, e - b + 1);
+  Checker c{doc, options, Bare(options.joinedSeparator), {}};
   c.CheckObjects(doc->GetFirstObject(), std::string(), true);
   c.CheckMaterials();
   return c.faults;

@@ -132,6 +132,24 @@ TEST_F(AcceptanceTest, CheckerReportsEveryKindOfFault)
 	}
 }
 
+// Each import is checked with the separator and UVW option its root's tag keeps: another
+// separator, or no UVW tags asked, is no fault, while a name outside that separator still is.
+TEST_F(AcceptanceTest, CheckerTakesEachImportsOwnSettings)
+{
+	const std::string path = Write(SmallScene());
+	const HostRun run = RunHost("--home '" + folder + "' import '" + path + "' --set 12113=0 --set 12380=0 import '" + path +
+								"' --mode new --set 12112=-- check");
+	EXPECT_EQ(run.exitCode, 0) << run.Text();
+	EXPECT_TRUE(run.Has("host: check passed (0 faults)")) << run.Text();
+
+	ASSERT_TRUE(Import(path, {{12112, GeData(String("--"))}, {12380, GeData(Int32(0))}}, 0));
+	ASSERT_TRUE(kirvo::host::CheckDocument(GetActiveDocument()).empty());
+	Find("Scene/Brick")->SetName(String("Walls--Brick"));
+	const std::vector<std::string> faults = kirvo::host::CheckDocument(GetActiveDocument());
+	ASSERT_EQ(faults.size(), 1u);
+	EXPECT_NE(faults[0].find("holds \"--\" outside the joined separator"), std::string::npos) << faults[0];
+}
+
 TEST_F(AcceptanceTest, EveryVersionImportsToASoundTreeInProcess)
 {
 	const std::vector<sw::Scene> scenes = GeneratedScenes();
