@@ -5,7 +5,8 @@
 //   Vector each) and type 5604 (polygons, one CPolygon each). PolygonMesh::Resize makes them when
 //   missing (appended behind the last tag); an object without them has 0 points and 0 polygons.
 //   New entries are zero, except where the caller allocates with `clear` false because it writes
-//   every entry at once (their values are then undefined until written). Counts must lie between
+//   every entry at once (their values are then undefined until written). The object's UVW and
+//   normal tags follow the new polygon count (new entries zero). Counts must lie between
 //   0 and 2^31-1; a failed allocation leaves the object unchanged. Storage is held at the size of
 //   its entries: a resize or a modeling command that removes entries gives the room back.
 // - A triangle repeats its third index (c == d).

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "c4d_general.h"
 #include "modeling_mesh.h"
@@ -318,12 +320,35 @@ Bool PolygonMesh::Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount, B
     delete newPolys;
     return false;
   }
+  const Int32 oldPolygons = q->GetDataCount();
   if (!q->Resize(polygonCount, clear))
   {
     p->Resize(oldPoints);
     delete newPoints;
     delete newPolys;
     return false;
+  }
+  // The UVW and normal tags follow the polygon count, as they follow every modeling command: an
+  // emptied object keeps its tags without entries for polygons it no longer has. Their new entries
+  // are zero, since the caller writes only the points and polygons.
+  std::vector<std::pair<VariableTag*, Int32>> followers;
+  for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+  {
+    VariableTag* v = (t->GetType() == Tuvw || t->GetType() == Tnormal) ? dynamic_cast<VariableTag*>(t) : nullptr;
+    if (!v)
+      continue;
+    const Int32 old = v->GetDataCount();
+    if (!v->Resize(polygonCount, true))
+    {
+      for (const auto& f : followers)
+        f.first->Resize(f.second);
+      q->Resize(oldPolygons);
+      p->Resize(oldPoints);
+      delete newPoints;
+      delete newPolys;
+      return false;
+    }
+    followers.emplace_back(v, old);
   }
   if (newPoints)
     AppendTag(op, newPoints);

@@ -99,7 +99,7 @@ TEST_F(AcceptanceTest, CheckerReportsEveryKindOfFault)
 		{"UVW polygons for",
 		 [](BaseDocument*) {
 			 BaseObject* op = Find("Scene/Brick")->GetDown();
-			 PolygonMesh::Resize(op, PolygonMesh::GetPointCount(op), PolygonMesh::GetPolygonCount(op) - 1);
+			 PolygonMesh::GetUVWTag(op)->Resize(PolygonMesh::GetPolygonCount(op) - 1);
 		 }},
 		{"no UVW tag", [](BaseDocument*) { Find("Scene/Brick")->GetDown()->KillTag(Tuvw); }},
 		{"outside the joined separator", [](BaseDocument*) { Find("Scene/Brick")->SetName(String("Walls::Brick")); }},

@@ -131,6 +131,28 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 	EXPECT_NE(Find("Up/Glass"), nullptr);
 }
 
+// With the materials on the polygon objects, empty objects are not removed: the window that left the
+// file stays empty, and its UVW and normal tags hold no entries for polygons it no longer has.
+TEST_F(ImportTest, UpdateLeavesAnObjectLeftEmptyWithoutStaleTagEntries)
+{
+	sw::Scene s = SmallScene();
+	const std::string path = Write(s, "Up");
+	ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}));
+	s.polygons.resize(12);
+	s.uvws.resize(12);
+	Write(s, "Up");
+	ASSERT_TRUE(Import(path, {}, 2));
+	BaseObject* window = Find("Up/Glass/Windows :: Glass");
+	ASSERT_NE(window, nullptr);
+	EXPECT_EQ(PolygonMesh::GetPolygonCount(window), 0);
+	ASSERT_NE(PolygonMesh::GetUVWTag(window), nullptr);
+	EXPECT_EQ(PolygonMesh::GetUVWTag(window)->GetDataCount(), 0);
+	ASSERT_NE(PolygonMesh::GetNormalTag(window), nullptr);
+	EXPECT_EQ(PolygonMesh::GetNormalTag(window)->GetDataCount(), 0);
+	const std::vector<std::string> faults = kirvo::host::CheckDocument(GetActiveDocument());
+	EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
 TEST_F(ImportTest, UpdateRecomputesTheStoredNormalsOfRefilledObjects)
 {
 	// The window's front quad as two triangles: the optimisation merges them back in each run.
