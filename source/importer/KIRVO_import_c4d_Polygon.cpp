@@ -413,11 +413,22 @@ Int32 Polygon::ApplyNormals(BaseObject* op)
 
 BaseObject* Polygon::FindReusablePolygonObject(BaseObject* parent, const String& name)
 {
+	// An object built without a name kept the host's name of a new polygon object: an update looks
+	// for that name, else every update would leave the earlier object empty and add another.
+	String wanted = name;
+	if (!name.IsPopulated())
+	{
+		if (BaseObject* fresh = BaseObject::Alloc(Opolygon))
+		{
+			wanted = fresh->GetName();
+			BaseObject::Free(fresh);
+		}
+	}
 	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
 	for (; child; child = child->GetNext())
 	{
 		if (child->GetType() == Opolygon && PolygonMesh::GetPointCount(child) == 0 && PolygonMesh::GetPolygonCount(child) == 0 &&
-			IsSameString(child->GetName(), name))
+			IsSameString(child->GetName(), wanted))
 			return child;
 	}
 	return nullptr;

@@ -153,6 +153,24 @@ TEST_F(ImportTest, UpdateLeavesAnObjectLeftEmptyWithoutStaleTagEntries)
 	EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
+// Without a level that names them, the objects keep the host's name of a new polygon object; an
+// update refills them in place instead of leaving them empty beside new ones.
+TEST_F(ImportTest, UpdateRefillsObjectsBuiltWithoutAName)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	ASSERT_TRUE(Import(path, {{12103, GeData(Int32(0))}, {12107, GeData(Int32(1))}}));
+	BaseObject* walls = Find("Up/Brick/Polygon");
+	ASSERT_NE(walls, nullptr);
+	for (int update = 0; update < 2; ++update)
+	{
+		SCOPED_TRACE(update);
+		ASSERT_TRUE(Import(path, {}, 2));
+		EXPECT_EQ(Find("Up/Brick/Polygon"), walls);
+		EXPECT_EQ(Children(Find("Up/Brick")), std::vector<std::string>{"Polygon"});
+		EXPECT_EQ(PolygonMesh::GetPolygonCount(walls), 12);
+	}
+}
+
 TEST_F(ImportTest, UpdateRecomputesTheStoredNormalsOfRefilledObjects)
 {
 	// The window's front quad as two triangles: the optimisation merges them back in each run.
