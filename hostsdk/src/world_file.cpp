@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host_state.h"
@@ -188,6 +189,25 @@ private:
   std::vector<std::pair<Int32, BaseContainer>> _open;
 };
 
+// The file that a path names through symbolic links: a world file kept as a link (to a folder of
+// settings under version control, say) is written where the link points, and the link stays.
+std::string LinkTarget(const std::string& path)
+{
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[4096];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+    if (n <= 0 || std::size_t(n) >= sizeof buf) return p;
+    std::string target(buf, std::size_t(n));
+    const std::size_t slash = p.rfind('/');
+    if (target[0] != '/' && slash != std::string::npos) target = p.substr(0, slash + 1) + target;
+    p = target;
+  }
+  return p;
+}
+
 }  // namespace
 
 namespace kirvo {
@@ -202,7 +222,8 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
     Write(out, *w.second, 1);
     out << "end\n";
   }
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const std::string target = LinkTarget(path);
+  const std::string temp = target + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
     const int openError = f ? 0 : errno;
@@ -214,7 +235,7 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
       return false;
     }
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
     const int renameError = errno;
     std::remove(temp.c_str());
     if (error) *error = "cannot write " + path + ": " + std::strerror(renameError);

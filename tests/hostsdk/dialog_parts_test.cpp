@@ -590,6 +590,16 @@ TEST_F(DialogParts, WorldContainersRoundTripThroughAFile)
   }
   // A file that cannot be written is refused and leaves nothing behind.
   EXPECT_FALSE(h::SaveWorldContainers(res + "/no/such/folder/world.txt", &error));
+
+  // A world file kept as a link is written where the link points, and the link stays.
+  fs::create_directories(res + "/kept");
+  std::ofstream(res + "/kept/world.txt") << "kirvo-world 1\n";
+  fs::create_symlink("kept/world.txt", res + "/linked.txt");
+  ASSERT_TRUE(h::SaveWorldContainers(res + "/linked.txt", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(res + "/linked.txt"));
+  h::Reset();
+  ASSERT_TRUE(h::LoadWorldContainers(res + "/kept/world.txt", &error)) << error;
+  EXPECT_NE(GetWorldPluginData(1027288), nullptr);
 }
 
 TEST_F(DialogParts, DocumentsCarryTheirUnit)
