@@ -886,6 +886,18 @@ Int32 Loader::ReadHeader()
     ok = ReadInt32(header.headerNumber);
   if (!ok)
     return IMPORT_HEADER_FAILED;
+  // The unit factor multiplies every length of the lights and materials and divides the scale
+  // taken from the unit: one that is no number, or so small or large that those overflow, is
+  // replaced by the neutral 1. A factor of 0 means none and stays.
+  const Float64 factor = std::fabs(header.unitFactor);
+  if (!(factor == 0.0 || (factor >= KIRVO_MIN_UNIT_FACTOR && factor <= KIRVO_MAX_UNIT_FACTOR)))
+  {
+    if (!unitFactorReported_)
+      ConsolePrintf("Warning: Header: unit factor %g is outside %g to %g, 1 used", header.unitFactor,
+                    KIRVO_MIN_UNIT_FACTOR, KIRVO_MAX_UNIT_FACTOR);
+    unitFactorReported_ = true;
+    header.unitFactor = 1.0;
+  }
   headerEnd_ = InputPosition();
   position = headerEnd_;
   return 0;

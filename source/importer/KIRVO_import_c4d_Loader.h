@@ -32,6 +32,10 @@ enum : Int32
   IMPORT_HEADER_FAILED = 10012,
 };
 
+// The unit factors the header may hold besides 0 (no factor): any other is replaced by 1.
+constexpr Float64 KIRVO_MIN_UNIT_FACTOR = 1e-9;
+constexpr Float64 KIRVO_MAX_UNIT_FACTOR = 1e9;
+
 class Loader
 {
 public:
@@ -172,6 +176,7 @@ private:
   Int32 section_ = -1;
   Int32 record_ = -1;
   Int32 realSize_ = 4;
+  Bool unitFactorReported_ = false;  // the header is read twice; its warning is given once
   Float64 scale_ = 1.0;
   Float64 uvScale_ = 1.0;
 };

@@ -2,6 +2,7 @@
 // section of every accepted version, conversions, splitting, texts, cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -461,6 +462,39 @@ TEST_F(ReaderTest, RealWidthFollowsTheFlag) {
     EXPECT_EQ(run.loader->header.unitFactor, expected);
     EXPECT_EQ(run.loader->header.realsAreDoubles, doubles);
     EXPECT_EQ(run.loader->points[7].z, 21.0);
+  }
+}
+
+// A unit factor that is no number, or one so small or large that the lengths it scales overflow,
+// is replaced by 1 with one warning for the two header reads; 0 (no factor) and the rest stay.
+TEST_F(ReaderTest, UnitFactorsOutsideTheirRangeBecomeOne) {
+  struct Case {
+    double stored;
+    double read;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {0.0254, 0.0254, nullptr},
+      {-2.0, -2.0, nullptr},
+      {0.0, 0.0, nullptr},
+      {1e9, 1e9, nullptr},
+      {std::nan(""), 1.0, "Warning: Header: unit factor nan is outside 1e-09 to 1e+09, 1 used"},
+      {HUGE_VAL, 1.0, "Warning: Header: unit factor inf is outside 1e-09 to 1e+09, 1 used"},
+      {1e305, 1.0, "Warning: Header: unit factor 1e+305 is outside 1e-09 to 1e+09, 1 used"},
+      {-1e-300, 1.0, "Warning: Header: unit factor -1e-300 is outside 1e-09 to 1e+09, 1 used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Scene s = MakeAllSectionsScene(kV250, true, true);
+    s.unitFactor = c.stored;
+    SceneRun run = RunScene(s);
+    ASSERT_EQ(run.Code(), 0);
+    EXPECT_EQ(run.loader->header.unitFactor, c.read);
+    const auto warned = std::count_if(run.console.begin(), run.console.end(),
+                                      [](const std::string& l) { return l.find("unit factor") != std::string::npos; });
+    EXPECT_EQ(warned, c.warning ? 1 : 0);
+    const bool named = c.warning && std::find(run.console.begin(), run.console.end(), c.warning) != run.console.end();
+    EXPECT_EQ(named, c.warning != nullptr);
   }
 }
 
