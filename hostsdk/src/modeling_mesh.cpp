@@ -151,25 +151,24 @@ void KeepPolygons(Mesh& m, const char* keep)
   m.polys->Resize(Int(w), false);
 }
 
-// Keeps the points marked 0 in newIndex, in their order, and renumbers the polygons' corners;
-// newIndex then holds each kept point's new index.
-void KeepMarkedPoints(Mesh& m, Int32* newIndex)
+// Keeps the points whose flag is set, in their order, and renumbers the polygons' corners.
+// newIndex: room for one number per point.
+void KeepUsedPoints(Mesh& m, const UChar* used, Int32* newIndex)
 {
   Vector* pts = m.points->As<Vector>();
   const size_t np = PointCount(m);
-  size_t w = 0;
+  Int32 w = 0;
   for (size_t i = 0; i < np; ++i)
-    if (newIndex[i] == 0)
-    {
-      newIndex[i] = Int32(w);
+  {
+    newIndex[i] = w;
+    if (used[i])
       pts[w++] = pts[i];
-    }
+  }
   m.points->Resize(Int(w), false);
   Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m);
   for (size_t i = 0; i < n; ++i)
-    for (Int32 k = 0; k < 4; ++k)
-      polys[i][k] = newIndex[size_t(polys[i][k])];
+    polys[i] = Poly(newIndex[polys[i].a], newIndex[polys[i].b], newIndex[polys[i].c], newIndex[polys[i].d]);
 }
 
 // ---- hashing ---------------------------------------------------------------------------------------------
@@ -215,29 +214,34 @@ Int64 CellOf(Float c)
   return Int64(c);
 }
 
-// rep[i]: the index of the first point with exactly the coordinates of point i. An open-addressing
-// table of point indexes (linear probing); the coordinates are compared in the points themselves.
-// The table starts at room for a quarter of the points kept (points copied per corner repeat
-// several times) and doubles, filled again from the points kept so far, when it is half full; the
-// slots of the points a few steps ahead are fetched early, so that a large table waits on memory
-// for several points at once.
-Bool WeldExact(const Vector* pts, size_t n, Int32* rep)
+// index[i]: the new number of point i when points with exactly the same coordinates merge into the
+// first of them, the kept points numbered in order; answers how many are kept (-1 when memory is
+// short). An open-addressing table of point indexes (linear probing); the coordinates are compared
+// in the points themselves. The table starts at room for a quarter of the points (points copied per
+// corner repeat several times) and doubles, filled again from the points kept so far, when it is
+// half full; the slots of the points a few steps ahead are fetched early, so that a large table
+// waits on memory for several points at once.
+Int64 WeldExact(const Vector* pts, size_t n, Int32* index)
 {
   auto hashOf = [&](size_t i) { return size_t(Hash3(Bits(pts[i].x), Bits(pts[i].y), Bits(pts[i].z))); };
   size_t cap = TableSize(n / 4);
   Int32* table = nullptr;
-  size_t mask = 0, kept = 0;
-  // A fresh table of `cap` slots holding the points kept among the first `upTo`.
+  size_t mask = 0;
+  Int32 kept = 0;
+  // A fresh table of `cap` slots holding the points kept among the first `upTo` (a kept point is
+  // the one whose number is the count kept before it).
   auto build = [&](size_t upTo) {
     table = Scratch<Int32>(kSlotB, cap);
     if (!table)
       return false;
     std::fill(table, table + cap, -1);
     mask = cap - 1;
+    Int32 counted = 0;
     for (size_t j = 0; j < upTo; ++j)
     {
-      if (rep[j] != Int32(j))
+      if (index[j] != counted)
         continue;
+      ++counted;
       size_t h = hashOf(j) & mask;
       while (table[h] != -1)
         h = (h + 1) & mask;
@@ -246,7 +250,7 @@ Bool WeldExact(const Vector* pts, size_t n, Int32* rep)
     return true;
   };
   if (!build(0))
-    return false;
+    return -1;
   constexpr size_t kAhead = 16;
   size_t ahead[kAhead];
   for (size_t i = 0; i < kAhead && i < n; ++i)
@@ -263,41 +267,38 @@ Bool WeldExact(const Vector* pts, size_t n, Int32* rep)
       __builtin_prefetch(&table[ahead[i % kAhead] & mask]);
     }
     const UInt64 x = Bits(pts[i].x), y = Bits(pts[i].y), z = Bits(pts[i].z);
-    Int32 found = -1;
-    for (Int32 j; (j = table[h]) != -1; h = (h + 1) & mask)
+    Int32 j;
+    for (; (j = table[h]) != -1; h = (h + 1) & mask)
     {
       const Vector& q = pts[j];
       if (Bits(q.x) == x && Bits(q.y) == y && Bits(q.z) == z)
-      {
-        found = j;
         break;
-      }
     }
-    if (found < 0)
+    if (j >= 0)
     {
-      table[h] = Int32(i);
-      found = Int32(i);
-      if (++kept * 2 > cap)
-      {
-        rep[i] = found;
-        cap *= 2;
-        if (!build(i + 1))
-          return false;
-        continue;
-      }
+      index[i] = index[j];
+      continue;
     }
-    rep[i] = found;
+    table[h] = Int32(i);
+    index[i] = kept++;
+    if (size_t(kept) * 2 > cap)
+    {
+      cap *= 2;
+      if (!build(i + 1))
+        return -1;
+    }
   }
-  return true;
+  return kept;
 }
 
-// rep[i] for a positive tolerance: a grid of cells of twice the tolerance; each cell chains its kept
+// index[i] as WeldExact gives it, for a positive tolerance: a point merges into the lowest kept point
+// within the tolerance. A grid of cells of twice the tolerance; each cell chains its kept
 // points (newest first). A point within the tolerance lies in the point's cell or in the neighbour on
 // the nearer side of each axis (8 cells). The kept points of one cell lie at least the tolerance
 // apart: chains stay short. A bit per hash value, eight times as many as table slots, answers most
 // questions for empty cells without a look into the table or a mix, and the own cell's slot of the points a
 // few steps ahead is fetched early.
-Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
+Int64 WeldNear(const Vector* pts, size_t n, Float tol, Int32* index)
 {
   struct CellKey
   {
@@ -310,7 +311,7 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
   Int32* next = Scratch<Int32>(kSlotD, n);
   UInt64* used = Scratch<UInt64>(kSlotE, bits / 64);
   if (!heads || !keys || !next || !used)
-    return false;
+    return -1;
   std::fill(heads, heads + cap, -1);
   std::fill(used, used + bits / 64, UInt64(0));
   // The bits are taken from the top of the spread parts, the slots from their mix.
@@ -332,6 +333,7 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
                UInt64(CellOf(std::floor(p.z / size))) * kSpreadZ);
   };
   constexpr size_t kAhead = 8;
+  Int32 kept = 0;
   for (size_t i = 0; i < n; ++i)
   {
     if (i + kAhead < n)
@@ -364,10 +366,10 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
     }
     if (found >= 0)
     {
-      rep[i] = found;
+      index[i] = index[size_t(found)];
       continue;
     }
-    rep[i] = Int32(i);
+    index[i] = kept++;
     const UInt64 spread = hx[0] ^ hy[0] ^ hz[0];
     const size_t bit = size_t(spread >> bitShift);
     used[bit / 64] |= UInt64(1) << (bit % 64);
@@ -377,7 +379,7 @@ Bool WeldNear(const Vector* pts, size_t n, Float tol, Int32* rep)
     next[i] = heads[h];
     heads[h] = Int32(i);
   }
-  return true;
+  return kept;
 }
 
 // ---- edges -------------------------------------------------------------------------------------------------
@@ -575,14 +577,15 @@ Bool IsValid(const Mesh& m)
 {
   if (!m.points || !m.polys)
     return false;
-  const Int64 np = m.points->Count();
+  // As unsigned numbers negative indexes lie above every count: one test per corner, no branch.
+  const UInt32 np = UInt32(m.points->Count());
   const Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m);
+  UInt32 outside = 0;
   for (size_t i = 0; i < n; ++i)
-    for (Int32 k = 0; k < 4; ++k)
-      if (polys[i][k] < 0 || polys[i][k] >= np)
-        return false;
-  return true;
+    outside |= UInt32(UInt32(polys[i].a) >= np) | UInt32(UInt32(polys[i].b) >= np) | UInt32(UInt32(polys[i].c) >= np) |
+               UInt32(UInt32(polys[i].d) >= np);
+  return outside == 0;
 }
 
 Vector FaceNormal(const Vector* pts, const Poly& p)
@@ -598,70 +601,76 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
   if (!IsValid(m))
     return false;
   const size_t np = PointCount(m), n = PolyCount(m);
-  Int32* index = Scratch<Int32>(kSlotA, np);
+  // The points' new numbers (also those of the points kept at the end).
+  Int32* index = o.weld || o.removeUnusedPoints ? Scratch<Int32>(kSlotA, np) : nullptr;
   char* keep = o.removeDegenerate ? Scratch<char>(kSlotF, n) : nullptr;
-  if (!index || (o.removeDegenerate && !keep))
+  if (((o.weld || o.removeUnusedPoints) && !index) || (o.removeDegenerate && !keep))
     return false;
 
+  // Welding numbers the points anew; nothing changes before every block is had.
+  size_t points = np;
   if (o.weld)
   {
     const Vector* pts = m.points->As<Vector>();
     const Bool exact = !(o.tolerance > 0.0) || !std::isfinite(o.tolerance);
-    if (!(exact ? WeldExact(pts, np, index) : WeldNear(pts, np, o.tolerance, index)))
+    const Int64 kept = exact ? WeldExact(pts, np, index) : WeldNear(pts, np, o.tolerance, index);
+    if (kept < 0)
       return false;
-    // Merged points are gone; the kept ones keep their order. A point merges into an earlier one,
-    // whose new index is known by then.
+    points = size_t(kept);
+  }
+  UChar* used = o.removeUnusedPoints ? Scratch<UChar>(kSlotB, points) : nullptr;
+  if (o.removeUnusedPoints && !used)
+    return false;
+
+  // The kept points move to their numbers (a kept point's number is the count kept before it).
+  const Bool renumber = o.weld && points < np;
+  if (renumber)
+  {
     Vector* w = m.points->As<Vector>();
     Int32 kept = 0;
     for (size_t i = 0; i < np; ++i)
-    {
-      if (index[i] == Int32(i))
-      {
-        w[kept] = w[i];
-        index[i] = kept++;
-      }
-      else
-        index[i] = index[size_t(index[i])];
-    }
-    Poly* polys = m.polys->As<Poly>();
-    for (size_t i = 0; i < n; ++i)
-      for (Int32 k = 0; k < 4; ++k)
-        polys[i][k] = index[size_t(polys[i][k])];
-    m.points->Resize(kept, false);
+      if (index[i] == kept)
+        w[kept++] = w[i];
+    m.points->Resize(Int(points), false);
   }
 
-  if (o.removeDegenerate)
+  // One pass over the polygons: their new corners, whether they keep three distinct corners, and
+  // the points that the kept ones use.
+  if (used)
+    std::fill(used, used + points, UChar(0));
+  Poly* polys = m.polys->As<Poly>();
+  size_t usedCount = 0;
+  Bool anyDegenerate = false;
+  for (size_t i = 0; i < n; ++i)
   {
-    const Poly* polys = m.polys->As<Poly>();
-    Bool any = false;
-    for (size_t i = 0; i < n; ++i)
+    Poly p = polys[i];
+    if (renumber)
     {
-      const Poly& p = polys[i];
-      Int32 distinct = 1;
-      for (Int32 k = 1; k < 4; ++k)
-      {
-        Bool seen = false;
-        for (Int32 j = 0; j < k; ++j)
-          seen = seen || p[j] == p[k];
-        distinct += seen ? 0 : 1;
-      }
+      p = Poly(index[p.a], index[p.b], index[p.c], index[p.d]);
+      polys[i] = p;
+    }
+    if (keep)
+    {
+      const Int32 distinct = 1 + (p.b != p.a) + (p.c != p.a && p.c != p.b) + (p.d != p.a && p.d != p.b && p.d != p.c);
       keep[i] = distinct >= 3;
-      any = any || distinct < 3;
+      if (distinct < 3)
+      {
+        anyDegenerate = true;
+        continue;
+      }
     }
-    if (any)
-      KeepPolygons(m, keep);
-  }
-
-  if (o.removeUnusedPoints)
-  {
-    const size_t points = PointCount(m), polygons = PolyCount(m);
-    std::fill(index, index + points, -1);
-    const Poly* polys = m.polys->As<Poly>();
-    for (size_t i = 0; i < polygons; ++i)
+    if (used)
       for (Int32 k = 0; k < 4; ++k)
-        index[size_t(polys[i][k])] = 0;
-    KeepMarkedPoints(m, index);
+      {
+        UChar& u = used[size_t(p[k])];
+        usedCount += u ^ 1;
+        u = 1;
+      }
   }
+  if (anyDegenerate)
+    KeepPolygons(m, keep);
+  if (used && usedCount < points)
+    KeepUsedPoints(m, used, index);
   return true;
 }
 
@@ -744,6 +753,23 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
 
 namespace {
 
+// True when every polygon's corners lie above all corners of the polygons before it (as with points
+// copied per corner): then no point is a corner of two polygons, and no table is needed to tell.
+Bool CornersAscend(const Mesh& m)
+{
+  const Poly* polys = m.polys->As<Poly>();
+  const size_t n = PolyCount(m);
+  Int32 below = -1;
+  for (size_t i = 0; i < n; ++i)
+  {
+    const Poly& p = polys[i];
+    if (std::min(std::min(p.a, p.b), std::min(p.c, p.d)) <= below)
+      return false;
+    below = std::max(std::max(p.a, p.b), std::max(p.c, p.d));
+  }
+  return true;
+}
+
 // True when some point is a corner of two different polygons (only then can they share an edge).
 Bool SharesPoints(const Mesh& m, Int32* owner)
 {
@@ -770,6 +796,8 @@ Bool AlignNormals(Mesh& m)
   Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m);
   // Polygons that share no point (such as points copied per corner) have no neighbours to agree with.
+  if (CornersAscend(m))
+    return true;
   Int32* owner = Scratch<Int32>(kSlotA, PointCount(m));
   if (!owner)
     return false;
@@ -920,15 +948,28 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
     if (cc == 3)
       out[i * 4 + 3] = out[i * 4 + 2];
   }
+  // Every entry is written before it is read: a group's sum starts at its first corner (groups
+  // are numbered in corner order), from zero as a sum does.
   TagStorage sums(Int(sizeof(Vector)));
-  if (!sums.Resize(groups, true))
+  if (!sums.Resize(groups, false))
     return false;
   Vector* sum = sums.As<Vector>();
+  sum[0] = Vector();
+  Int32 started = 1;
   for (size_t i = 0; i < n; ++i)
   {
     const Int32 cc = CornerCount(polys[i]);
     for (Int32 k = 0; k < cc; ++k)
-      sum[out[i * 4 + size_t(k)]] += face[i].normal;
+    {
+      const Int32 g = out[i * 4 + size_t(k)];
+      if (g == started)
+      {
+        sum[g] = Vector() + face[i].normal;
+        ++started;
+      }
+      else
+        sum[g] += face[i].normal;
+    }
   }
   for (Int32 g = 1; g < groups; ++g)
     sum[g] = sum[g].GetNormalized();

@@ -89,6 +89,55 @@ void TagStorage::Swap(TagStorage& other)
   std::swap(_capacity, other._capacity);
 }
 
+namespace {
+
+// A large block that a storage gave back when it shrank to less than half its room, kept for the next
+// storage that grows from nothing to about its size with entries the caller writes: objects built one
+// after another (points copied per corner, then welded) reuse memory that is in place instead of
+// having fresh pages faulted in and the old ones given back each time.
+struct SpareBlock
+{
+  void* data = nullptr;
+  size_t bytes = 0;
+  ~SpareBlock() { std::free(data); }
+};
+
+thread_local SpareBlock g_spare;
+
+constexpr size_t kSpareSmallest = size_t(256) << 10;
+
+// The spare block resized to `bytes` when it is near that size; nullptr otherwise.
+void* TakeSpare(size_t bytes)
+{
+  if (!g_spare.data || bytes < kSpareSmallest || bytes < g_spare.bytes / 2 || bytes / 2 > g_spare.bytes)
+    return nullptr;
+  void* block = std::realloc(g_spare.data, bytes);
+  if (block)
+  {
+    g_spare.data = nullptr;
+    g_spare.bytes = 0;
+  }
+  return block;
+}
+
+// For a large block shrinking to less than half: a block of `bytes` holding its first bytes, the old
+// one kept as the spare; nullptr when that is not worth it or memory is short.
+void* MoveToSmaller(void* data, size_t held, size_t bytes)
+{
+  if (held < kSpareSmallest || bytes > held / 2)
+    return nullptr;
+  void* block = std::malloc(bytes);
+  if (!block)
+    return nullptr;
+  std::memcpy(block, data, bytes);
+  std::free(g_spare.data);
+  g_spare.data = data;
+  g_spare.bytes = held;
+  return block;
+}
+
+}  // namespace
+
 Bool TagStorage::Resize(Int count, Bool clear)
 {
   if (count < 0 || count > Int(0x7FFFFFFF))
@@ -102,22 +151,36 @@ Bool TagStorage::Resize(Int count, Bool clear)
     return false;
   if (count != _capacity)
   {
-    void* grown = nullptr;
-    if (!_data && clear)
-      grown = std::calloc(size_t(count), size_t(_recordBytes));
-    else
-      grown = std::realloc(_data, size_t(count) * size_t(_recordBytes));
-    if (!grown)
+    const size_t bytes = size_t(count) * size_t(_recordBytes);
+    void* block = nullptr;
+    if (!_data && !clear)
+      block = TakeSpare(bytes);
+    else if (_data && count < _capacity)
+      block = MoveToSmaller(_data, size_t(_capacity) * size_t(_recordBytes), bytes);
+    if (block)
     {
-      if (count > _capacity)
-        return false;
-      _count = count;  // a shrink that cannot move keeps the larger block
-      return true;
+      _data = block;
+      _capacity = count;
     }
-    if (!_data && clear)
-      _count = count;  // calloc cleared them
-    _data = grown;
-    _capacity = count;
+    else
+    {
+      void* grown = nullptr;
+      if (!_data && clear)
+        grown = std::calloc(size_t(count), size_t(_recordBytes));
+      else
+        grown = std::realloc(_data, bytes);
+      if (!grown)
+      {
+        if (count > _capacity)
+          return false;
+        _count = count;  // a shrink that cannot move keeps the larger block
+        return true;
+      }
+      if (!_data && clear)
+        _count = count;  // calloc cleared them
+      _data = grown;
+      _capacity = count;
+    }
   }
   if (clear && count > _count)
     std::memset(static_cast<UChar*>(_data) + _count * _recordBytes, 0, size_t((count - _count) * _recordBytes));
