@@ -328,28 +328,52 @@ Int64 WeldNear(const Vector* pts, size_t n, Float tol, Int32* index)
   };
   const Float size = tol * 2.0;
   const Float tol2 = tol * tol;
-  auto ownHash = [&](const Vector& p) {
-    return Mix(UInt64(CellOf(std::floor(p.x / size))) * kSpreadX ^ UInt64(CellOf(std::floor(p.y / size))) * kSpreadY ^
-               UInt64(CellOf(std::floor(p.z / size))) * kSpreadZ);
+  // A point's cell, the nearer neighbour on each axis, the axes spread, and its cell's hash; taken
+  // once per point, a few points ahead, so that its cell's slot is fetched early.
+  struct Reach
+  {
+    Int64 c[3];
+    Int64 s[3];
+    UInt64 hx[2], hy[2], hz[2];
+    UInt64 own;
+  };
+  auto reachOf = [&](const Vector& p, Reach& r) {
+    const Float fx = std::floor(p.x / size), fy = std::floor(p.y / size), fz = std::floor(p.z / size);
+    r.c[0] = CellOf(fx);
+    r.c[1] = CellOf(fy);
+    r.c[2] = CellOf(fz);
+    r.s[0] = p.x - fx * size < tol ? -1 : 1;
+    r.s[1] = p.y - fy * size < tol ? -1 : 1;
+    r.s[2] = p.z - fz * size < tol ? -1 : 1;
+    r.hx[0] = UInt64(r.c[0]) * kSpreadX;
+    r.hx[1] = UInt64(r.c[0] + r.s[0]) * kSpreadX;
+    r.hy[0] = UInt64(r.c[1]) * kSpreadY;
+    r.hy[1] = UInt64(r.c[1] + r.s[1]) * kSpreadY;
+    r.hz[0] = UInt64(r.c[2]) * kSpreadZ;
+    r.hz[1] = UInt64(r.c[2] + r.s[2]) * kSpreadZ;
+    r.own = Mix(r.hx[0] ^ r.hy[0] ^ r.hz[0]);
   };
   constexpr size_t kAhead = 8;
+  Reach ahead[kAhead];
+  for (size_t i = 0; i < kAhead && i < n; ++i)
+    reachOf(pts[i], ahead[i]);
   Int32 kept = 0;
   for (size_t i = 0; i < n; ++i)
   {
+    const Reach r = ahead[i % kAhead];
     if (i + kAhead < n)
     {
-      const size_t h = size_t(ownHash(pts[i + kAhead])) & mask;
-      __builtin_prefetch(&heads[h]);
-      __builtin_prefetch(&keys[h]);
+      Reach& a = ahead[i % kAhead];
+      reachOf(pts[i + kAhead], a);
+      __builtin_prefetch(&heads[size_t(a.own) & mask]);
+      __builtin_prefetch(&keys[size_t(a.own) & mask]);
     }
     const Vector& p = pts[i];
-    const Float fx = std::floor(p.x / size), fy = std::floor(p.y / size), fz = std::floor(p.z / size);
-    const Int64 c[3] = {CellOf(fx), CellOf(fy), CellOf(fz)};
-    const Int64 s[3] = {p.x - fx * size < tol ? -1 : 1, p.y - fy * size < tol ? -1 : 1, p.z - fz * size < tol ? -1 : 1};
-    // The cell itself and its neighbours, each axis spread once.
-    const UInt64 hx[2] = {UInt64(c[0]) * kSpreadX, UInt64(c[0] + s[0]) * kSpreadX};
-    const UInt64 hy[2] = {UInt64(c[1]) * kSpreadY, UInt64(c[1] + s[1]) * kSpreadY};
-    const UInt64 hz[2] = {UInt64(c[2]) * kSpreadZ, UInt64(c[2] + s[2]) * kSpreadZ};
+    const Int64* c = r.c;
+    const Int64* s = r.s;
+    const UInt64* hx = r.hx;
+    const UInt64* hy = r.hy;
+    const UInt64* hz = r.hz;
     // The lowest index among the kept points within reach wins (first occurrence).
     Int32 found = -1;
     for (Int32 m = 0; m < 8; ++m)
@@ -359,7 +383,7 @@ Int64 WeldNear(const Vector* pts, size_t n, Float tol, Int32* index)
       const size_t bit = size_t(spread >> bitShift);
       if (!(used[bit / 64] >> (bit % 64) & 1))
         continue;
-      const size_t h = slotOf(c[0] + (ax ? s[0] : 0), c[1] + (ay ? s[1] : 0), c[2] + (az ? s[2] : 0), Mix(spread));
+      const size_t h = slotOf(c[0] + (ax ? s[0] : 0), c[1] + (ay ? s[1] : 0), c[2] + (az ? s[2] : 0), m ? Mix(spread) : r.own);
       for (Int32 k = heads[h]; k >= 0; k = next[size_t(k)])
         if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
           found = k;
@@ -373,7 +397,7 @@ Int64 WeldNear(const Vector* pts, size_t n, Float tol, Int32* index)
     const UInt64 spread = hx[0] ^ hy[0] ^ hz[0];
     const size_t bit = size_t(spread >> bitShift);
     used[bit / 64] |= UInt64(1) << (bit % 64);
-    const size_t h = slotOf(c[0], c[1], c[2], Mix(spread));
+    const size_t h = slotOf(c[0], c[1], c[2], r.own);
     if (heads[h] == -1)
       keys[h] = CellKey{c[0], c[1], c[2]};
     next[i] = heads[h];
@@ -426,35 +450,36 @@ Edges CollectEdges(const Mesh& m)
   if (!start)
     return out;
   std::fill(start, start + np + 1, 0);
-  for (size_t i = 0; i < n; ++i)
-  {
+  // The sides of polygon i: a-b, b-c, c-a for a triangle, a-b, b-c, c-d, d-a for a quad.
+  auto forSides = [&](size_t i, auto fn) {
     const Poly& p = polys[i];
-    const Int32 c = CornerCount(p);
-    for (Int32 k = 0; k < c; ++k)
+    fn(p.a, p.b, 0);
+    fn(p.b, p.c, 1);
+    if (p.IsTriangle())
+      fn(p.c, p.a, 2);
+    else
     {
-      const Int32 s = p[k], e = p[(k + 1) % c];
+      fn(p.c, p.d, 2);
+      fn(p.d, p.a, 3);
+    }
+  };
+  for (size_t i = 0; i < n; ++i)
+    forSides(i, [&](Int32 s, Int32 e, Int32) {
       if (s != e)
         ++start[size_t(std::min(s, e)) + 1];
-    }
-  }
+    });
   for (size_t i = 0; i < np; ++i)
     start[i + 1] += start[i];
   EdgeEntry* edges = Scratch<EdgeEntry>(kSlotEdges, size_t(start[np]));
   if (!edges)
     return out;
   for (size_t i = 0; i < n; ++i)
-  {
-    const Poly& p = polys[i];
-    const Int32 c = CornerCount(p);
-    for (Int32 k = 0; k < c; ++k)
-    {
-      const Int32 s = p[k], e = p[(k + 1) % c];
+    forSides(i, [&](Int32 s, Int32 e, Int32 k) {
       if (s == e)
-        continue;
+        return;
       const UInt32 side = UInt32(i) << 3 | (s < e ? 4u : 0u) | UInt32(k);
       edges[size_t(start[size_t(std::min(s, e))]++)] = EdgeEntry{UInt32(std::max(s, e)), side};
-    }
-  }
+    });
   // start[lo] is now the end of bucket lo.
   size_t begin = 0;
   for (size_t lo = 0; lo < np; ++lo)
@@ -639,7 +664,6 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
   if (used)
     std::fill(used, used + points, UChar(0));
   Poly* polys = m.polys->As<Poly>();
-  size_t usedCount = 0;
   Bool anyDegenerate = false;
   for (size_t i = 0; i < n; ++i)
   {
@@ -660,16 +684,16 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
       }
     }
     if (used)
-      for (Int32 k = 0; k < 4; ++k)
-      {
-        UChar& u = used[size_t(p[k])];
-        usedCount += u ^ 1;
-        u = 1;
-      }
+    {
+      used[size_t(p.a)] = 1;
+      used[size_t(p.b)] = 1;
+      used[size_t(p.c)] = 1;
+      used[size_t(p.d)] = 1;
+    }
   }
   if (anyDegenerate)
     KeepPolygons(m, keep);
-  if (used && usedCount < points)
+  if (used && std::memchr(used, 0, points))
     KeepUsedPoints(m, used, index);
   return true;
 }
