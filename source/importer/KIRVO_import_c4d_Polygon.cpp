@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kDashes55 = "-------------------------------------------------------";
 constexpr Float64 kSmallestSize = 1e-9;
+// How many polygons ahead the scene's polygon, UV and point records are fetched.
+constexpr Int32 kAhead = 16;
 
 Vector ToVector(const Vector3& v)
 {
@@ -34,6 +36,19 @@ Float64 SizeRatio(Float64 size, Float64 definitionSize, Int32 elementIndex, cons
 		return 1.0;
 	}
 	return size / definitionSize;
+}
+
+// Writes one polygon's UV corners as the tag stores them (w 0, a triangle's fourth corner 0).
+inline void StoreUv(UVWStored& out, const UvwPolygon& in, Int32 corners)
+{
+	const Float32 u3 = corners > 3 ? in.u[3] : 0.0f, v3 = corners > 3 ? in.v[3] : 0.0f;
+	const Float32 u[4] = {in.u[0], in.u[1], in.u[2], u3}, v[4] = {in.v[0], in.v[1], in.v[2], v3};
+	for (Int32 k = 0; k < 4; ++k)
+	{
+		out.corner[k][0] = u[k];
+		out.corner[k][1] = v[k];
+		out.corner[k][2] = 0.0f;
+	}
 }
 
 } // namespace
@@ -112,6 +127,9 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 	for (Int32 i = 0; i < count; ++i)
 	{
 		const Int32 p = list[i];
+		// The list runs through the scene's polygons with gaps: a later one is fetched early.
+		if (i + kAhead < count && UInt32(list[i + kAhead]) < UInt32(loader->polygonCount))
+			__builtin_prefetch(&loader->polygons[list[i + kAhead]]);
 		const Bool take = all || (p >= 0 && p < loader->polygonCount && loader->polygons[p].shaderIndex == shaderIndex);
 		if (i % 200 == 0 && (all || take))
 		{
@@ -306,9 +324,18 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 	CPolygon* polys = PolygonMesh::GetPolygonW(op);
 	// One object point per corner, in entry order.
 	Int32 next = 0;
+	const Int32* entries = buffers->entries.data();
 	for (Int32 i = 0; i < polygonCount; ++i)
 	{
-		const ScenePolygon& sp = loader->polygons[buffers->entries[size_t(i)]];
+		if (i + kAhead < polygonCount)
+			__builtin_prefetch(&loader->polygons[entries[i + kAhead]]);
+		if (i + kAhead / 2 < polygonCount)
+		{
+			const ScenePolygon& later = loader->polygons[entries[i + kAhead / 2]];
+			for (Int32 c = 0; c < 3; ++c)
+				__builtin_prefetch(&loader->points[later.pointIndex[c]]);
+		}
+		const ScenePolygon& sp = loader->polygons[entries[i]];
 		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
 		for (Int32 c = 0; c < corners; ++c)
 			points[next + c] = ToVector(loader->points[sp.pointIndex[c]]);
@@ -355,36 +382,46 @@ Int32 Polygon::BuildUvw(BaseObject* op)
 	UVWStored* stored = tag->Storage().As<UVWStored>();
 	const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
 	const Int32 infoCount = loader->recordsRead[SECTION_MATERIAL_BLOCK];
+	const Int32* entries = buffers->entries.data();
+	// The rotation of the last shader met (its polygons come in runs).
+	Int32 lastShader = -1;
+	Bool rotate = false;
+	Float64 angle = 0.0;
 	for (Int32 i = 0; i < buffers->entryCount; ++i)
 	{
-		const Int32 scenePolygon = buffers->entries[size_t(i)];
+		if (i + kAhead < buffers->entryCount)
+		{
+			__builtin_prefetch(&loader->polygons[entries[i + kAhead]]);
+			if (loader->uvwPolygons && entries[i + kAhead] < loader->uvwPolygonCount)
+				__builtin_prefetch(&loader->uvwPolygons[entries[i + kAhead]]);
+		}
+		const Int32 scenePolygon = entries[i];
 		const ScenePolygon& sp = loader->polygons[scenePolygon];
 		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
 		const Int32 s = sp.shaderIndex;
-		Bool rotate = false;
-		Float64 angle = 0.0;
-		const Bool fromLibrary = attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
-		if (fromLibrary)
+		if (i == 0 || s != lastShader)
 		{
-			rotate = loader->shaderInfos[s].sizeComplete;
-			angle = loader->shaderInfos[s].angle;
-		}
-		else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
-				 loader->internalShaders[s].hasTexture)
-		{
-			rotate = true;
-			angle = loader->internalShaders[s].textureAngle;
+			lastShader = s;
+			rotate = false;
+			angle = 0.0;
+			const Bool fromLibrary =
+				attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
+			if (fromLibrary)
+			{
+				rotate = loader->shaderInfos[s].sizeComplete;
+				angle = loader->shaderInfos[s].angle;
+			}
+			else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
+					 loader->internalShaders[s].hasTexture)
+			{
+				rotate = true;
+				angle = loader->internalShaders[s].textureAngle;
+			}
 		}
 		if (!rotate && loader->uvwPolygons && scenePolygon < loader->uvwPolygonCount)
 		{
 			// Kept as the tag keeps them.
-			const UvwPolygon& up = loader->uvwPolygons[scenePolygon];
-			for (Int32 k = 0; k < 4; ++k)
-			{
-				stored[i].corner[k][0] = k < corners ? up.u[k] : 0.0f;
-				stored[i].corner[k][1] = k < corners ? up.v[k] : 0.0f;
-				stored[i].corner[k][2] = 0.0f;
-			}
+			StoreUv(stored[i], loader->uvwPolygons[scenePolygon], corners);
 			continue;
 		}
 		Float64 u[4], v[4];
