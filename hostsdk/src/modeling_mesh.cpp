@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kirvo {
 namespace mesh {
@@ -565,6 +568,97 @@ struct Face
   Float length;
 };
 
+#if defined(__SSE2__)
+// Two vectors' units and lengths side by side: the operations of Vector::GetNormalized and
+// Vector::GetLength in the same order, so the results are theirs to the bit.
+struct Pair
+{
+  __m128d x, y, z;
+};
+
+inline Pair Load(const Vector& a, const Vector& b)
+{
+  return Pair{_mm_setr_pd(a.x, b.x), _mm_setr_pd(a.y, b.y), _mm_setr_pd(a.z, b.z)};
+}
+
+inline __m128d Length(const Pair& v)
+{
+  return _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(v.x, v.x), _mm_mul_pd(v.y, v.y)), _mm_mul_pd(v.z, v.z)));
+}
+
+// A zero (or not a number) length gives the zero vector.
+inline Pair Normalized(const Pair& v)
+{
+  const __m128d l = Length(v);
+  const __m128d positive = _mm_cmpgt_pd(l, _mm_setzero_pd());
+  return Pair{_mm_and_pd(positive, _mm_div_pd(v.x, l)), _mm_and_pd(positive, _mm_div_pd(v.y, l)),
+              _mm_and_pd(positive, _mm_div_pd(v.z, l))};
+}
+
+inline void Store(const Pair& v, Vector& a, Vector& b)
+{
+  a = Vector(_mm_cvtsd_f64(v.x), _mm_cvtsd_f64(v.y), _mm_cvtsd_f64(v.z));
+  b = Vector(_mm_cvtsd_f64(_mm_unpackhi_pd(v.x, v.x)), _mm_cvtsd_f64(_mm_unpackhi_pd(v.y, v.y)),
+             _mm_cvtsd_f64(_mm_unpackhi_pd(v.z, v.z)));
+}
+#endif
+
+// The unit face normal of every polygon with its length (1 up to rounding, 0 for a polygon without
+// area).
+void UnitFaces(const Vector* pts, const Poly* polys, size_t n, Face* face)
+{
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= n; i += 2)
+  {
+    const Pair unit = Normalized(Load(FaceNormal(pts, polys[i]), FaceNormal(pts, polys[i + 1])));
+    Store(unit, face[i].normal, face[i + 1].normal);
+    const __m128d length = Length(unit);
+    _mm_storel_pd(&face[i].length, length);
+    _mm_storeh_pd(&face[i + 1].length, length);
+  }
+#endif
+  for (; i < n; ++i)
+  {
+    face[i].normal = FaceNormal(pts, polys[i]).GetNormalized();
+    face[i].length = face[i].normal.GetLength();
+  }
+}
+
+// The face normal of every polygon with its length.
+void Faces(const Vector* pts, const Poly* polys, size_t n, Face* face)
+{
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= n; i += 2)
+  {
+    const Vector a = FaceNormal(pts, polys[i]), b = FaceNormal(pts, polys[i + 1]);
+    const __m128d length = Length(Load(a, b));
+    face[i].normal = a;
+    face[i + 1].normal = b;
+    _mm_storel_pd(&face[i].length, length);
+    _mm_storeh_pd(&face[i + 1].length, length);
+  }
+#endif
+  for (; i < n; ++i)
+  {
+    face[i].normal = FaceNormal(pts, polys[i]);
+    face[i].length = face[i].normal.GetLength();
+  }
+}
+
+// Every vector made a unit vector (GetNormalized), two at a time where the vector unit allows.
+void NormalizeAll(Vector* v, size_t n)
+{
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= n; i += 2)
+    Store(Normalized(Load(v[i], v[i + 1])), v[i], v[i + 1]);
+#endif
+  for (; i < n; ++i)
+    v[i] = v[i].GetNormalized();
+}
+
 Int32 Find(Int32* parent, Int32 x)
 {
   while (parent[x] != x)
@@ -731,11 +825,7 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
     face = Scratch<Face>(kSlotE, n);
     if (!face)
       return false;
-    for (size_t i = 0; i < n; ++i)
-    {
-      face[i].normal = FaceNormal(pts, polys[i]);
-      face[i].length = face[i].normal.GetLength();
-    }
+    Faces(pts, polys, n, face);
   }
   std::fill(keep, keep + n, 1);
   std::fill(used, used + n, 0);
@@ -754,9 +844,10 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
       if (useAngle && limit.Exceeded(face[t].normal, face[t].length, face[size_t(u)].normal, face[size_t(u)].length))
         continue;
       const Poly tp = polys[t], up = polys[size_t(u)];
+      const Int32 tq[3] = {tp.a, tp.b, tp.c}, uq[3] = {up.a, up.b, up.c};
       const Int32 j = side & 3;  // u's edge j runs e1 -> e0
       const Int32 ck0 = k, ck1 = (k + 1) % 3, cx = (k + 2) % 3, cw = (j + 2) % 3;
-      polys[t] = Poly(tp[cx], tp[ck0], up[cw], tp[ck1]);
+      polys[t] = Poly(tq[cx], tq[ck0], uq[cw], tq[ck1]);
       const size_t from[4] = {t, t, size_t(u), t};
       const Int32 corner[4] = {cx, ck0, cw, ck1};
       for (TagStorage* cd : m.cornerData)
@@ -914,11 +1005,7 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   const Edges edges = CollectEdges(m);
   if (!face || !parent || !edges.entries)
     return false;
-  for (size_t i = 0; i < n; ++i)
-  {
-    face[i].normal = FaceNormal(pts, polys[i]).GetNormalized();
-    face[i].length = face[i].normal.GetLength();
-  }
+  UnitFaces(pts, polys, n, face);
 
   for (size_t i = 0; i < n * 4; ++i)
     parent[i] = Int32(i);
@@ -930,18 +1017,19 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
       return;
     const Poly& px = polys[size_t(x.poly)];
     const Poly& py = polys[size_t(y.poly)];
+    const Int32 qx[4] = {px.a, px.b, px.c, px.d}, qy[4] = {py.a, py.b, py.c, py.d};
     const Int32 nx = CornerCount(px), ny = CornerCount(py);
-    // Join the corners of the two polygons at both ends of the edge.
+    // Join the corners of the two polygons at both ends of the edge: x's corner there and the
+    // first corner of y at the same point.
     for (Int32 end = 0; end < 2; ++end)
     {
-      const Int32 cx = (x.corner + end) % nx;
-      const Int32 point = px[cx];
-      for (Int32 cy = 0; cy < ny; ++cy)
-        if (py[cy] == point)
-        {
-          Join(parent, x.poly * 4 + cx, y.poly * 4 + cy);
-          break;
-        }
+      const Int32 cx = x.corner + end == nx ? 0 : x.corner + end;
+      const Int32 point = qx[cx];
+      Int32 cy = 0;
+      while (cy < ny && qy[cy] != point)
+        ++cy;
+      if (cy < ny)
+        Join(parent, x.poly * 4 + cx, y.poly * 4 + cy);
     }
   });
 
@@ -995,8 +1083,7 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
         sum[g] += face[i].normal;
     }
   }
-  for (Int32 g = 1; g < groups; ++g)
-    sum[g] = sum[g].GetNormalized();
+  NormalizeAll(sum + 1, size_t(groups - 1));
   indexes.Swap(corners);
   table.Swap(sums);
   return true;

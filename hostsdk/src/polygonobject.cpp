@@ -293,9 +293,23 @@ Bool NormalTag::CompactTable()
   for (Int i = 0; i < tableCount; ++i)
     renumber[i] = -1;
   renumber[0] = 0;
+  Bool outside = false;
   for (Int c = 0; c < corners; ++c)
+  {
     if (index[c] > 0 && index[c] < tableCount)
       renumber[index[c]] = 0;
+    else
+      outside = outside || index[c] != 0;
+  }
+  // Every entry still in use and no index outside the table: nothing moves.
+  Bool allUsed = !outside;
+  for (Int i = 1; i < tableCount && allUsed; ++i)
+    allUsed = renumber[i] == 0;
+  if (allUsed)
+  {
+    std::free(renumber);
+    return true;
+  }
   Vector* table = _table.As<Vector>();
   Int32 kept = 1;
   for (Int i = 1; i < tableCount; ++i)
