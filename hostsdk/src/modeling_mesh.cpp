@@ -202,10 +202,8 @@ size_t TableSize(size_t expected)
   return cap;
 }
 
-// Hash of three 64-bit parts: each spread by its own odd factor, then mixed once.
+// Odd factors that spread the three parts of a key before they are combined.
 constexpr UInt64 kSpreadX = 0x9E3779B97F4A7C15ULL, kSpreadY = 0xC2B2AE3D27D4EB4FULL, kSpreadZ = 0x165667B19E3779F9ULL;
-
-UInt64 Hash3(UInt64 x, UInt64 y, UInt64 z) { return Mix(x * kSpreadX ^ y * kSpreadY ^ z * kSpreadZ); }
 
 Int64 CellOf(Float c)
 {
@@ -226,11 +224,28 @@ Int64 CellOf(Float c)
 // waits on memory for several points at once.
 Int64 WeldExact(const Vector* pts, size_t n, Int32* index)
 {
-  auto hashOf = [&](size_t i) { return size_t(Hash3(Bits(pts[i].x), Bits(pts[i].y), Bits(pts[i].z))); };
+  // The coordinates' bits with -0.0 made 0.0 (by adding 0.0), spread and summed; the slot is taken
+  // from the top bits of their product with one more odd factor.
+  auto raw = [](Float v) {
+    UInt64 b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  auto hashOf = [&](size_t i) {
+    return raw(pts[i].x + 0.0) * kSpreadX ^ raw(pts[i].y + 0.0) * kSpreadY ^ raw(pts[i].z + 0.0) * kSpreadZ;
+  };
+  // Exactly the same coordinates (-0.0 and 0.0 alike): the bits as they are decide almost always.
+  auto same = [&](const Vector& p, const Vector& q) {
+    const UInt64 px = raw(p.x), py = raw(p.y), pz = raw(p.z), qx = raw(q.x), qy = raw(q.y), qz = raw(q.z);
+    if (px == qx && py == qy && pz == qz)
+      return true;
+    return Bits(p.x) == Bits(q.x) && Bits(p.y) == Bits(q.y) && Bits(p.z) == Bits(q.z);
+  };
   size_t cap = TableSize(n / 4);
   Int32* table = nullptr;
-  size_t mask = 0;
+  Int32 shift = 64;
   Int32 kept = 0;
+  auto slotOf = [&](UInt64 hash) { return size_t((hash * kSpreadZ) >> shift); };
   // A fresh table of `cap` slots holding the points kept among the first `upTo` (a kept point is
   // the one whose number is the count kept before it).
   auto build = [&](size_t upTo) {
@@ -238,14 +253,17 @@ Int64 WeldExact(const Vector* pts, size_t n, Int32* index)
     if (!table)
       return false;
     std::fill(table, table + cap, -1);
-    mask = cap - 1;
+    shift = 64;
+    for (size_t c = cap; c > 1; c >>= 1)
+      --shift;
+    const size_t mask = cap - 1;
     Int32 counted = 0;
     for (size_t j = 0; j < upTo; ++j)
     {
       if (index[j] != counted)
         continue;
       ++counted;
-      size_t h = hashOf(j) & mask;
+      size_t h = slotOf(hashOf(j));
       while (table[h] != -1)
         h = (h + 1) & mask;
       table[h] = Int32(j);
@@ -255,28 +273,25 @@ Int64 WeldExact(const Vector* pts, size_t n, Int32* index)
   if (!build(0))
     return -1;
   constexpr size_t kAhead = 16;
-  size_t ahead[kAhead];
+  UInt64 ahead[kAhead];
   for (size_t i = 0; i < kAhead && i < n; ++i)
   {
     ahead[i] = hashOf(i);
-    __builtin_prefetch(&table[ahead[i] & mask]);
+    __builtin_prefetch(&table[slotOf(ahead[i])]);
   }
   for (size_t i = 0; i < n; ++i)
   {
-    size_t h = ahead[i % kAhead] & mask;
+    size_t h = slotOf(ahead[i % kAhead]);
     if (i + kAhead < n)
     {
       ahead[i % kAhead] = hashOf(i + kAhead);
-      __builtin_prefetch(&table[ahead[i % kAhead] & mask]);
+      __builtin_prefetch(&table[slotOf(ahead[i % kAhead])]);
     }
-    const UInt64 x = Bits(pts[i].x), y = Bits(pts[i].y), z = Bits(pts[i].z);
+    const size_t mask = cap - 1;
     Int32 j;
     for (; (j = table[h]) != -1; h = (h + 1) & mask)
-    {
-      const Vector& q = pts[j];
-      if (Bits(q.x) == x && Bits(q.y) == y && Bits(q.z) == z)
+      if (same(pts[j], pts[i]))
         break;
-    }
     if (j >= 0)
     {
       index[i] = index[j];
