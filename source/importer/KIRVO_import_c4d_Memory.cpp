@@ -66,15 +66,23 @@ Int32 Memory::BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bo
 			return MEMORY_NO_MEMORY;
 		}
 	}
+	// Consecutive polygons mostly go to the same list: the list at hand is kept until the slot changes.
+	Int32 lastSlot = -1;
+	std::vector<Int32>* list = nullptr;
+	const ScenePolygon* polygons = loader->polygons;
 	for (Int32 p = 0; p < loader->polygonCount; ++p)
 	{
-		const Int32 slot = byShader ? loader->polygons[p].shaderIndex : loader->polygons[p].elementIndex;
-		if (slot < 0 || slot >= slots)
-			continue;
-		std::vector<Int32>& list = index[size_t(slot)];
+		const Int32 slot = byShader ? polygons[p].shaderIndex : polygons[p].elementIndex;
+		if (!list || slot != lastSlot)
+		{
+			if (slot < 0 || slot >= slots)
+				continue;
+			lastSlot = slot;
+			list = &index[size_t(slot)];
+		}
 		// The reader's counts say how many fit; never grow past them.
-		if (list.size() < list.capacity())
-			list.push_back(p);
+		if (list->size() < list->capacity())
+			list->push_back(p);
 	}
 	if (!byShader)
 		return GroupByShader(index);
@@ -107,8 +115,14 @@ Int32 Memory::GroupByShader(std::vector<std::vector<Int32>>& index)
 				shaders.erase(std::unique(shaders.begin(), shaders.end()), shaders.end());
 			}
 			counts.assign(shaders.size() + 1, 0);
+			// A polygon's place among the element's shaders; the list is short and its polygons come
+			// in runs of one shader, so the last answer is tried first.
+			size_t lastRank = 0;
 			auto rank = [&](Int32 p) {
-				return size_t(std::lower_bound(shaders.begin(), shaders.end(), polygons[p].shaderIndex) - shaders.begin());
+				const Int32 shader = polygons[p].shaderIndex;
+				if (shaders[lastRank] != shader)
+					lastRank = size_t(std::lower_bound(shaders.begin(), shaders.end(), shader) - shaders.begin());
+				return lastRank;
 			};
 			if (shaders.size() > 1)
 			{

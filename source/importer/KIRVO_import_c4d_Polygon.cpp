@@ -322,13 +322,24 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 		op->SetName(name);
 	Vector* points = PolygonMesh::GetPointW(op);
 	CPolygon* polys = PolygonMesh::GetPolygonW(op);
+	// The UVW tag is made first, so that one pass over the polygons writes points, polygons and UV
+	// corners.
+	UVWTag* uvwTag = nullptr;
+	Int32 code = BuildUvw(op, &uvwTag);
+	UVWStored* stored = uvwTag ? uvwTag->Storage().As<UVWStored>() : nullptr;
+	UvwWriter uvw(loader, attrib);
 	// One object point per corner, in entry order.
 	Int32 next = 0;
 	const Int32* entries = buffers->entries.data();
 	for (Int32 i = 0; i < polygonCount; ++i)
 	{
 		if (i + kAhead < polygonCount)
-			__builtin_prefetch(&loader->polygons[entries[i + kAhead]]);
+		{
+			const Int32 later = entries[i + kAhead];
+			__builtin_prefetch(&loader->polygons[later]);
+			if (stored && loader->uvwPolygons && later < loader->uvwPolygonCount)
+				__builtin_prefetch(&loader->uvwPolygons[later]);
+		}
 		if (i + kAhead / 2 < polygonCount)
 		{
 			const ScenePolygon& later = loader->polygons[entries[i + kAhead / 2]];
@@ -341,8 +352,15 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 			points[next + c] = ToVector(loader->points[sp.pointIndex[c]]);
 		polys[i] = corners == 3 ? CPolygon(next, next + 1, next + 2) : CPolygon(next, next + 1, next + 2, next + 3);
 		next += corners;
+		if (stored)
+			uvw.Write(stored[i], entries[i], sp);
 	}
-	Int32 code = BuildUvw(op);
+	if (uvwTag)
+	{
+		InsertTagLast(op, uvwTag);
+		uvwTag->Message(MSG_UPDATE);
+		EventAdd();
+	}
 	if (code == 0)
 		code = ApplyNormals(op);
 	if (code == 0 && !optimize->WeldPoints(op, true))
@@ -368,79 +386,66 @@ UVWStruct Polygon::RotateUvw(const UVWStruct& uvw, Float64 angle, Int32 cornerCo
 	return out;
 }
 
-Int32 Polygon::BuildUvw(BaseObject* op)
+Int32 Polygon::BuildUvw(BaseObject* op, UVWTag** made)
 {
+	*made = nullptr;
 	while (op->KillTag(Tuvw))
 	{
 	}
 	if (!parameters->useUvw)
 		return 0;
-	// Every entry is written below.
-	UVWTag* tag = UVWTag::Alloc(buffers->entryCount, false);
-	if (!tag)
-		return POLYGON_UVW_FAILED;
-	UVWStored* stored = tag->Storage().As<UVWStored>();
-	const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
-	const Int32 infoCount = loader->recordsRead[SECTION_MATERIAL_BLOCK];
-	const Int32* entries = buffers->entries.data();
-	// The rotation of the last shader met (its polygons come in runs).
-	Int32 lastShader = -1;
-	Bool rotate = false;
-	Float64 angle = 0.0;
-	for (Int32 i = 0; i < buffers->entryCount; ++i)
+	// Every entry is written by the caller.
+	*made = UVWTag::Alloc(buffers->entryCount, false);
+	return *made ? 0 : POLYGON_UVW_FAILED;
+}
+
+UvwWriter::UvwWriter(const Loader* aLoader, const Attrib* anAttrib) : loader(aLoader), attrib(anAttrib)
+{
+}
+
+void UvwWriter::Write(UVWStored& out, Int32 scenePolygon, const ScenePolygon& sp)
+{
+	const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
+	const Int32 s = sp.shaderIndex;
+	if (!known || s != shader)
 	{
-		if (i + kAhead < buffers->entryCount)
+		// The rotation of the shader: polygons of one shader come in runs.
+		known = true;
+		shader = s;
+		rotate = false;
+		angle = 0.0;
+		const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
+		const Int32 infoCount = loader->recordsRead[SECTION_MATERIAL_BLOCK];
+		const Bool fromLibrary = attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
+		if (fromLibrary)
 		{
-			__builtin_prefetch(&loader->polygons[entries[i + kAhead]]);
-			if (loader->uvwPolygons && entries[i + kAhead] < loader->uvwPolygonCount)
-				__builtin_prefetch(&loader->uvwPolygons[entries[i + kAhead]]);
+			rotate = loader->shaderInfos[s].sizeComplete;
+			angle = loader->shaderInfos[s].angle;
 		}
-		const Int32 scenePolygon = entries[i];
-		const ScenePolygon& sp = loader->polygons[scenePolygon];
-		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
-		const Int32 s = sp.shaderIndex;
-		if (i == 0 || s != lastShader)
+		else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
+				 loader->internalShaders[s].hasTexture)
 		{
-			lastShader = s;
-			rotate = false;
-			angle = 0.0;
-			const Bool fromLibrary =
-				attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
-			if (fromLibrary)
-			{
-				rotate = loader->shaderInfos[s].sizeComplete;
-				angle = loader->shaderInfos[s].angle;
-			}
-			else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
-					 loader->internalShaders[s].hasTexture)
-			{
-				rotate = true;
-				angle = loader->internalShaders[s].textureAngle;
-			}
-		}
-		if (!rotate && loader->uvwPolygons && scenePolygon < loader->uvwPolygonCount)
-		{
-			// Kept as the tag keeps them.
-			StoreUv(stored[i], loader->uvwPolygons[scenePolygon], corners);
-			continue;
-		}
-		Float64 u[4], v[4];
-		loader->GetUvw(scenePolygon, u, v);
-		UVWStruct uvw(Vector(u[0], v[0], 0.0), Vector(u[1], v[1], 0.0), Vector(u[2], v[2], 0.0),
-					  corners == 4 ? Vector(u[3], v[3], 0.0) : Vector());
-		if (rotate)
-			uvw = RotateUvw(uvw, angle, corners);
-		for (Int32 k = 0; k < 4; ++k)
-		{
-			stored[i].corner[k][0] = UVWTagValue(uvw[k].x);
-			stored[i].corner[k][1] = UVWTagValue(uvw[k].y);
-			stored[i].corner[k][2] = UVWTagValue(uvw[k].z);
+			rotate = true;
+			angle = loader->internalShaders[s].textureAngle;
 		}
 	}
-	InsertTagLast(op, tag);
-	tag->Message(MSG_UPDATE);
-	EventAdd();
-	return 0;
+	if (!rotate && loader->uvwPolygons && scenePolygon < loader->uvwPolygonCount)
+	{
+		// Kept as the tag keeps them.
+		StoreUv(out, loader->uvwPolygons[scenePolygon], corners);
+		return;
+	}
+	Float64 u[4], v[4];
+	loader->GetUvw(scenePolygon, u, v);
+	UVWStruct uvw(Vector(u[0], v[0], 0.0), Vector(u[1], v[1], 0.0), Vector(u[2], v[2], 0.0), corners == 4 ? Vector(u[3], v[3], 0.0) : Vector());
+	if (rotate)
+		uvw = Polygon::RotateUvw(uvw, angle, corners);
+	for (Int32 k = 0; k < 4; ++k)
+	{
+		out.corner[k][0] = UVWTagValue(uvw[k].x);
+		out.corner[k][1] = UVWTagValue(uvw[k].y);
+		out.corner[k][2] = UVWTagValue(uvw[k].z);
+	}
 }
 
 Int32 Polygon::ApplyNormals(BaseObject* op)
