@@ -9,6 +9,10 @@
 #include <new>
 #include <utility>
 #include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "c4d_general.h"
 #include "modeling_mesh.h"
@@ -136,6 +140,25 @@ void* MoveToSmaller(void* data, size_t held, size_t bytes)
   return block;
 }
 
+// Has the pages of a fresh block that its owner is about to write in full put in place in one
+// request, instead of one fault per page as the writes reach them.
+void PrepareForWriting(void* data, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr size_t kWorthIt = size_t(64) << 10;
+  if (bytes < kWorthIt)
+    return;
+  static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+  if (end > begin)
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // advice only: a refusal changes nothing
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 }  // namespace
 
 Bool TagStorage::Resize(Int count, Bool clear)
@@ -178,6 +201,8 @@ Bool TagStorage::Resize(Int count, Bool clear)
       }
       if (!_data && clear)
         _count = count;  // calloc cleared them
+      else if (!_data)
+        PrepareForWriting(grown, bytes);
       _data = grown;
       _capacity = count;
     }
