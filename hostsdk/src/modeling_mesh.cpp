@@ -19,7 +19,7 @@ namespace {
 // Working arrays of the commands, one block per slot. Blocks up to kKeptScratchBytes stay with the
 // thread between commands, so that runs of small objects do not fault fresh pages in; larger ones
 // are given back after each command (TrimScratch). A command and the helpers it calls never share a
-// slot: the edges take their own two, the welds B to E, Optimize itself A and F.
+// slot: the edges take their own two, the welds B to E, Optimize itself A, F and G.
 enum Slot
 {
   kSlotEdges,
@@ -30,6 +30,7 @@ enum Slot
   kSlotD,
   kSlotE,
   kSlotF,
+  kSlotG,
   kSlotCount
 };
 
@@ -216,23 +217,26 @@ Int64 CellOf(Float c)
 }
 
 // index[i]: the new number of point i when points with exactly the same coordinates merge into the
-// first of them, the kept points numbered in order; answers how many are kept (-1 when memory is
-// short). An open-addressing table of point indexes (linear probing); the coordinates are compared
-// in the points themselves. The table starts at room for a quarter of the points (points copied per
-// corner repeat several times) and doubles, filled again from the points kept so far, when it is
-// half full; the slots of the points a few steps ahead are fetched early, so that a large table
-// waits on memory for several points at once.
-Int64 WeldExact(const Vector* pts, size_t n, Int32* index)
+// first of them, the kept points numbered in order and moved to their numbers as they are met (a
+// kept point's number is at most its place); answers how many are kept (-1 when memory is short,
+// with nothing moved). An open-addressing table (linear probing) of kept numbers, each with a tag
+// of its hash, so that a slot of another point is passed over without a look at that point. The
+// table starts at room for a quarter of the points (points copied per corner repeat several times)
+// and doubles, filled again from the kept points, when it is half full; its largest size is had at
+// the start, so that nothing can fail once points move. The slots of the points a few steps ahead
+// are fetched early, so that a large table waits on memory for several points at once.
+Int64 WeldExact(Vector* pts, size_t n, Int32* index)
 {
-  // The coordinates' bits with -0.0 made 0.0 (by adding 0.0), spread and summed; the slot is taken
-  // from the top bits of their product with one more odd factor.
+  // The coordinates' bits with -0.0 made 0.0 (by adding 0.0), spread and summed, then multiplied
+  // by one more odd factor: the slot from its top bits, the tag from its low half.
   auto raw = [](Float v) {
     UInt64 b;
     std::memcpy(&b, &v, sizeof b);
     return b;
   };
-  auto hashOf = [&](size_t i) {
-    return raw(pts[i].x + 0.0) * kSpreadX ^ raw(pts[i].y + 0.0) * kSpreadY ^ raw(pts[i].z + 0.0) * kSpreadZ;
+  auto hashOf = [&](const Vector& p) {
+    const UInt64 h = raw(p.x + 0.0) * kSpreadX ^ raw(p.y + 0.0) * kSpreadY ^ raw(p.z + 0.0) * kSpreadZ;
+    return (h ^ h >> 29) * kSpreadY;
   };
   // Exactly the same coordinates (-0.0 and 0.0 alike): the bits as they are decide almost always.
   auto same = [&](const Vector& p, const Vector& q) {
@@ -241,82 +245,81 @@ Int64 WeldExact(const Vector* pts, size_t n, Int32* index)
       return true;
     return Bits(p.x) == Bits(q.x) && Bits(p.y) == Bits(q.y) && Bits(p.z) == Bits(q.z);
   };
-  size_t cap = TableSize(n / 4);
-  Int32* table = nullptr;
+  constexpr UInt64 kEmpty = ~UInt64(0);
+  auto tagOf = [](UInt64 hash) { return hash << 32; };
+  UInt64* table = Scratch<UInt64>(kSlotB, TableSize(n));
+  if (!table)
+    return -1;
+  size_t cap = 0;
   Int32 shift = 64;
   Int32 kept = 0;
-  auto slotOf = [&](UInt64 hash) { return size_t((hash * kSpreadZ) >> shift); };
-  // A fresh table of `cap` slots holding the points kept among the first `upTo` (a kept point is
-  // the one whose number is the count kept before it).
-  auto build = [&](size_t upTo) {
-    table = Scratch<Int32>(kSlotB, cap);
-    if (!table)
-      return false;
-    std::fill(table, table + cap, -1);
+  auto slotOf = [&](UInt64 hash) { return size_t(hash >> shift); };
+  // A table of `slots` slots holding the kept points.
+  auto build = [&](size_t slots) {
+    cap = slots;
+    std::fill(table, table + cap, kEmpty);
     shift = 64;
     for (size_t c = cap; c > 1; c >>= 1)
       --shift;
     const size_t mask = cap - 1;
-    Int32 counted = 0;
-    for (size_t j = 0; j < upTo; ++j)
+    for (Int32 k = 0; k < kept; ++k)
     {
-      if (index[j] != counted)
-        continue;
-      ++counted;
-      size_t h = slotOf(hashOf(j));
-      while (table[h] != -1)
+      const UInt64 hash = hashOf(pts[k]);
+      size_t h = slotOf(hash);
+      while (table[h] != kEmpty)
         h = (h + 1) & mask;
-      table[h] = Int32(j);
+      table[h] = tagOf(hash) | UInt32(k);
     }
-    return true;
   };
-  if (!build(0))
-    return -1;
+  build(TableSize(n / 4));
   constexpr size_t kAhead = 16;
   UInt64 ahead[kAhead];
   for (size_t i = 0; i < kAhead && i < n; ++i)
   {
-    ahead[i] = hashOf(i);
+    ahead[i] = hashOf(pts[i]);
     __builtin_prefetch(&table[slotOf(ahead[i])]);
   }
   for (size_t i = 0; i < n; ++i)
   {
-    size_t h = slotOf(ahead[i % kAhead]);
+    const UInt64 hash = ahead[i % kAhead];
     if (i + kAhead < n)
     {
-      ahead[i % kAhead] = hashOf(i + kAhead);
+      ahead[i % kAhead] = hashOf(pts[i + kAhead]);
       __builtin_prefetch(&table[slotOf(ahead[i % kAhead])]);
     }
+    const Vector p = pts[i];
+    const UInt64 tag = tagOf(hash);
     const size_t mask = cap - 1;
-    Int32 j;
-    for (; (j = table[h]) != -1; h = (h + 1) & mask)
-      if (same(pts[j], pts[i]))
+    size_t h = slotOf(hash);
+    Int32 found = -1;
+    for (UInt64 e; (e = table[h]) != kEmpty; h = (h + 1) & mask)
+      if ((e & ~UInt64(0xFFFFFFFF)) == tag && same(pts[UInt32(e)], p))
+      {
+        found = Int32(UInt32(e));
         break;
-    if (j >= 0)
+      }
+    if (found >= 0)
     {
-      index[i] = index[j];
+      index[i] = found;
       continue;
     }
-    table[h] = Int32(i);
+    table[h] = tag | UInt32(kept);
+    pts[kept] = p;
     index[i] = kept++;
     if (size_t(kept) * 2 > cap)
-    {
-      cap *= 2;
-      if (!build(i + 1))
-        return -1;
-    }
+      build(cap * 2);
   }
   return kept;
 }
 
-// index[i] as WeldExact gives it, for a positive tolerance: a point merges into the lowest kept point
-// within the tolerance. A grid of cells of twice the tolerance; each cell chains its kept
+// index[i] as WeldExact gives it (the kept points moved to their numbers as they are met), for a
+// positive tolerance: a point merges into the lowest kept point within the tolerance. A grid of cells of twice the tolerance; each cell chains its kept
 // points (newest first). A point within the tolerance lies in the point's cell or in the neighbour on
 // the nearer side of each axis (8 cells). The kept points of one cell lie at least the tolerance
 // apart: chains stay short. A bit per hash value, eight times as many as table slots, answers most
 // questions for empty cells without a look into the table or a mix, and the own cell's slot of the points a
 // few steps ahead is fetched early.
-Int64 WeldNear(const Vector* pts, size_t n, Float tol, Int32* index)
+Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
 {
   struct CellKey
   {
@@ -386,7 +389,7 @@ Int64 WeldNear(const Vector* pts, size_t n, Float tol, Int32* index)
       __builtin_prefetch(&heads[size_t(a.own) & mask]);
       __builtin_prefetch(&keys[size_t(a.own) & mask]);
     }
-    const Vector& p = pts[i];
+    const Vector p = pts[i];
     const Int64* c = r.c;
     const Int64* s = r.s;
     const UInt64* hx = r.hx;
@@ -402,24 +405,26 @@ Int64 WeldNear(const Vector* pts, size_t n, Float tol, Int32* index)
       if (!(used[bit / 64] >> (bit % 64) & 1))
         continue;
       const size_t h = slotOf(c[0] + (ax ? s[0] : 0), c[1] + (ay ? s[1] : 0), c[2] + (az ? s[2] : 0), m ? Mix(spread) : r.own);
+      // The chains hold kept numbers, in the kept points' order.
       for (Int32 k = heads[h]; k >= 0; k = next[size_t(k)])
         if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
           found = k;
     }
     if (found >= 0)
     {
-      index[i] = index[size_t(found)];
+      index[i] = found;
       continue;
     }
-    index[i] = kept++;
+    pts[kept] = p;
+    index[i] = kept;
     const UInt64 spread = hx[0] ^ hy[0] ^ hz[0];
     const size_t bit = size_t(spread >> bitShift);
     used[bit / 64] |= UInt64(1) << (bit % 64);
     const size_t h = slotOf(c[0], c[1], c[2], r.own);
     if (heads[h] == -1)
       keys[h] = CellKey{c[0], c[1], c[2]};
-    next[i] = heads[h];
-    heads[h] = Int32(i);
+    next[size_t(kept)] = heads[h];
+    heads[h] = kept++;
   }
   return kept;
 }
@@ -741,32 +746,25 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
   if (((o.weld || o.removeUnusedPoints) && !index) || (o.removeDegenerate && !keep))
     return false;
 
-  // Welding numbers the points anew; nothing changes before every block is had.
+  UChar* used = o.removeUnusedPoints ? Scratch<UChar>(kSlotG, np) : nullptr;
+  if (o.removeUnusedPoints && !used)
+    return false;
+
+  // Welding numbers the points anew and moves the kept ones to their numbers; it changes nothing
+  // when it answers that memory is short.
   size_t points = np;
   if (o.weld)
   {
-    const Vector* pts = m.points->As<Vector>();
+    Vector* pts = m.points->As<Vector>();
     const Bool exact = !(o.tolerance > 0.0) || !std::isfinite(o.tolerance);
     const Int64 kept = exact ? WeldExact(pts, np, index) : WeldNear(pts, np, o.tolerance, index);
     if (kept < 0)
       return false;
     points = size_t(kept);
   }
-  UChar* used = o.removeUnusedPoints ? Scratch<UChar>(kSlotB, points) : nullptr;
-  if (o.removeUnusedPoints && !used)
-    return false;
-
-  // The kept points move to their numbers (a kept point's number is the count kept before it).
   const Bool renumber = o.weld && points < np;
   if (renumber)
-  {
-    Vector* w = m.points->As<Vector>();
-    Int32 kept = 0;
-    for (size_t i = 0; i < np; ++i)
-      if (index[i] == kept)
-        w[kept++] = w[i];
     m.points->Resize(Int(points), false);
-  }
 
   // One pass over the polygons: their new corners, whether they keep three distinct corners, and
   // the points that the kept ones use.
