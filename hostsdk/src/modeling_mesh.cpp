@@ -313,65 +313,58 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
 }
 
 // index[i] as WeldExact gives it (the kept points moved to their numbers as they are met), for a
-// positive tolerance: a point merges into the lowest kept point within the tolerance. A grid of cells of twice the tolerance; each cell chains its kept
-// points (newest first). A point within the tolerance lies in the point's cell or in the neighbour on
-// the nearer side of each axis (8 cells). The kept points of one cell lie at least the tolerance
-// apart: chains stay short. A bit per hash value, eight times as many as table slots, answers most
-// questions for empty cells without a look into the table or a mix, and the own cell's slot of the points a
-// few steps ahead is fetched early.
+// positive tolerance: a point merges into the lowest kept point within the tolerance. A grid of cells
+// of twice the tolerance; each cell chains its kept points (newest first). A point within the
+// tolerance lies in the point's cell or in the neighbour on the nearer side of each axis (8 cells).
+// The kept points of one cell lie at least the tolerance apart: chains stay short. A table slot holds
+// a chain's head and a tag of its cell's hash, not the cell: should two cells' tags meet, they share
+// a chain, whose points are all measured, so that only time is lost. A bit per hash value, eight
+// times as many as table slots, answers most questions for empty cells without a look into the table
+// or a mix, and the own cell's slot of the points a few steps ahead is fetched early.
 Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
 {
-  struct CellKey
-  {
-    Int64 x, y, z;
-  };
   const size_t cap = TableSize(n);
   const size_t bits = cap * 8;
-  Int32* heads = Scratch<Int32>(kSlotB, cap);
-  CellKey* keys = Scratch<CellKey>(kSlotC, cap);
+  UInt64* slots = Scratch<UInt64>(kSlotB, cap);
   Int32* next = Scratch<Int32>(kSlotD, n);
   UInt64* used = Scratch<UInt64>(kSlotE, bits / 64);
-  if (!heads || !keys || !next || !used)
+  if (!slots || !next || !used)
     return -1;
-  std::fill(heads, heads + cap, -1);
+  constexpr UInt64 kEmpty = ~UInt64(0);
+  std::fill(slots, slots + cap, kEmpty);
   std::fill(used, used + bits / 64, UInt64(0));
   // The bits are taken from the top of the spread parts, the slots from their mix.
   const size_t mask = cap - 1;
   Int32 bitShift = 64;
   for (size_t b = bits; b > 1; b >>= 1)
     --bitShift;
-  // The slot of a cell: its own, or the empty one where it would go.
-  auto slotOf = [&](Int64 x, Int64 y, Int64 z, UInt64 hash) {
+  // The slot of a cell: its own (by its tag), or the empty one where it would go.
+  auto slotOf = [&](UInt64 hash) {
+    const UInt64 tag = hash >> 32;
     size_t h = size_t(hash) & mask;
-    while (heads[h] != -1 && !(keys[h].x == x && keys[h].y == y && keys[h].z == z))
+    while (slots[h] != kEmpty && (slots[h] >> 32) != tag)
       h = (h + 1) & mask;
     return h;
   };
+  auto headOf = [&](size_t h) { return slots[h] == kEmpty ? -1 : Int32(UInt32(slots[h])); };
   const Float size = tol * 2.0;
   const Float tol2 = tol * tol;
-  // A point's cell, the nearer neighbour on each axis, the axes spread, and its cell's hash; taken
-  // once per point, a few points ahead, so that its cell's slot is fetched early.
+  // For a point: its cell and the neighbour on the nearer side, spread, on each axis, and its cell's
+  // hash; taken once per point, a few points ahead, so that its cell's slot is fetched early.
   struct Reach
   {
-    Int64 c[3];
-    Int64 s[3];
     UInt64 hx[2], hy[2], hz[2];
     UInt64 own;
   };
   auto reachOf = [&](const Vector& p, Reach& r) {
     const Float fx = std::floor(p.x / size), fy = std::floor(p.y / size), fz = std::floor(p.z / size);
-    r.c[0] = CellOf(fx);
-    r.c[1] = CellOf(fy);
-    r.c[2] = CellOf(fz);
-    r.s[0] = p.x - fx * size < tol ? -1 : 1;
-    r.s[1] = p.y - fy * size < tol ? -1 : 1;
-    r.s[2] = p.z - fz * size < tol ? -1 : 1;
-    r.hx[0] = UInt64(r.c[0]) * kSpreadX;
-    r.hx[1] = UInt64(r.c[0] + r.s[0]) * kSpreadX;
-    r.hy[0] = UInt64(r.c[1]) * kSpreadY;
-    r.hy[1] = UInt64(r.c[1] + r.s[1]) * kSpreadY;
-    r.hz[0] = UInt64(r.c[2]) * kSpreadZ;
-    r.hz[1] = UInt64(r.c[2] + r.s[2]) * kSpreadZ;
+    const Int64 cx = CellOf(fx), cy = CellOf(fy), cz = CellOf(fz);
+    r.hx[0] = UInt64(cx) * kSpreadX;
+    r.hx[1] = UInt64(cx + (p.x - fx * size < tol ? -1 : 1)) * kSpreadX;
+    r.hy[0] = UInt64(cy) * kSpreadY;
+    r.hy[1] = UInt64(cy + (p.y - fy * size < tol ? -1 : 1)) * kSpreadY;
+    r.hz[0] = UInt64(cz) * kSpreadZ;
+    r.hz[1] = UInt64(cz + (p.z - fz * size < tol ? -1 : 1)) * kSpreadZ;
     r.own = Mix(r.hx[0] ^ r.hy[0] ^ r.hz[0]);
   };
   constexpr size_t kAhead = 8;
@@ -386,12 +379,9 @@ Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
     {
       Reach& a = ahead[i % kAhead];
       reachOf(pts[i + kAhead], a);
-      __builtin_prefetch(&heads[size_t(a.own) & mask]);
-      __builtin_prefetch(&keys[size_t(a.own) & mask]);
+      __builtin_prefetch(&slots[size_t(a.own) & mask]);
     }
     const Vector p = pts[i];
-    const Int64* c = r.c;
-    const Int64* s = r.s;
     const UInt64* hx = r.hx;
     const UInt64* hy = r.hy;
     const UInt64* hz = r.hz;
@@ -404,9 +394,9 @@ Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
       const size_t bit = size_t(spread >> bitShift);
       if (!(used[bit / 64] >> (bit % 64) & 1))
         continue;
-      const size_t h = slotOf(c[0] + (ax ? s[0] : 0), c[1] + (ay ? s[1] : 0), c[2] + (az ? s[2] : 0), m ? Mix(spread) : r.own);
+      const size_t h = slotOf(m ? Mix(spread) : r.own);
       // The chains hold kept numbers, in the kept points' order.
-      for (Int32 k = heads[h]; k >= 0; k = next[size_t(k)])
+      for (Int32 k = headOf(h); k >= 0; k = next[size_t(k)])
         if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
           found = k;
     }
@@ -420,11 +410,10 @@ Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
     const UInt64 spread = hx[0] ^ hy[0] ^ hz[0];
     const size_t bit = size_t(spread >> bitShift);
     used[bit / 64] |= UInt64(1) << (bit % 64);
-    const size_t h = slotOf(c[0], c[1], c[2], r.own);
-    if (heads[h] == -1)
-      keys[h] = CellKey{c[0], c[1], c[2]};
-    next[size_t(kept)] = heads[h];
-    heads[h] = kept++;
+    const size_t h = slotOf(r.own);
+    next[size_t(kept)] = headOf(h);
+    slots[h] = (r.own >> 32) << 32 | UInt32(kept);
+    ++kept;
   }
   return kept;
 }
