@@ -1,7 +1,11 @@
 // The host's modeling commands on real geometry: weld, untriangulate, align normals, Phong normals.
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <tuple>
 
 #include "import_fixture.h"
 
@@ -38,6 +42,62 @@ std::vector<CPolygon> Polygons(BaseObject* op)
 {
 	const CPolygon* p = PolygonMesh::GetPolygonR(op);
 	return std::vector<CPolygon>(p, p + PolygonMesh::GetPolygonCount(op));
+}
+
+// The coordinates' bits, zeros of both signs alike.
+std::tuple<UInt64, UInt64, UInt64> Exact(const Vector& v)
+{
+	auto bits = [](Float f) {
+		UInt64 b;
+		std::memcpy(&b, &f, sizeof b);
+		return (b << 1) == 0 ? 0 : b;
+	};
+	return {bits(v.x), bits(v.y), bits(v.z)};
+}
+
+// The weld with unused points removed, worked out the plain way: a point merges into the first point
+// with exactly its coordinates or, with a tolerance, into the lowest kept point closer than it.
+void ReferenceWeld(std::vector<Vector>& points, std::vector<CPolygon>& polys, Float tolerance)
+{
+	std::vector<Vector> kept;
+	std::vector<Int32> number(points.size());
+	std::map<std::tuple<UInt64, UInt64, UInt64>, Int32> first;
+	for (size_t i = 0; i < points.size(); ++i)
+	{
+		Int32 found = -1;
+		if (tolerance > 0)
+		{
+			for (size_t k = 0; k < kept.size() && found < 0; ++k)
+				if ((kept[k] - points[i]).GetSquaredLength() < tolerance * tolerance)
+					found = Int32(k);
+		}
+		else
+		{
+			auto at = first.find(Exact(points[i]));
+			found = at == first.end() ? -1 : at->second;
+		}
+		if (found < 0)
+		{
+			found = Int32(kept.size());
+			first.emplace(Exact(points[i]), found);
+			kept.push_back(points[i]);
+		}
+		number[i] = found;
+	}
+	std::vector<Int32> used(kept.size(), -1);
+	for (CPolygon& p : polys)
+		for (Int32 k = 0; k < 4; ++k)
+			used[size_t(p[k] = number[size_t(p[k])])] = 0;
+	points.clear();
+	for (size_t k = 0; k < kept.size(); ++k)
+		if (used[k] == 0)
+		{
+			used[k] = Int32(points.size());
+			points.push_back(kept[k]);
+		}
+	for (CPolygon& p : polys)
+		for (Int32 k = 0; k < 4; ++k)
+			p[k] = used[size_t(p[k])];
 }
 
 } // namespace
@@ -80,6 +140,78 @@ TEST_F(ImportTest, OptimizeWeldsWithinTheToleranceAndKeepsTheFirstPoint)
 	ASSERT_EQ(uvw->GetDataCount(), 2);
 	EXPECT_EQ(uvw->GetSlow(1).a, Vector(2, 0, 0));
 	BaseObject::Free(op);
+}
+
+TEST_F(ImportTest, WeldsOfLargeMeshesMatchThePlainWay)
+{
+	// Bumpy grids of triangles with points copied per corner, as imports fill objects, twice in a row;
+	// zeros of both signs, not-a-number coordinates of two kinds and points a little apart.
+	const Float nan1 = std::nan("1"), nan2 = std::nan("2");
+	struct Case
+	{
+		int side;
+		Float tolerance;
+		Float jitter;
+		int variants;  // copies of a point per corner differ in y by up to this many steps
+	};
+	for (const Case& c : {Case{48, 0.0, 0.0, 1}, Case{60, 0.0, 0.0, 1}, Case{40, 0.0, 0.0, 5}, Case{14, 0.01, 0.004, 1},
+						  Case{14, 0.3, 0.1, 3}})
+	{
+		std::vector<Vector> grid;
+		for (int j = 0; j <= c.side; ++j)
+			for (int i = 0; i <= c.side; ++i)
+			{
+				// Rows repeat every seven points: points of other places with the same coordinates.
+				const int n = int(grid.size());
+				Vector v((i % 7) * 0.5 + c.jitter * ((n * 7) % 3 - 1), 0.05 * ((i * 7 + j * 13) % 11), j * 0.5);
+				if (n % 3 == 0)
+					v.y = (n / 3) % 2 ? -0.0 : 0.0;
+				if (n % 97 == 0)
+					v.x = (n / 97) % 2 ? nan1 : nan2;
+				grid.push_back(v);
+			}
+		std::vector<Vector> points;
+		std::vector<CPolygon> polys;
+		for (int j = 0; j < c.side; ++j)
+			for (int i = 0; i < c.side; ++i)
+			{
+				const int a = j * (c.side + 1) + i;
+				for (const std::array<int, 3>& t : {std::array<int, 3>{a, a + 1, a + c.side + 2}, std::array<int, 3>{a, a + c.side + 2, a + c.side + 1}})
+				{
+					const Int32 at = Int32(points.size());
+					for (int k : t)
+					{
+						Vector v = grid[size_t(k)];
+						if (c.variants > 1)
+							v.y += 0.001 * Float(points.size() % size_t(c.variants));
+						points.push_back(v);
+					}
+					polys.push_back(CPolygon(at, at + 1, at + 2));
+				}
+			}
+		for (int round = 0; round < 2; ++round)
+		{
+			BaseObject* op = MakeMesh(points, polys);
+			BaseContainer bc;
+			bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, c.tolerance);
+			ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, op, &bc));
+			std::vector<Vector> wantPoints = points;
+			std::vector<CPolygon> wantPolys = polys;
+			ReferenceWeld(wantPoints, wantPolys, c.tolerance);
+			ASSERT_EQ(PolygonMesh::GetPointCount(op), Int32(wantPoints.size())) << c.side << " " << c.tolerance;
+			for (size_t i = 0; i < wantPoints.size(); ++i)
+				ASSERT_EQ(Exact(PolygonMesh::GetPointR(op)[i]), Exact(wantPoints[i])) << i;
+			EXPECT_EQ(Polygons(op), wantPolys);
+			for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+			{
+				if (VariableTag* v = dynamic_cast<VariableTag*>(t))
+				{
+					EXPECT_EQ(v->GetReservedBytes(), v->GetDataBytes()) << t->GetType();
+				}
+			}
+			BaseObject::Free(op);
+		}
+	}
 }
 
 TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
@@ -146,6 +278,15 @@ TEST_F(ImportTest, PhongNormalsFollowTheAngle)
 			EXPECT_LT((n - Vector(-1, -1, -1) / std::sqrt(3.0)).GetLength(), 1e-12);
 		BaseObject::Free(op);
 	}
+
+	// A normal is a sum from zero: a face normal's -0.0 is stored as 0.0.
+	BaseObject* op = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, -1}}, {CPolygon(0, 1, 2)});
+	ASSERT_TRUE(Command(MCOMMAND_PHONGTONORMALS, op));
+	const Vector n = PolygonMesh::GetNormalTag(op)->GetSlow(0).a;
+	EXPECT_EQ(n, Vector(0, 1, 0));
+	EXPECT_FALSE(std::signbit(n.x));
+	EXPECT_FALSE(std::signbit(n.z));
+	BaseObject::Free(op);
 }
 
 TEST_F(ImportTest, CommandsRefuseBadMeshesAndFailuresEndTheRun)
@@ -271,6 +412,41 @@ TEST_F(ImportTest, NormalTablesFollowThePolygonsAndShrink)
 		}
 	}
 	BaseObject::Free(op);
+}
+
+TEST_F(ImportTest, CompactedNormalTablesKeepWhatCornersUse)
+{
+	// Two polygons' corners into a table of four entries (entry 0 the zero normal); some corners
+	// point outside the table.
+	struct Case
+	{
+		std::vector<Int32> corners;
+		std::vector<Int32> after;
+		Int32 tableAfter;
+	};
+	for (const Case& c : {Case{{1, 2, 3, 3, 3, 2, 1, 1}, {1, 2, 3, 3, 3, 2, 1, 1}, 4},
+						  Case{{1, 2, 3, 3, 3, 2, 1, 9}, {1, 2, 3, 3, 3, 2, 1, 0}, 4},
+						  Case{{3, 3, 3, 3, 1, -4, 1, 1}, {2, 2, 2, 2, 1, 0, 1, 1}, 3}})
+	{
+		NormalTag* normals = NormalTag::Alloc(2);
+		ASSERT_NE(normals, nullptr);
+		ASSERT_TRUE(normals->Table().Resize(4, true));
+		for (Int32 i = 1; i < 4; ++i)
+			normals->Table().As<Vector>()[i] = Vector(i, 0, 0);
+		for (size_t k = 0; k < c.corners.size(); ++k)
+			normals->Storage().As<Int32>()[k] = c.corners[k];
+		ASSERT_TRUE(normals->CompactTable());
+		EXPECT_EQ(std::vector<Int32>(normals->Storage().As<Int32>(), normals->Storage().As<Int32>() + 8), c.after);
+		ASSERT_EQ(normals->Table().Count(), c.tableAfter);
+		for (size_t k = 0; k < c.corners.size(); ++k)
+		{
+			const Int32 was = c.corners[k];
+			const Vector expected = was > 0 && was < 4 ? Vector(was, 0, 0) : Vector();
+			EXPECT_EQ(normals->GetSlow(Int32(k / 4))[Int32(k % 4)], expected) << k;
+		}
+		BaseTag* tag = normals;
+		BaseTag::Free(tag);
+	}
 }
 
 TEST_F(ImportTest, CommandsShortOfMemoryChangeNothing)
