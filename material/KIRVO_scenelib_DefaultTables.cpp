@@ -518,7 +518,7 @@ static_assert(!HasSpan(kSpans_1_8, kFresnelGold_1_2) && !HasSpan(kSpans_1_8, kFr
 extern const RowTable<DefaultRow> kDefaultTable_1_2 = Table(kSpans_1_2);
 extern const RowTable<DefaultRow> kDefaultTable_1_5 = Table(kSpans_1_5);
 extern const RowTable<DefaultRow> kDefaultTable_1_6 = Table(kSpans_1_6);
-extern const RowTable<DefaultRow> kDefaultTable_1_7 = RowTable<DefaultRow>{kSpans_1_7.data(), kSpans_1_7.size()};
-extern const RowTable<DefaultRow> kDefaultTable_1_8 = RowTable<DefaultRow>{kSpans_1_8.data(), kSpans_1_8.size()};
+extern const RowTable<DefaultRow> kDefaultTable_1_7 = Table(kSpans_1_7);
+extern const RowTable<DefaultRow> kDefaultTable_1_8 = Table(kSpans_1_8);
 
 }  // namespace kirvo_material

@@ -234,6 +234,10 @@ template <class Row, std::size_t N>
 constexpr RowTable<Row> Table(const RowSpan<Row> (&spans)[N]) {
   return RowTable<Row>{spans, N};
 }
+template <class Row, std::size_t N>
+constexpr RowTable<Row> Table(const std::array<RowSpan<Row>, N>& spans) {
+  return RowTable<Row>{spans.data(), N};
+}
 
 // Span lists of a later version made from an earlier one's: one span put in the place of another,
 // or one span left out (the span must be in the list: check the result with HasSpan, which tells
@@ -260,6 +264,28 @@ constexpr bool HasSpan(const Spans& spans, const Row* rows) {
   return false;
 }
 
+// More span lists of a later version: one span put in before the one that starts at `before` (check
+// the result with HasSpan as well), and span lists one after the other.
+template <class Row, std::size_t N>
+constexpr std::array<RowSpan<Row>, N + 1> InsertBefore(const std::array<RowSpan<Row>, N>& spans, const Row* before,
+                                                       RowSpan<Row> added) {
+  std::array<RowSpan<Row>, N + 1> out{};
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < N && o < N + 1; ++i) {
+    if (spans[i].rows == before && o < N) out[o++] = added;
+    out[o++] = spans[i];
+  }
+  return out;
+}
+template <class Row, std::size_t... N>
+constexpr std::array<RowSpan<Row>, (N + ...)> Join(const RowSpan<Row> (&... lists)[N]) {
+  std::array<RowSpan<Row>, (N + ...)> out{};
+  std::size_t o = 0;
+  for (const auto& list : {Table(lists)...})
+    for (std::size_t i = 0; i < list.count; ++i) out[o++] = list.spans[i];
+  return out;
+}
+
 // The tables of one material scheme version. A null slot: the version has no such table.
 struct VersionTables {
   const char* name;  // "1_2" ...
@@ -275,14 +301,14 @@ extern const std::size_t kBuiltInVersionCount;
 
 // The tables themselves, one unit each.
 extern const RowTable<EnumRow> kEnumTable_1_2;
-extern const RowTable<EnumRow> kEnumTable_1_5;
-extern const RowTable<EnumRow> kEnumTable_1_6;  // serves "1_6", "1_7" and "1_8"
+extern const RowTable<EnumRow> kEnumTable_1_5;  // the runs of "1_2" and its own rows
+extern const RowTable<EnumRow> kEnumTable_1_6;  // the runs of "1_5" and its own; serves "1_6" to "1_8"
 extern const RowTable<ChannelRow> kChannelTable_1_2;
 extern const RowTable<ChannelRow> kChannelTable_1_5;  // the runs of "1_6" and its own rows
 extern const RowTable<ChannelRow> kChannelTable_1_6;  // serves "1_6", "1_7" and "1_8"
 extern const RowTable<ShaderRow> kShaderTable_1_2;
-extern const RowTable<ShaderRow> kShaderTable_1_5;
-extern const RowTable<ShaderRow> kShaderTable_1_6;
+extern const RowTable<ShaderRow> kShaderTable_1_5;  // the runs of "1_2" and its own rows
+extern const RowTable<ShaderRow> kShaderTable_1_6;  // the runs of "1_5" and its own rows
 extern const RowTable<ShaderRow> kShaderTable_1_7;  // the spans of "1_6" and its own rows
 extern const RowTable<ShaderRow> kShaderTable_1_8;  // the spans of "1_7" and its own rows
 extern const RowTable<DefaultRow> kDefaultTable_1_2;

@@ -1,12 +1,19 @@
-// The shader table of material scheme version "1_5".
+// The shader tables of material scheme versions "1_2", "1_5", "1_6", "1_7" and "1_8".
 // Rows: Kind(name, kind id, parent kind id, shader type), then the kind's
 // Param(name, Cinema 4D id, value-type code[, default]).
+//
+// Every row is written once, in runs in the order of registration. A run that not every version
+// holds says which do; "1_2", "1_5" and "1_6" list their runs at the end, in order. "1_7" moves
+// the reflectance layer's own values into seven component kinds of their own (the same rows,
+// each run under its new kind) and links them from the layer; "1_8" adds two tile offsets to
+// the variation shader. Both take the spans of "1_6" with their own rows between them.
 #include "KIRVO_scenelib_Tables.h"
 
 namespace kirvo_material {
 namespace {
 
-constexpr ShaderRow kRows[] = {
+// Kinds RLColor to RLSampling (from "1_5" on).
+constexpr ShaderRow kRLColorToRLSampling[] = {
     Kind("RLColor", 1901, 0, 0),
     Param("Color", 65, 12, V(1.0, 1.0, 1.0)),
     Param("Brightness", 66, 5, F(1.0)),
@@ -100,26 +107,75 @@ constexpr ShaderRow kRows[] = {
     Param("Distance", 178, 4, F(1.0)),
     Param("Falloff", 179, 3, F(0.0)),
     Param("DistColor", 185, 12, V(0.0, 0.0, 0.0)),
-    Kind("RefLayer", 1914, 0, 0),
-    Param("State", 0, 1, I(0)),
+};
+
+// Kind RefLayer (from "1_5" on).
+constexpr ShaderRow kRefLayer[] = {Kind("RefLayer", 1914, 0, 0)};
+
+// RefLayer: State ("1_5" only).
+constexpr ShaderRow kRefLayerState_1_5[] = {Param("State", 0, 1, I(0))};
+
+// RefLayer: RefBlendMode to Type (from "1_5" on).
+constexpr ShaderRow kRefLayerRefBlendMode[] = {
     Param("RefBlendMode", 20, 133, S("Normal")),
     Param("Amount", 82, 5, F(1.0)),
     Param("Type", 16, 118, S("SpecularBlinnLegacy")),
+};
+
+// RefLayer: Attenuation and WidthRough ("1_5" only).
+constexpr ShaderRow kRefLayerAttenuation_1_5[] = {
     Param("Attenuation", 17, 119, S("Additive")),
     Param("WidthRough", 32, 5, F(0.5)),
-    Param("WRTexture", 40, 1012),
+};
+
+// RefLayer: Attenuation (from "1_6" on).
+constexpr ShaderRow kRefLayerAttenuation[] = {Param("Attenuation", 17, 119, S("Average"))};
+
+// RefLayer: WidthRough (from "1_6" on).
+constexpr ShaderRow kRefLayerWidthRough[] = {Param("WidthRough", 32, 5, F(0.0))};
+
+// RefLayer: WRTexture (from "1_5" on).
+constexpr ShaderRow kRefLayerWRTexture[] = {Param("WRTexture", 40, 1012)};
+
+// RefLayer: Falloff and FOTexture (from "1_5" on).
+constexpr ShaderRow kRefLayerFalloff[] = {
     Param("Falloff", 33, 5, F(0.0)),
     Param("FOTexture", 41, 1012),
+};
+
+// RefLayer: InnerWidth and IWTexture (from "1_5" on).
+constexpr ShaderRow kRefLayerInnerWidth[] = {
     Param("InnerWidth", 34, 5, F(0.0)),
     Param("IWTexture", 42, 1012),
+};
+
+// RefLayer: Roughness and RoTexture (from "1_5" on).
+constexpr ShaderRow kRefLayerRoughness[] = {
     Param("Roughness", 35, 5, F(0.0)),
     Param("RoTexture", 43, 1012),
-    Param("RefStrength", 36, 5, F(0.0)),
+};
+
+// RefLayer: RefStrength ("1_5" only).
+constexpr ShaderRow kRefLayerRefStrength_1_5[] = {Param("RefStrength", 36, 5, F(0.0))};
+
+// RefLayer: RefStrength (from "1_6" on).
+constexpr ShaderRow kRefLayerRefStrength[] = {Param("RefStrength", 36, 5, F(1.0))};
+
+// RefLayer: RefTexture and RefColored (from "1_5" on).
+constexpr ShaderRow kRefLayerRefTexture[] = {
     Param("RefTexture", 44, 1012),
     Param("RefColored", 18, 1, I(0)),
+};
+
+// RefLayer: SpeStrength to SpeColored (from "1_5" on).
+constexpr ShaderRow kRefLayerSpeStrength[] = {
     Param("SpeStrength", 37, 5, F(0.2)),
     Param("SpeTexture", 45, 1012),
     Param("SpeColored", 19, 1, I(0)),
+};
+
+// RefLayer: BuStrength to BuSwapYZYup (from "1_5" on).
+constexpr ShaderRow kRefLayerBuStrength[] = {
     Param("BuStrength", 48, 5, F(1.0)),
     Param("BuTexture", 58, 1012),
     Param("BuMode", 49, 120, S("Default")),
@@ -132,6 +188,10 @@ constexpr ShaderRow kRows[] = {
     Param("BuFlipYGreen", 55, 1, I(0)),
     Param("BuFlipZBlue", 56, 1, I(0)),
     Param("BuSwapYZYup", 57, 1, I(0)),
+};
+
+// RefLayer: SeparatePass2 to RLSa (from "1_5" on).
+constexpr ShaderRow kRefLayerSeparatePass2[] = {
     Param("SeparatePass2", 183, 1, I(0)),
     Param("RLCo", 0, 1901),
     Param("RLMa", 0, 1902),
@@ -139,6 +199,19 @@ constexpr ShaderRow kRows[] = {
     Param("RLCl", 0, 1904),
     Param("RLFr", 0, 1905),
     Param("RLSa", 0, 1906),
+};
+
+// Kinds RefLayerT to RLS (from "1_6" on).
+constexpr ShaderRow kRefLayerTToRLS[] = {
+    Kind("RefLayerT", 1915, 1914, 0),
+    Param("State", 0, 1, I(1)),
+    Kind("RLS", 1916, 0, 0),
+    Param("RefLayer", 0, 1914),
+    Param("RefLayerT", 0, 1915),
+};
+
+// Kinds GKRGB to ShFresnel.
+constexpr ShaderRow kGKRGBToShFresnel[] = {
     Kind("GKRGB", 1001, 0, 0),
     Param("Color", 0, 12, V(0.0, 0.0, 0.0)),
     Param("Intensity", 0, 5, F(1.0)),
@@ -210,7 +283,16 @@ constexpr ShaderRow kRows[] = {
     Kind("ShFresnel", 1017, 1012, 1011103),
     Param("UseBump", 1001, 1, I(1)),
     Param("Render", 1002, 112, S("FrontAndBack")),
-    Param("Gradient", 1003, 1004),
+};
+
+// ShFresnel: Gradient ("1_2" and "1_5").
+constexpr ShaderRow kShFresnelGradient_1_2[] = {Param("Gradient", 1003, 1004)};
+
+// ShFresnel: Gradient (from "1_6" on).
+constexpr ShaderRow kShFresnelGradient[] = {Param("Gradient", 1003, 1004, S("FresnelGradient"))};
+
+// ShFresnel: Physical to Invert; kinds ShRust to ShAO.
+constexpr ShaderRow kShFresnelPhysicalToShAO[] = {
     Param("Physical", 1010, 1, I(0)),
     Param("Preset", 1013, 135, S("Water")),
     Param("IOR", 1011, 3, F(1.33283)),
@@ -316,29 +398,72 @@ constexpr ShaderRow kRows[] = {
     Param("UseSkyEnvironment", 1008, 1, I(0)),
     Param("EvaluateTransp", 1011, 1, I(0)),
     Param("SelfShadowingOnly", 1012, 1, I(0)),
+};
+
+// ShAO: InvertDirection (from "1_6" on).
+constexpr ShaderRow kShAOInvertDirection[] = {Param("InvertDirection", 1014, 1, I(0))};
+
+// Kinds ShChecker to ShMarble.
+constexpr ShaderRow kShCheckerToShMarble[] = {
     Kind("ShChecker", 1025, 1012, 5800),
     Param("Color1", 1000, 12, V(1.0, 1.0, 1.0)),
     Param("Color2", 1001, 12, V(0.0, 0.0, 0.0)),
     Param("UFrequency", 1002, 3, F(1.0)),
     Param("VFrequency", 1003, 3, F(1.0)),
     Kind("ShMarble", 1026, 1012, 5830),
-    Param("Color", 1006, 1004),
+};
+
+// ShMarble: Color ("1_2" and "1_5").
+constexpr ShaderRow kShMarbleColor_1_2[] = {Param("Color", 1006, 1004)};
+
+// ShMarble: Color (from "1_6" on).
+constexpr ShaderRow kShMarbleColor[] = {Param("Color", 1006, 1004, S("MarbleColor"))};
+
+// ShMarble: Frequency and Turbulence; kinds ShMetal to ShTurbulence.
+constexpr ShaderRow kShMarbleFrequencyToShTurbulence[] = {
     Param("Frequency", 1002, 8, V(1.0, 1.0, 1.0)),
     Param("Turbulence", 1003, 5, F(1.0)),
     Kind("ShMetal", 1027, 1012, 5827),
     Param("Color", 1005, 1004, S("MetalGRGB")),
     Param("Frequency", 1002, 3, F(1.0)),
     Kind("ShTurbulence", 1028, 1012, 5806),
-    Param("Color", 1005, 1004),
+};
+
+// ShTurbulence: Color ("1_2" and "1_5").
+constexpr ShaderRow kShTurbulenceColor_1_2[] = {Param("Color", 1005, 1004)};
+
+// ShTurbulence: Color (from "1_6" on).
+constexpr ShaderRow kShTurbulenceColor[] = {Param("Color", 1005, 1004, S("SimpleTurbulenceColor"))};
+
+// ShTurbulence: UFrequency to Octaves; kind ShSimpNoise.
+constexpr ShaderRow kShTurbulenceUFrequencyToShSimpNoise[] = {
     Param("UFrequency", 1002, 3, F(1.0)),
     Param("VFrequency", 1003, 3, F(1.0)),
     Param("Octaves", 1004, 3, F(4.0)),
     Kind("ShSimpNoise", 1029, 1012, 5807),
-    Param("Color", 1004, 1004),
+};
+
+// ShSimpNoise: Color ("1_2" and "1_5").
+constexpr ShaderRow kShSimpNoiseColor_1_2[] = {Param("Color", 1004, 1004)};
+
+// ShSimpNoise: Color (from "1_6" on).
+constexpr ShaderRow kShSimpNoiseColor[] = {Param("Color", 1004, 1004, S("SimpleNoiseColor"))};
+
+// ShSimpNoise: UFrequency and VFrequency; kind ShWater.
+constexpr ShaderRow kShSimpNoiseUFrequencyToShWater[] = {
     Param("UFrequency", 1002, 3, F(1.0)),
     Param("VFrequency", 1003, 3, F(1.0)),
     Kind("ShWater", 1030, 1012, 5818),
-    Param("Color", 1006, 1004),
+};
+
+// ShWater: Color ("1_2" and "1_5").
+constexpr ShaderRow kShWaterColor_1_2[] = {Param("Color", 1006, 1004)};
+
+// ShWater: Color (from "1_6" on).
+constexpr ShaderRow kShWaterColor[] = {Param("Color", 1006, 1004, S("WaterColor"))};
+
+// ShWater: UFrequency to Wind; kinds ShWood to ShTiles.
+constexpr ShaderRow kShWaterUFrequencyToShTiles[] = {
     Param("UFrequency", 1000, 3, F(1.0)),
     Param("VFrequency", 1001, 3, F(0.5)),
     Param("TFrequency", 1002, 3, F(1.0)),
@@ -389,7 +514,13 @@ constexpr ShaderRow kRows[] = {
     Param("RadialScale", 1014, 5, F(1.0)),
     Param("Rotate", 1016, 7, Deg(0.0)),
     Param("Delta", 1015, 5, F(1.0)),
-    Param("Seed", 1017, 2, I(665)),
+};
+
+// ShTiles: Seed (from "1_5" on).
+constexpr ShaderRow kShTilesSeed[] = {Param("Seed", 1017, 2, I(665))};
+
+// Kinds ShSpectral to ShCloud.
+constexpr ShaderRow kShSpectralToShCloud[] = {
     Kind("ShSpectral", 1034, 1012, 5831),
     Param("Intensity", 1500, 5, F(2.0)),
     Param("Variation", 1501, 5, F(1.0)),
@@ -407,7 +538,13 @@ constexpr ShaderRow kRows[] = {
     Param("UFrequency", 1002, 3, F(1.0)),
     Param("VFrequency", 1003, 3, F(1.0)),
     Param("Level", 1004, 5, F(0.5)),
-    Param("COMMOD", 1006, 1, I(0)),
+};
+
+// ShCloud: COMMOD (from "1_5" on).
+constexpr ShaderRow kShCloudCOMMOD[] = {Param("COMMOD", 1006, 1, I(0))};
+
+// Kinds ShFire to ShGalaxy.
+constexpr ShaderRow kShFireToShGalaxy[] = {
     Kind("ShFire", 1036, 1012, 5803),
     Param("Color", 1004, 1004, S("FireGRRGB")),
     Param("UFrequency", 1000, 3, F(1.0)),
@@ -419,7 +556,16 @@ constexpr ShaderRow kRows[] = {
     Param("TFrequency", 1001, 3, F(1.0)),
     Param("Turbulence", 1000, 3, F(1.0)),
     Kind("ShGalaxy", 1038, 1012, 5813),
-    Param("Color", 1003, 1004),
+};
+
+// ShGalaxy: Color ("1_2" and "1_5").
+constexpr ShaderRow kShGalaxyColor_1_2[] = {Param("Color", 1003, 1004)};
+
+// ShGalaxy: Color (from "1_6" on).
+constexpr ShaderRow kShGalaxyColor[] = {Param("Color", 1003, 1004, S("GalaxyColor"))};
+
+// ShGalaxy: Angle and SpiralArms; kinds ShStarfield to ShNormal.
+constexpr ShaderRow kShGalaxyAngleToShNormal[] = {
     Param("Angle", 1001, 7, Deg(360.0)),
     Param("SpiralArms", 1002, 3, F(4.0)),
     Kind("ShStarfield", 1039, 1012, 5808),
@@ -442,16 +588,103 @@ constexpr ShaderRow kRows[] = {
     Param("GIContribution", 9302, 1, I(1)),
     Kind("ShNormal", 1041, 1012, 1026588),
     Param("Texture", 10001, 1012),
-    Param("Strength", 10002, 5, F(0.5)),
+};
+
+// ShNormal: Strength ("1_2" only).
+constexpr ShaderRow kShNormalStrength_1_2[] = {Param("Strength", 10002, 3, F(0.5))};
+
+// ShNormal: Strength (from "1_5" on).
+constexpr ShaderRow kShNormalStrength[] = {Param("Strength", 10002, 5, F(0.5))};
+
+// ShNormal: Filter and Invert.
+constexpr ShaderRow kShNormalFilter[] = {
     Param("Filter", 10003, 145, S("Condensed")),
     Param("Invert", 10004, 1, I(0)),
-    Param("Delta", 10005, 5, F(1.0)),
-    Param("ClampUV", 10006, 1, I(0)),
+};
+
+// ShNormal: Delta ("1_2" only).
+constexpr ShaderRow kShNormalDelta_1_2[] = {Param("Delta", 10005, 3, F(1.0))};
+
+// ShNormal: Delta (from "1_5" on).
+constexpr ShaderRow kShNormalDelta[] = {Param("Delta", 10005, 5, F(1.0))};
+
+// ShNormal: ClampUV.
+constexpr ShaderRow kShNormalClampUV[] = {Param("ClampUV", 10006, 1, I(0))};
+
+// Kinds SeedMode to ShVariation (from "1_6" on).
+constexpr ShaderRow kSeedModeToShVariation[] = {
+    Kind("SeedMode", 1042, 0, 0),
+    Param("Seed", 1000, 3, F(12345.0)),
+    Param("ObjVar", 1002, 146, S("Objects")),
+    Param("PolVar", 1003, 147, S("Disabled")),
+    Param("PolygonStep", 1006, 3, F(1.0)),
+    Param("Probability", 1004, 5, F(1.0)),
+    Param("GlobalMask", 1005, 1012),
+    Kind("VAS", 1043, 0, 0),
+    Param("ACT", 9050, 1, I(1)),
+    Param("PRO", 10050, 5, F(1.0)),
+    Param("TXT", 1050, 1009),
+    Kind("VSH", 1044, 0, 0),
+    Param("VAS", 0, 1043),
+    Kind("ColVar", 1045, 0, 0),
+    Param("VSH", 0, 1044),
+    Param("SecTex", 30003, 1012),
+    Param("SecTexBle", 30004, 5, F(1.0)),
+    Param("SecTexMod", 30009, 148, S("Normal")),
+    Param("Gradient", 30005, 1004, S("VariationGradient")),
+    Param("GraBle", 30006, 5, F(0.0)),
+    Param("GraMod", 30010, 149, S("Normal")),
+    Param("RandomColor", 30007, 5, F(1.0)),
+    Param("RanColMod", 30011, 150, S("Normal")),
+    Kind("GradVar", 1046, 0, 0),
+    Param("Contrast", 10001, 5, F(0.0)),
+    Param("Gamma", 10002, 5, F(0.0)),
+    Param("Invert", 10006, 5, F(0.0)),
+    Param("Hue", 10003, 5, F(0.0)),
+    Param("Saturation", 10004, 5, F(0.0)),
+    Param("Lightness", 10005, 5, F(0.0)),
+    Kind("UVWVar", 1047, 0, 0),
+    Param("UVWShift", 40001, 8, V(0.0, 0.0, 0.0)),
+    Param("UVWFlipX", 40004, 1, I(0)),
+    Param("UVWFlipY", 40005, 1, I(0)),
+    Param("UVWRotate", 40003, 5, F(0.0)),
+    Param("UVWQuaRot", 40006, 151, S("0Degrees")),
+    Param("UVWScale", 40007, 8, V(0.0, 0.0, 0.0)),
+    Kind("Opts", 1048, 0, 0),
+    Param("ClampOne", 50002, 1, I(1)),
+    Kind("ShVariation", 1049, 1012, 1033825),
+    Param("SM", 0, 1042),
+    Param("CV", 0, 1045),
+    Param("GV", 0, 1046),
+    Param("UV", 0, 1047),
+    Param("O", 0, 1048),
+};
+
+// Kind ShThinfilm (from "1_6" on).
+constexpr ShaderRow kShThinfilm[] = {
+    Kind("ShThinfilm", 1050, 1012, 1035731),
+    Param("Color", 1000, 12, V(1.0, 1.0, 1.0)),
+    Param("Texture", 1001, 1012),
+    Param("MixStrength", 1002, 5, F(1.0)),
+    Param("Thicknessnm", 1012, 3, F(500.0)),
+    Param("Variationnm", 1010, 3, F(0.0)),
+    Param("Texture2", 1011, 1012),
+    Param("IORPreset", 2000, 152, S("Custom")),
+    Param("IOR", 1013, 3, F(1.5)),
+    Param("SpeSam", 1014, 2, I(10)),
+};
+
+// Kind ShColorizer.
+constexpr ShaderRow kShColorizer[] = {
     Kind("ShColorizer", 1051, 1012, 1011112),
     Param("Input", 1001, 153, S("Luminance")),
     Param("Cycle", 1004, 1, I(0)),
     Param("Texture", 1002, 1012),
     Param("Gradient", 1003, 1004, S("ColorizerGRRGB")),
+};
+
+// Kinds SplineKnotF to GradCurves (from "1_5" on).
+constexpr ShaderRow kSplineKnotFToGradCurves[] = {
     Kind("SplineKnotF", 1052, 0, 0),
     Param("PosX", 0, 3, F(0.0)),
     Param("PosY", 0, 3, F(0.0)),
@@ -463,11 +696,22 @@ constexpr ShaderRow kRows[] = {
     Kind("SplineStructF", 1053, 0, 0),
     Param("Knots", 0, 1052),
     Kind("GradCurves", 1054, 0, 0),
+};
+
+// GradCurves: Enabled (from "1_6" on).
+constexpr ShaderRow kGradCurvesEnabled[] = {Param("Enabled", 10006, 1, I(0))};
+
+// GradCurves: Intensity to Blue (from "1_5" on).
+constexpr ShaderRow kGradCurvesIntensity[] = {
     Param("Intensity", 10001, 5, F(1.0)),
     Param("RGB", 10002, 1053),
     Param("Red", 10003, 1053),
     Param("Green", 10004, 1053),
     Param("Blue", 10005, 1053),
+};
+
+// Kind ShFilter.
+constexpr ShaderRow kShFilter[] = {
     Kind("ShFilter", 1055, 1012, 1011128),
     Param("Texture", 1001, 1012),
     Param("HUE", 1002, 7, Deg(0.0)),
@@ -480,7 +724,13 @@ constexpr ShaderRow kRows[] = {
     Param("Clip", 1010, 1, I(0)),
     Param("LowClip", 1008, 5, F(0.0)),
     Param("HighClip", 1009, 5, F(1.0)),
-    Param("GradCurves", 0, 1054),
+};
+
+// ShFilter: GradCurves (from "1_5" on).
+constexpr ShaderRow kShFilterGradCurves[] = {Param("GradCurves", 0, 1054)};
+
+// Kinds ShFusion to ShPoster.
+constexpr ShaderRow kShFusionToShPoster[] = {
     Kind("ShFusion", 1056, 1012, 1011109),
     Param("Mode", 1001, 154, S("Normal")),
     Param("Blend", 1002, 5, F(1.0)),
@@ -493,7 +743,16 @@ constexpr ShaderRow kRows[] = {
     Kind("ShPoster", 1057, 1012, 1011111),
     Param("Texture", 1001, 1012),
     Param("Levels", 1002, 2, I(5)),
-    Param("Filter", 1003, 5, F(0.1)),
+};
+
+// ShPoster: Filter ("1_2" only).
+constexpr ShaderRow kShPosterFilter_1_2[] = {Param("Filter", 1003, 3, F(0.1))};
+
+// ShPoster: Filter (from "1_5" on).
+constexpr ShaderRow kShPosterFilter[] = {Param("Filter", 1003, 5, F(0.1))};
+
+// Kinds ShDistort to DirtTexDet.
+constexpr ShaderRow kShDistortToDirtTexDet[] = {
     Kind("ShDistort", 1058, 1012, 1011114),
     Param("Type", 1001, 155, S("Directional")),
     Param("Wrap", 1010, 156, S("Cycle")),
@@ -554,12 +813,20 @@ constexpr ShaderRow kRows[] = {
     Param("Inv", 10094, 1, I(0)),
     Param("AlphaCont", 10092, 5, F(1.0)),
     Param("AlphaBias", 10093, 5, F(1.0)),
+};
+
+// Kind BrDisMode (from "1_5" on).
+constexpr ShaderRow kBrDisMode[] = {
     Kind("BrDisMode", 1066, 0, 0),
     Param("State", 10201, 1, I(0)),
     Param("HeightVar", 10202, 5, F(0.75)),
     Param("SlopeInt", 10203, 5, F(0.75)),
     Param("SlopeDir", 10204, 160, S("Random")),
     Param("Seed", 10205, 2, I(555)),
+};
+
+// Kind ShBrick.
+constexpr ShaderRow kShBrick[] = {
     Kind("ShBrick", 1067, 1012, 5804),
     Param("Scale", 10001, 5, F(0.25)),
     Param("Width", 10002, 5, F(0.5)),
@@ -569,7 +836,13 @@ constexpr ShaderRow kRows[] = {
     Param("HalfWNth", 10006, 2, I(0)),
     Param("HalfShift", 10007, 5, F(0.5)),
     Param("Balance", 10032, 1, I(1)),
-    Param("DisplMode", 0, 1066),
+};
+
+// ShBrick: DisplMode (from "1_5" on).
+constexpr ShaderRow kShBrickDisplMode[] = {Param("DisplMode", 0, 1066)};
+
+// ShBrick: BrickColor to DirtBlurColor; kind ShCyclone.
+constexpr ShaderRow kShBrickBrickColorToShCyclone[] = {
     Param("BrickColor", 10021, 1004, S("Brick1GRRGB")),
     Param("BrickTexture", 10061, 1012),
     Param("BrickTextureDet", 0, 1062),
@@ -608,7 +881,16 @@ constexpr ShaderRow kRows[] = {
     Param("DirtRainSampl", 10098, 2, I(8)),
     Param("DirtBlurColor", 10102, 1, I(1)),
     Kind("ShCyclone", 1068, 1012, 5821),
-    Param("Color", 1005, 1004),
+};
+
+// ShCyclone: Color ("1_2" and "1_5").
+constexpr ShaderRow kShCycloneColor_1_2[] = {Param("Color", 1005, 1004)};
+
+// ShCyclone: Color (from "1_6" on).
+constexpr ShaderRow kShCycloneColor[] = {Param("Color", 1005, 1004, S("CycloneColor"))};
+
+// ShCyclone: Frequency to Level; kinds ShEarth to ShVenus.
+constexpr ShaderRow kShCycloneFrequencyToShVenus[] = {
     Param("Frequency", 1002, 3, F(1.0)),
     Param("Rotation", 1003, 3, F(1.0)),
     Param("Level", 1004, 5, F(0.5)),
@@ -627,7 +909,16 @@ constexpr ShaderRow kRows[] = {
     Param("Radius", 1004, 5, F(0.5)),
     Param("Height", 1005, 5, F(0.5)),
     Kind("ShVenus", 1071, 1012, 5826),
-    Param("Color", 1004, 1004),
+};
+
+// ShVenus: Color ("1_2" and "1_5").
+constexpr ShaderRow kShVenusColor_1_2[] = {Param("Color", 1004, 1004)};
+
+// ShVenus: Color (from "1_6" on).
+constexpr ShaderRow kShVenusColor[] = {Param("Color", 1004, 1004, S("VenusColor"))};
+
+// ShVenus: Frequency and Rotation; kinds ShPlanet to ShSpot.
+constexpr ShaderRow kShVenusFrequencyToShSpot[] = {
     Param("Frequency", 1002, 8, V(1.0, 1.0, 1.0)),
     Param("Rotation", 1003, 7, Deg(30.0)),
     Kind("ShPlanet", 1072, 1012, 5829),
@@ -660,10 +951,26 @@ constexpr ShaderRow kRows[] = {
     Param("U", 10014, 5, F(1.0)),
     Param("V", 10015, 5, F(1.0)),
     Param("Rotate", 10018, 7, Deg(0.0)),
+};
+
+// ShSpot: Shadow to Illumination ("1_2" and "1_5").
+constexpr ShaderRow kShSpotShadow_1_2[] = {
     Param("Shadow", 10000, 1005),
     Param("Diffuse", 10001, 1005),
     Param("Specular", 10002, 1005),
     Param("Illumination", 10009, 1005),
+};
+
+// ShSpot: Shadow to Illumination (from "1_6" on).
+constexpr ShaderRow kShSpotShadow[] = {
+    Param("Shadow", 10000, 1005, S("SpotShadow")),
+    Param("Diffuse", 10001, 1005, S("SpotDiffuse")),
+    Param("Specular", 10002, 1005, S("SpotSpecular")),
+    Param("Illumination", 10009, 1005, S("SpotIllumination")),
+};
+
+// ShSpot: UseCamera to UseShadows; kinds ShArt to ShHatch.
+constexpr ShaderRow kShSpotUseCameraToShHatch[] = {
     Param("UseCamera", 10003, 1, I(1)),
     Param("UseLights", 10004, 1, I(0)),
     Param("UseSpecular", 10010, 1, I(0)),
@@ -712,10 +1019,26 @@ constexpr ShaderRow kRows[] = {
     Param("ShowLStrokes", 10038, 1, I(0)),
     Param("ShadeLevels", 10023, 2, I(1)),
     Param("Threshold", 10024, 5, F(0.8)),
+};
+
+// ShHatch: Shadow to Illumination ("1_2" and "1_5").
+constexpr ShaderRow kShHatchShadow_1_2[] = {
     Param("Shadow", 10027, 1005),
     Param("Diffuse", 10028, 1005),
     Param("Specular", 10029, 1005),
     Param("Illumination", 10030, 1005),
+};
+
+// ShHatch: Shadow to Illumination (from "1_6" on).
+constexpr ShaderRow kShHatchShadow[] = {
+    Param("Shadow", 10027, 1005, S("HatchShadow")),
+    Param("Diffuse", 10028, 1005, S("HatchDiffuse")),
+    Param("Specular", 10029, 1005, S("HatchSpecular")),
+    Param("Illumination", 10030, 1005, S("HatchIllumination")),
+};
+
+// ShHatch: UseBump to ModContrast; kinds ShWeath to EfDistort.
+constexpr ShaderRow kShHatchUseBumpToEfDistort[] = {
     Param("UseBump", 10000, 1, I(0)),
     Param("UseCamera", 10031, 1, I(0)),
     Param("UseLights", 10032, 1, I(0)),
@@ -770,10 +1093,231 @@ constexpr ShaderRow kRows[] = {
     Param("3D", 2005, 1, I(0)),
     Param("Wrap", 2006, 169, S("Seamless")),
 };
-constexpr RowSpan<ShaderRow> kSpans[] = {Rows(kRows)};
+
+// The rows "1_7" adds: a kind for each run of the layer's values, and the links to them.
+constexpr ShaderRow kRLWRS[] = {Kind("RLWRS", 1907, 0, 0)};
+constexpr ShaderRow kRLFOS[] = {Kind("RLFOS", 1908, 0, 0)};
+constexpr ShaderRow kRLIWS[] = {Kind("RLIWS", 1909, 0, 0)};
+constexpr ShaderRow kRLROS[] = {Kind("RLROS", 1910, 0, 0)};
+constexpr ShaderRow kRLRSS[] = {Kind("RLRSS", 1911, 0, 0)};
+constexpr ShaderRow kRLSSS[] = {Kind("RLSSS", 1912, 0, 0)};
+constexpr ShaderRow kRLBSS[] = {Kind("RLBSS", 1913, 0, 0)};
+constexpr ShaderRow kRefLayerComponentLinks[] = {
+    Param("RLWR", 0, 1907),
+    Param("RLFO", 0, 1908),
+    Param("RLIW", 0, 1909),
+    Param("RLRO", 0, 1910),
+    Param("RLRS", 0, 1911),
+    Param("RLSS", 0, 1912),
+    Param("RLBS", 0, 1913),
+};
+
+// The rows "1_8" adds to the variation shader.
+constexpr ShaderRow kVariationTileOffsets[] = {
+    Param("UVWTilOffX", 40008, 5, F(0.0)),
+    Param("UVWTilOffY", 40009, 5, F(0.0)),
+};
+
+constexpr RowSpan<ShaderRow> kSpans_1_2[] = {
+    Rows(kGKRGBToShFresnel),
+    Rows(kShFresnelGradient_1_2),
+    Rows(kShFresnelPhysicalToShAO),
+    Rows(kShCheckerToShMarble),
+    Rows(kShMarbleColor_1_2),
+    Rows(kShMarbleFrequencyToShTurbulence),
+    Rows(kShTurbulenceColor_1_2),
+    Rows(kShTurbulenceUFrequencyToShSimpNoise),
+    Rows(kShSimpNoiseColor_1_2),
+    Rows(kShSimpNoiseUFrequencyToShWater),
+    Rows(kShWaterColor_1_2),
+    Rows(kShWaterUFrequencyToShTiles),
+    Rows(kShSpectralToShCloud),
+    Rows(kShFireToShGalaxy),
+    Rows(kShGalaxyColor_1_2),
+    Rows(kShGalaxyAngleToShNormal),
+    Rows(kShNormalStrength_1_2),
+    Rows(kShNormalFilter),
+    Rows(kShNormalDelta_1_2),
+    Rows(kShNormalClampUV),
+    Rows(kShColorizer),
+    Rows(kShFilter),
+    Rows(kShFusionToShPoster),
+    Rows(kShPosterFilter_1_2),
+    Rows(kShDistortToDirtTexDet),
+    Rows(kShBrick),
+    Rows(kShBrickBrickColorToShCyclone),
+    Rows(kShCycloneColor_1_2),
+    Rows(kShCycloneFrequencyToShVenus),
+    Rows(kShVenusColor_1_2),
+    Rows(kShVenusFrequencyToShSpot),
+    Rows(kShSpotShadow_1_2),
+    Rows(kShSpotUseCameraToShHatch),
+    Rows(kShHatchShadow_1_2),
+    Rows(kShHatchUseBumpToEfDistort),
+};
+
+constexpr RowSpan<ShaderRow> kSpans_1_5[] = {
+    Rows(kRLColorToRLSampling),
+    Rows(kRefLayer),
+    Rows(kRefLayerState_1_5),
+    Rows(kRefLayerRefBlendMode),
+    Rows(kRefLayerAttenuation_1_5),
+    Rows(kRefLayerWRTexture),
+    Rows(kRefLayerFalloff),
+    Rows(kRefLayerInnerWidth),
+    Rows(kRefLayerRoughness),
+    Rows(kRefLayerRefStrength_1_5),
+    Rows(kRefLayerRefTexture),
+    Rows(kRefLayerSpeStrength),
+    Rows(kRefLayerBuStrength),
+    Rows(kRefLayerSeparatePass2),
+    Rows(kGKRGBToShFresnel),
+    Rows(kShFresnelGradient_1_2),
+    Rows(kShFresnelPhysicalToShAO),
+    Rows(kShCheckerToShMarble),
+    Rows(kShMarbleColor_1_2),
+    Rows(kShMarbleFrequencyToShTurbulence),
+    Rows(kShTurbulenceColor_1_2),
+    Rows(kShTurbulenceUFrequencyToShSimpNoise),
+    Rows(kShSimpNoiseColor_1_2),
+    Rows(kShSimpNoiseUFrequencyToShWater),
+    Rows(kShWaterColor_1_2),
+    Rows(kShWaterUFrequencyToShTiles),
+    Rows(kShTilesSeed),
+    Rows(kShSpectralToShCloud),
+    Rows(kShCloudCOMMOD),
+    Rows(kShFireToShGalaxy),
+    Rows(kShGalaxyColor_1_2),
+    Rows(kShGalaxyAngleToShNormal),
+    Rows(kShNormalStrength),
+    Rows(kShNormalFilter),
+    Rows(kShNormalDelta),
+    Rows(kShNormalClampUV),
+    Rows(kShColorizer),
+    Rows(kSplineKnotFToGradCurves),
+    Rows(kGradCurvesIntensity),
+    Rows(kShFilter),
+    Rows(kShFilterGradCurves),
+    Rows(kShFusionToShPoster),
+    Rows(kShPosterFilter),
+    Rows(kShDistortToDirtTexDet),
+    Rows(kBrDisMode),
+    Rows(kShBrick),
+    Rows(kShBrickDisplMode),
+    Rows(kShBrickBrickColorToShCyclone),
+    Rows(kShCycloneColor_1_2),
+    Rows(kShCycloneFrequencyToShVenus),
+    Rows(kShVenusColor_1_2),
+    Rows(kShVenusFrequencyToShSpot),
+    Rows(kShSpotShadow_1_2),
+    Rows(kShSpotUseCameraToShHatch),
+    Rows(kShHatchShadow_1_2),
+    Rows(kShHatchUseBumpToEfDistort),
+};
+
+// "1_6" and "1_7" share every span but those of the reflectance layer and its components.
+constexpr RowSpan<ShaderRow> kLayer_1_6[] = {
+    Rows(kRLColorToRLSampling),
+    Rows(kRefLayer),
+    Rows(kRefLayerRefBlendMode),
+    Rows(kRefLayerAttenuation),
+    Rows(kRefLayerWidthRough),
+    Rows(kRefLayerWRTexture),
+    Rows(kRefLayerFalloff),
+    Rows(kRefLayerInnerWidth),
+    Rows(kRefLayerRoughness),
+    Rows(kRefLayerRefStrength),
+    Rows(kRefLayerRefTexture),
+    Rows(kRefLayerSpeStrength),
+    Rows(kRefLayerBuStrength),
+};
+// The layer of "1_7": each run of its values under the component kind it moves to, then the
+// layer with its links to them.
+constexpr RowSpan<ShaderRow> kLayer_1_7[] = {
+    Rows(kRLColorToRLSampling),
+    Rows(kRLWRS),
+    Rows(kRefLayerWidthRough),
+    Rows(kRefLayerWRTexture),
+    Rows(kRLFOS),
+    Rows(kRefLayerFalloff),
+    Rows(kRLIWS),
+    Rows(kRefLayerInnerWidth),
+    Rows(kRLROS),
+    Rows(kRefLayerRoughness),
+    Rows(kRLRSS),
+    Rows(kRefLayerRefStrength),
+    Rows(kRefLayerRefTexture),
+    Rows(kRLSSS),
+    Rows(kRefLayerSpeStrength),
+    Rows(kRLBSS),
+    Rows(kRefLayerBuStrength),
+    Rows(kRefLayer),
+    Rows(kRefLayerRefBlendMode),
+    Rows(kRefLayerAttenuation),
+    Rows(kRefLayerComponentLinks),
+};
+constexpr RowSpan<ShaderRow> kAfterLayer_1_6[] = {
+    Rows(kRefLayerSeparatePass2),
+    Rows(kRefLayerTToRLS),
+    Rows(kGKRGBToShFresnel),
+    Rows(kShFresnelGradient),
+    Rows(kShFresnelPhysicalToShAO),
+    Rows(kShAOInvertDirection),
+    Rows(kShCheckerToShMarble),
+    Rows(kShMarbleColor),
+    Rows(kShMarbleFrequencyToShTurbulence),
+    Rows(kShTurbulenceColor),
+    Rows(kShTurbulenceUFrequencyToShSimpNoise),
+    Rows(kShSimpNoiseColor),
+    Rows(kShSimpNoiseUFrequencyToShWater),
+    Rows(kShWaterColor),
+    Rows(kShWaterUFrequencyToShTiles),
+    Rows(kShTilesSeed),
+    Rows(kShSpectralToShCloud),
+    Rows(kShCloudCOMMOD),
+    Rows(kShFireToShGalaxy),
+    Rows(kShGalaxyColor),
+    Rows(kShGalaxyAngleToShNormal),
+    Rows(kShNormalStrength),
+    Rows(kShNormalFilter),
+    Rows(kShNormalDelta),
+    Rows(kShNormalClampUV),
+    Rows(kSeedModeToShVariation),
+    Rows(kShThinfilm),
+    Rows(kShColorizer),
+    Rows(kSplineKnotFToGradCurves),
+    Rows(kGradCurvesEnabled),
+    Rows(kGradCurvesIntensity),
+    Rows(kShFilter),
+    Rows(kShFilterGradCurves),
+    Rows(kShFusionToShPoster),
+    Rows(kShPosterFilter),
+    Rows(kShDistortToDirtTexDet),
+    Rows(kBrDisMode),
+    Rows(kShBrick),
+    Rows(kShBrickDisplMode),
+    Rows(kShBrickBrickColorToShCyclone),
+    Rows(kShCycloneColor),
+    Rows(kShCycloneFrequencyToShVenus),
+    Rows(kShVenusColor),
+    Rows(kShVenusFrequencyToShSpot),
+    Rows(kShSpotShadow),
+    Rows(kShSpotUseCameraToShHatch),
+    Rows(kShHatchShadow),
+    Rows(kShHatchUseBumpToEfDistort),
+};
+
+constexpr auto kSpans_1_6 = Join(kLayer_1_6, kAfterLayer_1_6);
+constexpr auto kSpans_1_7 = Join(kLayer_1_7, kAfterLayer_1_6);
+constexpr auto kSpans_1_8 = InsertBefore(kSpans_1_7, kShThinfilm, Rows(kVariationTileOffsets));
+static_assert(HasSpan(kSpans_1_8, kVariationTileOffsets), "the tile offsets stand right before the thin film shader");
 
 }  // namespace
 
-extern const RowTable<ShaderRow> kShaderTable_1_5 = Table(kSpans);
+extern const RowTable<ShaderRow> kShaderTable_1_2 = Table(kSpans_1_2);
+extern const RowTable<ShaderRow> kShaderTable_1_5 = Table(kSpans_1_5);
+extern const RowTable<ShaderRow> kShaderTable_1_6 = Table(kSpans_1_6);
+extern const RowTable<ShaderRow> kShaderTable_1_7 = Table(kSpans_1_7);
+extern const RowTable<ShaderRow> kShaderTable_1_8 = Table(kSpans_1_8);
 
 }  // namespace kirvo_material

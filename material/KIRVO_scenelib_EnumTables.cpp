@@ -1,12 +1,17 @@
-// The enum table of material scheme version "1_5".
+// The enum tables of material scheme versions "1_2", "1_5" and "1_6"; "1_7" and "1_8" register
+// the table of "1_6".
 // Rows: enum type code, the exporter's name, the value the document stores and the default
 // set the entry names (none when absent).
+//
+// Every row is written once, in runs in the order of registration. A run that not every version
+// holds says which do; each version lists its runs at the end, in order.
 #include "KIRVO_scenelib_Tables.h"
 
 namespace kirvo_material {
 namespace {
 
-constexpr EnumRow kRows[] = {
+// Codes 101 to 114, 115 up to RedGreen.
+constexpr EnumRow kCodes101To115[] = {
     {101, "Normal", 0},
     {101, "Add", 1},
     {101, "Substract", 2},
@@ -185,16 +190,42 @@ constexpr EnumRow kRows[] = {
     {115, "Intensity", 0},
     {115, "IntensityCentered", 1},
     {115, "RedGreen", 2},
-    {115, "RGBXYZTangent", 3},
+};
+
+// 115: RGBXYZTangent (from "1_5" on).
+constexpr EnumRow kCode115RGBXYZTangent[] = {{115, "RGBXYZTangent", 3}};
+
+// 115: RGBLocal, RGBWorld.
+constexpr EnumRow kCode115RGBLocal[] = {
     {115, "RGBLocal", 5},
     {115, "RGBWorld", 4},
+};
+
+// Code 116 ("1_2" only).
+constexpr EnumRow kCode116_1_2[] = {
+    {116, "VWL", 0},
+    {116, "VON", 0},
+    {116, "LON", 0},
+};
+
+// Codes 117, 118 up to Ward (from "1_5" on).
+constexpr EnumRow kCodes117To118[] = {
     {117, "Lambertian", 0},
     {117, "OrenNayar", 1},
     {118, "Beckmann", 2},
     {118, "GGX", 3},
     {118, "Phong", 4},
     {118, "Ward", 5},
-    {118, "Anisotropic", 6},
+};
+
+// 118: Anisotropic ("1_5" only).
+constexpr EnumRow kCode118Anisotropic_1_5[] = {{118, "Anisotropic", 6}};
+
+// 118: Anisotropic (from "1_6" on).
+constexpr EnumRow kCode118Anisotropic[] = {{118, "Anisotropic", 6, "AnisotropicRefLayer"}};
+
+// 118 from LambertianDiffuse to 131 (from "1_5" on).
+constexpr EnumRow kCodes118To131[] = {
     {118, "LambertianDiffuse", 7},
     {118, "OrenNayarDiffuse", 8},
     {118, "IrawanWovenCloth", 9},
@@ -291,8 +322,37 @@ constexpr EnumRow kRows[] = {
     {131, "TitaniumNitride", 23},
     {131, "Tungsten", 24},
     {131, "Vanadium", 25},
+};
+
+// Code 132 (from "1_6" on).
+constexpr EnumRow kCode132[] = {
+    {132, "Custom", 0},
+    {132, "Beer", 1, "BeerTransparencyChannel"},
+    {132, "Diamond", 2, "DiamondTransparencyChannel"},
+    {132, "Emerald", 3, "EmeraldTransparencyChannel"},
+    {132, "Ethanol", 4, "EthanolTransparencyChannel"},
+    {132, "Glass", 5, "GlassTransparencyChannel"},
+    {132, "Jade", 6, "JadeTransparencyChannel"},
+    {132, "Milk", 7, "MilkTransparencyChannel"},
+    {132, "OilVegetable", 8, "OilVegetableTransparencyChannel"},
+    {132, "Pearl", 9, "PearlTransparencyChannel"},
+    {132, "PET", 10, "PETTransparencyChannel"},
+    {132, "Plexiglas", 11, "PlexiglasTransparencyChannel"},
+    {132, "Ruby", 12, "RubyTransparencyChannel"},
+    {132, "Sapphire", 13, "SapphireTransparencyChannel"},
+    {132, "Water", 14, "WaterTransparencyChannel"},
+    {132, "WaterIce", 15, "WaterIceTransparencyChannel"},
+    {132, "Whiskey", 16, "WhiskeyTransparencyChannel"},
+};
+
+// Code 133 (from "1_5" on).
+constexpr EnumRow kCode133[] = {
     {133, "Normal", 0},
     {133, "Add", 1},
+};
+
+// Codes 134, 135 up to Glass.
+constexpr EnumRow kCodes134To135[] = {
     {134, "Spline", 0},
     {134, "Cubic", 2},
     {134, "Linear", 1},
@@ -305,20 +365,51 @@ constexpr EnumRow kRows[] = {
     {135, "Emerald", 1106, "PhysicalFresnelPresetEnumEmerald"},
     {135, "Ethanol", 1107, "PhysicalFresnelPresetEnumEthanol"},
     {135, "Glass", 1108, "PhysicalFresnelPresetEnumGlass"},
+};
+
+// 135: Gold ("1_2" only).
+constexpr EnumRow kCode135Gold_1_2[] = {{135, "Gold", 1109, "PhysicalFresnelPresetEnumGold"}};
+
+// 135: Iron to Pearl.
+constexpr EnumRow kCode135Iron[] = {
     {135, "Iron", 1110, "PhysicalFresnelPresetEnumIron"},
     {135, "Jade", 1111, "PhysicalFresnelPresetEnumJade"},
     {135, "Milk", 1112, "PhysicalFresnelPresetEnumMilk"},
     {135, "Pearl", 1113, "PhysicalFresnelPresetEnumPearl"},
+};
+
+// 135: Plastic ("1_2" only).
+constexpr EnumRow kCode135Plastic_1_2[] = {
+    {135, "Plastic", 1124, "PhysicalFresnelPresetEnumPlastic"},
+};
+
+// 135: Plastic (from "1_5" on).
+constexpr EnumRow kCode135Plastic[] = {
     {135, "Plastic", 1124, "PhysicalFresnelPresetEnumPlasticPET"},
+};
+
+// 135: Plexiglass, Ruby, Sapphire.
+constexpr EnumRow kCode135Plexiglass[] = {
     {135, "Plexiglass", 1114, "PhysicalFresnelPresetEnumPlexiglass"},
     {135, "Ruby", 1115, "PhysicalFresnelPresetEnumRuby"},
     {135, "Sapphire", 1116, "PhysicalFresnelPresetEnumSapphire"},
+};
+
+// 135: Silver ("1_2" only).
+constexpr EnumRow kCode135Silver_1_2[] = {{135, "Silver", 1117, "PhysicalFresnelPresetEnumSilver"}};
+
+// 135: Teflon to Whiskey.
+constexpr EnumRow kCode135Teflon[] = {
     {135, "Teflon", 1123, "PhysicalFresnelPresetEnumTeflon"},
     {135, "Titanium", 1122, "PhysicalFresnelPresetEnumTitanium"},
     {135, "Vegetable", 1121, "PhysicalFresnelPresetEnumVegetable"},
     {135, "Water", 1118, "PhysicalFresnelPresetEnumWater"},
     {135, "WaterIce", 1119, "PhysicalFresnelPresetEnumWaterIce"},
     {135, "Whiskey", 1120, "PhysicalFresnelPresetEnumWhiskey"},
+};
+
+// 135: GlassHeavyFlint to Wood (from "1_5" on).
+constexpr EnumRow kCode135GlassHeavyFlint[] = {
     {135, "GlassHeavyFlint", 1125, "PhysicalFresnelPresetEnumGlassHeavyFlint"},
     {135, "MoonstoneAlbite", 1126, "PhysicalFresnelPresetEnumMoonstoneAlbite"},
     {135, "Opal", 1130, "PhysicalFresnelPresetEnumOpal"},
@@ -327,9 +418,19 @@ constexpr EnumRow kRows[] = {
     {135, "Salt", 1127, "PhysicalFresnelPresetEnumSalt"},
     {135, "Topaz", 1129, "PhysicalFresnelPresetEnumTopaz"},
     {135, "Wood", 1132, "PhysicalFresnelPresetEnumWood"},
+};
+
+// 136: Internal, OrenNayar.
+constexpr EnumRow kCode136Internal[] = {
     {136, "Internal", 2001},
     {136, "OrenNayar", 2002},
-    {136, "Simple", 2003},
+};
+
+// 136: Simple (from "1_5" on).
+constexpr EnumRow kCode136Simple[] = {{136, "Simple", 2003}};
+
+// Codes 137 to 145.
+constexpr EnumRow kCodes137To145[] = {
     {137, "Area", 0},
     {137, "AlongNormal", 1},
     {138, "Internal", 2001},
@@ -392,6 +493,132 @@ constexpr EnumRow kRows[] = {
     {145, "Condensed", 0},
     {145, "Sobel2x", 1},
     {145, "Sobel4x", 2},
+};
+
+// Codes 146 to 152 (from "1_6" on).
+constexpr EnumRow kCodes146To152[] = {
+    {146, "Disabled", 0},
+    {146, "ObjectName", 2},
+    {146, "ObjectHierarchy", 4},
+    {146, "Parent", 5},
+    {146, "Objects", 1},
+    {146, "ObjectBufferIDs", 3},
+    {147, "Disabled", 0},
+    {147, "Polygons", 1},
+    {147, "PolygonSelectionTag", 2},
+    {147, "UVTiles", 3},
+    {148, "Normal", 28},
+    {148, "Replace", 29},
+    {148, "Average", 4},
+    {148, "Lighten", 1},
+    {148, "Add", 5},
+    {148, "Screen", 9},
+    {148, "Dodge", 14},
+    {148, "LinearDodge", 16},
+    {148, "Darken", 2},
+    {148, "Subtract", 6},
+    {148, "Multiply", 3},
+    {148, "Burn", 15},
+    {148, "LinearBurn", 17},
+    {148, "Overlay", 11},
+    {148, "SoftLight", 12},
+    {148, "HardLight", 13},
+    {148, "LinearLight", 18},
+    {148, "VividLight", 19},
+    {148, "PinLight", 20},
+    {148, "HardMix", 21},
+    {148, "Reflect", 22},
+    {148, "Glow", 23},
+    {148, "Phoenix", 24},
+    {148, "Difference", 7},
+    {148, "Invert", 8},
+    {148, "Exclusion", 10},
+    {148, "Levr", 25},
+    {148, "Color", 26},
+    {148, "ColorInverse", 27},
+    {149, "Normal", 28},
+    {149, "Replace", 29},
+    {149, "Average", 4},
+    {149, "Lighten", 1},
+    {149, "Add", 5},
+    {149, "Screen", 9},
+    {149, "Dodge", 14},
+    {149, "LinearDodge", 16},
+    {149, "Darken", 2},
+    {149, "Subtract", 6},
+    {149, "Multiply", 3},
+    {149, "Burn", 15},
+    {149, "LinearBurn", 17},
+    {149, "Overlay", 11},
+    {149, "SoftLight", 12},
+    {149, "HardLight", 13},
+    {149, "LinearLight", 18},
+    {149, "VividLight", 19},
+    {149, "PinLight", 20},
+    {149, "HardMix", 21},
+    {149, "Reflect", 22},
+    {149, "Glow", 23},
+    {149, "Phoenix", 24},
+    {149, "Difference", 7},
+    {149, "Invert", 8},
+    {149, "Exclusion", 10},
+    {149, "Levr", 25},
+    {149, "Color", 26},
+    {149, "ColorInverse", 27},
+    {150, "Normal", 28},
+    {150, "Replace", 29},
+    {150, "Average", 4},
+    {150, "Lighten", 1},
+    {150, "Add", 5},
+    {150, "Screen", 9},
+    {150, "Dodge", 14},
+    {150, "LinearDodge", 16},
+    {150, "Darken", 2},
+    {150, "Subtract", 6},
+    {150, "Multiply", 3},
+    {150, "Burn", 15},
+    {150, "LinearBurn", 17},
+    {150, "Overlay", 11},
+    {150, "SoftLight", 12},
+    {150, "HardLight", 13},
+    {150, "LinearLight", 18},
+    {150, "VividLight", 19},
+    {150, "PinLight", 20},
+    {150, "HardMix", 21},
+    {150, "Reflect", 22},
+    {150, "Glow", 23},
+    {150, "Phoenix", 24},
+    {150, "Difference", 7},
+    {150, "Invert", 8},
+    {150, "Exclusion", 10},
+    {150, "Levr", 25},
+    {150, "Color", 26},
+    {150, "ColorInverse", 27},
+    {151, "0Degrees", 0},
+    {151, "45Degrees", 1},
+    {151, "90Degrees", 2},
+    {151, "180Degrees", 3},
+    {152, "Custom", 0},
+    {152, "Beer", 1, "BeerThinfilm"},
+    {152, "Diamond", 2, "DiamondThinfilm"},
+    {152, "Emerald", 3, "EmeraldThinfilm"},
+    {152, "Ethanol", 4, "EthanolThinfilm"},
+    {152, "Glass", 5, "GlassThinfilm"},
+    {152, "Jade", 6, "JadeThinfilm"},
+    {152, "Milk", 7, "MilkThinfilm"},
+    {152, "OilVegetable", 8, "OilVegetableThinfilm"},
+    {152, "Pearl", 9, "PearlThinfilm"},
+    {152, "PET", 10, "PETThinfilm"},
+    {152, "Plexiglas", 11, "PlexiglasThinfilm"},
+    {152, "Ruby", 12, "RubyThinfilm"},
+    {152, "Sapphire", 13, "SapphireThinfilm"},
+    {152, "Water", 14, "WaterThinfilm"},
+    {152, "WaterIce", 15, "WaterIceThinfilm"},
+    {152, "Whiskey", 16, "WhiskeyThinfilm"},
+};
+
+// Codes 153 to 159.
+constexpr EnumRow kCodes153To159[] = {
     {153, "Luminance", 2001},
     {153, "HUE", 2002},
     {153, "Saturation", 2003},
@@ -444,11 +671,19 @@ constexpr EnumRow kRows[] = {
     {159, "Lighten", 5},
     {159, "Darken", 6},
     {159, "Color", 7},
+};
+
+// Code 160 (from "1_5" on).
+constexpr EnumRow kCode160[] = {
     {160, "Random", 5},
     {160, "Left", 1},
     {160, "Right", 2},
     {160, "Up", 3},
     {160, "Down", 4},
+};
+
+// Codes 161 to 169.
+constexpr EnumRow kCodes161To169[] = {
     {161, "Uranus", 0},
     {161, "Neptune", 1},
     {161, "Saturn", 2},
@@ -490,10 +725,74 @@ constexpr EnumRow kRows[] = {
     {169, "Clamp", 1},
     {169, "Seamless", 3},
 };
-constexpr RowSpan<EnumRow> kSpans[] = {Rows(kRows)};
+
+constexpr RowSpan<EnumRow> kSpans_1_2[] = {
+    Rows(kCodes101To115),
+    Rows(kCode115RGBLocal),
+    Rows(kCode116_1_2),
+    Rows(kCodes134To135),
+    Rows(kCode135Gold_1_2),
+    Rows(kCode135Iron),
+    Rows(kCode135Plastic_1_2),
+    Rows(kCode135Plexiglass),
+    Rows(kCode135Silver_1_2),
+    Rows(kCode135Teflon),
+    Rows(kCode136Internal),
+    Rows(kCodes137To145),
+    Rows(kCodes153To159),
+    Rows(kCodes161To169),
+};
+
+constexpr RowSpan<EnumRow> kSpans_1_5[] = {
+    Rows(kCodes101To115),
+    Rows(kCode115RGBXYZTangent),
+    Rows(kCode115RGBLocal),
+    Rows(kCodes117To118),
+    Rows(kCode118Anisotropic_1_5),
+    Rows(kCodes118To131),
+    Rows(kCode133),
+    Rows(kCodes134To135),
+    Rows(kCode135Iron),
+    Rows(kCode135Plastic),
+    Rows(kCode135Plexiglass),
+    Rows(kCode135Teflon),
+    Rows(kCode135GlassHeavyFlint),
+    Rows(kCode136Internal),
+    Rows(kCode136Simple),
+    Rows(kCodes137To145),
+    Rows(kCodes153To159),
+    Rows(kCode160),
+    Rows(kCodes161To169),
+};
+
+constexpr RowSpan<EnumRow> kSpans_1_6[] = {
+    Rows(kCodes101To115),
+    Rows(kCode115RGBXYZTangent),
+    Rows(kCode115RGBLocal),
+    Rows(kCodes117To118),
+    Rows(kCode118Anisotropic),
+    Rows(kCodes118To131),
+    Rows(kCode132),
+    Rows(kCode133),
+    Rows(kCodes134To135),
+    Rows(kCode135Iron),
+    Rows(kCode135Plastic),
+    Rows(kCode135Plexiglass),
+    Rows(kCode135Teflon),
+    Rows(kCode135GlassHeavyFlint),
+    Rows(kCode136Internal),
+    Rows(kCode136Simple),
+    Rows(kCodes137To145),
+    Rows(kCodes146To152),
+    Rows(kCodes153To159),
+    Rows(kCode160),
+    Rows(kCodes161To169),
+};
 
 }  // namespace
 
-extern const RowTable<EnumRow> kEnumTable_1_5 = Table(kSpans);
+extern const RowTable<EnumRow> kEnumTable_1_2 = Table(kSpans_1_2);
+extern const RowTable<EnumRow> kEnumTable_1_5 = Table(kSpans_1_5);
+extern const RowTable<EnumRow> kEnumTable_1_6 = Table(kSpans_1_6);
 
 }  // namespace kirvo_material
