@@ -224,44 +224,35 @@ Bool BaseDocument::AddMaterial(GeListNode* material, GeListNode* predecessor) {
   return true;
 }
 
-Bool BaseDocument::InsertObject(GeListNode* object, GeListNode* parent, GeListNode* predecessor) {
-  if (object == nullptr) return false;
+// After the predecessor when it stands in a list, else last under the parent when that has a child
+// list, else last in the document's list (false when there is none); then the node is this
+// document's.
+Bool BaseDocument::PlaceNode(GeListNode* node, RootList2D* list, GeListNode* parent, GeListNode* predecessor) {
+  if (node == nullptr) return false;
   if (predecessor != nullptr && predecessor->ListHead() != nullptr) {
-    object->InsertAfter(predecessor);
+    node->InsertAfter(predecessor);
   } else if (parent != nullptr && parent->ChildList() != nullptr) {
-    object->AppendUnder(parent);
+    node->AppendUnder(parent);
   } else {
-    if (objects_ == nullptr) return false;
-    objects_->Append(object);
+    if (list == nullptr) return false;
+    list->Append(node);
   }
-  object->SetDocument(this);
+  node->SetDocument(this);
   return true;
 }
 
+Bool BaseDocument::InsertObject(GeListNode* object, GeListNode* parent, GeListNode* predecessor) {
+  return PlaceNode(object, objects_, parent, predecessor);
+}
+
 Bool BaseDocument::InsertRenderData(GeListNode* renderData, GeListNode* predecessor) {
-  if (renderData_ == nullptr || renderData == nullptr) return false;
-  if (predecessor != nullptr && predecessor->ListHead() != nullptr) {
-    renderData->InsertAfter(predecessor);
-  } else {
-    renderData_->Append(renderData);
-  }
-  renderData->SetDocument(this);
-  return true;
+  return renderData_ != nullptr && PlaceNode(renderData, renderData_, nullptr, predecessor);
 }
 
 Bool BaseDocument::AppendRenderData(GeListNode* renderData) { return InsertRenderData(renderData, nullptr); }
 
 Bool BaseDocument::InsertLayer(GeListNode* layer, GeListNode* parent, GeListNode* predecessor) {
-  if (layer == nullptr) return false;
-  if (predecessor != nullptr && predecessor->ListHead() != nullptr) {
-    layer->InsertAfter(predecessor);
-  } else if (parent != nullptr && parent->ChildList() != nullptr) {
-    layer->AppendUnder(parent);
-  } else {
-    if (layers_ == nullptr) return false;
-    layers_->Append(layer);
-  }
-  layer->SetDocument(this);
+  if (!PlaceNode(layer, layers_, parent, predecessor)) return false;
   ValueVariant flag;
   if (layer->GetParameterById(1000, &flag) && flag.TypeTag() == kTagInt32 && flag.AsInt32() != 0) ModifyBit(32, kBitSet);
   return true;

@@ -115,6 +115,7 @@ class BaseDocument : public BaseList2D {
 
  private:
   void StampCreation();
+  Bool PlaceNode(GeListNode* node, RootList2D* list, GeListNode* parent, GeListNode* predecessor);
   Bool ReadSettingsChunk(HyperFile* file, Int32 level);
   Bool WriteSettingsChunk(HyperFile* file);
 
