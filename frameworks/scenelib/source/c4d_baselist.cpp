@@ -366,6 +366,17 @@ NodeData* BaseList2D::ReleaseData() {
   return data;
 }
 
+Bool BaseList2D::ReadPluginDataHead(HyperFile* file, Int32* type) {
+  Int32 index = 0;
+  Utf16String name;
+  if (!file->ReadInt32(type) || !file->ReadInt32(&index) || !file->ReadString(&name)) return false;
+  SetPluginId(*type);
+  if (!NodeName().HasText()) SetNodeName(name);
+  NodeData* old = ReleaseData();
+  FreeNodeData(old);
+  return true;
+}
+
 UInt32 BaseList2D::ToggleFlags(UInt32 bits) {
   if ((flags_ & bits) != 0) {
     flags_ &= ~bits;

@@ -162,6 +162,10 @@ class BaseList2D : public GeListNode {
   void AttachData(NodeData* data);
   // Detaches the data without deleting it.
   NodeData* ReleaseData();
+  // The head of a plug-in data chunk (110064) as WritePluginDataChunk writes it: the type, which
+  // becomes the plug-in id, a slot index (not kept) and a name, which the node takes when it has
+  // none; the data attached before is freed. False when the head cannot be read.
+  Bool ReadPluginDataHead(HyperFile* file, Int32* type);
 
   UInt32 Flags() const { return flags_; }
   void SetAllFlags(UInt32 flags) { flags_ = flags; }

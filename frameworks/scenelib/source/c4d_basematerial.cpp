@@ -237,13 +237,7 @@ Bool BaseMaterial::ReadChunk(HyperFile* file, Int32 id, Int32 level) {
 
 Bool BaseMaterial::ReadPluginChunk(HyperFile* file, Int32 level) {
   Int32 plugin = 0;
-  Int32 dropped = 0;
-  Utf16String name;
-  if (!file->ReadInt32(&plugin) || !file->ReadInt32(&dropped) || !file->ReadString(&name)) return false;
-  SetPluginId(plugin);
-  if (!NodeName().HasText()) SetNodeName(name);
-  NodeData* data = ReleaseData();
-  FreeNodeData(data);
+  if (!ReadPluginDataHead(file, &plugin)) return false;
   if (file->IsFileVersionBelow11600()) return true;
   UInt8* bytes = nullptr;
   Int64 size = 0;

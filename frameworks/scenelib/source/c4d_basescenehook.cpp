@@ -35,12 +35,7 @@ Bool BaseSceneHook::ReadChunk(HyperFile* file, Int32 id, Int32 level) {
   if (BaseList2D::ReadChunk(file, id, level)) return true;
   if (id != kChunkPluginData) return false;
   Int32 hookId = 0;
-  Int32 dropped = 0;
-  Utf16String name;
-  if (!file->ReadInt32(&hookId) || !file->ReadInt32(&dropped) || !file->ReadString(&name)) return true;
-  SetPluginId(hookId);
-  if (!NodeName().HasText()) SetNodeName(name);
-  if (NodeData* old = ReleaseData()) FreeNodeData(old);
+  if (!ReadPluginDataHead(file, &hookId)) return true;
   Bool known = false;
   NodeData* data = CreateSceneHookData(this, hookId, &known);
   if (data != nullptr) {

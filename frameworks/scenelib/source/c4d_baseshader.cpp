@@ -126,14 +126,8 @@ Bool BaseShader::ReadChunk(HyperFile* file, Int32 id, Int32 level) {
 // keep their order and win over the defaults, and defaults the file lacks follow them.
 Bool BaseShader::ReadPluginChunk(HyperFile* file, Int32 level) {
   Int32 type = 0;
-  Int32 dropped = 0;
-  Utf16String name;
-  if (!file->ReadInt32(&type) || !file->ReadInt32(&dropped) || !file->ReadString(&name)) return false;
-  SetPluginId(type);
+  if (!ReadPluginDataHead(file, &type)) return false;
   SetTypeId(type);
-  if (!NodeName().HasText()) SetNodeName(name);
-  NodeData* old = ReleaseData();
-  FreeNodeData(old);
   Bool known = false;
   NodeData* data = MakeShaderData(this, type, &known);
   if (data != nullptr) {
