@@ -366,10 +366,6 @@ void cDialog::ReadSettings()
 void cDialog::ComputeUnitScale()
 {
 	Parameters& p = *parameters;
-	GetFloat(SETTING_SCALE, p.scale);
-	GetBool(SETTING_USE_AUTOMATIC_SCALE, p.useAutomaticScale);
-	GetFloat(SETTING_12408, p.option12408);
-	GetInt32(SETTING_12409, p.option12409);
 	if (p.useAutomaticScale)
 		UnitDerivedScale(p.option12408, p.option12409, loader->header.unitFactor, &p.automaticScale);
 }

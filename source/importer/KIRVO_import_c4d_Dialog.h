@@ -64,7 +64,7 @@ public:
 	// Options to gadgets (with the enabling and the scale from the unit), and back.
 	void ShowSettings();
 	void ReadSettings();
-	// Reads the scale and unit gadgets into the settings and works out the scale from the unit.
+	// Works out the scale from the unit in the settings (ReadSettings reads the unit gadgets).
 	void ComputeUnitScale();
 	void ShowFileUnit();
 	void ShowDocumentUnit();
