@@ -90,14 +90,18 @@ void Parameters::SetDefaults()
 
 void Parameters::ClampValues()
 {
-  // Written so that NaN is raised too.
-  if (!(scale >= KIRVO_MIN_SCALE))
-    scale = KIRVO_MIN_SCALE;
-  if (!(uvwScale >= KIRVO_MIN_SCALE))
-    uvwScale = KIRVO_MIN_SCALE;
   // A number field passes NaN on as it is, and a preset or tag may hold anything: no value that
-  // is not finite reaches the objects.
+  // is not finite reaches the objects. A scale that is no number takes the default rather than the
+  // smallest scale, which would shrink the model to a point.
   const Parameters defaults;
+  if (!std::isfinite(scale))
+    scale = defaults.scale;
+  if (!std::isfinite(uvwScale))
+    uvwScale = defaults.uvwScale;
+  if (scale < KIRVO_MIN_SCALE)
+    scale = KIRVO_MIN_SCALE;
+  if (uvwScale < KIRVO_MIN_SCALE)
+    uvwScale = KIRVO_MIN_SCALE;
   Float64 Parameters::*const reals[] = {&Parameters::option12408, &Parameters::phongAngle, &Parameters::tolerance,
                                         &Parameters::angleTolerance};
   for (Float64 Parameters::*field : reals)

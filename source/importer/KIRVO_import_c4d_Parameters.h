@@ -90,8 +90,8 @@ public:
   Bool SaveToWorld(Int32 id, Bool listed, const String& name);
   // Loads preset `id`; a missing preset loads the defaults and answers false.
   Bool LoadFromWorld(Int32 id);
-  // Raises scale and UV scale to at least 1e-6 (also NaN) and gives every other real option that
-  // is not finite its default; done whenever settings are loaded.
+  // Gives every real option that is not finite its default and raises scale and UV scale to at
+  // least 1e-6; done whenever settings are loaded.
   void ClampValues();
 
   // Run state.

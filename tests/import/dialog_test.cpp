@@ -337,15 +337,26 @@ TEST_F(ImportTest, DialogUnitsAndScale)
 	FreshHost();
 	Options typed;
 	ASSERT_TRUE(typed.Open());
-	EXPECT_EQ(typed.Script({"12407 click", "12408 set nan", "12371 set nan", "12505 set nan", "12513 set nan"}), "");
+	EXPECT_EQ(typed.Script({"12407 click", "12408 set nan", "12371 set nan", "12505 set nan", "12513 set nan",
+							"12381 set nan"}),
+			  "");
 	ASSERT_TRUE(typed.Ok());
 	for (Float64 Parameters::*field : reals)
 		EXPECT_EQ(typed.parameters.*field, defaults.*field);
+	EXPECT_EQ(typed.parameters.uvwScale, 1.0);
+	// The scale typed as no number, with the scale from the unit off.
+	FreshHost();
+	Options typedScale;
+	ASSERT_TRUE(typedScale.Open());
+	EXPECT_EQ(typedScale.Script({"12405 set nan"}), "");
+	ASSERT_TRUE(typedScale.Ok());
+	EXPECT_EQ(typedScale.parameters.scale, 1.0);
+	EXPECT_EQ(typedScale.parameters.lengthScale, 1.0);
 	for (const Float64 bad : {std::nan(""), HUGE_VAL, -HUGE_VAL})
 	{
 		SCOPED_TRACE(bad);
 		BaseContainer preset = *Preset(1002);
-		for (const Int32 key : {12408, 12371, 12505, 12513})
+		for (const Int32 key : {12408, 12371, 12505, 12513, 12405, 12381})
 			preset.SetFloat(key, bad);
 		BaseContainer world = *GetWorldPluginData(1027288);
 		world.SetContainer(1002, preset);
@@ -354,6 +365,8 @@ TEST_F(ImportTest, DialogUnitsAndScale)
 		ASSERT_TRUE(loaded.LoadFromWorld(1002));
 		for (Float64 Parameters::*field : reals)
 			EXPECT_EQ(loaded.*field, defaults.*field);
+		EXPECT_EQ(loaded.scale, 1.0);
+		EXPECT_EQ(loaded.uvwScale, 1.0);
 	}
 
 	// The file's unit and the document's.

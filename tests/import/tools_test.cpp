@@ -192,8 +192,8 @@ TEST_F(ImportTest, KirvoTagLoadsDefaultsOffsetsAndClampsScales)
 	EXPECT_EQ(p.storedCentre[2], 0.0);
 	EXPECT_EQ(p.separator.GetUtf8(), "::");
 
-	// Scales below 1e-6 (and NaN) are raised on load, as from a preset.
-	const Float64 tiny[] = {0.0, -2.0, 1e-7, std::numeric_limits<Float64>::quiet_NaN()};
+	// Scales below 1e-6 are raised on load, as from a preset.
+	const Float64 tiny[] = {0.0, -2.0, 1e-7};
 	for (Float64 v : tiny)
 	{
 		SCOPED_TRACE(v);
@@ -203,13 +203,15 @@ TEST_F(ImportTest, KirvoTagLoadsDefaultsOffsetsAndClampsScales)
 		EXPECT_EQ(p.scale, KIRVO_MIN_SCALE);
 		EXPECT_EQ(p.uvwScale, KIRVO_MIN_SCALE);
 	}
-	// The other reals and the stored centre that are not finite read as their defaults.
+	// The scales, the other reals and the stored centre that are not finite read as their defaults.
 	for (const Float64 bad : {std::numeric_limits<Float64>::quiet_NaN(), std::numeric_limits<Float64>::infinity()})
 	{
 		SCOPED_TRACE(bad);
-		for (const Int32 key : {30408, 30510, 30606, 30611, 30705, 30706, 30707})
+		for (const Int32 key : {30408, 30510, 30606, 30611, 30705, 30706, 30707, 30507, 30412})
 			bc->SetFloat(key, bad);
 		ASSERT_TRUE(cTagKirvoPlugin::LoadSettings(tag, &p));
+		EXPECT_EQ(p.scale, 1.0);
+		EXPECT_EQ(p.uvwScale, 1.0);
 		EXPECT_EQ(p.phongAngle, 0.5235987755982988);
 		EXPECT_EQ(p.option12408, 1.0);
 		EXPECT_EQ(p.tolerance, 0.01);

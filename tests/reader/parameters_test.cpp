@@ -1,4 +1,5 @@
 // Import settings: defaults and presets in world container 1027288.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "c4d_general.h"
@@ -185,9 +186,21 @@ TEST_F(ParametersTest, LoadedScalesAreNeverBelowOneMillionth) {
   EXPECT_EQ(p.scale, KIRVO_MIN_SCALE);
   EXPECT_EQ(p.uvwScale, KIRVO_MIN_SCALE);
   ASSERT_TRUE(p.LoadFromWorld(1011));
-  EXPECT_EQ(p.scale, KIRVO_MIN_SCALE);
+  // A scale that is no number is no scale at all: the default, not the smallest one, which would
+  // shrink the model to a point.
+  EXPECT_EQ(p.scale, 1.0);
   EXPECT_EQ(p.uvwScale, KIRVO_MIN_SCALE);
   EXPECT_EQ(KIRVO_MIN_SCALE, static_cast<double>(1e-6f));
+  for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(bad);
+    preset.SetFloat(SETTING_SCALE, bad);
+    preset.SetFloat(SETTING_UVW_SCALE, bad);
+    world.SetContainer(1012, preset);
+    SetWorldPluginData(KIRVO_PRESETS_WORLD_ID, world, false);
+    ASSERT_TRUE(p.LoadFromWorld(1012));
+    EXPECT_EQ(p.scale, 1.0);
+    EXPECT_EQ(p.uvwScale, 1.0);
+  }
 }
 
 }  // namespace
