@@ -152,6 +152,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName
 		return KIRVO_RUN_OUT_OF_MEMORY;
 	undoOpen_ = false;
 	memoryCode_ = KIRVO_RUN_OUT_OF_MEMORY;
+	runRoot_ = nullptr;
 	Int32 code = memoryCode_;
 	try
 	{
@@ -161,6 +162,11 @@ Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName
 	{
 		code = memoryCode_;
 	}
+	// A run that stops early leaves what it built, but not its marker tags: a later run would
+	// take those objects for its own (clean-up, sorting of new objects, the no-update walk).
+	if (code != 0 && runRoot_)
+		RemoveNewNullTags(runRoot_);
+	runRoot_ = nullptr;
 	if (undoOpen_ && parameters->document)
 		parameters->document->EndUndo();
 	undoOpen_ = false;
@@ -323,6 +329,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	if (code != 0)
 		return code;
 	BaseObject* root = parameters->importRoot;
+	runRoot_ = root;
 
 	// 12. Scene centre.
 	const Vector3& centre = loader->sceneCentre;

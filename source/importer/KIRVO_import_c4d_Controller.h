@@ -72,6 +72,8 @@ private:
 	// The code of a step that runs out of memory by an exception: the reader's until the file is
 	// read, the import's after.
 	Int32 memoryCode_ = KIRVO_RUN_OUT_OF_MEMORY;
+	// The import root that this run builds below, once it stands in the document.
+	BaseObject* runRoot_ = nullptr;
 };
 
 class cCommandPluginKIRVO : public CommandData

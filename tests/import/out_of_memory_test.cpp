@@ -11,6 +11,7 @@
 
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "kirvo_host_check.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -139,6 +140,10 @@ TEST_F(OutOfMemoryTest, EveryFailedHostAllocationEndsWithItsCode)
 			const std::string box = LastBox();
 			EXPECT_EQ(allowed.count(box), 1u) << "allocation " << after << (forGood ? " on" : "") << ": " << box;
 			seen.insert(box);
+			// What the failed run built stays, but without the run's marker tags, which a later run
+			// would take for its own objects.
+			for (const std::string& fault : kirvo::host::CheckDocument(GetActiveDocument()))
+				EXPECT_EQ(fault.find("marker tag"), std::string::npos) << "allocation " << after << ": " << fault;
 		}
 		EXPECT_GT(after, 50) << forGood;
 		EXPECT_GE(seen.size(), 4u) << forGood;
