@@ -564,15 +564,21 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
           angle = pbc->GetFloat(PHONGTAG_PHONG_ANGLE, DegToRad(80.0));
       }
       NormalTag* tag = PolygonMesh::GetNormalTag(op);
+      // A new tag joins the object only once it is filled: a failed command leaves no tag without
+      // an entry for each polygon.
+      NormalTag* fresh = nullptr;
       if (!tag)
       {
-        tag = NormalTag::Alloc(0);
+        tag = fresh = NormalTag::Alloc(0);
         if (!tag)
           break;
-        AppendTag(op, tag);
       }
       // The tag is not among the corner data the geometry carries along here.
       ok = kirvo::mesh::PhongNormals(m, angle, tag->Storage(), tag->Table());
+      if (fresh && ok)
+        AppendTag(op, fresh);
+      else if (fresh)
+        delete fresh;
       break;
     }
     default:

@@ -466,6 +466,31 @@ TEST_F(ImportTest, CommandsShortOfMemoryChangeNothing)
 	EXPECT_EQ(normals->GetSlow(0), first);
 	EXPECT_EQ(normals->GetDataBytes(), bytes);
 	BaseObject::Free(op);
+
+	// An object without normals yet: a command that runs short leaves it without a normal tag,
+	// not with one that has no entries for its polygons.
+	BaseObject* bare = MakeMesh(points, {CPolygon(0, 2, 3, 1), CPolygon(4, 5, 7, 6), CPolygon(0, 1, 5, 4)});
+	Int32 failed = 0;
+	for (Int32 after = 0;; ++after)
+	{
+		kirvo::host::FailAllocations(after, 1);
+		const bool ok = Command(MCOMMAND_PHONGTONORMALS, bare);
+		const bool spent = kirvo::host::PendingAllocationFailures() < 1;
+		kirvo::host::FailAllocations(0, 0);
+		if (!spent)
+		{
+			EXPECT_TRUE(ok);
+			break;
+		}
+		if (ok)
+			bare->KillTag(Tnormal);
+		else
+			++failed;
+		EXPECT_EQ(PolygonMesh::GetNormalTag(bare), nullptr) << "allocation " << after;
+	}
+	EXPECT_GT(failed, 0);
+	EXPECT_EQ(PolygonMesh::GetNormalTag(bare)->GetDataCount(), 3);
+	BaseObject::Free(bare);
 }
 
 TEST_F(ImportTest, ImportedObjectsHoldNoSpareRoom)
