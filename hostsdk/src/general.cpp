@@ -1,5 +1,6 @@
 // Host services: console, world containers, timer, status bar, cursor, prompts, events, paths.
 #include "host_state.h"
+#include "regular_file.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -266,13 +267,14 @@ Bool Filename::FileSelect(Int32 type, Int32 mode, const String& title, const Str
   Answer a;
   bool scripted = TakeAnswer([](const Answer& x) { return x.kind == AnswerKind::File || x.kind == AnswerKind::Cancel; }, &a);
   bool chosen = scripted && a.kind == AnswerKind::File;
-  if (chosen) _path = String(a.file);
+  const std::string file = chosen ? kirvo::internal::FullPath(a.file) : std::string();
+  if (chosen) _path = String(file);
   PromptRecord r;
   r.kind = "fileselect";
   r.type = type;
   r.text = title.GetUtf8();
   r.answer = chosen ? 1 : 0;
-  r.file = chosen ? a.file : std::string();
+  r.file = file;
   r.scripted = scripted;
   RecordPrompt(r);
   (void)mode;

@@ -1,9 +1,10 @@
 // Opening a file that must be a regular file, shared by the byte file, the scene loaders' probe and
-// the scene file reader.
+// the scene file reader; the full path of a file that the user names.
 #pragma once
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -31,6 +32,16 @@ inline std::FILE* OpenRegularFile(const std::string& path, const char* how)
     f = ::fdopen(fd, how);
   if (!f) ::close(fd);
   return f;
+}
+
+// The full path of a file named relative to the working folder, as the host's file selector and
+// File > Open hand over; the name as it is when the working folder cannot be had.
+inline std::string FullPath(const std::string& path)
+{
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.string();
 }
 
 }  // namespace internal

@@ -42,7 +42,7 @@ OpenReport OpenSceneFile(const std::string& path, Bool merge)
   std::fclose(f);
   probe.resize(got);
 
-  const Filename name(String(path.c_str()));
+  const Filename name(String(kirvo::internal::FullPath(path).c_str()));
   std::unique_ptr<SceneLoaderData> chosen;
   for (const PluginInfo& p : GetRegisteredPlugins()) {
     if (p.type != PLUGINTYPE::SCENELOADER) continue;

@@ -1,4 +1,6 @@
 // kirvo-host import: the whole import in a process of its own, with its console and tree.
+#include <filesystem>
+
 #include "HostRun.h"
 #include "import_fixture.h"
 
@@ -53,4 +55,20 @@ TEST_F(ImportTest, HostProgramTellsARefusedOpenByItsExitCode)
 	const HostRun both = RunHost("open '" + Write(s, "Refused") + "' import '" + Write(s, "Refused") + "'");
 	EXPECT_EQ(both.exitCode, 8);
 	EXPECT_EQ(both.Count("host: import answered false"), 1u);
+}
+
+// The host application's file selector and File > Open hand over full paths: so does the host
+// program for a file named relative to its working folder, and the texture folder beside the scene,
+// which the material library writes into its materials, is a full path too.
+TEST_F(ImportTest, HostProgramHandsOverFullPaths)
+{
+	Write(sw::MakeHouseScene(), "House");
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(folder);
+	const HostRun run = RunHost("import House.KIRVO open House.KIRVO");
+	std::filesystem::current_path(previous);
+	ASSERT_EQ(run.exitCode, 0) << run.Text();
+	EXPECT_EQ(run.Count("Project texture path:" + folder + "/tex"), 2u) << run.Text();
+	// The steps are still named as given.
+	EXPECT_TRUE(run.Has("host: open House.KIRVO")) << run.Text();
 }
