@@ -1277,6 +1277,7 @@ Int32 Loader::ReadElements()
   const Int32 v = header.version;
   elements = NewRecords<SceneElement>(count);
   KIRVO_ALLOCATED(elements, "the elements");
+  Int64 notFinite = 0;
   for (Int32 i = 0; i < count; ++i)
   {
     record_ = i;
@@ -1305,6 +1306,13 @@ Int32 Loader::ReadElements()
       e.position.y = stored[2] * scale_;
       KIRVO_NEED(ReadReal(e.angle) && ReadReal(e.sizeX) && ReadReal(e.sizeZ) && ReadBool(e.mirrored));
       e.angle *= kDegToRad;
+      // A placement that is no number would put its object, or the points built from it, nowhere.
+      notFinite += ZeroNotFinite(e.position);
+      if (!std::isfinite(e.angle))
+      {
+        e.angle = 0.0;
+        ++notFinite;
+      }
       e.sizeX *= scale_;
       e.sizeZ *= scale_;
       KIRVO_NEED(ReadReal(e.definitionSizeX) && ReadReal(e.definitionSizeZ) && ReadReal(e.sizeY));
@@ -1328,6 +1336,7 @@ Int32 Loader::ReadElements()
     }
     recordsRead[SECTION_ELEMENT] += 1;
   }
+  WarnNotFinite(SECTION_ELEMENT, notFinite);
   return 0;
 }
 

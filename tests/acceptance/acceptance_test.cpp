@@ -355,6 +355,39 @@ TEST_F(AcceptanceTest, HostileValuesImportToASoundTree)
 		EXPECT_TRUE(faults.empty()) << faults.front();
 		EXPECT_TRUE(ConsoleHas(c.warning));
 	}
+
+	// The placement of a repeated element, built as an instance and as an object of its own.
+	const struct
+	{
+		const char* label;
+		std::function<void(sw::Element&)> change;
+		Float scale;
+		const char* warning;
+	} placements[] = {
+		{"position NaN", [nan](sw::Element& e) { e.position[0] = nan; }, 1.0,
+		 "Warning: Element section: 1 values are not numbers, 0 used"},
+		{"position infinite", [inf](sw::Element& e) { e.position[2] = -inf; }, 1.0,
+		 "Warning: Element section: 1 values are not numbers, 0 used"},
+		{"position too large once scaled", [](sw::Element& e) { e.position[1] = 1e308; }, 10.0,
+		 "Warning: Element section: 1 values are not numbers, 0 used"},
+		{"angle NaN", [nan](sw::Element& e) { e.angle = nan; }, 1.0,
+		 "Warning: Element section: 1 values are not numbers, 0 used"},
+	};
+	for (const auto& c : placements)
+	{
+		for (const char* marks : {"all", "objects"})
+		{
+			SCOPED_TRACE(std::string(c.label) + ", " + marks);
+			sw::Scene s = sw::MakeHouseScene();
+			ASSERT_TRUE(s.elements[8].isInstance);
+			c.change(s.elements[8]);
+			kirvo::host::ClearConsole();
+			ASSERT_TRUE(Import(Write(s, "Placed"), {{12405, GeData(c.scale)}}, 0, marks));
+			const std::vector<std::string> faults = kirvo::host::CheckDocument(GetActiveDocument());
+			EXPECT_TRUE(faults.empty()) << faults.front();
+			EXPECT_TRUE(ConsoleHas(c.warning));
+		}
+	}
 }
 
 TEST_F(AcceptanceTest, AFileOfAnotherSuffixIsNotOpened)
