@@ -234,14 +234,21 @@ TEST(HyperFile, MemoryTargetWrite) {
 }
 
 TEST(HyperFile, DiskAndMemoryTargetGetTheSameBytes) {
-  // Over 2 MB of values: on disk they go straight into the byte file's buffer while it has room
-  // and through the checked way at its edges; a memory target takes every value the checked way.
+  // Over 2 MB of values of every kind: on disk they are built in the byte file's buffer while it
+  // has room and staged at its edges; a memory target takes every value staged.
   const auto body = [](HyperFile& h) {
+    Matrix4x3 m;
     for (Int32 i = 0; i < 40000; ++i) {
       h.WriteChunkStart(1000 + i % 7, 1);
       h.WriteInt32(i);
       h.WriteFloat(i * 0.25);
       h.WriteVector(Vector3(i, -i, 0.5));
+      h.WriteInt64(-static_cast<Int64>(i) * 1048576);
+      h.WriteBool(i % 3 == 0);
+      h.WriteUInt8(static_cast<UInt8>(i));
+      h.WriteTime(TimeValue::FromFraction(i, 30));
+      m.off = Vector3(i, 2, 3);
+      if (i % 5 == 0) h.WriteMatrix(m);
       h.WriteString(Utf16String(i % 23, static_cast<UInt16>(0x100 + i % 300)));
       const UInt8 block[3] = {static_cast<UInt8>(i), 2, 3};
       h.WriteMemory(block, i % 4);
@@ -249,7 +256,7 @@ TEST(HyperFile, DiskAndMemoryTargetGetTheSameBytes) {
     }
   };
   const Bytes disk = testutil::WriteScene(body);
-  ASSERT_GT(disk.size(), 2u << 20);
+  ASSERT_GT(disk.size(), 4u << 20);
   MemoryFileSlot slot;
   FilePath name;
   name.SetMemoryWriteTarget(&slot);

@@ -108,59 +108,79 @@ class HyperFile {
   // Scalar values and chunk markers: the code byte and its payload go to the byte file as one
   // piece, big-endian (the byte order the file is opened with).
   Bool WriteChunkStart(Int32 id, Int32 level) {
-    UInt8 b[9] = {kHfChunkStart};
-    Put32(b + 1, UInt32(id));
-    Put32(b + 5, UInt32(level));
-    return Emit(b, 9);
+    return Place<9>([&](UInt8* p) {
+      p[0] = kHfChunkStart;
+      Put32(p + 1, UInt32(id));
+      Put32(p + 5, UInt32(level));
+      return Int64(9);
+    });
   }
   Bool WriteChunkEnd() {
-    const UInt8 b[1] = {kHfChunkEnd};
-    return Emit(b, 1);
+    return Place<1>([](UInt8* p) {
+      p[0] = kHfChunkEnd;
+      return Int64(1);
+    });
   }
   Bool WriteUInt8(UInt8 value) {
-    const UInt8 b[2] = {kHfUInt8, value};
-    return Emit(b, 2);
+    return Place<2>([&](UInt8* p) {
+      p[0] = kHfUInt8;
+      p[1] = value;
+      return Int64(2);
+    });
   }
   Bool WriteInt32(Int32 value) {
-    UInt8 b[5] = {kHfInt32};
-    Put32(b + 1, UInt32(value));
-    return Emit(b, 5);
+    return Place<5>([&](UInt8* p) {
+      p[0] = kHfInt32;
+      Put32(p + 1, UInt32(value));
+      return Int64(5);
+    });
   }
   Bool WriteInt64(Int64 value) {
-    UInt8 b[9] = {kHfInt64};
-    Put64(b + 1, UInt64(value));
-    return Emit(b, 9);
+    return Place<9>([&](UInt8* p) {
+      p[0] = kHfInt64;
+      Put64(p + 1, UInt64(value));
+      return Int64(9);
+    });
   }
   Bool WriteFloat(Float64 value) {
-    UInt8 b[9] = {kHfFloat};
-    return Emit(b, 1 + PutFloat(b + 1, value));
+    return Place<9>([&](UInt8* p) {
+      p[0] = kHfFloat;
+      return 1 + PutFloat(p + 1, value);
+    });
   }
   Bool WriteBool(Bool value) {
-    const UInt8 b[2] = {kHfBool, UInt8(value ? 1 : 0)};
-    return Emit(b, 2);
+    return Place<2>([&](UInt8* p) {
+      p[0] = kHfBool;
+      p[1] = UInt8(value ? 1 : 0);
+      return Int64(2);
+    });
   }
   Bool WriteTime(const TimeValue& value) {
-    UInt8 b[17] = {kHfTime};
-    Int64 n = 1 + PutFloat(b + 1, value.GetNumerator());
-    n += PutFloat(b + n, value.GetDenominator());
-    return Emit(b, n);
+    return Place<17>([&](UInt8* p) {
+      p[0] = kHfTime;
+      Int64 n = 1 + PutFloat(p + 1, value.GetNumerator());
+      return n + PutFloat(p + n, value.GetDenominator());
+    });
   }
   Bool WriteVector(const Vector3& v) {
-    UInt8 b[25] = {kHfVector};
-    Int64 n = 1 + PutFloat(b + 1, v.x);
-    n += PutFloat(b + n, v.y);
-    n += PutFloat(b + n, v.z);
-    return Emit(b, n);
+    return Place<25>([&](UInt8* p) {
+      p[0] = kHfVector;
+      Int64 n = 1 + PutFloat(p + 1, v.x);
+      n += PutFloat(p + n, v.y);
+      return n + PutFloat(p + n, v.z);
+    });
   }
   Bool WriteMatrix(const Matrix4x3& m) {
-    UInt8 b[97] = {kHfMatrix};
-    Int64 n = 1;
-    for (const Vector3* v : {&m.off, &m.v1, &m.v2, &m.v3}) {
-      n += PutFloat(b + n, v->x);
-      n += PutFloat(b + n, v->y);
-      n += PutFloat(b + n, v->z);
-    }
-    return Emit(b, n);
+    return Place<97>([&](UInt8* p) {
+      p[0] = kHfMatrix;
+      Int64 n = 1;
+      for (const Vector3* v : {&m.off, &m.v1, &m.v2, &m.v3}) {
+        n += PutFloat(p + n, v->x);
+        n += PutFloat(p + n, v->y);
+        n += PutFloat(p + n, v->z);
+      }
+      return n;
+    });
   }
   Bool WriteString(const Utf16String& text);
   Bool WriteFilePath(const FilePath& path);
@@ -258,6 +278,19 @@ class HyperFile {
   bool WriteUnits(UInt8 code, const Utf16String& text);
   // One value's bytes to the byte file; false (nothing written) once an error is set.
   bool Emit(const UInt8* bytes, Int64 length) { return Ok() && (file_.WriteBytes(bytes, length) || Fail()); }
+  // One value of at most Max bytes, which `put` writes and counts: built where the byte file's
+  // buffer has room (a copy staged on the stack and read back at once costs more than the bytes
+  // themselves), else staged and handed over whole; false (nothing written) once an error is set.
+  template <Int64 Max, class Put>
+  bool Place(Put put) {
+    if (!Ok()) return false;
+    if (UInt8* room = file_.WriteRoom(Max)) {
+      file_.CommitRoom(put(room));
+      return true;
+    }
+    UInt8 b[Max];
+    return file_.WriteBytes(b, put(b)) || Fail();
+  }
   static void Put32(UInt8* p, UInt32 v) {
     v = __builtin_bswap32(v);
     std::memcpy(p, &v, 4);
