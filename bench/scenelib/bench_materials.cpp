@@ -3,6 +3,11 @@
 // - BM_MaterialDocument: the time per material to build and to save; the save split into the
 //   legacy export and restore of every material (its share reported) and the serialisation, which
 //   is compared with writing the file's bytes with write(2) in 1 MB blocks (target: at most 1.5x).
+//   The save writes a new file beside the target and renames it over the target, so that a failed
+//   save never leaves a broken file; the baseline does the same file work (a new file, the rename
+//   over the target of the round before). Beside it: the serialisation against the bytes written
+//   over the target in place (open with truncation), and what the replace itself costs (the
+//   replacing write against the in-place one).
 // - BM_MaterialDocumentLoad: the library's own load of the saved document against reading the
 //   file's bytes into a buffer with read(2) (aim: at most 3x).
 // - BM_MaterialContainer: filling a container with one material's entries (keys and values in the
@@ -55,20 +60,34 @@ BaseDocument* BuildDocument() {
   return doc;
 }
 
-// The bytes of a file written with write(2) in blocks of 1 MB.
-double WriteSeconds(const std::vector<char>& bytes, const std::string& name) {
-  const auto start = Clock::now();
+// The bytes written with write(2) in blocks of 1 MB into a new file; false when a call fails.
+bool WriteBlocks(const std::vector<char>& bytes, const std::string& name) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
+  if (fd < 0) return false;
   const size_t block = 1 << 20;
   for (size_t at = 0; at < bytes.size(); at += block) {
     const size_t n = bytes.size() - at < block ? bytes.size() - at : block;
     if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) {
       ::close(fd);
-      return -1;
+      return false;
     }
   }
-  if (::close(fd) != 0) return -1;
+  return ::close(fd) == 0;
+}
+
+// The file's bytes written as the save writes them: with write(2) in blocks of 1 MB into a new
+// file beside the target, renamed over it. -1 when a call fails.
+double ReplaceSeconds(const std::vector<char>& bytes, const std::string& name) {
+  const std::string temporary = name + ".tmp";
+  const auto start = Clock::now();
+  if (!WriteBlocks(bytes, temporary) || std::rename(temporary.c_str(), name.c_str()) != 0) return -1;
+  return Seconds(start, Clock::now());
+}
+
+// The same bytes written over the target in place (opened and truncated): no atomic replace.
+double InPlaceSeconds(const std::vector<char>& bytes, const std::string& name) {
+  const auto start = Clock::now();
+  if (!WriteBlocks(bytes, name)) return -1;
   return Seconds(start, Clock::now());
 }
 
@@ -90,10 +109,11 @@ double Median(std::vector<double> v) {
 }
 
 void BM_MaterialDocument(benchmark::State& state) {
-  double build = 0, save = 0, exportRestore = 0, baseline = 0, bytes = 0;
-  std::vector<double> ratios;
+  double build = 0, save = 0, exportRestore = 0, replace = 0, inPlace = 0, bytes = 0;
+  std::vector<double> ratios, inPlaceRatios, replaceCosts;
   const std::string name = TempName("materials");
   const std::string plain = TempName("write");
+  const std::string overwritten = TempName("overwrite");
   for (auto _ : state) {
     const auto t0 = Clock::now();
     BaseDocument* doc = BuildDocument();
@@ -113,21 +133,34 @@ void BM_MaterialDocument(benchmark::State& state) {
     const auto t3 = Clock::now();
     BaseDocument::Destroy(doc);
     const std::vector<char> file = ReadAll(name);
-    const double w = WriteSeconds(file, plain);
-    if (w < 0) {
+    // Both baselines, in turns first, each over its own target that the round before left.
+    double w = 0, p = 0;
+    if (state.iterations() % 2 == 0) {
+      w = ReplaceSeconds(file, plain);
+      p = InPlaceSeconds(file, overwritten);
+    } else {
+      p = InPlaceSeconds(file, overwritten);
+      w = ReplaceSeconds(file, plain);
+    }
+    if (w < 0 || p < 0) {
       state.SkipWithError("writing the baseline failed");
       return;
     }
+    const double serialise = Seconds(t1, t2) - Seconds(t2, t3);
     build += Seconds(t0, t1);
     save += Seconds(t1, t2);
     exportRestore += Seconds(t2, t3);
-    baseline += w;
-    ratios.push_back((Seconds(t1, t2) - Seconds(t2, t3)) / w);
+    replace += w;
+    inPlace += p;
+    ratios.push_back(serialise / w);
+    inPlaceRatios.push_back(serialise / p);
+    replaceCosts.push_back(w / p);
     bytes = static_cast<double>(file.size());
     state.SetIterationTime(Seconds(t0, t2));
   }
   std::remove(name.c_str());
   std::remove(plain.c_str());
+  std::remove(overwritten.c_str());
   const double n = static_cast<double>(state.iterations());
   const double serialise = (save - exportRestore) / n;
   state.counters["MB"] = bytes / 1e6;
@@ -135,8 +168,11 @@ void BM_MaterialDocument(benchmark::State& state) {
   state.counters["save_us_per_material"] = save / n / kMaterials * 1e6;
   state.counters["export_restore_share"] = exportRestore / save;
   state.counters["serialise_ms"] = serialise * 1e3;
-  state.counters["write_1MB_blocks_ms"] = baseline / n * 1e3;
+  state.counters["write_1MB_blocks_replace_ms"] = replace / n * 1e3;
+  state.counters["write_1MB_blocks_in_place_ms"] = inPlace / n * 1e3;
   state.counters["ratio_serialise_to_write"] = Median(ratios);  // target: <= 1.5
+  state.counters["ratio_serialise_to_write_in_place"] = Median(inPlaceRatios);
+  state.counters["ratio_replace_to_in_place"] = Median(replaceCosts);  // the atomic replace's own cost
 }
 BENCHMARK(BM_MaterialDocument)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
