@@ -51,6 +51,72 @@ inline void StoreUv(UVWStored& out, const UvwPolygon& in, Int32 corners)
 	}
 }
 
+// Writes the UVW entries of scene polygons as the tag stores them, turned by their shader's texture
+// rotation where the material mode asks for it.
+class UvwWriter
+{
+public:
+	UvwWriter(const Loader* aLoader, const Attrib* anAttrib) : loader(aLoader), attrib(anAttrib) {}
+
+	void Write(UVWStored& out, Int32 scenePolygon, const ScenePolygon& sp)
+	{
+		// Polygons of one shader come in runs: its rotation is worked out when the shader changes.
+		if (!known || sp.shaderIndex != shader)
+			TakeShader(sp.shaderIndex);
+		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
+		if (!rotate && loader->uvwPolygons && scenePolygon < loader->uvwPolygonCount)
+			StoreUv(out, loader->uvwPolygons[scenePolygon], corners);  // kept as the tag keeps them
+		else
+			WriteTurned(out, scenePolygon, corners);
+	}
+
+private:
+	void TakeShader(Int32 s)
+	{
+		known = true;
+		shader = s;
+		rotate = false;
+		angle = 0.0;
+		const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
+		const Int32 infoCount = loader->recordsRead[SECTION_MATERIAL_BLOCK];
+		const Bool fromLibrary = attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
+		if (fromLibrary)
+		{
+			rotate = loader->shaderInfos[s].sizeComplete;
+			angle = loader->shaderInfos[s].angle;
+		}
+		else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
+				 loader->internalShaders[s].hasTexture)
+		{
+			rotate = true;
+			angle = loader->internalShaders[s].textureAngle;
+		}
+	}
+
+	void WriteTurned(UVWStored& out, Int32 scenePolygon, Int32 corners) const
+	{
+		Float64 u[4], v[4];
+		loader->GetUvw(scenePolygon, u, v);
+		UVWStruct uvw(Vector(u[0], v[0], 0.0), Vector(u[1], v[1], 0.0), Vector(u[2], v[2], 0.0),
+					  corners == 4 ? Vector(u[3], v[3], 0.0) : Vector());
+		if (rotate)
+			uvw = Polygon::RotateUvw(uvw, angle, corners);
+		for (Int32 k = 0; k < 4; ++k)
+		{
+			out.corner[k][0] = UVWTagValue(uvw[k].x);
+			out.corner[k][1] = UVWTagValue(uvw[k].y);
+			out.corner[k][2] = UVWTagValue(uvw[k].z);
+		}
+	}
+
+	const Loader* loader;
+	const Attrib* attrib;
+	Bool known = false;
+	Int32 shader = -1;
+	Bool rotate = false;
+	Float64 angle = 0.0;
+};
+
 } // namespace
 
 Vector ElementScale(const Loader* loader, Int32 elementIndex)
@@ -397,55 +463,6 @@ Int32 Polygon::BuildUvw(BaseObject* op, UVWTag** made)
 	// Every entry is written by the caller.
 	*made = UVWTag::Alloc(buffers->entryCount, false);
 	return *made ? 0 : POLYGON_UVW_FAILED;
-}
-
-UvwWriter::UvwWriter(const Loader* aLoader, const Attrib* anAttrib) : loader(aLoader), attrib(anAttrib)
-{
-}
-
-void UvwWriter::Write(UVWStored& out, Int32 scenePolygon, const ScenePolygon& sp)
-{
-	const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
-	const Int32 s = sp.shaderIndex;
-	if (!known || s != shader)
-	{
-		// The rotation of the shader: polygons of one shader come in runs.
-		known = true;
-		shader = s;
-		rotate = false;
-		angle = 0.0;
-		const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
-		const Int32 infoCount = loader->recordsRead[SECTION_MATERIAL_BLOCK];
-		const Bool fromLibrary = attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
-		if (fromLibrary)
-		{
-			rotate = loader->shaderInfos[s].sizeComplete;
-			angle = loader->shaderInfos[s].angle;
-		}
-		else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
-				 loader->internalShaders[s].hasTexture)
-		{
-			rotate = true;
-			angle = loader->internalShaders[s].textureAngle;
-		}
-	}
-	if (!rotate && loader->uvwPolygons && scenePolygon < loader->uvwPolygonCount)
-	{
-		// Kept as the tag keeps them.
-		StoreUv(out, loader->uvwPolygons[scenePolygon], corners);
-		return;
-	}
-	Float64 u[4], v[4];
-	loader->GetUvw(scenePolygon, u, v);
-	UVWStruct uvw(Vector(u[0], v[0], 0.0), Vector(u[1], v[1], 0.0), Vector(u[2], v[2], 0.0), corners == 4 ? Vector(u[3], v[3], 0.0) : Vector());
-	if (rotate)
-		uvw = Polygon::RotateUvw(uvw, angle, corners);
-	for (Int32 k = 0; k < 4; ++k)
-	{
-		out.corner[k][0] = UVWTagValue(uvw[k].x);
-		out.corner[k][1] = UVWTagValue(uvw[k].y);
-		out.corner[k][2] = UVWTagValue(uvw[k].z);
-	}
 }
 
 Int32 Polygon::ApplyNormals(BaseObject* op)

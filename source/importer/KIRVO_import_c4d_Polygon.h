@@ -49,25 +49,6 @@ ElementSpace ElementSpaceOf(const Loader* loader, Int32 elementIndex, Bool asDef
 // element when `mirror` is set.
 void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* parameters, Int32 elementIndex, Bool mirror);
 
-struct ScenePolygon;
-
-// Writes the UVW entries of scene polygons as the tag stores them, turned by their shader's texture
-// rotation where the material mode asks for it.
-class UvwWriter
-{
-public:
-	UvwWriter(const Loader* loader, const Attrib* attrib);
-	void Write(UVWStored& out, Int32 scenePolygon, const ScenePolygon& polygon);
-
-private:
-	const Loader* loader;
-	const Attrib* attrib;
-	Bool known = false;
-	Int32 shader = -1;
-	Bool rotate = false;
-	Float64 angle = 0.0;
-};
-
 class Polygon
 {
 public:
@@ -86,7 +67,7 @@ public:
 	void AddPolygon(Int32 scenePolygon);
 	Int32 Fill(BaseObject* op, const String& name);
 	// Removes the object's UVW tags and, when UVWs are on, makes one for the collected polygons
-	// (*made), whose entries the caller writes with a UvwWriter; 10027 when it cannot be made.
+	// (*made), whose entries the caller writes; 10027 when it cannot be made.
 	Int32 BuildUvw(BaseObject* op, UVWTag** made);
 	static UVWStruct RotateUvw(const UVWStruct& uvw, Float64 angle, Int32 cornerCount);
 	Int32 ApplyNormals(BaseObject* op);
