@@ -634,26 +634,13 @@ void UnitFaces(const Vector* pts, const Poly* polys, size_t n, Face* face)
   }
 }
 
-// The face normal of every polygon with its length.
-void Faces(const Vector* pts, const Poly* polys, size_t n, Face* face)
+// A polygon's face normal with its length.
+Face FaceOf(const Vector* pts, const Poly& p)
 {
-  size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 2 <= n; i += 2)
-  {
-    const Vector a = FaceNormal(pts, polys[i]), b = FaceNormal(pts, polys[i + 1]);
-    const __m128d length = Length(Load(a, b));
-    face[i].normal = a;
-    face[i + 1].normal = b;
-    _mm_storel_pd(&face[i].length, length);
-    _mm_storeh_pd(&face[i + 1].length, length);
-  }
-#endif
-  for (; i < n; ++i)
-  {
-    face[i].normal = FaceNormal(pts, polys[i]);
-    face[i].length = face[i].normal.GetLength();
-  }
+  Face f;
+  f.normal = FaceNormal(pts, p);
+  f.length = f.normal.GetLength();
+  return f;
 }
 
 // Every vector made a unit vector (GetNormalized), two at a time where the vector unit allows.
@@ -821,14 +808,6 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   });
 
   const AngleLimit limit(angle);
-  Face* face = nullptr;
-  if (useAngle)
-  {
-    face = Scratch<Face>(kSlotE, n);
-    if (!face)
-      return false;
-    Faces(pts, polys, n, face);
-  }
   std::fill(keep, keep + n, 1);
   std::fill(used, used + n, 0);
   Bool any = false;
@@ -836,15 +815,27 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   {
     if (used[t] || !polys[t].IsTriangle())
       continue;
+    // Both triangles of a pair are untouched so far: their faces are those of the start, taken when
+    // a pair is weighed.
+    Face ft{};
+    Bool faced = false;
     for (Int32 k = 0; k < 3; ++k)
     {
       const Int32 side = partner[t * 3 + size_t(k)];
       const Int32 u = side < 0 ? -1 : side >> 2;
       if (u < 0 || used[size_t(u)] || size_t(u) == t)
         continue;
-      // Both are triangles untouched so far: their faces as taken at the start.
-      if (useAngle && limit.Exceeded(face[t].normal, face[t].length, face[size_t(u)].normal, face[size_t(u)].length))
-        continue;
+      if (useAngle)
+      {
+        if (!faced)
+        {
+          ft = FaceOf(pts, polys[t]);
+          faced = true;
+        }
+        const Face fu = FaceOf(pts, polys[size_t(u)]);
+        if (limit.Exceeded(ft.normal, ft.length, fu.normal, fu.length))
+          continue;
+      }
       const Poly tp = polys[t], up = polys[size_t(u)];
       const Int32 tq[3] = {tp.a, tp.b, tp.c}, uq[3] = {up.a, up.b, up.c};
       const Int32 j = side & 3;  // u's edge j runs e1 -> e0
