@@ -441,13 +441,33 @@ EdgeSide Unpack(UInt32 side) { return EdgeSide{Int32(side >> 3), Int32(side & 3)
 
 // Every edge side, bucketed by the edge's lower point (buckets in point order), within a bucket
 // ordered by the higher point, then by polygon and corner: the polygons fill the buckets in
-// polygon and corner order, and each bucket is put in order by the higher point keeping that order.
+// polygon and corner order, and each bucket is put in order by the higher point keeping that order
+// when it is first walked (while it is at hand).
 struct Edges
 {
-  const EdgeEntry* entries = nullptr;
+  EdgeEntry* entries = nullptr;
   const UInt32* ends = nullptr;  // ends[lo]: the end of bucket lo
   size_t points = 0;
+  Bool sorted = false;  // every bucket in order
 };
+
+// Puts a bucket in order by the higher point, keeping the order of equal ones.
+void SortBucket(EdgeEntry* edges, size_t begin, size_t end)
+{
+  if (end - begin > 32)
+  {
+    std::stable_sort(edges + begin, edges + end, [](const EdgeEntry& x, const EdgeEntry& y) { return x.hi < y.hi; });
+    return;
+  }
+  for (size_t i = begin + 1; i < end; ++i)
+  {
+    const EdgeEntry x = edges[i];
+    size_t j = i;
+    for (; j > begin && edges[j - 1].hi > x.hi; --j)
+      edges[j] = edges[j - 1];
+    edges[j] = x;
+  }
+}
 
 // nullptr entries when memory is short or the polygons are too many to pack.
 Edges CollectEdges(const Mesh& m)
@@ -493,23 +513,6 @@ Edges CollectEdges(const Mesh& m)
       edges[size_t(start[size_t(std::min(s, e))]++)] = EdgeEntry{UInt32(std::max(s, e)), side};
     });
   // start[lo] is now the end of bucket lo.
-  size_t begin = 0;
-  for (size_t lo = 0; lo < np; ++lo)
-  {
-    const size_t end = size_t(start[lo]);
-    if (end - begin > 32)
-      std::stable_sort(edges + begin, edges + end, [](const EdgeEntry& x, const EdgeEntry& y) { return x.hi < y.hi; });
-    else
-      for (size_t i = begin + 1; i < end; ++i)
-      {
-        const EdgeEntry x = edges[i];
-        size_t j = i;
-        for (; j > begin && edges[j - 1].hi > x.hi; --j)
-          edges[j] = edges[j - 1];
-        edges[j] = x;
-      }
-    begin = end;
-  }
   out.entries = edges;
   out.ends = start;
   out.points = np;
@@ -519,12 +522,14 @@ Edges CollectEdges(const Mesh& m)
 // Calls fn(sideA, sideB) for every edge that exactly two different polygons share, sideA the one
 // of the lower polygon (and corner).
 template <typename Fn>
-void ForManifoldEdges(const Edges& edges, Fn fn)
+void ForManifoldEdges(Edges& edges, Fn fn)
 {
   size_t i = 0;
   for (size_t lo = 0; lo < edges.points; ++lo)
   {
     const size_t end = size_t(edges.ends[lo]);
+    if (!edges.sorted)
+      SortBucket(edges.entries, i, end);
     while (i < end)
     {
       size_t j = i + 1;
@@ -535,6 +540,7 @@ void ForManifoldEdges(const Edges& edges, Fn fn)
       i = j;
     }
   }
+  edges.sorted = true;
 }
 
 // Whether the angle between two directions exceeds a limit: acos of their normalised dot product
@@ -794,7 +800,7 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   Int32* partner = Scratch<Int32>(kSlotA, n * 3);
   char* keep = Scratch<char>(kSlotC, n);
   char* used = Scratch<char>(kSlotD, n);
-  const Edges edges = CollectEdges(m);
+  Edges edges = CollectEdges(m);
   if (!partner || !keep || !used || !edges.entries)
     return false;
   std::fill(partner, partner + n * 3, -1);
@@ -911,7 +917,7 @@ Bool AlignNormals(Mesh& m)
     return false;
   if (!SharesPoints(m, owner))
     return true;
-  const Edges edges = CollectEdges(m);
+  Edges edges = CollectEdges(m);
   // Adjacency in compressed rows: neighbour and whether both sides run the same way (the
   // owners' block is free again).
   Int32* count = Scratch<Int32>(kSlotA, n + 1);
@@ -995,7 +1001,7 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
     return false;
   Face* face = Scratch<Face>(kSlotA, n);
   Int32* parent = Scratch<Int32>(kSlotB, n * 4);
-  const Edges edges = CollectEdges(m);
+  Edges edges = CollectEdges(m);
   if (!face || !parent || !edges.entries)
     return false;
   UnitFaces(pts, polys, n, face);
