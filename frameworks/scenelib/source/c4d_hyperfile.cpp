@@ -127,7 +127,7 @@ bool HyperFile::WriteUnits(UInt8 code, const Utf16String& text) {
 
 Bool HyperFile::WriteString(const Utf16String& text) { return WriteUnits(kHfString, text); }
 
-Bool HyperFile::WriteFilePath(const FilePath& path) { return WriteUnits(kHfFilePath, path.PathText()); }
+Bool HyperFile::WriteFilePath(const FilePath& path) { return WriteUnits(kHfFilePath, path.Text()); }
 
 Bool HyperFile::WriteMemory(const void* bytes, Int64 size) {
   if (!Ok()) return false;
