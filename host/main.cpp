@@ -429,9 +429,8 @@ const Int32 kInstanceColumn = KirvoFourCC('c', 'i', 'n', 's');
 const Int32 kKeepColumn = KirvoFourCC('c', 'u', 'p', 'd');
 
 // Whether a mark icon of a row is lit, as the tree last drew it (an unlit mark is dimmed).
-bool MarkLit(GeDialog& dialog, Int32 row, Int32 column)
+bool MarkLit(const kirvo::host::TreeViewState& tree, Int32 row, Int32 column)
 {
-  const kirvo::host::TreeViewState tree = kirvo::host::GetTreeViewState(dialog, kInstanceTree);
   if (row < 0 || std::size_t(row) >= tree.rows.size()) return false;
   const auto cell = tree.rows[std::size_t(row)].cells.find(column);
   if (cell == tree.rows[std::size_t(row)].cells.end()) return false;
@@ -443,13 +442,26 @@ bool MarkLit(GeDialog& dialog, Int32 row, Int32 column)
   return false;
 }
 
-// Clicks the marks of the instance dialog's rows until each shows what --instances asks: "o", "i",
-// "k" or "" (none). False (with a message) when the tree refuses a click.
+bool MarkLit(GeDialog& dialog, Int32 row, Int32 column)
+{
+  return MarkLit(kirvo::host::GetTreeViewState(dialog, kInstanceTree), row, column);
+}
+
+// The pop-ups above the instance dialog's mark columns and their entries.
+constexpr Int32 kObjectPopup = 20003;
+constexpr Int32 kInstancePopup = 20004;
+constexpr Int32 kPopupMarkAll = 1;
+constexpr Int32 kPopupUnmarkAll = 2;
+
+// Makes the instance dialog's rows show what --instances asks, as a user would: whole columns through
+// their pop-ups, then the marks of single rows ("o", "i", "k" or "" for none) by clicks. A click
+// repaints the whole tree, so that only the rows the pop-ups leave wrong are clicked: a kept mark
+// after marking every row as instances, and the rows named. False (with a message) when the dialog
+// refuses an action.
 bool MarkInstanceRows(GeDialog& dialog, const std::string& instances)
 {
   std::vector<std::pair<std::string, std::string>> marks;
   if (instances != "all" && instances != "objects" && instances != "none") InstanceMarks(instances, &marks);
-  const std::size_t rows = kirvo::host::GetTreeViewState(dialog, kInstanceTree).rows.size();
   // A misspelt name would otherwise leave its row unmarked without a word.
   for (const auto& m : marks) {
     if (kirvo::host::FindTreeRow(dialog, kInstanceTree, m.first) < 0) {
@@ -457,26 +469,41 @@ bool MarkInstanceRows(GeDialog& dialog, const std::string& instances)
       return false;
     }
   }
-  for (std::size_t r = 0; r < rows; ++r) {
-    const Int32 row = Int32(r);
-    const std::string name = kirvo::host::GetTreeViewState(dialog, kInstanceTree).rows[r].name;
-    std::string want = instances == "all" ? "i" : instances == "objects" ? "o" : "";
-    for (const auto& m : marks)
-      if (m.first == name) want = m.second;
+  auto popup = [&](Int32 gadget, Int32 entry) {
+    if (kirvo::host::ChangeGadget(dialog, gadget, GeData(entry))) return true;
+    std::fprintf(stderr, "kirvo-host: instance dialog: --instances: the pop-up %d refused entry %d\n", gadget, entry);
+    return false;
+  };
+  if (instances == "all") {
+    if (!popup(kInstancePopup, kPopupMarkAll)) return false;
+  } else if (instances == "objects") {
+    if (!popup(kObjectPopup, kPopupMarkAll)) return false;
+  } else if (!popup(kObjectPopup, kPopupUnmarkAll) || !popup(kInstancePopup, kPopupUnmarkAll)) {
+    return false;
+  }
+  std::vector<std::pair<std::string, std::string>> work;
+  if (instances == "all") {
+    const kirvo::host::TreeViewState tree = kirvo::host::GetTreeViewState(dialog, kInstanceTree);
+    for (std::size_t r = 0; r < tree.rows.size(); ++r)
+      if (MarkLit(tree, Int32(r), kKeepColumn)) work.push_back({tree.rows[r].name, "i"});
+  } else {
+    work = marks;
+  }
+  for (const auto& w : work) {
+    const std::string& name = w.first;
+    const std::string& want = w.second;
+    // A click may sort the rows again: each row is found by its name.
+    auto row = [&] { return kirvo::host::FindTreeRow(dialog, kInstanceTree, name); };
     auto click = [&](Int32 column) {
-      if (kirvo::host::ClickTreeCell(dialog, kInstanceTree, row, column)) return true;
+      if (kirvo::host::ClickTreeCell(dialog, kInstanceTree, row(), column)) return true;
       std::fprintf(stderr, "kirvo-host: instance dialog: --instances: the tree refused a click on row \"%s\"\n",
                    name.c_str());
       return false;
     };
-    if (want == "o" && !MarkLit(dialog, row, kObjectColumn) && !click(kObjectColumn)) return false;
-    if (want.empty()) {
-      if (MarkLit(dialog, row, kObjectColumn) && !click(kObjectColumn)) return false;
-      if (MarkLit(dialog, row, kInstanceColumn) && !click(kInstanceColumn)) return false;
-    }
+    if (want == "o" && !MarkLit(dialog, row(), kObjectColumn) && !click(kObjectColumn)) return false;
     if (want == "i" || want == "k") {
-      if (!MarkLit(dialog, row, kInstanceColumn) && !click(kInstanceColumn)) return false;
-      if (MarkLit(dialog, row, kKeepColumn) != (want == "k") && !click(kKeepColumn)) return false;
+      if (!MarkLit(dialog, row(), kInstanceColumn) && !click(kInstanceColumn)) return false;
+      if (MarkLit(dialog, row(), kKeepColumn) != (want == "k") && !click(kKeepColumn)) return false;
     }
   }
   return true;

@@ -1,5 +1,6 @@
 // The instance dialog: its tree of definitions (rows, columns, drawing), the mark clicks, the
 // pop-ups, sorting by each column, OK and Cancel, a second opening, and whole imports through it.
+#include <chrono>
 #include <fstream>
 #include <memory>
 
@@ -538,4 +539,24 @@ TEST_F(ImportTest, HostProgramMarksTheInstanceTree)
 	EXPECT_EQ(RunHost("import '" + path + "' --instances Chair=x").exitCode, 1);
 	EXPECT_EQ(RunHost("import '" + path + "' --instances =i").exitCode, 1);
 	EXPECT_TRUE(RunHost("--help").Has("    --instances I    what the user does in the instance dialog, which opens when the scene places"));
+}
+
+// Every row of a large instance tree is marked through the column pop-ups rather than a click a row:
+// a click repaints the whole tree, so that a thousand definitions took minutes.
+TEST_F(ImportTest, HostProgramMarksALargeInstanceTreeQuickly)
+{
+	sw::Scene s = SmallScene();
+	const Int32 definitions = 1000;
+	for (Int32 i = 0; i < definitions; ++i)
+		AddPlacedBox(s, 0, 0, "Part " + std::to_string(i), "Definition " + std::to_string(i), kPlacements[0], {0, 0, 0},
+					 {1, 1, 1});
+	const std::string path = Write(s, "Parts");
+	const auto start = std::chrono::steady_clock::now();
+	const HostRun run = RunHost("import '" + path + "' --instances all import '" + path +
+								"' --mode new --instances 'Definition 7=k,Definition 9=o'");
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	ASSERT_EQ(run.exitCode, 0) << run.Text();
+	EXPECT_EQ(run.Count("Object number: 0 | Instance number 1000"), 1u) << run.Text();
+	EXPECT_EQ(run.Count("Object number: 1 | Instance number 1"), 1u) << run.Text();
+	EXPECT_LT(seconds, 60.0);
 }
