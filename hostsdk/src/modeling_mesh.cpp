@@ -97,6 +97,19 @@ void ComposeRecord(TagStorage* cd, size_t target, const size_t (&polygon)[4], co
     ComposeRecord<0>(data, record, target, polygon, corner);
 }
 
+// Copies record `from` of a corner store over record `to`.
+void MoveRecord(TagStorage* cd, size_t from, size_t to)
+{
+  UChar* data = static_cast<UChar*>(cd->Data());
+  const size_t record = size_t(cd->RecordBytes());
+  if (record == sizeof(UVWStored))
+    std::memcpy(data + to * sizeof(UVWStored), data + from * sizeof(UVWStored), sizeof(UVWStored));
+  else if (record == 4 * sizeof(Int32))
+    std::memcpy(data + to * 4 * sizeof(Int32), data + from * 4 * sizeof(Int32), 4 * sizeof(Int32));
+  else
+    std::memmove(data + to * record, data + from * record, record);
+}
+
 // Reorders the corner data of polygon i by `order` (new corner k takes old corner order[k]).
 void PermuteCorners(Mesh& m, size_t i, const Int32 (&order)[4])
 {
@@ -817,51 +830,77 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   std::fill(keep, keep + n, 1);
   std::fill(used, used + n, 0);
   Bool any = false;
+  // The polygons that stay move to the front as they are met (w: where the next one goes), with
+  // their corner data: a triangle's partner always lies above it (one below it would have taken
+  // the triangle at its own turn, the test being the same both ways), so that nothing is read
+  // from where something was moved to.
+  size_t w = 0;
   for (size_t t = 0; t < n; ++t)
   {
-    if (used[t] || !polys[t].IsTriangle())
+    if (!keep[t])
       continue;
-    // Both triangles of a pair are untouched so far: their faces are those of the start, taken when
-    // a pair is weighed.
-    Face ft{};
-    Bool faced = false;
-    for (Int32 k = 0; k < 3; ++k)
+    Bool merged = false;
+    if (!used[t] && polys[t].IsTriangle())
     {
-      const Int32 side = partner[t * 3 + size_t(k)];
-      const Int32 u = side < 0 ? -1 : side >> 2;
-      if (u < 0 || used[size_t(u)] || size_t(u) == t)
-        continue;
-      if (useAngle)
+      // Both triangles of a pair are untouched so far: their faces are those of the start, taken
+      // when a pair is weighed.
+      Face ft{};
+      Bool faced = false;
+      for (Int32 k = 0; k < 3 && !merged; ++k)
       {
-        if (!faced)
-        {
-          ft = FaceOf(pts, polys[t]);
-          faced = true;
-        }
-        const Face fu = FaceOf(pts, polys[size_t(u)]);
-        if (limit.Exceeded(ft.normal, ft.length, fu.normal, fu.length))
+        const Int32 side = partner[t * 3 + size_t(k)];
+        const Int32 u = side < 0 ? -1 : side >> 2;
+        if (u < 0 || used[size_t(u)] || size_t(u) <= t)
           continue;
+        if (useAngle)
+        {
+          if (!faced)
+          {
+            ft = FaceOf(pts, polys[t]);
+            faced = true;
+          }
+          const Face fu = FaceOf(pts, polys[size_t(u)]);
+          if (limit.Exceeded(ft.normal, ft.length, fu.normal, fu.length))
+            continue;
+        }
+        const Poly tp = polys[t], up = polys[size_t(u)];
+        const Int32 tq[3] = {tp.a, tp.b, tp.c}, uq[3] = {up.a, up.b, up.c};
+        const Int32 j = side & 3;  // u's edge j runs e1 -> e0
+        const Int32 ck0 = k, ck1 = (k + 1) % 3, cx = (k + 2) % 3, cw = (j + 2) % 3;
+        polys[w] = Poly(tq[cx], tq[ck0], uq[cw], tq[ck1]);
+        const size_t from[4] = {t, t, size_t(u), t};
+        const Int32 corner[4] = {cx, ck0, cw, ck1};
+        for (TagStorage* cd : m.cornerData)
+        {
+          if (FollowsPolygons(cd, n))
+            ComposeRecord(cd, w, from, corner);
+        }
+        used[t] = used[size_t(u)] = 1;
+        keep[size_t(u)] = 0;
+        any = true;
+        merged = true;
       }
-      const Poly tp = polys[t], up = polys[size_t(u)];
-      const Int32 tq[3] = {tp.a, tp.b, tp.c}, uq[3] = {up.a, up.b, up.c};
-      const Int32 j = side & 3;  // u's edge j runs e1 -> e0
-      const Int32 ck0 = k, ck1 = (k + 1) % 3, cx = (k + 2) % 3, cw = (j + 2) % 3;
-      polys[t] = Poly(tq[cx], tq[ck0], uq[cw], tq[ck1]);
-      const size_t from[4] = {t, t, size_t(u), t};
-      const Int32 corner[4] = {cx, ck0, cw, ck1};
+    }
+    if (!merged && w != t)
+    {
+      polys[w] = polys[t];
       for (TagStorage* cd : m.cornerData)
       {
         if (FollowsPolygons(cd, n))
-          ComposeRecord(cd, t, from, corner);
+          MoveRecord(cd, t, w);
       }
-      used[t] = used[size_t(u)] = 1;
-      keep[size_t(u)] = 0;
-      any = true;
-      break;
     }
+    ++w;
   }
   if (any)
-    KeepPolygons(m, keep);
+  {
+    for (TagStorage* cd : m.cornerData)
+    {
+      if (cd)
+        cd->Resize(FollowsPolygons(cd, n) ? Int(w) : 0, false);
+    }
+    m.polys->Resize(Int(w), false);
+  }
   return true;
 }
 

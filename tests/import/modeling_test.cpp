@@ -237,6 +237,30 @@ TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
 		EXPECT_TRUE(polys[1].IsTriangle());
 		BaseObject::Free(op);
 	}
+
+	// Two such squares and two lone triangles, one between the halves of the first square, one
+	// after it: the quads and the lone triangles close up in order, each with its own UV corners.
+	const std::vector<Vector> two = {{0, 0, 0}, {1, 0, 0},  {1, 0, 1},  {0, 0, 1},  {5, 0, 0},  {6, 0, 0},  {6, 0, 1},
+									 {5, 0, 1}, {10, 0, 0}, {11, 0, 0}, {10, 0, 1}, {20, 0, 0}, {21, 0, 0}, {20, 0, 1}};
+	for (const Bool useAngle : {true, false})
+	{
+		BaseObject* op = MakeMesh(two, {CPolygon(0, 2, 1), CPolygon(8, 10, 9), CPolygon(0, 3, 2), CPolygon(11, 13, 12),
+										CPolygon(4, 6, 5), CPolygon(4, 7, 6)});
+		BaseContainer bc;
+		bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, useAngle);
+		bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.1 * PI / 180);
+		ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, op, &bc));
+		EXPECT_EQ(Polygons(op), (std::vector<CPolygon>{CPolygon(1, 0, 3, 2), CPolygon(8, 10, 9), CPolygon(11, 13, 12), CPolygon(5, 4, 7, 6)}));
+		UVWTag* uvw = PolygonMesh::GetUVWTag(op);
+		ASSERT_EQ(uvw->GetDataCount(), 4);
+		auto lone = [](Float i) { return UVWStruct(Vector(i, 0, 0), Vector(i, 1, 0), Vector(i, 2, 0), Vector(i, 3, 0)); };
+		const UVWStruct want[4] = {UVWStruct(Vector(0, 2, 0), Vector(0, 0, 0), Vector(2, 1, 0), Vector(0, 1, 0)), lone(1), lone(3),
+								   UVWStruct(Vector(4, 2, 0), Vector(4, 0, 0), Vector(5, 1, 0), Vector(4, 1, 0))};
+		for (Int32 i = 0; i < 4; ++i)
+			for (Int32 k = 0; k < 4; ++k)
+				EXPECT_EQ(uvw->GetSlow(i)[k], want[i][k]) << i << " " << k;
+		BaseObject::Free(op);
+	}
 }
 
 TEST_F(ImportTest, AlignNormalsMakesNeighboursAgree)
