@@ -234,15 +234,17 @@ int Parse(int argc, char** argv, Options& o)
       o.plugins = v;
     } else if (a == "--api") {
       const char* v = need("a number");
-      if (!v || !ParseInt(v, &o.api)) {
+      if (!v) return EXIT_USAGE;
+      if (!ParseInt(v, &o.api)) {
         std::fprintf(stderr, "kirvo-host: --api needs a number\n");
         return EXIT_USAGE;
       }
     } else if (a == "--answer") {
       const char* v = need("an answer word");
+      if (!v) return EXIT_USAGE;
       kirvo::host::Answer ans;
-      if (!v || !kirvo::host::ParseAnswer(v, &ans)) {
-        std::fprintf(stderr, "kirvo-host: unknown answer '%s' (see --help)\n", v ? v : "");
+      if (!kirvo::host::ParseAnswer(v, &ans)) {
+        std::fprintf(stderr, "kirvo-host: unknown answer '%s' (see --help)\n", v);
         return EXIT_USAGE;
       }
       o.answers.push_back(ans);
@@ -262,7 +264,8 @@ int Parse(int argc, char** argv, Options& o)
       (a == "--update-url" ? o.updateAddress : o.updateCa) = v;
     } else if (a == "--update-timeout") {
       const char* v = need("milliseconds");
-      if (!v || !ParseInt(v, &o.updateTimeout) || o.updateTimeout <= 0) {
+      if (!v) return EXIT_USAGE;
+      if (!ParseInt(v, &o.updateTimeout) || o.updateTimeout <= 0) {
         std::fprintf(stderr, "kirvo-host: --update-timeout needs a positive number of milliseconds\n");
         return EXIT_USAGE;
       }
@@ -314,7 +317,8 @@ int Parse(int argc, char** argv, Options& o)
       s.kind = a;
       if (stepArgs.at(a) == 1) {
         const char* v = need("an id");
-        if (!v || !ParseInt(v, &s.id)) {
+        if (!v) return EXIT_USAGE;
+        if (!ParseInt(v, &s.id)) {
           std::fprintf(stderr, "kirvo-host: %s needs a numeric id\n", a.c_str());
           return EXIT_USAGE;
         }

@@ -36,6 +36,13 @@ TEST_F(ImportTest, HostProgramReportsAFailedImport)
 	EXPECT_EQ(disabled.exitCode, 6);
 	EXPECT_TRUE(disabled.Has("kirvo-host: command 1027293 is disabled on the active document: not run")) << disabled.Text();
 	EXPECT_EQ(RunHost("--mode new").exitCode, 1);
+	// A usage error is told once, whether the value is missing or wrong.
+	for (const char* arguments : {"--api", "--api x", "--answer", "--answer maybe", "--update-timeout", "message", "run x"})
+	{
+		const HostRun usage = RunHost(arguments);
+		EXPECT_EQ(usage.exitCode, 1) << arguments;
+		EXPECT_EQ(usage.CountPrefix("kirvo-host: "), 1u) << arguments << "\n" << usage.Text();
+	}
 }
 
 // File > Open answers success for a file the plug-in refused (the plug-in shows its own box): the
