@@ -24,13 +24,25 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-std::string Folder() {
-  static std::string folder;
-  if (folder.empty()) {
+// A folder of its own in memory for the run's files, removed with them when the run ends.
+struct RunFolder {
+  std::string path;
+  bool own = false;
+  RunFolder() {
     char name[] = "/dev/shm/kirvo-material-bench-XXXXXX";
-    folder = ::mkdtemp(name) ? name : "/tmp";
+    own = ::mkdtemp(name) != nullptr;
+    path = own ? name : "/tmp";
   }
-  return folder;
+  ~RunFolder() {
+    if (!own) return;  // nothing but what this run made is removed
+    for (const char* file : {"/empty.c4d", "/set.c4d", "/bytes.bin"}) std::remove((path + file).c_str());
+    ::rmdir(path.c_str());
+  }
+};
+
+std::string Folder() {
+  static RunFolder folder;
+  return folder.path;
 }
 
 // Every key the material maps hold, made unique by its place ("1_8/CHCOL/STATE").
