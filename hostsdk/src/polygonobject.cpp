@@ -124,22 +124,6 @@ void* TakeSpare(size_t bytes)
   return block;
 }
 
-// For a large block shrinking to less than half: a block of `bytes` holding its first bytes, the old
-// one kept as the spare; nullptr when that is not worth it or memory is short.
-void* MoveToSmaller(void* data, size_t held, size_t bytes)
-{
-  if (held < kSpareSmallest || bytes > held / 2)
-    return nullptr;
-  void* block = std::malloc(bytes);
-  if (!block)
-    return nullptr;
-  std::memcpy(block, data, bytes);
-  std::free(g_spare.data);
-  g_spare.data = data;
-  g_spare.bytes = held;
-  return block;
-}
-
 // Has the pages of a fresh block that its owner is about to write in full put in place in one
 // request, instead of one fault per page as the writes reach them.
 void PrepareForWriting(void* data, size_t bytes)
@@ -157,6 +141,23 @@ void PrepareForWriting(void* data, size_t bytes)
   (void)data;
   (void)bytes;
 #endif
+}
+
+// For a large block shrinking to less than half: a block of `bytes` holding its first bytes, the old
+// one kept as the spare; nullptr when that is not worth it or memory is short.
+void* MoveToSmaller(void* data, size_t held, size_t bytes)
+{
+  if (held < kSpareSmallest || bytes > held / 2)
+    return nullptr;
+  void* block = std::malloc(bytes);
+  if (!block)
+    return nullptr;
+  PrepareForWriting(block, bytes);
+  std::memcpy(block, data, bytes);
+  std::free(g_spare.data);
+  g_spare.data = data;
+  g_spare.bytes = held;
+  return block;
 }
 
 }  // namespace
