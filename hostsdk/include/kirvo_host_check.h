@@ -10,8 +10,8 @@
 //   corner index lies inside the points;
 // - no value is NaN or infinite: placements, points, UVW and normal vectors, every Float and Vector
 //   of the data containers of objects, tags, materials, their channels and shaders;
-// - a name holding the bare separator (the joined separator without its blanks) holds it only inside
-//   the joined separator;
+// - a name below an import root holding the bare separator (the joined separator without its
+//   blanks) holds it only inside the joined separator (a root is named after its file);
 // - texture tags link a material of the document, grass tags a grass material of the document,
 //   target tags an object of the document.
 // An import root's Kirvo tag keeps the settings of its import: below a root, its separator (30211,

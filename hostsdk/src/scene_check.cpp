@@ -108,7 +108,8 @@ struct Checker
       if (top && !op->GetTag(kKirvoTag)) Fault(where, "top-level object outside an import root");
       const CheckOptions outer = options;
       if (top) ImportOptions(op);
-      CheckName(name, where);
+      // An import root is named after its file, not joined from the scene's names.
+      if (!top) CheckName(name, where);
       if (!Finite(op->GetRelPos()) || !Finite(op->GetRelRot()) || !Finite(op->GetRelScale()))
         Fault(where, "placement is not finite");
       CheckContainer(*op->GetDataInstance(), where);

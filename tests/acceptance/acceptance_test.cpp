@@ -148,6 +148,13 @@ TEST_F(AcceptanceTest, CheckerTakesEachImportsOwnSettings)
 	const std::vector<std::string> faults = kirvo::host::CheckDocument(GetActiveDocument());
 	ASSERT_EQ(faults.size(), 1u);
 	EXPECT_NE(faults[0].find("holds \"--\" outside the joined separator"), std::string::npos) << faults[0];
+
+	// An import root is named after its file, never joined: a file name that holds the separator is
+	// no fault.
+	const std::string named = Write(SmallScene(), "Small--House");
+	const HostRun root = RunHost("--home '" + folder + "' import '" + named + "' --mode new --set 12112=-- check");
+	EXPECT_EQ(root.exitCode, 0) << root.Text();
+	EXPECT_TRUE(root.Has("host: check passed (0 faults)")) << root.Text();
 }
 
 TEST_F(AcceptanceTest, EveryVersionImportsToASoundTreeInProcess)
