@@ -118,12 +118,7 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 	{
 		return HIERARCHY_NO_MEMORY;
 	}
-	const Int32 code = memory->AllocWorkIndices(Int32(selection.size()));
-	if (code != 0)
-		return code;
-	for (Int32 p : selection)
-		memory->AddWorkIndex(p);
-	return 0;
+	return memory->TakeWorkIndices(selection);
 }
 
 Int32 Hierarchy::Leaf(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, const String& prefix, const String& name,
