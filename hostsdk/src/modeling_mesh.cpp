@@ -684,12 +684,15 @@ Int32 Find(Int32* parent, Int32 x)
   return x;
 }
 
-void Join(Int32* parent, Int32 a, Int32 b)
+// Answers whether a and b were apart (and are joined now).
+Bool Join(Int32* parent, Int32 a, Int32 b)
 {
   a = Find(parent, a);
   b = Find(parent, b);
-  if (a != b)
-    parent[std::max(a, b)] = std::min(a, b);
+  if (a == b)
+    return false;
+  parent[std::max(a, b)] = std::min(a, b);
+  return true;
 }
 
 }  // namespace
@@ -1045,8 +1048,14 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
     return false;
   UnitFaces(pts, polys, n, face);
 
-  for (size_t i = 0; i < n * 4; ++i)
-    parent[i] = Int32(i);
+  // Every corner starts as a group of its own; each join of two groups leaves one fewer.
+  Int64 groupCount = 0;
+  for (size_t i = 0; i < n; ++i)
+  {
+    for (Int32 k = 0; k < 4; ++k)
+      parent[i * 4 + size_t(k)] = Int32(i * 4 + size_t(k));
+    groupCount += CornerCount(polys[i]);
+  }
   const AngleLimit limit(angle);
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     const Face& fx = face[size_t(x.poly)];
@@ -1066,16 +1075,22 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
       Int32 cy = 0;
       while (cy < ny && qy[cy] != point)
         ++cy;
-      if (cy < ny)
-        Join(parent, x.poly * 4 + cx, y.poly * 4 + cy);
+      if (cy < ny && Join(parent, x.poly * 4 + cx, y.poly * 4 + cy))
+        --groupCount;
     }
   });
 
-  // One table entry per group, numbered in corner order from 1; the sums run in corner order.
+  // One table entry per group, numbered in corner order from 1, and the groups' sums, in one pass
+  // in corner order: a group's sum starts at its first corner, from zero as a sum does.
   TagStorage corners(Int(4 * sizeof(Int32)));
   if (!corners.Resize(Int(n), false))
     return false;
+  TagStorage sums(Int(sizeof(Vector)));
+  if (!sums.Resize(Int(groupCount + 1), false))
+    return false;
   Int32* out = corners.As<Int32>();
+  Vector* sum = sums.As<Vector>();
+  sum[0] = Vector();
   // A root, once numbered, holds -(its number) in place of itself.
   Int32 groups = 1;
   for (size_t i = 0; i < n; ++i)
@@ -1092,35 +1107,21 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
         x = up;
       }
       if (parent[x] == x)
-        parent[x] = -(groups++);
+      {
+        if (groups > groupCount)  // the count above holds every group
+          return false;
+        parent[x] = -groups;
+        sum[groups++] = Vector() + face[i].normal;
+      }
+      else
+        sum[-parent[x]] += face[i].normal;
       out[i * 4 + size_t(k)] = -parent[x];
     }
     if (cc == 3)
       out[i * 4 + 3] = out[i * 4 + 2];
   }
-  // Every entry is written before it is read: a group's sum starts at its first corner (groups
-  // are numbered in corner order), from zero as a sum does.
-  TagStorage sums(Int(sizeof(Vector)));
-  if (!sums.Resize(groups, false))
+  if (groups != groupCount + 1)
     return false;
-  Vector* sum = sums.As<Vector>();
-  sum[0] = Vector();
-  Int32 started = 1;
-  for (size_t i = 0; i < n; ++i)
-  {
-    const Int32 cc = CornerCount(polys[i]);
-    for (Int32 k = 0; k < cc; ++k)
-    {
-      const Int32 g = out[i * 4 + size_t(k)];
-      if (g == started)
-      {
-        sum[g] = Vector() + face[i].normal;
-        ++started;
-      }
-      else
-        sum[g] += face[i].normal;
-    }
-  }
   NormalizeAll(sum + 1, size_t(groups - 1));
   indexes.Swap(corners);
   table.Swap(sums);
