@@ -2,6 +2,7 @@
 // the scene file reader; the full path of a file that the user names.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +17,8 @@ namespace internal {
 
 // Opens with fopen's mode text, never blocking: anything that is not a regular file (a FIFO, a
 // device, a folder) answers nullptr like a missing one. A FIFO or a device would otherwise wait for
-// a peer for ever, and a folder reads as no file at all.
+// a peer for ever, and a folder reads as no file at all. errno tells which: the open's own error,
+// or EINVAL for what is there but is not a regular file.
 inline std::FILE* OpenRegularFile(const std::string& path, const char* how)
 {
   int flags = 0;
@@ -30,7 +32,11 @@ inline std::FILE* OpenRegularFile(const std::string& path, const char* how)
   std::FILE* f = nullptr;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
     f = ::fdopen(fd, how);
-  if (!f) ::close(fd);
+  if (!f) {
+    const int why = (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) ? EINVAL : errno;
+    ::close(fd);
+    errno = why;
+  }
   return f;
 }
 

@@ -133,7 +133,9 @@ TEST_F(MaterialLoad, OtherFiltersAndFilesThatAreNotDocuments)
 
   String error;
   EXPECT_EQ(LoadDocument(Filename("/nonexistent/x.c4d"), SCENEFILTER_MATERIALS, nullptr, &error), nullptr);
-  EXPECT_NE(error.GetUtf8().find("cannot open"), std::string::npos) << error.GetUtf8();
+  EXPECT_EQ(error.GetUtf8(), "offset 0: cannot open \"/nonexistent/x.c4d\": No such file or directory");
+  EXPECT_EQ(LoadDocument(Filename("/tmp"), SCENEFILTER_MATERIALS, nullptr, &error), nullptr);
+  EXPECT_EQ(error.GetUtf8(), "offset 0: cannot open \"/tmp\": not a regular file");
   // A scene file of another kind, and a file of values that is not one document chunk.
   const std::vector<uint8_t> other = {0x51, 0x43, 0x34, 0x44, 0x43, 0x34, 0x44, 0x37, 0, 0, 0x52, 0x08, 0};
   std::string why;

@@ -1,4 +1,5 @@
 // The host's whole-file parse of a chunked scene file into a tree of values (c4d_scenefile.h).
+#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <cstdio>
@@ -317,7 +318,11 @@ bool ReadSceneFileBytes(const std::string& path, std::vector<uint8_t>* bytes, Er
     return false;
   };
   std::FILE* f = kirvo::internal::OpenRegularFile(path, "rb");
-  if (f == nullptr) return fail("cannot open \"" + path + "\" as a regular file");
+  if (f == nullptr) {
+    const int why = errno;
+    return fail("cannot open \"" + path + "\": " +
+                (why == EINVAL ? std::string("not a regular file") : std::string(std::strerror(why))));
+  }
   struct stat st;
   if (::fstat(::fileno(f), &st) != 0) {
     std::fclose(f);
