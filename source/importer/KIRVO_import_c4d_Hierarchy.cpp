@@ -118,7 +118,12 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 	{
 		return HIERARCHY_NO_MEMORY;
 	}
-	return memory->TakeWorkIndices(selection);
+	const Int32 code = memory->AllocWorkIndices(Int32(selection.size()));
+	if (code != 0)
+		return code;
+	for (Int32 p : selection)
+		memory->AddWorkIndex(p);
+	return 0;
 }
 
 Int32 Hierarchy::Leaf(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, const String& prefix, const String& name,

@@ -227,18 +227,6 @@ Int32 Memory::AllocWorkIndices(Int32 length)
 	return 0;
 }
 
-Int32 Memory::TakeWorkIndices(std::vector<Int32>& indexes)
-{
-	FreeWorkIndices();
-	if (indexes.empty())
-		return 0;
-	if (GeAllocationShouldFail())
-		return MEMORY_NO_MEMORY;
-	workIndices.swap(indexes);
-	workCount = Int32(workIndices.size());
-	return 0;
-}
-
 void Memory::FreeWorkIndices()
 {
 	workIndices.clear();

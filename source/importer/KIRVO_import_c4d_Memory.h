@@ -62,9 +62,6 @@ public:
 	void FreeWorkIndices();
 	// Appends to the selection; false when it is full.
 	Bool AddWorkIndex(Int32 polygon);
-	// The given indexes become the selection (as a fresh selection of their length filled with them
-	// would); `indexes` is left with what the selection held.
-	Int32 TakeWorkIndices(std::vector<Int32>& indexes);
 
 	// Gives back the polygon indexes and counts once the polygon objects are built.
 	void ReleasePolygonIndexes();

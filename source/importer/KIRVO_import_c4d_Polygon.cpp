@@ -181,28 +181,6 @@ Bool Polygon::UsesAllShaders() const
 	return parameters->objectPerLevel || parameters->byMaterialCopy;
 }
 
-// Inline: Collect calls it for every polygon of a selection.
-inline void Polygon::AddPolygon(Int32 scenePolygon)
-{
-	if (scenePolygon < 0 || scenePolygon >= loader->polygonCount)
-		return;
-	const ScenePolygon& sp = loader->polygons[scenePolygon];
-	if (sp.cornerCount < 3)
-		return;
-	const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
-	const Int32 pointTotal = loader->recordsRead[SECTION_POINT];
-	for (Int32 c = 0; c < corners; ++c)
-	{
-		if (sp.pointIndex[c] < 0 || sp.pointIndex[c] >= pointTotal)
-			return;
-	}
-	if (buffers->entryCount >= buffers->entryCapacity || Int64(buffers->pointCount) + corners > buffers->pointCapacity)
-		return;
-	buffers->entries.push_back(scenePolygon);
-	++buffers->entryCount;
-	buffers->pointCount += corners;
-}
-
 Int32 Polygon::Collect(Int32 shaderIndex)
 {
 	const Int32* list = selection_ ? selection_ : memory->workIndices.data();
@@ -233,6 +211,27 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 	if (IsImportCancelled())
 		return POLYGON_CANCELLED;
 	return 0;
+}
+
+void Polygon::AddPolygon(Int32 scenePolygon)
+{
+	if (scenePolygon < 0 || scenePolygon >= loader->polygonCount)
+		return;
+	const ScenePolygon& sp = loader->polygons[scenePolygon];
+	if (sp.cornerCount < 3)
+		return;
+	const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
+	const Int32 pointTotal = loader->recordsRead[SECTION_POINT];
+	for (Int32 c = 0; c < corners; ++c)
+	{
+		if (sp.pointIndex[c] < 0 || sp.pointIndex[c] >= pointTotal)
+			return;
+	}
+	if (buffers->entryCount >= buffers->entryCapacity || Int64(buffers->pointCount) + corners > buffers->pointCapacity)
+		return;
+	buffers->entries.push_back(scenePolygon);
+	++buffers->entryCount;
+	buffers->pointCount += corners;
 }
 
 Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* parent, Int32 pointCapacity, Int32 polygonCapacity,
