@@ -30,10 +30,12 @@ inline std::FILE* OpenRegularFile(const std::string& path, const char* how)
   if (fd < 0) return nullptr;
   struct stat st;
   std::FILE* f = nullptr;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+  const bool known = ::fstat(fd, &st) == 0;
+  const bool regular = known && S_ISREG(st.st_mode);
+  if (regular && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
     f = ::fdopen(fd, how);
   if (!f) {
-    const int why = (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) ? EINVAL : errno;
+    const int why = known && !regular ? EINVAL : errno;
     ::close(fd);
     errno = why;
   }

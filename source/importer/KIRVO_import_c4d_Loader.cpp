@@ -115,19 +115,19 @@ String UpperKey(const String& text)
   return String(out);
 }
 
-// Sets the parts of v that are not finite numbers to 0; answers how many there were.
+// Sets x to 0 when it is not a finite number; answers 1 when it was not, else 0.
+inline Int64 ZeroNotFinite(Float64& x)
+{
+  if (std::isfinite(x))
+    return 0;
+  x = 0.0;
+  return 1;
+}
+
+// The same for each part of v; answers how many there were.
 Int64 ZeroNotFinite(Vector3& v)
 {
-  Int64 n = 0;
-  for (Float64* c : {&v.x, &v.y, &v.z})
-  {
-    if (!std::isfinite(*c))
-    {
-      *c = 0.0;
-      ++n;
-    }
-  }
-  return n;
+  return ZeroNotFinite(v.x) + ZeroNotFinite(v.y) + ZeroNotFinite(v.z);
 }
 
 void WarnNotFinite(Int32 section, Int64 count)
@@ -1041,11 +1041,7 @@ Int32 Loader::ReadSections()
     if (!ReadReal(value))
       return failCode_;
     value *= scale_;
-    if (!std::isfinite(value))
-    {
-      value = 0.0;
-      ++notFinite;
-    }
+    notFinite += ZeroNotFinite(value);
   }
   sceneCentre.x = (boundingBox[0] + boundingBox[3]) / 2.0;
   sceneCentre.y = (boundingBox[1] + boundingBox[4]) / 2.0;
@@ -1307,12 +1303,7 @@ Int32 Loader::ReadElements()
       KIRVO_NEED(ReadReal(e.angle) && ReadReal(e.sizeX) && ReadReal(e.sizeZ) && ReadBool(e.mirrored));
       e.angle *= kDegToRad;
       // A placement that is no number would put its object, or the points built from it, nowhere.
-      notFinite += ZeroNotFinite(e.position);
-      if (!std::isfinite(e.angle))
-      {
-        e.angle = 0.0;
-        ++notFinite;
-      }
+      notFinite += ZeroNotFinite(e.position) + ZeroNotFinite(e.angle);
       e.sizeX *= scale_;
       e.sizeZ *= scale_;
       KIRVO_NEED(ReadReal(e.definitionSizeX) && ReadReal(e.definitionSizeZ) && ReadReal(e.sizeY));
@@ -1515,14 +1506,7 @@ Int32 Loader::ReadUvws()
   auto corner = [&](Int32 c, Float64 su, Float64 sv, Float64* u, Float64* v) {
     u[c] = su * uvScale_;
     v[c] = -(sv * uvScale_);
-    for (Float64* x : {&u[c], &v[c]})
-    {
-      if (!std::isfinite(*x))
-      {
-        *x = 0.0;
-        ++notFinite;
-      }
-    }
+    notFinite += ZeroNotFinite(u[c]) + ZeroNotFinite(v[c]);
   };
   for (Int32 i = 0; i < count; ++i)
   {

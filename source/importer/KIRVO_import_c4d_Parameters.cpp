@@ -94,21 +94,17 @@ void Parameters::ClampValues()
   // is not finite reaches the objects. A scale that is no number takes the default rather than the
   // smallest scale, which would shrink the model to a point.
   const Parameters defaults;
-  if (!std::isfinite(scale))
-    scale = defaults.scale;
-  if (!std::isfinite(uvwScale))
-    uvwScale = defaults.uvwScale;
-  if (scale < KIRVO_MIN_SCALE)
-    scale = KIRVO_MIN_SCALE;
-  if (uvwScale < KIRVO_MIN_SCALE)
-    uvwScale = KIRVO_MIN_SCALE;
-  Float64 Parameters::*const reals[] = {&Parameters::option12408, &Parameters::phongAngle, &Parameters::tolerance,
-                                        &Parameters::angleTolerance};
+  Float64 Parameters::*const reals[] = {&Parameters::scale,       &Parameters::uvwScale, &Parameters::option12408,
+                                        &Parameters::phongAngle,  &Parameters::tolerance, &Parameters::angleTolerance};
   for (Float64 Parameters::*field : reals)
   {
     if (!std::isfinite(this->*field))
       this->*field = defaults.*field;
   }
+  if (scale < KIRVO_MIN_SCALE)
+    scale = KIRVO_MIN_SCALE;
+  if (uvwScale < KIRVO_MIN_SCALE)
+    uvwScale = KIRVO_MIN_SCALE;
   for (Float64& c : storedCentre)
   {
     if (!std::isfinite(c))
