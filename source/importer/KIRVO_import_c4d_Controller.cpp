@@ -398,9 +398,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 
 	// 19. Indexes.
 	Int32 t0 = GeGetTimer();
-	code = memory->BuildElementPolygonIndex();
-	if (code == 0 && parameters->materialLevel)
-		code = memory->BuildShaderPolygonIndex();
+	code = memory->BuildPolygonIndexes(parameters->materialLevel);
 	if (code == 0 && parameters->storyLevel)
 		code = memory->BuildStoryShaderCounts();
 	if (code == 0 && parameters->classLevel)

@@ -46,80 +46,124 @@ Memory::Memory(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib)
 
 Memory::~Memory() = default;
 
-Int32 Memory::BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader)
+// Room in each list for the polygons the reader counted for its slot; false when memory is short.
+Bool Memory::ReserveLists(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader)
 {
 	if (!Allocate(index, size_t(slots)))
-		return MEMORY_NO_MEMORY;
+		return false;
 	for (Int32 i = 0; i < slots; ++i)
 	{
 		const Int32 n = byShader ? loader->shaders[i].polygonCount : loader->elements[i].polygonCount;
 		if (n <= 0)
 			continue;
 		if (GeAllocationShouldFail())
-			return MEMORY_NO_MEMORY;
+			return false;
 		try
 		{
 			index[size_t(i)].reserve(size_t(n));
 		}
 		catch (const std::bad_alloc&)
 		{
-			return MEMORY_NO_MEMORY;
+			return false;
 		}
 	}
-	// Consecutive polygons mostly go to the same list: the list at hand is kept until the slot changes.
+	return true;
+}
+
+namespace {
+
+// Fills one index in the pass over the polygons. Consecutive polygons mostly go to the same list:
+// the list at hand is kept until the slot changes.
+struct IndexFiller
+{
+	std::vector<std::vector<Int32>>* index = nullptr;
+	Int32 slots = 0;
 	Int32 lastSlot = -1;
 	std::vector<Int32>* list = nullptr;
-	const ScenePolygon* polygons = loader->polygons;
-	for (Int32 p = 0; p < loader->polygonCount; ++p)
+
+	void Add(Int32 slot, Int32 p)
 	{
-		const Int32 slot = byShader ? polygons[p].shaderIndex : polygons[p].elementIndex;
 		if (!list || slot != lastSlot)
 		{
 			if (slot < 0 || slot >= slots)
-				continue;
+				return;
 			lastSlot = slot;
-			list = &index[size_t(slot)];
+			list = &(*index)[size_t(slot)];
 		}
 		// The reader's counts say how many fit; never grow past them.
 		if (list->size() < list->capacity())
 			list->push_back(p);
 	}
-	if (!byShader)
-		return GroupByShader(index);
-	return 0;
+};
+
+} // namespace
+
+Int32 Memory::BuildIndexes(Bool byElement, Bool byShader)
+{
+	IndexFiller elements, shaders;
+	if (byElement)
+	{
+		elements.slots = SectionCount(loader, SECTION_ELEMENT);
+		elements.index = &elementPolygons;
+		if (!ReserveLists(elementPolygons, elements.slots, false))
+			return MEMORY_NO_MEMORY;
+	}
+	if (byShader)
+	{
+		shaders.slots = SectionCount(loader, SECTION_SHADER);
+		shaders.index = &shaderPolygons;
+		if (!ReserveLists(shaderPolygons, shaders.slots, true))
+			return MEMORY_NO_MEMORY;
+	}
+	// One pass over the polygons fills both.
+	const ScenePolygon* polygons = loader->polygons;
+	for (Int32 p = 0; p < loader->polygonCount; ++p)
+	{
+		if (byElement)
+			elements.Add(polygons[p].elementIndex, p);
+		if (byShader)
+			shaders.Add(polygons[p].shaderIndex, p);
+	}
+	return byElement ? GroupByShader(elementPolygons) : 0;
 }
 
 // Each element's polygons grouped by shader, in file order within a shader: a counting sort of the
 // element's list over the few shaders it uses. The runs of one shader each are kept per element.
 Int32 Memory::GroupByShader(std::vector<std::vector<Int32>>& index)
 {
-	std::vector<Int32> shaders, counts, grouped;
+	std::vector<Int32> shaders, counts, grouped, shaderOf;
 	try
 	{
 		shaderRunStart.assign(index.size() + 1, 0);
 		shaderRuns.clear();
+		const ScenePolygon* polygons = loader->polygons;
 		for (size_t e = 0; e < index.size(); ++e)
 		{
 			std::vector<Int32>& list = index[e];
 			shaderRunStart[e] = Int32(shaderRuns.size());
 			if (list.empty())
 				continue;
-			const ScenePolygon* polygons = loader->polygons;
+			// The list's shaders, read from the polygons once.
+			shaderOf.resize(list.size());
 			shaders.clear();
-			for (Int32 p : list)
-				if (shaders.empty() || shaders.back() != polygons[p].shaderIndex)
-					shaders.push_back(polygons[p].shaderIndex);
+			for (size_t k = 0; k < list.size(); ++k)
+			{
+				const Int32 shader = polygons[list[k]].shaderIndex;
+				shaderOf[k] = shader;
+				if (shaders.empty() || shaders.back() != shader)
+					shaders.push_back(shader);
+			}
 			if (shaders.size() > 1)
 			{
 				std::sort(shaders.begin(), shaders.end());
 				shaders.erase(std::unique(shaders.begin(), shaders.end()), shaders.end());
 			}
 			counts.assign(shaders.size() + 1, 0);
-			// A polygon's place among the element's shaders; the list is short and its polygons come
+			// An entry's place among the element's shaders; the list is short and its polygons come
 			// in runs of one shader, so the last answer is tried first.
 			size_t lastRank = 0;
-			auto rank = [&](Int32 p) {
-				const Int32 shader = polygons[p].shaderIndex;
+			auto rank = [&](size_t k) {
+				const Int32 shader = shaderOf[k];
 				if (shaders[lastRank] != shader)
 					lastRank = size_t(std::lower_bound(shaders.begin(), shaders.end(), shader) - shaders.begin());
 				return lastRank;
@@ -127,12 +171,12 @@ Int32 Memory::GroupByShader(std::vector<std::vector<Int32>>& index)
 			if (shaders.size() > 1)
 			{
 				grouped.resize(list.size());
-				for (Int32 p : list)
-					++counts[rank(p) + 1];
+				for (size_t k = 0; k < list.size(); ++k)
+					++counts[rank(k) + 1];
 				for (size_t r = 1; r < counts.size(); ++r)
 					counts[r] += counts[r - 1];
-				for (Int32 p : list)
-					grouped[size_t(counts[rank(p)]++)] = p;
+				for (size_t k = 0; k < list.size(); ++k)
+					grouped[size_t(counts[rank(k)]++)] = list[k];
 				std::copy(grouped.begin(), grouped.begin() + Int64(list.size()), list.begin());
 			}
 			// counts[r] is now the end of shader r's run.
@@ -167,12 +211,17 @@ void Memory::ReleasePolygonIndexes()
 
 Int32 Memory::BuildElementPolygonIndex()
 {
-	return BuildIndex(elementPolygons, SectionCount(loader, SECTION_ELEMENT), false);
+	return BuildIndexes(true, false);
 }
 
 Int32 Memory::BuildShaderPolygonIndex()
 {
-	return BuildIndex(shaderPolygons, SectionCount(loader, SECTION_SHADER), true);
+	return BuildIndexes(false, true);
+}
+
+Int32 Memory::BuildPolygonIndexes(Bool byShader)
+{
+	return BuildIndexes(true, byShader);
 }
 
 Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory)

@@ -54,6 +54,8 @@ public:
 
 	Int32 BuildElementPolygonIndex();
 	Int32 BuildShaderPolygonIndex();
+	// The element index and, with byShader, the shader index, in one pass over the polygons.
+	Int32 BuildPolygonIndexes(Bool byShader);
 	Int32 BuildStoryShaderCounts();
 	Int32 BuildClassShaderCounts();
 
@@ -105,7 +107,8 @@ public:
 	Int32 groupedPolygonTotal = 0;
 
 private:
-	Int32 BuildIndex(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader);
+	Bool ReserveLists(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader);
+	Int32 BuildIndexes(Bool byElement, Bool byShader);
 	Int32 GroupByShader(std::vector<std::vector<Int32>>& index);
 	Int32 BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory);
 };
