@@ -809,6 +809,16 @@ int Main(int argc, char** argv)
 
 }  // namespace
 
+#if defined(KIRVO_SANITIZE_DEFAULTS)
+// Built with the address sanitizer: its record of the thread-local blocks of libraries loaded with
+// dlopen (the plug-ins and what they link) can be misread on this C library, and its leak check
+// then crashes at exit. Nothing here keeps memory only in such a block.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+  return "intercept_tls_get_addr=0";
+}
+#endif
+
 // Memory that runs short outside the plug-in's calls ends the program with a code of its own.
 int main(int argc, char** argv)
 {
