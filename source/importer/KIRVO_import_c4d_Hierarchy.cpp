@@ -65,54 +65,67 @@ String Hierarchy::JoinName(const String& prefix, const String& name) const
 
 Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader)
 {
-	std::vector<Int32> selection;
-	// An element's polygons of the shader (all of them for -1).
-	auto takeElement = [&](Int32 e) { memory->AppendElementPolygons(e, shader, selection); };
-	try
+	// Elements on a path (or one element): their polygons of the shader lie in runs of the element
+	// index, counted first, so that they are copied once into a selection of their exact length.
+	if (element >= 0 || story >= 0 || cls >= 0 || layer >= 0)
 	{
-		if (element >= 0)
-		{
-			takeElement(element);
-		}
-		else if (story < 0 && cls < 0 && layer < 0)
+		const Int32 first = element >= 0 ? element : 0;
+		const Int32 last = element >= 0 ? element + 1 : ElementCount();
+		auto onPath = [&](Int32 e) { return element >= 0 || ElementOnPath(loader->elements[e], story, cls, layer); };
+		Int64 total = 0;
+		for (Int32 e = first; e < last; ++e)
 		{
 			Int32 n = 0;
-			const Int32* list = shader >= 0 ? memory->ShaderPolygons(shader, &n) : nullptr;
-			const Int32 elementCount = ElementCount();
-			// A polygon of an element that is not part of an instance.
-			auto outsideInstances = [&](Int32 p) {
-				const Int32 e = loader->polygons[p].elementIndex;
-				return e >= 0 && e < elementCount && loader->elements[e].instanceIndex < 0;
-			};
+			if (onPath(e) && memory->ElementShaderPolygons(e, shader, &n))
+				total += n;
+		}
+		if (total > Int64(0x7FFFFFFF))
+			return HIERARCHY_NO_MEMORY;
+		const Int32 code = memory->AllocWorkIndices(Int32(total));
+		if (code != 0)
+			return code;
+		Int32* out = memory->workIndices.data();
+		for (Int32 e = first; e < last && total > 0; ++e)
+		{
+			Int32 n = 0;
+			const Int32* list = onPath(e) ? memory->ElementShaderPolygons(e, shader, &n) : nullptr;
 			if (list)
+				out = std::copy(list, list + n, out);
+		}
+		memory->workCount = Int32(total);
+		// In file order.
+		Int32* begin = memory->workIndices.data();
+		if (!std::is_sorted(begin, begin + total))
+			std::sort(begin, begin + total);
+		return 0;
+	}
+	std::vector<Int32> selection;
+	try
+	{
+		Int32 n = 0;
+		const Int32* list = shader >= 0 ? memory->ShaderPolygons(shader, &n) : nullptr;
+		const Int32 elementCount = ElementCount();
+		// A polygon of an element that is not part of an instance.
+		auto outsideInstances = [&](Int32 p) {
+			const Int32 e = loader->polygons[p].elementIndex;
+			return e >= 0 && e < elementCount && loader->elements[e].instanceIndex < 0;
+		};
+		if (list)
+		{
+			for (Int32 i = 0; i < n; ++i)
 			{
-				for (Int32 i = 0; i < n; ++i)
-				{
-					if (outsideInstances(list[i]))
-						selection.push_back(list[i]);
-				}
-			}
-			else
-			{
-				for (Int32 p = 0; p < loader->polygonCount; ++p)
-				{
-					if (outsideInstances(p) && (shader < 0 || loader->polygons[p].shaderIndex == shader))
-						selection.push_back(p);
-				}
+				if (outsideInstances(list[i]))
+					selection.push_back(list[i]);
 			}
 		}
 		else
 		{
-			const Int32 elementCount = ElementCount();
-			for (Int32 e = 0; e < elementCount; ++e)
+			for (Int32 p = 0; p < loader->polygonCount; ++p)
 			{
-				if (ElementOnPath(loader->elements[e], story, cls, layer))
-					takeElement(e);
+				if (outsideInstances(p) && (shader < 0 || loader->polygons[p].shaderIndex == shader))
+					selection.push_back(p);
 			}
 		}
-		// In file order.
-		if (!std::is_sorted(selection.begin(), selection.end()))
-			std::sort(selection.begin(), selection.end());
 	}
 	catch (const std::bad_alloc&)
 	{

@@ -312,28 +312,30 @@ const Int32* Memory::ShaderPolygons(Int32 shader, Int32* count) const
 	return shaderPolygons[size_t(shader)].data();
 }
 
-void Memory::AppendElementPolygons(Int32 element, Int32 shader, std::vector<Int32>& out) const
+const Int32* Memory::ElementShaderPolygons(Int32 element, Int32 shader, Int32* count) const
 {
+	*count = 0;
 	Int32 n = 0;
 	const Int32* list = ElementPolygons(element, &n);
 	if (!list)
-		return;
+		return nullptr;
 	if (shader < 0)
 	{
-		out.insert(out.end(), list, list + n);
-		return;
+		*count = n;
+		return list;
 	}
 	if (size_t(element) + 1 >= shaderRunStart.size())
-		return;
+		return nullptr;
 	for (Int32 r = shaderRunStart[size_t(element)]; r < shaderRunStart[size_t(element) + 1]; ++r)
 	{
 		const ShaderRun& run = shaderRuns[size_t(r)];
 		if (run.shader == shader)
 		{
-			out.insert(out.end(), list + run.begin, list + run.end);
-			return;
+			*count = run.end - run.begin;
+			return list + run.begin;
 		}
 	}
+	return nullptr;
 }
 
 Int32 Memory::StoryShaderCount(Int32 story, Int32 shader) const

@@ -74,9 +74,9 @@ public:
 	// Polygons of an element or shader (nullptr and 0 when none). A shader's are in file order, an
 	// element's grouped by shader (in file order within a shader).
 	const Int32* ElementPolygons(Int32 element, Int32* count) const;
-	// Appends an element's polygons of one shader (all for -1), in file order within the shader.
-	// Throws std::bad_alloc as the vector does.
-	void AppendElementPolygons(Int32 element, Int32 shader, std::vector<Int32>& out) const;
+	// An element's polygons of one shader (all for -1), in file order within the shader; nullptr and
+	// 0 when none.
+	const Int32* ElementShaderPolygons(Int32 element, Int32 shader, Int32* count) const;
 	const Int32* ShaderPolygons(Int32 shader, Int32* count) const;
 	Int32 StoryShaderCount(Int32 story, Int32 shader) const;
 	Int32 ClassShaderCount(Int32 cls, Int32 shader) const;

@@ -83,12 +83,11 @@ TEST_F(ImportTest, ElementPolygonsAreGroupedByShaderInFileOrder)
 	for (Int32 p : {6, 7, 8, 9, 10, 11, 18, 19, 20, 21, 22, 23, 12, 13, 14, 15, 16, 17})
 		expected.push_back(p);
 	EXPECT_EQ(std::vector<Int32>(list, list + n), expected);
-	std::vector<Int32> glass;
-	r.memory->AppendElementPolygons(e, 1, glass);
-	EXPECT_EQ(glass, std::vector<Int32>(expected.begin() + 12, expected.end()));
-	std::vector<Int32> none;
-	r.memory->AppendElementPolygons(e, 5, none);
-	EXPECT_TRUE(none.empty());
+	const Int32* glass = r.memory->ElementShaderPolygons(e, 1, &n);
+	ASSERT_NE(glass, nullptr);
+	EXPECT_EQ(std::vector<Int32>(glass, glass + n), std::vector<Int32>(expected.begin() + 12, expected.end()));
+	EXPECT_EQ(r.memory->ElementShaderPolygons(e, 5, &n), nullptr);
+	EXPECT_EQ(n, 0);
 }
 
 TEST_F(ImportTest, DefinitionTableAndGroups)
