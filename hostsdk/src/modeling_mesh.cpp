@@ -73,8 +73,8 @@ Bool FollowsPolygons(const TagStorage* cd, size_t polygons)
   return cd && size_t(cd->Count()) == polygons && cd->RecordBytes() <= 64;
 }
 
-// Record `target` of a corner store made anew of the corners corner[k] of the polygons polygon[k];
-// the usual record sizes as constants, so that each copy is a few moves.
+// Record `target` of a corner store made anew of the corners corner[k] of the polygons polygon[k].
+// All four corners are read before the record is written (the target may be one of the sources).
 template <size_t kRecord>
 void ComposeRecord(UChar* data, size_t record, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
 {
@@ -83,6 +83,39 @@ void ComposeRecord(UChar* data, size_t record, size_t target, const size_t (&pol
   for (Int32 k = 0; k < 4; ++k)
     std::memcpy(out + size_t(k) * cornerBytes, data + polygon[k] * bytes + size_t(corner[k]) * cornerBytes, cornerBytes);
   std::memcpy(data + target * bytes, out, bytes);
+}
+
+// UVW records: corners of three floats, each held as eight and four bytes, so that they pass in
+// registers and not through a buffer that is written in pieces and read whole.
+template <>
+void ComposeRecord<sizeof(UVWStored)>(UChar* data, size_t, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
+{
+  constexpr size_t kCorner = sizeof(UVWStored) / 4;
+  UInt64 lo[4];
+  UInt32 hi[4];
+  for (Int32 k = 0; k < 4; ++k)
+  {
+    const UChar* from = data + polygon[k] * sizeof(UVWStored) + size_t(corner[k]) * kCorner;
+    std::memcpy(&lo[k], from, 8);
+    std::memcpy(&hi[k], from + 8, 4);
+  }
+  UChar* to = data + target * sizeof(UVWStored);
+  for (Int32 k = 0; k < 4; ++k)
+  {
+    std::memcpy(to + size_t(k) * kCorner, &lo[k], 8);
+    std::memcpy(to + size_t(k) * kCorner + 8, &hi[k], 4);
+  }
+}
+
+// Normal index records: four Int32.
+template <>
+void ComposeRecord<4 * sizeof(Int32)>(UChar* data, size_t, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
+{
+  const Int32* index = reinterpret_cast<const Int32*>(data);
+  Int32 value[4];
+  for (Int32 k = 0; k < 4; ++k)
+    value[k] = index[polygon[k] * 4 + size_t(corner[k])];
+  std::memcpy(data + target * 4 * sizeof(Int32), value, sizeof value);
 }
 
 void ComposeRecord(TagStorage* cd, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
@@ -589,6 +622,15 @@ private:
   Float _cos;
 };
 
+// FaceNormal, for the calls here (the exported function cannot be inlined).
+inline Vector Normal(const Vector* pts, const Poly& p)
+{
+  if (p.IsTriangle())
+    return (pts[p.b] - pts[p.a]) % (pts[p.c] - pts[p.a]);
+  // Quad: the cross product of the diagonals.
+  return (pts[p.c] - pts[p.a]) % (pts[p.d] - pts[p.b]);
+}
+
 // A face normal with its length, taken once per polygon.
 struct Face
 {
@@ -639,7 +681,7 @@ void UnitFaces(const Vector* pts, const Poly* polys, size_t n, Face* face)
 #if defined(__SSE2__)
   for (; i + 2 <= n; i += 2)
   {
-    const Pair unit = Normalized(Load(FaceNormal(pts, polys[i]), FaceNormal(pts, polys[i + 1])));
+    const Pair unit = Normalized(Load(Normal(pts, polys[i]), Normal(pts, polys[i + 1])));
     Store(unit, face[i].normal, face[i + 1].normal);
     const __m128d length = Length(unit);
     _mm_storel_pd(&face[i].length, length);
@@ -648,7 +690,7 @@ void UnitFaces(const Vector* pts, const Poly* polys, size_t n, Face* face)
 #endif
   for (; i < n; ++i)
   {
-    face[i].normal = FaceNormal(pts, polys[i]).GetNormalized();
+    face[i].normal = Normal(pts, polys[i]).GetNormalized();
     face[i].length = face[i].normal.GetLength();
   }
 }
@@ -657,7 +699,7 @@ void UnitFaces(const Vector* pts, const Poly* polys, size_t n, Face* face)
 Face FaceOf(const Vector* pts, const Poly& p)
 {
   Face f;
-  f.normal = FaceNormal(pts, p);
+  f.normal = Normal(pts, p);
   f.length = f.normal.GetLength();
   return f;
 }
@@ -725,13 +767,7 @@ Bool IsValid(const Mesh& m)
   return outside == 0;
 }
 
-Vector FaceNormal(const Vector* pts, const Poly& p)
-{
-  if (p.IsTriangle())
-    return (pts[p.b] - pts[p.a]) % (pts[p.c] - pts[p.a]);
-  // Quad: the cross product of the diagonals.
-  return (pts[p.c] - pts[p.a]) % (pts[p.d] - pts[p.b]);
-}
+Vector FaceNormal(const Vector* pts, const Poly& p) { return Normal(pts, p); }
 
 Bool Optimize(Mesh& m, const OptimizeOptions& o)
 {
@@ -811,13 +847,13 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m);
 
-  // For each triangle side: the partner triangle across that edge and the partner's side, as
-  // polygon * 4 + corner (-1 when none qualifies).
+  // For each triangle side: the partner triangle above it across that edge and the partner's side,
+  // as polygon * 4 + corner (-1 when none qualifies). A partner below is never taken (see below).
   Int32* partner = Scratch<Int32>(kSlotA, n * 3);
-  char* keep = Scratch<char>(kSlotC, n);
-  char* used = Scratch<char>(kSlotD, n);
+  // Whether a polygon was merged: a triangle with an earlier one (it goes), or with a later one.
+  char* taken = Scratch<char>(kSlotC, n);
   Edges edges = CollectEdges(m);
-  if (!partner || !keep || !used || !edges.entries)
+  if (!partner || !taken || !edges.entries)
     return false;
   std::fill(partner, partner + n * 3, -1);
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
@@ -825,13 +861,12 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
       return;
     if (x.forward == y.forward)  // same direction: windings disagree
       return;
+    // x is the lower polygon.
     partner[size_t(x.poly) * 3 + size_t(x.corner)] = y.poly * 4 + y.corner;
-    partner[size_t(y.poly) * 3 + size_t(y.corner)] = x.poly * 4 + x.corner;
   });
 
   const AngleLimit limit(angle);
-  std::fill(keep, keep + n, 1);
-  std::fill(used, used + n, 0);
+  std::fill(taken, taken + n, 0);
   Bool any = false;
   // The polygons that stay move to the front as they are met (w: where the next one goes), with
   // their corner data: a triangle's partner always lies above it (one below it would have taken
@@ -840,10 +875,10 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   size_t w = 0;
   for (size_t t = 0; t < n; ++t)
   {
-    if (!keep[t])
+    if (taken[t])
       continue;
     Bool merged = false;
-    if (!used[t] && polys[t].IsTriangle())
+    if (polys[t].IsTriangle())
     {
       // Both triangles of a pair are untouched so far: their faces are those of the start, taken
       // when a pair is weighed.
@@ -852,9 +887,9 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
       for (Int32 k = 0; k < 3 && !merged; ++k)
       {
         const Int32 side = partner[t * 3 + size_t(k)];
-        const Int32 u = side < 0 ? -1 : side >> 2;
-        if (u < 0 || used[size_t(u)] || size_t(u) <= t)
+        if (side < 0 || taken[size_t(side >> 2)])
           continue;
+        const size_t u = size_t(side >> 2);
         if (useAngle)
         {
           if (!faced)
@@ -862,24 +897,23 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
             ft = FaceOf(pts, polys[t]);
             faced = true;
           }
-          const Face fu = FaceOf(pts, polys[size_t(u)]);
+          const Face fu = FaceOf(pts, polys[u]);
           if (limit.Exceeded(ft.normal, ft.length, fu.normal, fu.length))
             continue;
         }
-        const Poly tp = polys[t], up = polys[size_t(u)];
+        const Poly tp = polys[t], up = polys[u];
         const Int32 tq[3] = {tp.a, tp.b, tp.c}, uq[3] = {up.a, up.b, up.c};
         const Int32 j = side & 3;  // u's edge j runs e1 -> e0
         const Int32 ck0 = k, ck1 = (k + 1) % 3, cx = (k + 2) % 3, cw = (j + 2) % 3;
         polys[w] = Poly(tq[cx], tq[ck0], uq[cw], tq[ck1]);
-        const size_t from[4] = {t, t, size_t(u), t};
+        const size_t from[4] = {t, t, u, t};
         const Int32 corner[4] = {cx, ck0, cw, ck1};
         for (TagStorage* cd : m.cornerData)
         {
           if (FollowsPolygons(cd, n))
             ComposeRecord(cd, w, from, corner);
         }
-        used[t] = used[size_t(u)] = 1;
-        keep[size_t(u)] = 0;
+        taken[u] = 1;
         any = true;
         merged = true;
       }
@@ -1091,31 +1125,33 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   Int32* out = corners.As<Int32>();
   Vector* sum = sums.As<Vector>();
   sum[0] = Vector();
-  // A root, once numbered, holds -(its number) in place of itself.
+  // Every link points to a lower corner (a join hangs the higher root below the lower one), so a
+  // group's root is its first corner, and a corner's link was numbered before the corner is met: a
+  // corner, once numbered, holds -(its group's number) in place of its link.
   Int32 groups = 1;
   for (size_t i = 0; i < n; ++i)
   {
     const Int32 cc = CornerCount(polys[i]);
     for (Int32 k = 0; k < cc; ++k)
     {
-      Int32 x = Int32(i * 4 + size_t(k));
-      while (parent[x] >= 0 && parent[x] != x)
-      {
-        const Int32 up = parent[x];
-        if (parent[up] >= 0)
-          parent[x] = parent[up];
-        x = up;
-      }
-      if (parent[x] == x)
+      const Int32 x = Int32(i * 4 + size_t(k)), up = parent[x];
+      Int32 group;
+      if (up == x)
       {
         if (groups > groupCount)  // the count above holds every group
           return false;
-        parent[x] = -groups;
-        sum[groups++] = Vector() + face[i].normal;
+        group = groups++;
+        sum[group] = Vector() + face[i].normal;
       }
       else
-        sum[-parent[x]] += face[i].normal;
-      out[i * 4 + size_t(k)] = -parent[x];
+      {
+        group = -parent[up];
+        if (group <= 0)
+          return false;
+        sum[group] += face[i].normal;
+      }
+      parent[x] = -group;
+      out[i * 4 + size_t(k)] = group;
     }
     if (cc == 3)
       out[i * 4 + 3] = out[i * 4 + 2];
