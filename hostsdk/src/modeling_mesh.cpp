@@ -591,10 +591,22 @@ void ForManifoldEdges(Edges& edges, Fn fn)
 
 // Whether the angle between two directions exceeds a limit: acos of their normalised dot product
 // against the limit, with the arc cosine taken only where the cosine is too close to tell.
+//
+// For limits below 60 degrees most answers are had without the division (and, given squared
+// lengths, without the square roots): the cosine c = dot / (la * lb) is compared with the two
+// bounds through products that carry a margin of 1e-12 of the bound, far above the few roundings
+// by which they and the quotient can differ, so that an answer given so is the one the quotient
+// gives; inside the margins, or for lengths far from 1, the quotient decides as before.
 class AngleLimit
 {
 public:
-  explicit AngleLimit(Float limit) : _limit(limit), _fast(limit >= 0.0 && limit < PI), _cos(_fast ? std::cos(limit) : 0.0) {}
+  explicit AngleLimit(Float limit)
+    : _limit(limit), _fast(limit >= 0.0 && limit < PI), _cos(_fast ? std::cos(limit) : 0.0), _below(_cos - 1e-9),
+      _above(_cos + 1e-9), _sure(_fast && _below > 0.5 && _above < 1.0), _belowFactor(_below * (1.0 - 1e-12)),
+      _aboveFactor(_above * (1.0 + 1e-12)), _belowSquared(_below * _below * (1.0 - 1e-12)),
+      _aboveSquared(_above * _above * (1.0 + 1e-12))
+  {
+  }
 
   Bool Exceeded(const Vector& a, const Vector& b) const { return Exceeded(a, a.GetLength(), b, b.GetLength()); }
 
@@ -603,7 +615,16 @@ public:
   {
     if (!(la > 0.0) || !(lb > 0.0))
       return PI > _limit;
-    Float c = (a * b) / (la * lb);
+    const Float dot = a * b, lengths = la * lb;
+    if (_sure && lengths >= 1e-200 && lengths <= 1e200)
+    {
+      // A negative dot product lies below the (positive) lower bound as well.
+      if (dot < _belowFactor * lengths)
+        return true;
+      if (dot > _aboveFactor * lengths)
+        return false;
+    }
+    Float c = dot / lengths;
     c = std::max(-1.0, std::min(1.0, c));
     if (_fast)
     {
@@ -616,10 +637,30 @@ public:
     return std::acos(c) > _limit;
   }
 
+  // With the squared lengths (x * x + y * y + z * z) at hand: the lengths are their square roots.
+  Bool ExceededSquared(const Vector& a, Float sa, const Vector& b, Float sb) const
+  {
+    if (_sure && sa >= 1e-100 && sa <= 1e100 && sb >= 1e-100 && sb <= 1e100)
+    {
+      const Float dot = a * b;
+      if (dot <= 0.0)
+        return true;
+      const Float squares = sa * sb, dot2 = dot * dot;
+      if (dot2 < _belowSquared * squares)
+        return true;
+      if (dot2 > _aboveSquared * squares)
+        return false;
+    }
+    return Exceeded(a, std::sqrt(sa), b, std::sqrt(sb));
+  }
+
 private:
   Float _limit;
   Bool _fast;
   Float _cos;
+  Float _below, _above;  // the bounds of the arc cosine's margin
+  Bool _sure;            // whether the products below may answer
+  Float _belowFactor, _aboveFactor, _belowSquared, _aboveSquared;
 };
 
 // FaceNormal, for the calls here (the exported function cannot be inlined).
@@ -695,12 +736,12 @@ void UnitFaces(const Vector* pts, const Poly* polys, size_t n, Face* face)
   }
 }
 
-// A polygon's face normal with its length.
-Face FaceOf(const Vector* pts, const Poly& p)
+// A polygon's face normal with its squared length.
+Face SquaredFaceOf(const Vector* pts, const Poly& p)
 {
   Face f;
   f.normal = Normal(pts, p);
-  f.length = f.normal.GetLength();
+  f.length = f.normal.GetSquaredLength();
   return f;
 }
 
@@ -894,11 +935,11 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
         {
           if (!faced)
           {
-            ft = FaceOf(pts, polys[t]);
+            ft = SquaredFaceOf(pts, polys[t]);
             faced = true;
           }
-          const Face fu = FaceOf(pts, polys[u]);
-          if (limit.Exceeded(ft.normal, ft.length, fu.normal, fu.length))
+          const Face fu = SquaredFaceOf(pts, polys[u]);
+          if (limit.ExceededSquared(ft.normal, ft.length, fu.normal, fu.length))
             continue;
         }
         const Poly tp = polys[t], up = polys[u];
