@@ -497,12 +497,18 @@ struct Edges
   Bool sorted = false;  // every bucket in order
 };
 
-// Puts a bucket in order by the higher point, keeping the order of equal ones.
-void SortBucket(EdgeEntry* edges, size_t begin, size_t end)
+void SortLargeBucket(EdgeEntry* edges, size_t begin, size_t end)
+{
+  std::stable_sort(edges + begin, edges + end, [](const EdgeEntry& x, const EdgeEntry& y) { return x.hi < y.hi; });
+}
+
+// Puts a bucket in order by the higher point, keeping the order of equal ones (inlined: most
+// buckets hold a few entries).
+inline __attribute__((always_inline)) void SortBucket(EdgeEntry* edges, size_t begin, size_t end)
 {
   if (end - begin > 32)
   {
-    std::stable_sort(edges + begin, edges + end, [](const EdgeEntry& x, const EdgeEntry& y) { return x.hi < y.hi; });
+    SortLargeBucket(edges, begin, end);
     return;
   }
   for (size_t i = begin + 1; i < end; ++i)
@@ -715,9 +721,19 @@ inline void Store(const Pair& v, Vector& a, Vector& b)
 #endif
 
 // The unit face normal of every polygon with its length (1 up to rounding, 0 for a polygon without
-// area).
-void UnitFaces(const Vector* pts, const Poly* polys, size_t n, Face* face)
+// area), and every corner made a group of its own (parent: four per polygon); answers how many
+// corners the polygons have.
+Int64 UnitFacesAndGroups(const Vector* pts, const Poly* polys, size_t n, Face* face, Int32* parent)
 {
+  Int64 corners = 0;
+  auto start = [&](size_t i) {
+    const Int32 first = Int32(i * 4);
+    parent[i * 4] = first;
+    parent[i * 4 + 1] = first + 1;
+    parent[i * 4 + 2] = first + 2;
+    parent[i * 4 + 3] = first + 3;
+    corners += CornerCount(polys[i]);
+  };
   size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 2 <= n; i += 2)
@@ -727,13 +743,17 @@ void UnitFaces(const Vector* pts, const Poly* polys, size_t n, Face* face)
     const __m128d length = Length(unit);
     _mm_storel_pd(&face[i].length, length);
     _mm_storeh_pd(&face[i + 1].length, length);
+    start(i);
+    start(i + 1);
   }
 #endif
   for (; i < n; ++i)
   {
     face[i].normal = Normal(pts, polys[i]).GetNormalized();
     face[i].length = face[i].normal.GetLength();
+    start(i);
   }
+  return corners;
 }
 
 // A polygon's face normal with its squared length.
@@ -897,10 +917,14 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   if (!partner || !taken || !edges.entries)
     return false;
   std::fill(partner, partner + n * 3, -1);
+  // While the partners are found, `taken` tells the triangles (a byte per polygon is at hand where
+  // the polygons are not).
+  for (size_t i = 0; i < n; ++i)
+    taken[i] = polys[i].IsTriangle();
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
-    if (!polys[size_t(x.poly)].IsTriangle() || !polys[size_t(y.poly)].IsTriangle())
-      return;
     if (x.forward == y.forward)  // same direction: windings disagree
+      return;
+    if (!taken[size_t(x.poly)] || !taken[size_t(y.poly)])
       return;
     // x is the lower polygon.
     partner[size_t(x.poly) * 3 + size_t(x.corner)] = y.poly * 4 + y.corner;
@@ -1121,16 +1145,8 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   Edges edges = CollectEdges(m);
   if (!face || !parent || !edges.entries)
     return false;
-  UnitFaces(pts, polys, n, face);
-
   // Every corner starts as a group of its own; each join of two groups leaves one fewer.
-  Int64 groupCount = 0;
-  for (size_t i = 0; i < n; ++i)
-  {
-    for (Int32 k = 0; k < 4; ++k)
-      parent[i * 4 + size_t(k)] = Int32(i * 4 + size_t(k));
-    groupCount += CornerCount(polys[i]);
-  }
+  Int64 groupCount = UnitFacesAndGroups(pts, polys, n, face, parent);
   const AngleLimit limit(angle);
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
     const Face& fx = face[size_t(x.poly)];
