@@ -720,10 +720,10 @@ inline void Store(const Pair& v, Vector& a, Vector& b)
 }
 #endif
 
-// The unit face normal of every polygon with its length (1 up to rounding, 0 for a polygon without
-// area), and every corner made a group of its own (parent: four per polygon); answers how many
-// corners the polygons have.
-Int64 UnitFacesAndGroups(const Vector* pts, const Poly* polys, size_t n, Face* face, Int32* parent)
+// The unit face normal of the polygons from `begin` to `end` with its length (1 up to rounding, 0
+// for a polygon without area), and each of their corners made a group of its own (parent: four per
+// polygon); answers how many corners they have.
+Int64 UnitFacesAndGroups(const Vector* pts, const Poly* polys, size_t begin, size_t end, Face* face, Int32* parent)
 {
   Int64 corners = 0;
   auto start = [&](size_t i) {
@@ -734,9 +734,9 @@ Int64 UnitFacesAndGroups(const Vector* pts, const Poly* polys, size_t n, Face* f
     parent[i * 4 + 3] = first + 3;
     corners += CornerCount(polys[i]);
   };
-  size_t i = 0;
+  size_t i = begin;
 #if defined(__SSE2__)
-  for (; i + 2 <= n; i += 2)
+  for (; i + 2 <= end; i += 2)
   {
     const Pair unit = Normalized(Load(Normal(pts, polys[i]), Normal(pts, polys[i + 1])));
     Store(unit, face[i].normal, face[i + 1].normal);
@@ -747,7 +747,7 @@ Int64 UnitFacesAndGroups(const Vector* pts, const Poly* polys, size_t n, Face* f
     start(i + 1);
   }
 #endif
-  for (; i < n; ++i)
+  for (; i < end; ++i)
   {
     face[i].normal = Normal(pts, polys[i]).GetNormalized();
     face[i].length = face[i].normal.GetLength();
@@ -1145,10 +1145,21 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   Edges edges = CollectEdges(m);
   if (!face || !parent || !edges.entries)
     return false;
-  // Every corner starts as a group of its own; each join of two groups leaves one fewer.
-  Int64 groupCount = UnitFacesAndGroups(pts, polys, n, face, parent);
+  // Every corner starts as a group of its own; each join of two groups leaves one fewer. The faces
+  // and groups are made a stretch of polygons at a time just ahead of the edges that need them
+  // (the edges come about in polygon order), so that they are still at hand when they are read;
+  // the polygons that no edge reached follow at the end.
+  Int64 groupCount = 0;
+  size_t made = 0;
   const AngleLimit limit(angle);
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
+    // y is the higher polygon.
+    if (size_t(y.poly) >= made)
+    {
+      const size_t end = std::min(n, std::max(size_t(y.poly) + 1, made + 256));
+      groupCount += UnitFacesAndGroups(pts, polys, made, end, face, parent);
+      made = end;
+    }
     const Face& fx = face[size_t(x.poly)];
     const Face& fy = face[size_t(y.poly)];
     if (limit.Exceeded(fx.normal, fx.length, fy.normal, fy.length))
@@ -1170,6 +1181,7 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
         --groupCount;
     }
   });
+  groupCount += UnitFacesAndGroups(pts, polys, made, n, face, parent);
 
   // One table entry per group, numbered in corner order from 1, and the groups' sums, in one pass
   // in corner order: a group's sum starts at its first corner, from zero as a sum does.
