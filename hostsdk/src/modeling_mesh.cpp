@@ -494,6 +494,7 @@ struct Edges
   EdgeEntry* entries = nullptr;
   const UInt32* ends = nullptr;  // ends[lo]: the end of bucket lo
   size_t points = 0;
+  size_t count = 0;  // entries
   Bool sorted = false;  // every bucket in order
 };
 
@@ -548,10 +549,14 @@ Edges CollectEdges(const Mesh& m)
     }
   };
   for (size_t i = 0; i < n; ++i)
+  {
+    if (i + 32 < n)
+      __builtin_prefetch(polys + i + 32);  // the polygons may no longer be at hand
     forSides(i, [&](Int32 s, Int32 e, Int32) {
       if (s != e)
         ++start[size_t(std::min(s, e)) + 1];
     });
+  }
   for (size_t i = 0; i < np; ++i)
     start[i + 1] += start[i];
   EdgeEntry* edges = Scratch<EdgeEntry>(kSlotEdges, size_t(start[np]));
@@ -568,6 +573,7 @@ Edges CollectEdges(const Mesh& m)
   out.entries = edges;
   out.ends = start;
   out.points = np;
+  out.count = size_t(start[np]);
   return out;
 }
 
@@ -580,6 +586,9 @@ void ForManifoldEdges(Edges& edges, Fn fn)
   for (size_t lo = 0; lo < edges.points; ++lo)
   {
     const size_t end = size_t(edges.ends[lo]);
+    // The entries a few buckets ahead are fetched early.
+    if (end + 48 < edges.count)
+      __builtin_prefetch(edges.entries + end + 48);
     if (!edges.sorted)
       SortBucket(edges.entries, i, end);
     while (i < end)
@@ -937,9 +946,32 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
   // their corner data: a triangle's partner always lies above it (one below it would have taken
   // the triangle at its own turn, the test being the same both ways), so that nothing is read
   // from where something was moved to.
+  // The records of the polygons a few steps ahead are fetched early: the corner data and the points
+  // of a large object are no longer at hand when it comes to be untriangulated.
+  constexpr size_t kAhead = 24;
+  const UChar* ahead[4] = {};
+  size_t aheadRecord[4] = {};
+  size_t aheadCount = 0;
+  for (TagStorage* cd : m.cornerData)
+  {
+    if (aheadCount < 4 && FollowsPolygons(cd, n))
+    {
+      ahead[aheadCount] = static_cast<const UChar*>(cd->Data());
+      aheadRecord[aheadCount++] = size_t(cd->RecordBytes());
+    }
+  }
   size_t w = 0;
   for (size_t t = 0; t < n; ++t)
   {
+    if (t + kAhead < n)
+    {
+      for (size_t f = 0; f < aheadCount; ++f)
+        __builtin_prefetch(ahead[f] + (t + kAhead) * aheadRecord[f]);
+      const Poly& next = polys[t + kAhead];
+      __builtin_prefetch(pts + next.a);
+      __builtin_prefetch(pts + next.b);
+      __builtin_prefetch(pts + next.c);
+    }
     if (taken[t])
       continue;
     Bool merged = false;
