@@ -522,7 +522,9 @@ inline __attribute__((always_inline)) void SortBucket(EdgeEntry* edges, size_t b
   }
 }
 
-// nullptr entries when memory is short or the polygons are too many to pack.
+// nullptr entries when memory is short, the polygons are too many to pack, or a corner lies outside
+// the points (the mesh is not valid: told on the way, so that a command need not read the polygons
+// once more to ask first).
 Edges CollectEdges(const Mesh& m)
 {
   Edges out;
@@ -548,10 +550,15 @@ Edges CollectEdges(const Mesh& m)
       fn(p.d, p.a, 3);
     }
   };
+  const UInt32 points = UInt32(np);
   for (size_t i = 0; i < n; ++i)
   {
     if (i + 32 < n)
       __builtin_prefetch(polys + i + 32);  // the polygons may no longer be at hand
+    const Poly& p = polys[i];
+    // As unsigned numbers negative indexes lie above every count.
+    if ((UInt32(p.a) >= points) | (UInt32(p.b) >= points) | (UInt32(p.c) >= points) | (UInt32(p.d) >= points))
+      return out;
     forSides(i, [&](Int32 s, Int32 e, Int32) {
       if (s != e)
         ++start[size_t(std::min(s, e)) + 1];
@@ -911,7 +918,8 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
 
 Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
 {
-  if (!IsValid(m))
+  // The edges' collection tells an invalid mesh.
+  if (!m.points || !m.polys)
     return false;
   const Vector* pts = m.points->As<Vector>();
   Poly* polys = m.polys->As<Poly>();
@@ -1165,7 +1173,8 @@ Bool AlignNormals(Mesh& m)
 
 Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& table)
 {
-  if (!IsValid(m))
+  // The edges' collection tells an invalid mesh.
+  if (!m.points || !m.polys)
     return false;
   const Vector* pts = m.points->As<Vector>();
   const Poly* polys = m.polys->As<Poly>();

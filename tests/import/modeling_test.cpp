@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <string>
 #include <tuple>
 
 #include "import_fixture.h"
@@ -313,13 +314,82 @@ TEST_F(ImportTest, PhongNormalsFollowTheAngle)
 	BaseObject::Free(op);
 }
 
+// Two triangles on the edge (0,0,0)-(0,0,1), the second folded by `fold` radians against the
+// first, at `scale`: untriangulate merges them and Phong normals share their corners on that edge
+// exactly when the fold is within the limit, also just inside and outside it and for lengths far
+// from 1.
+TEST_F(ImportTest, AngleLimitsHoldAtTheirEdge)
+{
+	struct Case
+	{
+		Float limit, factor;
+		Bool within;
+	};
+	const Float untri = 0.1 * PI / 180, phong = 30 * PI / 180;
+	const Case cases[] = {
+		{untri, 0.999, true},  {untri, 1 - 1e-7, true},  {untri, 1 + 1e-7, false}, {untri, 1.001, false}, {untri, 0.0, true},
+		{phong, 0.999, true},  {phong, 1 - 1e-9, true},  {phong, 1 + 1e-9, false}, {phong, 1.001, false}, {phong, 4.0, false},
+		{untri, 1200.0, false}, {1.2, 0.999, true},      {1.2, 1.001, false},
+	};
+	for (const Float scale : {1.0, 1e-60, 1e40})
+	{
+		for (const Case& c : cases)
+		{
+			const Float fold = c.limit * c.factor;
+			const std::vector<Vector> points = {
+				{0, 0, 0}, {0, 0, scale}, {scale, 0, 0}, {-std::cos(fold) * scale, std::sin(fold) * scale, 0}};
+			const std::vector<CPolygon> pair = {CPolygon(0, 1, 2), CPolygon(1, 0, 3)};
+			const std::string what = std::to_string(scale) + " " + std::to_string(c.limit) + " " + std::to_string(c.factor);
+
+			BaseObject* op = MakeMesh(points, pair);
+			BaseContainer bc;
+			bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, true);
+			bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, c.limit);
+			ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, op, &bc)) << what;
+			EXPECT_EQ(PolygonMesh::GetPolygonCount(op), c.within ? 1 : 2) << what;
+			BaseObject::Free(op);
+
+			op = MakeMesh(points, pair);
+			BaseTag* tag = op->MakeTag(Tphong);
+			tag->GetDataInstance()->SetBool(PHONGTAG_PHONG_ANGLELIMIT, true);
+			tag->GetDataInstance()->SetFloat(PHONGTAG_PHONG_ANGLE, c.limit);
+			ASSERT_TRUE(Command(MCOMMAND_PHONGTONORMALS, op)) << what;
+			// Point 0 is corner a of the first triangle and corner b of the second.
+			NormalTag* normals = PolygonMesh::GetNormalTag(op);
+			ASSERT_NE(normals, nullptr);
+			const Vector first = normals->GetSlow(0).a, second = normals->GetSlow(1).b;
+			EXPECT_EQ(first == second, c.within) << what;
+			if (c.within)
+				EXPECT_LT((first - Vector(std::sin(fold / 2), std::cos(fold / 2), 0)).GetLength(), 1e-9) << what;
+			else
+				EXPECT_EQ(first, Vector(0, 1, 0)) << what;
+			BaseObject::Free(op);
+		}
+	}
+}
+
 TEST_F(ImportTest, CommandsRefuseBadMeshesAndFailuresEndTheRun)
 {
-	BaseObject* op = MakeMesh({{0, 0, 0}, {1, 0, 0}}, {CPolygon(0, 1, 2)});
-	for (Int32 id : {MCOMMAND_OPTIMIZE, MCOMMAND_UNTRIANGULATE, MCOMMAND_ALIGNNORMALS, MCOMMAND_PHONGTONORMALS})
-		EXPECT_FALSE(Command(id, op)) << id;
-	EXPECT_EQ(Polygons(op)[0], CPolygon(0, 1, 2));
-	BaseObject::Free(op);
+	// A corner outside the points: alone, or behind valid polygons that share edges (met only after
+	// the edges of those were counted), negative, or the fourth corner of a quad.
+	const std::vector<Vector> square = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+	const std::vector<std::vector<CPolygon>> bad = {
+		{CPolygon(0, 1, 4)},
+		{CPolygon(0, 2, 1), CPolygon(0, 3, 2), CPolygon(2, 3, 7)},
+		{CPolygon(0, 2, 1), CPolygon(0, 3, 2), CPolygon(-1, 1, 2)},
+		{CPolygon(0, 2, 1), CPolygon(0, 1, 2, 4)},
+	};
+	for (size_t b = 0; b < bad.size(); ++b)
+	{
+		BaseObject* op = MakeMesh(square, bad[b]);
+		for (Int32 id : {MCOMMAND_OPTIMIZE, MCOMMAND_UNTRIANGULATE, MCOMMAND_ALIGNNORMALS, MCOMMAND_PHONGTONORMALS})
+			EXPECT_FALSE(Command(id, op)) << b << " " << id;
+		EXPECT_EQ(Polygons(op), bad[b]) << b;
+		EXPECT_EQ(PolygonMesh::GetPointCount(op), 4) << b;
+		EXPECT_EQ(PolygonMesh::GetNormalTag(op), nullptr) << b;
+		EXPECT_EQ(PolygonMesh::GetUVWTag(op)->GetSlow(0).b, Vector(0, 1, 0)) << b;
+		BaseObject::Free(op);
+	}
 	BaseObject* null = BaseObject::Alloc(Onull);
 	EXPECT_FALSE(Command(MCOMMAND_OPTIMIZE, null));
 	BaseObject::Free(null);
