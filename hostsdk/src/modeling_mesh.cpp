@@ -319,6 +319,9 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
   };
   build(TableSize(n / 4));
   constexpr size_t kAhead = 16;
+  // The points themselves are read ahead as well: the per-corner copies were just written and
+  // the hardware does not fetch them early enough on its own.
+  constexpr size_t kPointsAhead = 128;
   UInt64 ahead[kAhead];
   for (size_t i = 0; i < kAhead && i < n; ++i)
   {
@@ -330,6 +333,8 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
     const UInt64 hash = ahead[i % kAhead];
     if (i + kAhead < n)
     {
+      if (i + kPointsAhead < n)
+        __builtin_prefetch(&pts[i + kPointsAhead]);
       ahead[i % kAhead] = hashOf(pts[i + kAhead]);
       __builtin_prefetch(&table[slotOf(ahead[i % kAhead])]);
     }
