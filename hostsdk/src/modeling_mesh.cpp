@@ -262,6 +262,55 @@ Int64 CellOf(Float c)
   return Int64(c);
 }
 
+// The exact weld's table: a kept number in the low half of each slot, a tag of its point's hash in
+// the high half; an empty slot is all ones.
+constexpr UInt64 kExactEmpty = ~UInt64(0);
+
+// The coordinates' bits with -0.0 made 0.0 (by adding 0.0), spread and summed, then multiplied by
+// one more odd factor: the slot from its top bits, the tag from its low half.
+inline UInt64 ExactHash(const Vector& p)
+{
+  auto raw = [](Float v) {
+    UInt64 b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  const UInt64 h = raw(p.x + 0.0) * kSpreadX ^ raw(p.y + 0.0) * kSpreadY ^ raw(p.z + 0.0) * kSpreadZ;
+  return (h ^ h >> 29) * kSpreadY;
+}
+
+// Exactly the same coordinates (-0.0 and 0.0 alike): the bits as they are decide almost always.
+inline Bool SamePoint(const Vector& p, const Vector& q)
+{
+  if (std::memcmp(&p, &q, 3 * sizeof(Float)) == 0)
+    return true;
+  return Bits(p.x) == Bits(q.x) && Bits(p.y) == Bits(q.y) && Bits(p.z) == Bits(q.z);
+}
+
+// The shift that takes a slot of a table of `cap` slots (a power of two) from a hash's top bits.
+Int32 ExactTableShift(size_t cap)
+{
+  Int32 shift = 64;
+  for (size_t c = cap; c > 1; c >>= 1)
+    --shift;
+  return shift;
+}
+
+// Fills the table of `cap` slots anew with the first `kept` points.
+__attribute__((noinline)) void RefillExactTable(UInt64* table, size_t cap, Int32 shift, const Vector* pts, UInt32 kept)
+{
+  std::fill(table, table + cap, kExactEmpty);
+  const size_t mask = cap - 1;
+  for (UInt32 k = 0; k < kept; ++k)
+  {
+    const UInt64 hash = ExactHash(pts[k]);
+    size_t h = size_t(hash >> shift);
+    while (table[h] != kExactEmpty)
+      h = (h + 1) & mask;
+    table[h] = hash << 32 | k;
+  }
+}
+
 // index[i]: the new number of point i when points with exactly the same coordinates merge into the
 // first of them, the kept points numbered in order and moved to their numbers as they are met (a
 // kept point's number is at most its place); answers how many are kept (-1 when memory is short,
@@ -273,51 +322,12 @@ Int64 CellOf(Float c)
 // are fetched early, so that a large table waits on memory for several points at once.
 Int64 WeldExact(Vector* pts, size_t n, Int32* index)
 {
-  // The coordinates' bits with -0.0 made 0.0 (by adding 0.0), spread and summed, then multiplied
-  // by one more odd factor: the slot from its top bits, the tag from its low half.
-  auto raw = [](Float v) {
-    UInt64 b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  };
-  auto hashOf = [&](const Vector& p) {
-    const UInt64 h = raw(p.x + 0.0) * kSpreadX ^ raw(p.y + 0.0) * kSpreadY ^ raw(p.z + 0.0) * kSpreadZ;
-    return (h ^ h >> 29) * kSpreadY;
-  };
-  // Exactly the same coordinates (-0.0 and 0.0 alike): the bits as they are decide almost always.
-  auto same = [&](const Vector& p, const Vector& q) {
-    const UInt64 px = raw(p.x), py = raw(p.y), pz = raw(p.z), qx = raw(q.x), qy = raw(q.y), qz = raw(q.z);
-    if (px == qx && py == qy && pz == qz)
-      return true;
-    return Bits(p.x) == Bits(q.x) && Bits(p.y) == Bits(q.y) && Bits(p.z) == Bits(q.z);
-  };
-  constexpr UInt64 kEmpty = ~UInt64(0);
-  auto tagOf = [](UInt64 hash) { return hash << 32; };
   UInt64* table = Scratch<UInt64>(kSlotB, TableSize(n));
   if (!table)
     return -1;
-  size_t cap = 0;
-  Int32 shift = 64;
-  Int32 kept = 0;
-  auto slotOf = [&](UInt64 hash) { return size_t(hash >> shift); };
-  // A table of `slots` slots holding the kept points.
-  auto build = [&](size_t slots) {
-    cap = slots;
-    std::fill(table, table + cap, kEmpty);
-    shift = 64;
-    for (size_t c = cap; c > 1; c >>= 1)
-      --shift;
-    const size_t mask = cap - 1;
-    for (Int32 k = 0; k < kept; ++k)
-    {
-      const UInt64 hash = hashOf(pts[k]);
-      size_t h = slotOf(hash);
-      while (table[h] != kEmpty)
-        h = (h + 1) & mask;
-      table[h] = tagOf(hash) | UInt32(k);
-    }
-  };
-  build(TableSize(n / 4));
+  size_t cap = TableSize(n / 4);
+  Int32 shift = ExactTableShift(cap);
+  std::fill(table, table + cap, kExactEmpty);
   constexpr size_t kAhead = 16;
   // The points themselves are read ahead as well: the per-corner copies were just written and
   // the hardware does not fetch them early enough on its own.
@@ -325,9 +335,10 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
   UInt64 ahead[kAhead];
   for (size_t i = 0; i < kAhead && i < n; ++i)
   {
-    ahead[i] = hashOf(pts[i]);
-    __builtin_prefetch(&table[slotOf(ahead[i])]);
+    ahead[i] = ExactHash(pts[i]);
+    __builtin_prefetch(&table[size_t(ahead[i] >> shift)]);
   }
+  UInt32 kept = 0;
   for (size_t i = 0; i < n; ++i)
   {
     const UInt64 hash = ahead[i % kAhead];
@@ -335,32 +346,34 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
     {
       if (i + kPointsAhead < n)
         __builtin_prefetch(&pts[i + kPointsAhead]);
-      ahead[i % kAhead] = hashOf(pts[i + kAhead]);
-      __builtin_prefetch(&table[slotOf(ahead[i % kAhead])]);
+      const UInt64 later = ExactHash(pts[i + kAhead]);
+      ahead[i % kAhead] = later;
+      __builtin_prefetch(&table[size_t(later >> shift)]);
     }
     const Vector p = pts[i];
-    const UInt64 tag = tagOf(hash);
+    const UInt64 tag = hash << 32;
     const size_t mask = cap - 1;
-    size_t h = slotOf(hash);
-    Int32 found = -1;
-    for (UInt64 e; (e = table[h]) != kEmpty; h = (h + 1) & mask)
-      if ((e & ~UInt64(0xFFFFFFFF)) == tag && same(pts[UInt32(e)], p))
-      {
-        found = Int32(UInt32(e));
+    size_t h = size_t(hash >> shift);
+    UInt64 e;
+    for (; (e = table[h]) != kExactEmpty; h = (h + 1) & mask)
+      if ((e & ~UInt64(0xFFFFFFFF)) == tag && SamePoint(pts[UInt32(e)], p))
         break;
-      }
-    if (found >= 0)
+    if (e != kExactEmpty)
     {
-      index[i] = found;
+      index[i] = Int32(UInt32(e));
       continue;
     }
-    table[h] = tag | UInt32(kept);
+    table[h] = tag | kept;
     pts[kept] = p;
-    index[i] = kept++;
+    index[i] = Int32(kept++);
     if (size_t(kept) * 2 > cap)
-      build(cap * 2);
+    {
+      cap *= 2;
+      shift = ExactTableShift(cap);
+      RefillExactTable(table, cap, shift, pts, kept);
+    }
   }
-  return kept;
+  return Int64(kept);
 }
 
 // index[i] as WeldExact gives it (the kept points moved to their numbers as they are met), for a
