@@ -95,10 +95,11 @@ void TagStorage::Swap(TagStorage& other)
 
 namespace {
 
-// A large block that a storage gave back when it shrank to less than half its room, kept for the next
-// storage that grows from nothing to about its size with entries the caller writes: objects built one
-// after another (points copied per corner, then welded) reuse memory that is in place instead of
-// having fresh pages faulted in and the old ones given back each time.
+// Large blocks that storages gave back when they shrank to less than half their room, kept for the
+// next storages that grow from nothing to about their sizes with entries the caller writes: objects
+// built one after another (points copied per corner, then welded) reuse memory that is in place
+// instead of having fresh pages faulted in and the old ones given back each time. Two are kept, so
+// that objects of two sizes in turn each find theirs; the oldest goes when a third comes.
 struct SpareBlock
 {
   void* data = nullptr;
@@ -106,22 +107,48 @@ struct SpareBlock
   ~SpareBlock() { std::free(data); }
 };
 
-thread_local SpareBlock g_spare;
+constexpr size_t kSpareCount = 2;
+thread_local SpareBlock g_spares[kSpareCount];  // the newest first
 
 constexpr size_t kSpareSmallest = size_t(256) << 10;
 
-// The spare block resized to `bytes` when it is near that size; nullptr otherwise.
+// The spare block closest above `bytes`, cut to that size, when it holds at most a quarter more
+// (a larger one is left for the storage it came from, rather than cut and faulted in again for
+// it); nullptr otherwise.
 void* TakeSpare(size_t bytes)
 {
-  if (!g_spare.data || bytes < kSpareSmallest || bytes < g_spare.bytes / 2 || bytes / 2 > g_spare.bytes)
+  if (bytes < kSpareSmallest)
     return nullptr;
-  void* block = std::realloc(g_spare.data, bytes);
+  SpareBlock* best = nullptr;
+  for (SpareBlock& s : g_spares)
+    if (s.data && s.bytes >= bytes && s.bytes - bytes <= bytes / 4 && (!best || s.bytes < best->bytes))
+      best = &s;
+  if (!best)
+    return nullptr;
+  void* block = std::realloc(best->data, bytes);
   if (block)
   {
-    g_spare.data = nullptr;
-    g_spare.bytes = 0;
+    best->data = nullptr;
+    best->bytes = 0;
   }
   return block;
+}
+
+// Keeps a block that a storage gives back as the newest spare, in an empty place or else in that
+// of the oldest.
+void KeepSpare(void* data, size_t bytes)
+{
+  size_t k = 0;
+  while (k + 1 < kSpareCount && g_spares[k].data)
+    ++k;
+  std::free(g_spares[k].data);
+  for (; k > 0; --k)
+  {
+    g_spares[k].data = g_spares[k - 1].data;
+    g_spares[k].bytes = g_spares[k - 1].bytes;
+  }
+  g_spares[0].data = data;
+  g_spares[0].bytes = bytes;
 }
 
 // Has the pages of a fresh block that its owner is about to write in full put in place in one
@@ -154,9 +181,7 @@ void* MoveToSmaller(void* data, size_t held, size_t bytes)
     return nullptr;
   PrepareForWriting(block, bytes);
   std::memcpy(block, data, bytes);
-  std::free(g_spare.data);
-  g_spare.data = data;
-  g_spare.bytes = held;
+  KeepSpare(data, held);
   return block;
 }
 
