@@ -20,8 +20,10 @@ namespace {
 
 constexpr const char* kDashes55 = "-------------------------------------------------------";
 constexpr Float64 kSmallestSize = 1e-9;
-// How many polygons ahead the scene's polygon, UV and point records are fetched.
-constexpr Int32 kAhead = 16;
+// How many polygons ahead the scene's polygon and UV records are fetched, and the points of the
+// polygon records fetched so: a large object's records come from memory, well behind the writes.
+constexpr Int32 kAhead = 64;
+constexpr Int32 kPointsAhead = 16;
 
 Vector ToVector(const Vector3& v)
 {
@@ -406,9 +408,9 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 			if (stored && loader->uvwPolygons && later < loader->uvwPolygonCount)
 				__builtin_prefetch(&loader->uvwPolygons[later]);
 		}
-		if (i + kAhead / 2 < polygonCount)
+		if (i + kPointsAhead < polygonCount)
 		{
-			const ScenePolygon& later = loader->polygons[entries[i + kAhead / 2]];
+			const ScenePolygon& later = loader->polygons[entries[i + kPointsAhead]];
 			for (Int32 c = 0; c < 3; ++c)
 				__builtin_prefetch(&loader->points[later.pointIndex[c]]);
 		}
