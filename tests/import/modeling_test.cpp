@@ -606,3 +606,22 @@ TEST_F(ImportTest, ImportedObjectsHoldNoSpareRoom)
 	walk(GetActiveDocument()->GetFirstObject());
 	EXPECT_GT(objects, 3);
 }
+
+TEST_F(ImportTest, StoragesGrowingAndShrinkingInTurnKeepTheirRecords)
+{
+	// Blocks of large storages that shrink below half are kept for later storages of about their
+	// size: storages of several sizes in turn, each filled, cut down and read back, must keep their
+	// records through the reuse and hold no more room than they use.
+	for (const Int count : {Int(40000), Int(24000), Int(40000), Int(24000), Int(48000), Int(20000), Int(40000), Int(1000)})
+	{
+		TagStorage storage(sizeof(Vector));
+		ASSERT_TRUE(storage.Resize(count, false)) << count;
+		for (Int i = 0; i < count; ++i)
+			storage.As<Vector>()[i] = Vector(Float(i), Float(count), 1.0);
+		const Int kept = count / 5;
+		ASSERT_TRUE(storage.Resize(kept, false));
+		EXPECT_EQ(storage.ReservedBytes(), kept * Int(sizeof(Vector)));
+		for (Int i = 0; i < kept; ++i)
+			ASSERT_EQ(storage.As<Vector>()[i], Vector(Float(i), Float(count), 1.0)) << count << " " << i;
+	}
+}
