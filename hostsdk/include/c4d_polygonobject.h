@@ -161,14 +161,30 @@ public:
   virtual Int64 GetReservedBytes() const;
 
   // The entries: Vector (5600), CPolygon (5604), UVWStored (5671), four Int32 normal indexes (5711).
-  TagStorage& Storage() { return _store; }
+  // Writable access counts as a change of the entries.
+  TagStorage& Storage()
+  {
+    ++_changes;
+    return _store;
+  }
   const TagStorage& Storage() const { return _store; }
+
+  // Bytes a modeling command worked out from the entries, kept with them: nullptr when there are
+  // none, or when the entries were open to change (writable access, resize) since they were kept.
+  const void* GetDerived(Int* bytes) const;
+  // Keeps `bytes` bytes at `block` (from the C allocator, owned from now on) as worked out from the
+  // entries as they are now, in place of what was kept; nullptr keeps nothing.
+  void SetDerived(void* block, Int bytes);
 
 protected:
   explicit VariableTag(Int32 type);
 
 private:
   TagStorage _store;
+  UInt64 _changes = 0;
+  void* _derived = nullptr;
+  Int _derivedBytes = 0;
+  UInt64 _derivedAt = 0;
 };
 
 class KIRVO_API UVWTag : public VariableTag

@@ -934,10 +934,10 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
   return true;
 }
 
-Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
+Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
 {
-  // The edges' collection tells an invalid mesh.
-  if (!m.points || !m.polys)
+  // Without pairs, the edges' collection tells an invalid mesh.
+  if (!m.points || !m.polys || (pairs && !IsValid(m)))
     return false;
   const Vector* pts = m.points->As<Vector>();
   Poly* polys = m.polys->As<Poly>();
@@ -945,25 +945,37 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
 
   // For each triangle side: the partner triangle above it across that edge and the partner's side,
   // as polygon * 4 + corner (-1 when none qualifies). A partner below is never taken (see below).
-  Int32* partner = Scratch<Int32>(kSlotA, n * 3);
+  // Read from the pairs when they are given.
+  Int32* partner = pairs ? nullptr : Scratch<Int32>(kSlotA, n * 3);
   // Whether a polygon was merged: a triangle with an earlier one (it goes), or with a later one.
   char* taken = Scratch<char>(kSlotC, n);
-  Edges edges = CollectEdges(m);
-  if (!partner || !taken || !edges.entries)
+  if (!taken || (!pairs && !partner))
     return false;
-  std::fill(partner, partner + n * 3, -1);
-  // While the partners are found, `taken` tells the triangles (a byte per polygon is at hand where
-  // the polygons are not).
-  for (size_t i = 0; i < n; ++i)
-    taken[i] = polys[i].IsTriangle();
-  ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
-    if (x.forward == y.forward)  // same direction: windings disagree
-      return;
-    if (!taken[size_t(x.poly)] || !taken[size_t(y.poly)])
-      return;
-    // x is the lower polygon.
-    partner[size_t(x.poly) * 3 + size_t(x.corner)] = y.poly * 4 + y.corner;
-  });
+  if (!pairs)
+  {
+    Edges edges = CollectEdges(m);
+    if (!edges.entries)
+      return false;
+    std::fill(partner, partner + n * 3, -1);
+    // While the partners are found, `taken` tells the triangles (a byte per polygon is at hand where
+    // the polygons are not).
+    for (size_t i = 0; i < n; ++i)
+      taken[i] = polys[i].IsTriangle();
+    ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
+      if (x.forward == y.forward)  // same direction: windings disagree
+        return;
+      if (!taken[size_t(x.poly)] || !taken[size_t(y.poly)])
+        return;
+      // x is the lower polygon.
+      partner[size_t(x.poly) * 3 + size_t(x.corner)] = y.poly * 4 + y.corner;
+    });
+  }
+  auto partnerOf = [&](size_t t, Int32 k) -> Int32 {
+    if (!pairs)
+      return partner[t * 3 + size_t(k)];
+    const UInt32 b = pairs[t * 3 + size_t(k)];
+    return b ? Int32((t + (b >> 2)) * 4 + (b & 3)) : -1;
+  };
 
   const AngleLimit limit(angle);
   std::fill(taken, taken + n, 0);
@@ -1009,7 +1021,7 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle)
       Bool faced = false;
       for (Int32 k = 0; k < 3 && !merged; ++k)
       {
-        const Int32 side = partner[t * 3 + size_t(k)];
+        const Int32 side = partnerOf(t, k);
         if (side < 0 || taken[size_t(side >> 2)])
           continue;
         const size_t u = size_t(side >> 2);
@@ -1189,8 +1201,10 @@ Bool AlignNormals(Mesh& m)
   return true;
 }
 
-Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& table)
+Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& table, UChar* pairs, Bool* pairsTold)
 {
+  if (pairsTold)
+    *pairsTold = false;
   // The edges' collection tells an invalid mesh.
   if (!m.points || !m.polys)
     return false;
@@ -1211,7 +1225,19 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   Int64 groupCount = 0;
   size_t made = 0;
   const AngleLimit limit(angle);
+  Bool pairsFit = true;
+  if (pairs)
+    std::fill(pairs, pairs + n * 3, UChar(0));
   ForManifoldEdges(edges, [&](const EdgeSide& x, const EdgeSide& y) {
+    // Untriangulate's pairs: two triangles whose sides run opposite ways (x the lower one).
+    if (pairs && x.forward != y.forward && polys[size_t(x.poly)].IsTriangle() && polys[size_t(y.poly)].IsTriangle())
+    {
+      const Int32 reach = y.poly - x.poly;
+      if (reach <= kPairReach)
+        pairs[size_t(x.poly) * 3 + size_t(x.corner)] = UChar(reach << 2 | y.corner);
+      else
+        pairsFit = false;
+    }
     // y is the higher polygon.
     if (size_t(y.poly) >= made)
     {
@@ -1289,6 +1315,8 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   NormalizeAll(sum + 1, size_t(groups - 1));
   indexes.Swap(corners);
   table.Swap(sums);
+  if (pairsTold)
+    *pairsTold = pairs && pairsFit;
   return true;
 }
 

@@ -40,11 +40,18 @@ struct OptimizeOptions
 // Hashed: linear in the points and polygons.
 Bool Optimize(Mesh& m, const OptimizeOptions& o);
 
+// The triangles that untriangulate may pair, as Phong normals tell them while walking the same edges:
+// for each triangle side (three per polygon), 0, or the triangle above it across that edge (sharing
+// it with opposite directions, no third polygon on it) and that triangle's side, as
+// (partner - triangle) * 4 + side, for partners at most kPairReach polygons above.
+constexpr Int32 kPairReach = 63;
+
 // Merges pairs of triangles that share an edge (with opposite directions, no third polygon on it)
 // into quads; with useAngle only when their normals differ by at most `angle` radians. Triangles
 // are visited in order and take the first edge (a-b, b-c, c-a) that qualifies; the quad takes the
-// first triangle's place.
-Bool Untriangulate(Mesh& m, Bool useAngle, Float angle);
+// first triangle's place. `pairs`: the pairs of these very polygons as Phong normals told them, or
+// nullptr (the edges are then collected here).
+Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs = nullptr);
 
 // Makes the winding of connected polygons (sharing an edge with exactly one other polygon)
 // consistent; the lowest-index polygon of each connected part keeps its winding. A flipped polygon
@@ -54,7 +61,10 @@ Bool AlignNormals(Mesh& m);
 // Per-corner normals: a corner's normal is the normalised sum of the face normals of the corners
 // around its point that are joined through edges whose faces differ by at most `angle`. Written as
 // one table entry per group of joined corners (entry 0 the zero vector) and four indexes per polygon.
-Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& table);
+// With `pairs` (room for three bytes per polygon), the pairs untriangulate may take are written there
+// on the way; *pairsTold answers whether every one fitted.
+Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& table, UChar* pairs = nullptr,
+                  Bool* pairsTold = nullptr);
 
 // Face normal (not normalised) of a polygon.
 Vector FaceNormal(const Vector* points, const Poly& p);

@@ -242,7 +242,23 @@ Bool TagStorage::Resize(Int count, Bool clear)
 // ---- VariableTag ------------------------------------------------------------------------------------
 
 VariableTag::VariableTag(Int32 type) : BaseTag(type), _store(RecordBytesOf(type)) {}
-VariableTag::~VariableTag() = default;
+VariableTag::~VariableTag() { std::free(_derived); }
+
+const void* VariableTag::GetDerived(Int* bytes) const
+{
+  if (!_derived || _derivedAt != _changes)
+    return nullptr;
+  *bytes = _derivedBytes;
+  return _derived;
+}
+
+void VariableTag::SetDerived(void* block, Int bytes)
+{
+  std::free(_derived);
+  _derived = block;
+  _derivedBytes = block ? bytes : 0;
+  _derivedAt = _changes;
+}
 
 VariableTag* VariableTag::Alloc(Int32 type, Int32 count, Bool clear)
 {
@@ -257,7 +273,11 @@ VariableTag* VariableTag::Alloc(Int32 type, Int32 count, Bool clear)
 
 Int32 VariableTag::GetDataCount() const { return Int32(_store.Count()); }
 
-Bool VariableTag::Resize(Int32 count, Bool clear) { return _store.Resize(count, clear); }
+Bool VariableTag::Resize(Int32 count, Bool clear)
+{
+  ++_changes;
+  return _store.Resize(count, clear);
+}
 
 Int64 VariableTag::GetDataBytes() const { return _store.Count() * _store.RecordBytes(); }
 
@@ -394,7 +414,7 @@ Int32 PolygonMesh::GetPolygonCount(const BaseObject* op)
 
 const Vector* PolygonMesh::GetPointR(const BaseObject* op)
 {
-  VariableTag* t = IsPolygonObject(op) ? FindVariableTag(op, Tpoint) : nullptr;
+  const VariableTag* t = IsPolygonObject(op) ? FindVariableTag(op, Tpoint) : nullptr;
   return t ? t->Storage().As<Vector>() : nullptr;
 }
 
@@ -406,7 +426,7 @@ Vector* PolygonMesh::GetPointW(BaseObject* op)
 
 const CPolygon* PolygonMesh::GetPolygonR(const BaseObject* op)
 {
-  VariableTag* t = IsPolygonObject(op) ? FindVariableTag(op, Tpolygon) : nullptr;
+  const VariableTag* t = IsPolygonObject(op) ? FindVariableTag(op, Tpolygon) : nullptr;
   return t ? t->Storage().As<CPolygon>() : nullptr;
 }
 
@@ -538,6 +558,15 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
   if (!pointTag || !polyTag)
     return false;
 
+  // Untriangulate's pairs, told by Phong normals on these very polygons (taken before the writable
+  // access below counts as a change); every other command lets them go.
+  Int pairBytes = 0;
+  const void* pairs = static_cast<const VariableTag*>(polyTag)->GetDerived(&pairBytes);
+  if (pairs && (command != MCOMMAND_UNTRIANGULATE || pairBytes != 3 * Int(polyTag->GetDataCount())))
+  {
+    polyTag->SetDerived(nullptr, 0);
+    pairs = nullptr;
+  }
   kirvo::mesh::Mesh m;
   m.points = &pointTag->Storage();
   m.polys = &polyTag->Storage();
@@ -575,7 +604,10 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
     }
     case MCOMMAND_UNTRIANGULATE:
       ok = kirvo::mesh::Untriangulate(m, GetBool(bc, MDATA_UNTRIANGULATE_ANGLE, true),
-                                      GetFloat(bc, MDATA_UNTRIANGULATE_ANGLE_RAD, DegToRad(0.1)));
+                                      GetFloat(bc, MDATA_UNTRIANGULATE_ANGLE_RAD, DegToRad(0.1)),
+                                      static_cast<const UChar*>(pairs));
+      if (pairs)
+        polyTag->SetDerived(nullptr, 0);
       break;
     case MCOMMAND_ALIGNNORMALS:
       ok = kirvo::mesh::AlignNormals(m);
@@ -599,8 +631,17 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
         if (!tag)
           break;
       }
-      // The tag is not among the corner data the geometry carries along here.
-      ok = kirvo::mesh::PhongNormals(m, angle, tag->Storage(), tag->Table());
+      // The tag is not among the corner data the geometry carries along here. The pairs that
+      // untriangulate may take are told on the way and kept with the polygons (a block that cannot
+      // be had only leaves them to be found again).
+      const size_t polygons = size_t(m.polys->Count());
+      UChar* told = polygons > 0 ? static_cast<UChar*>(std::malloc(polygons * 3)) : nullptr;
+      Bool pairsTold = false;
+      ok = kirvo::mesh::PhongNormals(m, angle, tag->Storage(), tag->Table(), told, &pairsTold);
+      if (ok && pairsTold)
+        polyTag->SetDerived(told, Int(polygons * 3));
+      else
+        std::free(told);
       if (fresh && ok)
         AppendTag(op, fresh);
       else if (fresh)

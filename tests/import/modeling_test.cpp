@@ -264,6 +264,90 @@ TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
 	}
 }
 
+// Phong normals tell untriangulate the pairs of the polygons they walked; untriangulate must give
+// what it gives on its own, whatever happened to the object in between.
+TEST_F(ImportTest, UntriangulateAfterPhongNormalsMatchesItsOwnWay)
+{
+	// A grid of squares split along a diagonal, the middle column's second halves `gap` lone
+	// triangles later: pairs within what Phong normals hand on, or one beyond it.
+	auto mesh = [](Int32 gap, std::vector<Vector>& points, std::vector<CPolygon>& polys) {
+		std::vector<CPolygon> later;
+		for (int i = 0; i < 4; ++i)
+			for (int j = 0; j < 3; ++j)
+				points.push_back(Vector(i, 0, j));
+		for (int i = 0; i < 3; ++i)
+			for (int j = 0; j < 2; ++j)
+			{
+				const Int32 a = i * 3 + j, b = a + 3, c = a + 4, d = a + 1;
+				polys.push_back(CPolygon(a, c, b));
+				(i == 1 ? later : polys).push_back(CPolygon(a, d, c));
+			}
+		for (Int32 k = 0; k < gap; ++k)
+		{
+			const Int32 base = Int32(points.size());
+			points.insert(points.end(), {Vector(10 + k, 0, 0), Vector(11 + k, 0, 0), Vector(10 + k, 0, 1)});
+			polys.push_back(CPolygon(base, base + 2, base + 1));
+		}
+		polys.insert(polys.end(), later.begin(), later.end());
+	};
+	auto pointTag = [](BaseObject* op) { return dynamic_cast<VariableTag*>(op->GetTag(Tpoint)); };
+	// What happens between the two commands.
+	const std::vector<std::pair<std::string, std::function<void(BaseObject*)>>> between = {
+		{"nothing", [](BaseObject*) {}},
+		{"a polygon turned", [](BaseObject* op) { PolygonMesh::GetPolygonW(op)[0] = CPolygon(0, 3, 4); }},
+		{"points welded", [](BaseObject* op) { ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, op)); }},
+		{"points cut", [&](BaseObject* op) { ASSERT_TRUE(pointTag(op)->Resize(4)); }},
+	};
+	struct Result
+	{
+		Bool ok = false;
+		std::vector<CPolygon> polys;
+		std::vector<UVWStruct> uvw;
+	};
+	for (const auto& [gap, useAngle] : std::vector<std::pair<Int32, Bool>>{{10, true}, {10, false}, {70, true}, {70, false}})
+	{
+		std::vector<Vector> points;
+		std::vector<CPolygon> polys;
+		mesh(gap, points, polys);
+		for (const auto& step : between)
+		{
+			const std::string what = std::to_string(gap) + " " + std::to_string(useAngle) + " " + step.first;
+			auto run = [&](Bool phongFirst) {
+				BaseObject* op = MakeMesh(points, polys);
+				if (phongFirst)
+				{
+					EXPECT_TRUE(Command(MCOMMAND_PHONGTONORMALS, op)) << what;
+					// The pairs are kept with the polygons only when every partner lies near enough.
+					Int bytes = 0;
+					const VariableTag* polygonTag = dynamic_cast<VariableTag*>(op->GetTag(Tpolygon));
+					EXPECT_EQ(polygonTag->GetDerived(&bytes) != nullptr, gap < 63) << what;
+				}
+				step.second(op);
+				BaseContainer bc;
+				bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, useAngle);
+				bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.1 * PI / 180);
+				Result r;
+				r.ok = Command(MCOMMAND_UNTRIANGULATE, op, &bc);
+				r.polys = Polygons(op);
+				for (Int32 i = 0; i < PolygonMesh::GetUVWTag(op)->GetDataCount(); ++i)
+					r.uvw.push_back(PolygonMesh::GetUVWTag(op)->GetSlow(i));
+				BaseObject::Free(op);
+				return r;
+			};
+			const Result alone = run(false), after = run(true);
+			// Invalid corners are refused; otherwise all six squares merge.
+			EXPECT_EQ(alone.ok, step.first != "points cut") << what;
+			if (step.first == "nothing")
+			{
+				EXPECT_EQ(alone.polys.size(), polys.size() - 6) << what;
+			}
+			EXPECT_EQ(after.ok, alone.ok) << what;
+			EXPECT_EQ(after.polys, alone.polys) << what;
+			EXPECT_EQ(after.uvw, alone.uvw) << what;
+		}
+	}
+}
+
 TEST_F(ImportTest, AlignNormalsMakesNeighboursAgree)
 {
 	// Two quads sharing the edge 1-2, the second wound the other way; a separate triangle stays.
