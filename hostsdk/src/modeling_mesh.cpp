@@ -385,7 +385,7 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
 // a chain, whose points are all measured, so that only time is lost. A bit per hash value, eight
 // times as many as table slots, answers most questions for empty cells without a look into the table
 // or a mix, and the own cell's slot of the points a few steps ahead is fetched early.
-Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
+__attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, Float tol, Int32* index)
 {
   const size_t cap = TableSize(n);
   const size_t bits = cap * 8;
@@ -480,6 +480,25 @@ Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
     ++kept;
   }
   return kept;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same weld where the processor rounds down in one instruction (the cells' floor), with
+// results to the bit the same.
+__attribute__((target("sse4.1"))) Int64 WeldNearRounding(Vector* pts, size_t n, Float tol, Int32* index)
+{
+  return WeldNearWith(pts, n, tol, index);
+}
+#endif
+
+Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool rounding = __builtin_cpu_supports("sse4.1");
+  if (rounding)
+    return WeldNearRounding(pts, n, tol, index);
+#endif
+  return WeldNearWith(pts, n, tol, index);
 }
 
 // ---- edges -------------------------------------------------------------------------------------------------
