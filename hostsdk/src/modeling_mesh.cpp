@@ -722,7 +722,7 @@ private:
   Float _belowFactor, _aboveFactor, _belowSquared, _aboveSquared;
 };
 
-// FaceNormal, for the calls here (the exported function cannot be inlined).
+// The face normal (FaceNormal), made inline for the loops here.
 inline Vector Normal(const Vector* pts, const Poly& p)
 {
   if (p.IsTriangle())
