@@ -81,10 +81,10 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 		}
 		if (total > Int64(0x7FFFFFFF))
 			return HIERARCHY_NO_MEMORY;
-		const Int32 code = memory->AllocWorkIndices(Int32(total));
-		if (code != 0)
-			return code;
-		Int32* out = memory->workIndices.data();
+		if (!memory->AllocWorkIndices(Int32(total)))
+			return MEMORY_NO_MEMORY;
+		Int32* const begin = memory->workIndices.data();
+		Int32* out = begin;
 		for (Int32 e = first; e < last && total > 0; ++e)
 		{
 			Int32 n = 0;
@@ -92,9 +92,7 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 			if (list)
 				out = std::copy(list, list + n, out);
 		}
-		memory->workCount = Int32(total);
 		// In file order.
-		Int32* begin = memory->workIndices.data();
 		if (!std::is_sorted(begin, begin + total))
 			std::sort(begin, begin + total);
 		return 0;
@@ -131,11 +129,9 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 	{
 		return HIERARCHY_NO_MEMORY;
 	}
-	const Int32 code = memory->AllocWorkIndices(Int32(selection.size()));
-	if (code != 0)
-		return code;
-	for (Int32 p : selection)
-		memory->AddWorkIndex(p);
+	if (!memory->AllocWorkIndices(Int32(selection.size())))
+		return MEMORY_NO_MEMORY;
+	std::copy(selection.begin(), selection.end(), memory->workIndices.begin());
 	return 0;
 }
 

@@ -98,16 +98,13 @@ struct IndexFiller
 
 } // namespace
 
-Int32 Memory::BuildIndexes(Bool byElement, Bool byShader)
+Int32 Memory::BuildPolygonIndexes(Bool byShader)
 {
 	IndexFiller elements, shaders;
-	if (byElement)
-	{
-		elements.slots = SectionCount(loader, SECTION_ELEMENT);
-		elements.index = &elementPolygons;
-		if (!ReserveLists(elementPolygons, elements.slots, false))
-			return MEMORY_NO_MEMORY;
-	}
+	elements.slots = SectionCount(loader, SECTION_ELEMENT);
+	elements.index = &elementPolygons;
+	if (!ReserveLists(elementPolygons, elements.slots, false))
+		return MEMORY_NO_MEMORY;
 	if (byShader)
 	{
 		shaders.slots = SectionCount(loader, SECTION_SHADER);
@@ -119,12 +116,11 @@ Int32 Memory::BuildIndexes(Bool byElement, Bool byShader)
 	const ScenePolygon* polygons = loader->polygons;
 	for (Int32 p = 0; p < loader->polygonCount; ++p)
 	{
-		if (byElement)
-			elements.Add(polygons[p].elementIndex, p);
+		elements.Add(polygons[p].elementIndex, p);
 		if (byShader)
 			shaders.Add(polygons[p].shaderIndex, p);
 	}
-	return byElement ? GroupByShader(elementPolygons) : 0;
+	return GroupByShader(elementPolygons);
 }
 
 // Each element's polygons grouped by shader, in file order within a shader: a counting sort of the
@@ -209,21 +205,6 @@ void Memory::ReleasePolygonIndexes()
 	workCount = 0;
 }
 
-Int32 Memory::BuildElementPolygonIndex()
-{
-	return BuildIndexes(true, false);
-}
-
-Int32 Memory::BuildShaderPolygonIndex()
-{
-	return BuildIndexes(false, true);
-}
-
-Int32 Memory::BuildPolygonIndexes(Bool byShader)
-{
-	return BuildIndexes(true, byShader);
-}
-
 Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory)
 {
 	const Int32 shaderCount = SectionCount(loader, SECTION_SHADER);
@@ -258,22 +239,23 @@ Int32 Memory::BuildClassShaderCounts()
 	return BuildCounts(classShaderCounts, SectionCount(loader, SECTION_CLASS), false);
 }
 
-Int32 Memory::AllocWorkIndices(Int32 length)
+Bool Memory::AllocWorkIndices(Int32 length)
 {
 	FreeWorkIndices();
 	if (length <= 0)
-		return 0;
+		return true;
 	if (GeAllocationShouldFail())
-		return MEMORY_NO_MEMORY;
+		return false;
 	try
 	{
 		workIndices.resize(size_t(length));
 	}
 	catch (const std::bad_alloc&)
 	{
-		return MEMORY_NO_MEMORY;
+		return false;
 	}
-	return 0;
+	workCount = length;
+	return true;
 }
 
 void Memory::FreeWorkIndices()
@@ -282,13 +264,6 @@ void Memory::FreeWorkIndices()
 	workCount = 0;
 }
 
-Bool Memory::AddWorkIndex(Int32 polygon)
-{
-	if (size_t(workCount) >= workIndices.size())
-		return false;
-	workIndices[size_t(workCount++)] = polygon;
-	return true;
-}
 
 const Int32* Memory::ElementPolygons(Int32 element, Int32* count) const
 {

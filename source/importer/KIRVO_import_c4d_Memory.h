@@ -52,18 +52,15 @@ public:
 	Memory(const Memory&) = delete;
 	Memory& operator=(const Memory&) = delete;
 
-	Int32 BuildElementPolygonIndex();
-	Int32 BuildShaderPolygonIndex();
 	// The element index and, with byShader, the shader index, in one pass over the polygons.
 	Int32 BuildPolygonIndexes(Bool byShader);
 	Int32 BuildStoryShaderCounts();
 	Int32 BuildClassShaderCounts();
 
-	// A fresh selection with room for `length` indexes (0 allocates nothing).
-	Int32 AllocWorkIndices(Int32 length);
+	// A fresh selection of `length` indexes (workIndices), which the caller writes (0 allocates
+	// nothing); false when memory is short.
+	Bool AllocWorkIndices(Int32 length);
 	void FreeWorkIndices();
-	// Appends to the selection; false when it is full.
-	Bool AddWorkIndex(Int32 polygon);
 
 	// Gives back the polygon indexes and counts once the polygon objects are built.
 	void ReleasePolygonIndexes();
@@ -108,7 +105,6 @@ public:
 
 private:
 	Bool ReserveLists(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader);
-	Int32 BuildIndexes(Bool byElement, Bool byShader);
 	Int32 GroupByShader(std::vector<std::vector<Int32>>& index);
 	Int32 BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory);
 };

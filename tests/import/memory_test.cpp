@@ -48,8 +48,7 @@ TEST_F(ImportTest, PolygonIndexesAndShaderCounts)
 	sw::Scene s = SmallScene();
 	AddElement(s, 0, 0, 0, "No polygons");
 	ReadScene r(Write(s));
-	ASSERT_EQ(r.memory->BuildElementPolygonIndex(), 0);
-	ASSERT_EQ(r.memory->BuildShaderPolygonIndex(), 0);
+	ASSERT_EQ(r.memory->BuildPolygonIndexes(true), 0);
 	ASSERT_EQ(r.memory->BuildStoryShaderCounts(), 0);
 	ASSERT_EQ(r.memory->BuildClassShaderCounts(), 0);
 	Int32 n = 0;
@@ -75,7 +74,7 @@ TEST_F(ImportTest, ElementPolygonsAreGroupedByShaderInFileOrder)
 	std::stable_sort(s.polygons.begin(), s.polygons.end(),
 					 [](const sw::Polygon& a, const sw::Polygon& b) { return a.element < b.element; });
 	ReadScene r(Write(s));
-	ASSERT_EQ(r.memory->BuildElementPolygonIndex(), 0);
+	ASSERT_EQ(r.memory->BuildPolygonIndexes(false), 0);
 	Int32 n = 0;
 	const Int32* list = r.memory->ElementPolygons(e, &n);
 	ASSERT_EQ(n, 18);
