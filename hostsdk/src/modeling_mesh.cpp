@@ -446,24 +446,28 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
       __builtin_prefetch(&slots[size_t(a.own) & mask]);
     }
     const Vector p = pts[i];
-    const UInt64* hx = r.hx;
-    const UInt64* hy = r.hy;
-    const UInt64* hz = r.hz;
     // The lowest index among the kept points within reach wins (first occurrence).
     Int32 found = -1;
-    for (Int32 m = 0; m < 8; ++m)
-    {
-      const Int32 ax = m & 1, ay = (m >> 1) & 1, az = (m >> 2) & 1;
-      const UInt64 spread = hx[ax] ^ hy[ay] ^ hz[az];
+    auto look = [&](Bool own, UInt64 spread) {
       const size_t bit = size_t(spread >> bitShift);
-      if (!(used[bit / 64] >> (bit % 64) & 1))
-        continue;
-      const size_t h = slotOf(m ? Mix(spread) : r.own);
+      if (__builtin_expect(!(used[bit / 64] >> (bit % 64) & 1), 1))
+        return;
+      const size_t h = slotOf(own ? r.own : Mix(spread));
       // The chains hold kept numbers, in the kept points' order.
       for (Int32 k = headOf(h); k >= 0; k = next[size_t(k)])
         if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
           found = k;
-    }
+    };
+    // The eight cells written out, their parts combined once: a loop over them costs a third more.
+    const UInt64 xy00 = r.hx[0] ^ r.hy[0], xy10 = r.hx[1] ^ r.hy[0], xy01 = r.hx[0] ^ r.hy[1], xy11 = r.hx[1] ^ r.hy[1];
+    look(true, xy00 ^ r.hz[0]);
+    look(false, xy10 ^ r.hz[0]);
+    look(false, xy01 ^ r.hz[0]);
+    look(false, xy11 ^ r.hz[0]);
+    look(false, xy00 ^ r.hz[1]);
+    look(false, xy10 ^ r.hz[1]);
+    look(false, xy01 ^ r.hz[1]);
+    look(false, xy11 ^ r.hz[1]);
     if (found >= 0)
     {
       index[i] = found;
@@ -471,7 +475,7 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
     }
     pts[kept] = p;
     index[i] = kept;
-    const UInt64 spread = hx[0] ^ hy[0] ^ hz[0];
+    const UInt64 spread = xy00 ^ r.hz[0];
     const size_t bit = size_t(spread >> bitShift);
     used[bit / 64] |= UInt64(1) << (bit % 64);
     const size_t h = slotOf(r.own);
