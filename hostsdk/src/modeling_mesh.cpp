@@ -319,7 +319,9 @@ __attribute__((noinline)) void RefillExactTable(UInt64* table, size_t cap, Int32
 // table starts at room for a quarter of the points (points copied per corner repeat several times)
 // and doubles, filled again from the kept points, when it is half full; its largest size is had at
 // the start, so that nothing can fail once points move. The slots of the points a few steps ahead
-// are fetched early, so that a large table waits on memory for several points at once.
+// are fetched early, so that a large table waits on memory for several points at once. The points
+// kept last are held by a few bits of their hash as well: the copies of a point at the corners of
+// neighbouring polygons mostly follow soon after it, and are found there without the table.
 Int64 WeldExact(Vector* pts, size_t n, Int32* index)
 {
   UInt64* table = Scratch<UInt64>(kSlotB, TableSize(n));
@@ -338,6 +340,16 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
     ahead[i] = ExactHash(pts[i]);
     __builtin_prefetch(&table[size_t(ahead[i] >> shift)]);
   }
+  // Each place starts with a hash that belongs to another place, so that no point finds it.
+  constexpr size_t kRecent = 256;
+  constexpr Int32 kRecentShift = 20;
+  UInt64 recentHash[kRecent];
+  UInt32 recentKept[kRecent];
+  for (size_t r = 0; r < kRecent; ++r)
+  {
+    recentHash[r] = UInt64((r + 1) % kRecent) << kRecentShift;
+    recentKept[r] = 0;
+  }
   UInt32 kept = 0;
   for (size_t i = 0; i < n; ++i)
   {
@@ -351,6 +363,12 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
       __builtin_prefetch(&table[size_t(later >> shift)]);
     }
     const Vector p = pts[i];
+    const size_t place = size_t(hash >> kRecentShift) % kRecent;
+    if (recentHash[place] == hash && SamePoint(pts[recentKept[place]], p))
+    {
+      index[i] = Int32(recentKept[place]);
+      continue;
+    }
     const UInt64 tag = hash << 32;
     const size_t mask = cap - 1;
     size_t h = size_t(hash >> shift);
@@ -364,6 +382,8 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
       continue;
     }
     table[h] = tag | kept;
+    recentHash[place] = hash;
+    recentKept[place] = kept;
     pts[kept] = p;
     index[i] = Int32(kept++);
     if (size_t(kept) * 2 > cap)
