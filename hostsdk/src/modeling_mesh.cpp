@@ -404,17 +404,23 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
 // a chain's head and a tag of its cell's hash, not the cell: should two cells' tags meet, they share
 // a chain, whose points are all measured, so that only time is lost. A bit per hash value, eight
 // times as many as table slots, answers most questions for empty cells without a look into the table
-// or a mix, and the own cell's slot of the points a few steps ahead is fetched early.
+// or a mix, and the own cell's slot of the points a few steps ahead is fetched early. Slots of four
+// bytes (a kept number of 24 bits, a tag of 8) where the numbers fit, so that the table of a large
+// object stays in the processor's nearer cache; of eight (32 and 32) otherwise.
+template <typename SlotBits>
 __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, Float tol, Int32* index)
 {
+  constexpr Int32 kNumberBits = sizeof(SlotBits) == 4 ? 24 : 32;
+  constexpr Int32 kTagShift = 64 - (Int32(sizeof(SlotBits)) * 8 - kNumberBits);
+  constexpr SlotBits kNumberMask = SlotBits((UInt64(1) << kNumberBits) - 1);
   const size_t cap = TableSize(n);
   const size_t bits = cap * 8;
-  UInt64* slots = Scratch<UInt64>(kSlotB, cap);
+  SlotBits* slots = Scratch<SlotBits>(kSlotB, cap);
   Int32* next = Scratch<Int32>(kSlotD, n);
   UInt64* used = Scratch<UInt64>(kSlotE, bits / 64);
   if (!slots || !next || !used)
     return -1;
-  constexpr UInt64 kEmpty = ~UInt64(0);
+  constexpr SlotBits kEmpty = SlotBits(~SlotBits(0));
   std::fill(slots, slots + cap, kEmpty);
   std::fill(used, used + bits / 64, UInt64(0));
   // The bits are taken from the top of the spread parts, the slots from their mix.
@@ -424,13 +430,13 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
     --bitShift;
   // The slot of a cell: its own (by its tag), or the empty one where it would go.
   auto slotOf = [&](UInt64 hash) {
-    const UInt64 tag = hash >> 32;
+    const SlotBits tag = SlotBits(hash >> kTagShift);
     size_t h = size_t(hash) & mask;
-    while (slots[h] != kEmpty && (slots[h] >> 32) != tag)
+    while (slots[h] != kEmpty && SlotBits(slots[h] >> kNumberBits) != tag)
       h = (h + 1) & mask;
     return h;
   };
-  auto headOf = [&](size_t h) { return slots[h] == kEmpty ? -1 : Int32(UInt32(slots[h])); };
+  auto headOf = [&](size_t h) { return slots[h] == kEmpty ? -1 : Int32(slots[h] & kNumberMask); };
   const Float size = tol * 2.0;
   const Float tol2 = tol * tol;
   // For a point: its cell and the neighbour on the nearer side, spread, on each axis, and its cell's
@@ -500,18 +506,21 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
     used[bit / 64] |= UInt64(1) << (bit % 64);
     const size_t h = slotOf(r.own);
     next[size_t(kept)] = headOf(h);
-    slots[h] = (r.own >> 32) << 32 | UInt32(kept);
+    slots[h] = SlotBits(SlotBits(r.own >> kTagShift) << kNumberBits | SlotBits(kept));
     ++kept;
   }
   return kept;
 }
+
+// Kept numbers below 2^24 - 1 leave a narrow slot never all ones (empty).
+Bool FitsNarrowSlots(size_t n) { return n < (size_t(1) << 24) - 1; }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same weld where the processor rounds down in one instruction (the cells' floor), with
 // results to the bit the same.
 __attribute__((target("sse4.1"))) Int64 WeldNearRounding(Vector* pts, size_t n, Float tol, Int32* index)
 {
-  return WeldNearWith(pts, n, tol, index);
+  return FitsNarrowSlots(n) ? WeldNearWith<UInt32>(pts, n, tol, index) : WeldNearWith<UInt64>(pts, n, tol, index);
 }
 #endif
 
@@ -522,7 +531,7 @@ Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
   if (rounding)
     return WeldNearRounding(pts, n, tol, index);
 #endif
-  return WeldNearWith(pts, n, tol, index);
+  return FitsNarrowSlots(n) ? WeldNearWith<UInt32>(pts, n, tol, index) : WeldNearWith<UInt64>(pts, n, tol, index);
 }
 
 // ---- edges -------------------------------------------------------------------------------------------------
