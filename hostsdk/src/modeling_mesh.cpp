@@ -118,10 +118,8 @@ void ComposeRecord<4 * sizeof(Int32)>(UChar* data, size_t, size_t target, const 
   std::memcpy(data + target * 4 * sizeof(Int32), value, sizeof value);
 }
 
-void ComposeRecord(TagStorage* cd, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
+inline void ComposeRecord(UChar* data, size_t record, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
 {
-  UChar* data = static_cast<UChar*>(cd->Data());
-  const size_t record = size_t(cd->RecordBytes());
   if (record == sizeof(UVWStored))
     ComposeRecord<sizeof(UVWStored)>(data, record, target, polygon, corner);
   else if (record == 4 * sizeof(Int32))
@@ -130,11 +128,14 @@ void ComposeRecord(TagStorage* cd, size_t target, const size_t (&polygon)[4], co
     ComposeRecord<0>(data, record, target, polygon, corner);
 }
 
-// Copies record `from` of a corner store over record `to`.
-void MoveRecord(TagStorage* cd, size_t from, size_t to)
+void ComposeRecord(TagStorage* cd, size_t target, const size_t (&polygon)[4], const Int32 (&corner)[4])
 {
-  UChar* data = static_cast<UChar*>(cd->Data());
-  const size_t record = size_t(cd->RecordBytes());
+  ComposeRecord(static_cast<UChar*>(cd->Data()), size_t(cd->RecordBytes()), target, polygon, corner);
+}
+
+// Copies record `from` of a corner store (records of `record` bytes) over record `to`.
+inline void MoveRecord(UChar* data, size_t record, size_t from, size_t to)
+{
   if (record == sizeof(UVWStored))
     std::memcpy(data + to * sizeof(UVWStored), data + from * sizeof(UVWStored), sizeof(UVWStored));
   else if (record == 4 * sizeof(Int32))
@@ -764,7 +765,7 @@ inline Vector Normal(const Vector* pts, const Poly& p)
   return (pts[p.c] - pts[p.a]) % (pts[p.d] - pts[p.b]);
 }
 
-// A face normal with its length, taken once per polygon.
+// A face normal with its squared length, taken once per polygon.
 struct Face
 {
   Vector normal;
@@ -784,10 +785,12 @@ inline Pair Load(const Vector& a, const Vector& b)
   return Pair{_mm_setr_pd(a.x, b.x), _mm_setr_pd(a.y, b.y), _mm_setr_pd(a.z, b.z)};
 }
 
-inline __m128d Length(const Pair& v)
+inline __m128d SquaredLength(const Pair& v)
 {
-  return _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(v.x, v.x), _mm_mul_pd(v.y, v.y)), _mm_mul_pd(v.z, v.z)));
+  return _mm_add_pd(_mm_add_pd(_mm_mul_pd(v.x, v.x), _mm_mul_pd(v.y, v.y)), _mm_mul_pd(v.z, v.z));
 }
+
+inline __m128d Length(const Pair& v) { return _mm_sqrt_pd(SquaredLength(v)); }
 
 // A zero (or not a number) length gives the zero vector.
 inline Pair Normalized(const Pair& v)
@@ -806,9 +809,9 @@ inline void Store(const Pair& v, Vector& a, Vector& b)
 }
 #endif
 
-// The unit face normal of the polygons from `begin` to `end` with its length (1 up to rounding, 0
-// for a polygon without area), and each of their corners made a group of its own (parent: four per
-// polygon); answers how many corners they have.
+// The unit face normal of the polygons from `begin` to `end` with its squared length (1 up to
+// rounding, 0 for a polygon without area), and each of their corners made a group of its own
+// (parent: four per polygon); answers how many corners they have.
 Int64 UnitFacesAndGroups(const Vector* pts, const Poly* polys, size_t begin, size_t end, Face* face, Int32* parent)
 {
   Int64 corners = 0;
@@ -826,7 +829,7 @@ Int64 UnitFacesAndGroups(const Vector* pts, const Poly* polys, size_t begin, siz
   {
     const Pair unit = Normalized(Load(Normal(pts, polys[i]), Normal(pts, polys[i + 1])));
     Store(unit, face[i].normal, face[i + 1].normal);
-    const __m128d length = Length(unit);
+    const __m128d length = SquaredLength(unit);
     _mm_storel_pd(&face[i].length, length);
     _mm_storeh_pd(&face[i + 1].length, length);
     start(i);
@@ -836,7 +839,7 @@ Int64 UnitFacesAndGroups(const Vector* pts, const Poly* polys, size_t begin, siz
   for (; i < end; ++i)
   {
     face[i].normal = Normal(pts, polys[i]).GetNormalized();
-    face[i].length = face[i].normal.GetLength();
+    face[i].length = face[i].normal.GetSquaredLength();
     start(i);
   }
   return corners;
@@ -1001,8 +1004,21 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
   Int32* partner = pairs ? nullptr : Scratch<Int32>(kSlotA, n * 3);
   // Whether a polygon was merged: a triangle with an earlier one (it goes), or with a later one.
   char* taken = Scratch<char>(kSlotC, n);
-  if (!taken || (!pairs && !partner))
+  // The corner stores that follow the polygons, their records' place and size taken once.
+  struct Follower
+  {
+    UChar* data;
+    size_t record;
+  };
+  Follower* followers = Scratch<Follower>(kSlotD, m.cornerData.size());
+  if (!taken || (!pairs && !partner) || !followers)
     return false;
+  size_t followerCount = 0;
+  for (TagStorage* cd : m.cornerData)
+  {
+    if (FollowsPolygons(cd, n))
+      followers[followerCount++] = Follower{static_cast<UChar*>(cd->Data()), size_t(cd->RecordBytes())};
+  }
   if (!pairs)
   {
     Edges edges = CollectEdges(m);
@@ -1039,24 +1055,14 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
   // The records of the polygons a few steps ahead are fetched early: the corner data and the points
   // of a large object are no longer at hand when it comes to be untriangulated.
   constexpr size_t kAhead = 24;
-  const UChar* ahead[4] = {};
-  size_t aheadRecord[4] = {};
-  size_t aheadCount = 0;
-  for (TagStorage* cd : m.cornerData)
-  {
-    if (aheadCount < 4 && FollowsPolygons(cd, n))
-    {
-      ahead[aheadCount] = static_cast<const UChar*>(cd->Data());
-      aheadRecord[aheadCount++] = size_t(cd->RecordBytes());
-    }
-  }
+  const size_t aheadCount = std::min(followerCount, size_t(4));
   size_t w = 0;
   for (size_t t = 0; t < n; ++t)
   {
     if (t + kAhead < n)
     {
       for (size_t f = 0; f < aheadCount; ++f)
-        __builtin_prefetch(ahead[f] + (t + kAhead) * aheadRecord[f]);
+        __builtin_prefetch(followers[f].data + (t + kAhead) * followers[f].record);
       const Poly& next = polys[t + kAhead];
       __builtin_prefetch(pts + next.a);
       __builtin_prefetch(pts + next.b);
@@ -1095,11 +1101,8 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
         polys[w] = Poly(tq[cx], tq[ck0], uq[cw], tq[ck1]);
         const size_t from[4] = {t, t, u, t};
         const Int32 corner[4] = {cx, ck0, cw, ck1};
-        for (TagStorage* cd : m.cornerData)
-        {
-          if (FollowsPolygons(cd, n))
-            ComposeRecord(cd, w, from, corner);
-        }
+        for (size_t f = 0; f < followerCount; ++f)
+          ComposeRecord(followers[f].data, followers[f].record, w, from, corner);
         taken[u] = 1;
         any = true;
         merged = true;
@@ -1108,11 +1111,8 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
     if (!merged && w != t)
     {
       polys[w] = polys[t];
-      for (TagStorage* cd : m.cornerData)
-      {
-        if (FollowsPolygons(cd, n))
-          MoveRecord(cd, t, w);
-      }
+      for (size_t f = 0; f < followerCount; ++f)
+        MoveRecord(followers[f].data, followers[f].record, t, w);
     }
     ++w;
   }
@@ -1265,10 +1265,15 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   const size_t n = PolyCount(m);
   if (n > size_t(0x1FFFFFFF))  // corner slots are numbered in an Int32
     return false;
+  // The corners' links live where their table entries go: the numbering below turns each link
+  // into its group's number in place.
+  TagStorage corners(Int(4 * sizeof(Int32)));
+  if (!corners.Resize(Int(n), false))
+    return false;
+  Int32* parent = corners.As<Int32>();
   Face* face = Scratch<Face>(kSlotA, n);
-  Int32* parent = Scratch<Int32>(kSlotB, n * 4);
   Edges edges = CollectEdges(m);
-  if (!face || !parent || !edges.entries)
+  if (!face || !edges.entries)
     return false;
   // Every corner starts as a group of its own; each join of two groups leaves one fewer. The faces
   // and groups are made a stretch of polygons at a time just ahead of the edges that need them
@@ -1299,7 +1304,7 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
     }
     const Face& fx = face[size_t(x.poly)];
     const Face& fy = face[size_t(y.poly)];
-    if (limit.Exceeded(fx.normal, fx.length, fy.normal, fy.length))
+    if (limit.ExceededSquared(fx.normal, fx.length, fy.normal, fy.length))
       return;
     const Poly& px = polys[size_t(x.poly)];
     const Poly& py = polys[size_t(y.poly)];
@@ -1321,46 +1326,35 @@ Bool PhongNormals(const Mesh& m, Float angle, TagStorage& indexes, TagStorage& t
   groupCount += UnitFacesAndGroups(pts, polys, made, n, face, parent);
 
   // One table entry per group, numbered in corner order from 1, and the groups' sums, in one pass
-  // in corner order: a group's sum starts at its first corner, from zero as a sum does.
-  TagStorage corners(Int(4 * sizeof(Int32)));
-  if (!corners.Resize(Int(n), false))
-    return false;
+  // in corner order: a group's sum starts at its first corner, from zero as a sum does (sum[0]).
   TagStorage sums(Int(sizeof(Vector)));
   if (!sums.Resize(Int(groupCount + 1), false))
     return false;
-  Int32* out = corners.As<Int32>();
   Vector* sum = sums.As<Vector>();
   sum[0] = Vector();
   // Every link points to a lower corner (a join hangs the higher root below the lower one), so a
   // group's root is its first corner, and a corner's link was numbered before the corner is met: a
-  // corner, once numbered, holds -(its group's number) in place of its link.
+  // corner, once numbered, holds its group's number in place of its link. Joins reach no fourth
+  // corner of a triangle, which takes its third corner's number at the end.
   Int32 groups = 1;
   for (size_t i = 0; i < n; ++i)
   {
     const Int32 cc = CornerCount(polys[i]);
+    const Vector normal = face[i].normal;
     for (Int32 k = 0; k < cc; ++k)
     {
-      const Int32 x = Int32(i * 4 + size_t(k)), up = parent[x];
-      Int32 group;
-      if (up == x)
-      {
-        if (groups > groupCount)  // the count above holds every group
-          return false;
-        group = groups++;
-        sum[group] = Vector() + face[i].normal;
-      }
-      else
-      {
-        group = -parent[up];
-        if (group <= 0)
-          return false;
-        sum[group] += face[i].normal;
-      }
-      parent[x] = -group;
-      out[i * 4 + size_t(k)] = group;
+      const size_t x = i * 4 + size_t(k);
+      const Int32 up = parent[x];
+      const Bool root = size_t(up) == x;
+      const Int32 group = root ? groups : parent[up];
+      if (UInt32(group) - 1u >= UInt64(groupCount))  // the count above holds every group
+        return false;
+      groups += root;
+      sum[group] = sum[root ? 0 : group] + normal;
+      parent[x] = group;
     }
     if (cc == 3)
-      out[i * 4 + 3] = out[i * 4 + 2];
+      parent[i * 4 + 3] = parent[i * 4 + 2];
   }
   if (groups != groupCount + 1)
     return false;
