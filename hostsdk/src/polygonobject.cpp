@@ -358,38 +358,42 @@ Bool NormalTag::CompactTable()
     return true;
   Int32* index = Storage().As<Int32>();
   const Int corners = 4 * Int(GetDataCount());
-  Int32* renumber = static_cast<Int32*>(std::malloc(size_t(tableCount) * sizeof(Int32)));
-  if (!renumber)
+  // A byte per entry tells the ones in use (most often all of them, and nothing moves); the new
+  // numbers are made only when some go.
+  UChar* used = static_cast<UChar*>(std::calloc(size_t(tableCount), 1));
+  if (!used)
     return false;
-  for (Int i = 0; i < tableCount; ++i)
-    renumber[i] = -1;
-  renumber[0] = 0;
+  used[0] = 1;
   Bool outside = false;
   for (Int c = 0; c < corners; ++c)
   {
     if (index[c] > 0 && index[c] < tableCount)
-      renumber[index[c]] = 0;
+      used[index[c]] = 1;
     else
       outside = outside || index[c] != 0;
   }
-  // Every entry still in use and no index outside the table: nothing moves.
-  Bool allUsed = !outside;
-  for (Int i = 1; i < tableCount && allUsed; ++i)
-    allUsed = renumber[i] == 0;
-  if (allUsed)
+  if (!outside && !std::memchr(used, 0, size_t(tableCount)))
   {
-    std::free(renumber);
+    std::free(used);
     return true;
   }
+  Int32* renumber = static_cast<Int32*>(std::malloc(size_t(tableCount) * sizeof(Int32)));
+  if (!renumber)
+  {
+    std::free(used);
+    return false;
+  }
+  renumber[0] = 0;
   Vector* table = _table.As<Vector>();
   Int32 kept = 1;
   for (Int i = 1; i < tableCount; ++i)
   {
-    if (renumber[i] < 0)
+    if (!used[i])
       continue;
     renumber[i] = kept;
     table[kept++] = table[i];
   }
+  std::free(used);
   for (Int c = 0; c < corners; ++c)
     index[c] = (index[c] > 0 && index[c] < tableCount) ? renumber[index[c]] : 0;
   std::free(renumber);
