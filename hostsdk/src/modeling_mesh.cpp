@@ -887,6 +887,42 @@ Bool Join(Int32* parent, Int32 a, Int32 b)
   return true;
 }
 
+// Optimize's pass over the polygons, made for each set of its steps so that the loop tests none of
+// them: the polygons' new corners, whether they keep three distinct corners (answers whether any
+// does not), and the points that the kept ones use.
+template <Bool kRenumber, Bool kKeep, Bool kUsed>
+Bool PolygonPass(Poly* polys, size_t n, const Int32* index, char* keep, UChar* used)
+{
+  Bool anyDegenerate = false;
+  for (size_t i = 0; i < n; ++i)
+  {
+    Poly p = polys[i];
+    if (kRenumber)
+    {
+      p = Poly(index[p.a], index[p.b], index[p.c], index[p.d]);
+      polys[i] = p;
+    }
+    if (kKeep)
+    {
+      const Int32 distinct = 1 + (p.b != p.a) + (p.c != p.a && p.c != p.b) + (p.d != p.a && p.d != p.b && p.d != p.c);
+      keep[i] = distinct >= 3;
+      if (distinct < 3)
+      {
+        anyDegenerate = true;
+        continue;
+      }
+    }
+    if (kUsed)
+    {
+      used[size_t(p.a)] = 1;
+      used[size_t(p.b)] = 1;
+      used[size_t(p.c)] = 1;
+      used[size_t(p.d)] = 1;
+    }
+  }
+  return anyDegenerate;
+}
+
 }  // namespace
 
 void TrimScratch()
@@ -955,33 +991,12 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
   if (used)
     std::fill(used, used + points, UChar(0));
   Poly* polys = m.polys->As<Poly>();
-  Bool anyDegenerate = false;
-  for (size_t i = 0; i < n; ++i)
-  {
-    Poly p = polys[i];
-    if (renumber)
-    {
-      p = Poly(index[p.a], index[p.b], index[p.c], index[p.d]);
-      polys[i] = p;
-    }
-    if (keep)
-    {
-      const Int32 distinct = 1 + (p.b != p.a) + (p.c != p.a && p.c != p.b) + (p.d != p.a && p.d != p.b && p.d != p.c);
-      keep[i] = distinct >= 3;
-      if (distinct < 3)
-      {
-        anyDegenerate = true;
-        continue;
-      }
-    }
-    if (used)
-    {
-      used[size_t(p.a)] = 1;
-      used[size_t(p.b)] = 1;
-      used[size_t(p.c)] = 1;
-      used[size_t(p.d)] = 1;
-    }
-  }
+  using Pass = Bool (*)(Poly*, size_t, const Int32*, char*, UChar*);
+  static constexpr Pass kPasses[8] = {PolygonPass<false, false, false>, PolygonPass<false, false, true>,
+                                      PolygonPass<false, true, false>,  PolygonPass<false, true, true>,
+                                      PolygonPass<true, false, false>,  PolygonPass<true, false, true>,
+                                      PolygonPass<true, true, false>,   PolygonPass<true, true, true>};
+  const Bool anyDegenerate = kPasses[(renumber ? 4 : 0) + (keep ? 2 : 0) + (used ? 1 : 0)](polys, n, index, keep, used);
   if (anyDegenerate)
     KeepPolygons(m, keep);
   if (used && std::memchr(used, 0, points))
