@@ -398,7 +398,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 
 	// 19. Indexes.
 	Int32 t0 = GeGetTimer();
-	code = memory->BuildPolygonIndexes(parameters->materialLevel);
+	code = memory->BuildPolygonIndexes(hierarchy->UsesShaderIndex());
 	if (code == 0 && parameters->storyLevel)
 		code = memory->BuildStoryShaderCounts();
 	if (code == 0 && parameters->classLevel)

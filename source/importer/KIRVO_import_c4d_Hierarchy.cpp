@@ -66,18 +66,34 @@ String Hierarchy::JoinName(const String& prefix, const String& name) const
 Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader)
 {
 	// Elements on a path (or one element): their polygons of the shader lie in runs of the element
-	// index, counted first, so that they are copied once into a selection of their exact length.
+	// index, found and counted in one walk over the elements, so that they are copied once into a
+	// selection of their exact length, with its corners when every run knows them.
 	if (element >= 0 || story >= 0 || cls >= 0 || layer >= 0)
 	{
 		const Int32 first = element >= 0 ? element : 0;
 		const Int32 last = element >= 0 ? element + 1 : ElementCount();
 		auto onPath = [&](Int32 e) { return element >= 0 || ElementOnPath(loader->elements[e], story, cls, layer); };
 		Int64 total = 0;
-		for (Int32 e = first; e < last; ++e)
+		// The selection's corners, when known for every list in it.
+		Int64 corners = 0;
+		try
 		{
-			Int32 n = 0;
-			if (onPath(e) && memory->ElementShaderPolygons(e, shader, &n))
+			parts_.clear();
+			for (Int32 e = first; e < last; ++e)
+			{
+				Int32 n = 0;
+				Int64 listCorners = -1;
+				const Int32* list = onPath(e) ? memory->ElementShaderPolygons(e, shader, &n, &listCorners) : nullptr;
+				if (!list)
+					continue;
+				parts_.emplace_back(list, n);
 				total += n;
+				corners = (corners < 0 || listCorners < 0) ? -1 : corners + listCorners;
+			}
+		}
+		catch (const std::bad_alloc&)
+		{
+			return HIERARCHY_NO_MEMORY;
 		}
 		if (total > Int64(0x7FFFFFFF))
 			return HIERARCHY_NO_MEMORY;
@@ -85,13 +101,9 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 			return MEMORY_NO_MEMORY;
 		Int32* const begin = memory->workIndices.data();
 		Int32* out = begin;
-		for (Int32 e = first; e < last && total > 0; ++e)
-		{
-			Int32 n = 0;
-			const Int32* list = onPath(e) ? memory->ElementShaderPolygons(e, shader, &n) : nullptr;
-			if (list)
-				out = std::copy(list, list + n, out);
-		}
+		for (const auto& part : parts_)
+			out = std::copy(part.first, part.first + part.second, out);
+		memory->workCorners = corners;
 		// In file order.
 		if (!std::is_sorted(begin, begin + total))
 			std::sort(begin, begin + total);
@@ -214,6 +226,12 @@ Int32 Hierarchy::Build()
 	if (parameters->elementLevel)
 		return WalkElements(root, String(), -1, -1, -1);
 	return WalkAll(root);
+}
+
+Bool Hierarchy::UsesShaderIndex() const
+{
+	return parameters->materialLevel && parameters->materialNulls && !parameters->storyLevel && !parameters->classLevel &&
+		   !parameters->layerLevel && !parameters->elementLevel;
 }
 
 Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)

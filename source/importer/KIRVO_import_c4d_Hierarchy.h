@@ -34,6 +34,9 @@ public:
 	Hierarchy& operator=(const Hierarchy&) = delete;
 
 	Int32 Build();
+	// Whether Build takes polygons by shader alone (a material's polygons with no other level), the
+	// one walk that needs the memory's shader index.
+	Bool UsesShaderIndex() const;
 	Int32 BuildInstances();
 	Int32 Optimize(BaseObject* root, Int32 total);
 
@@ -81,4 +84,6 @@ private:
 	String LayerName(Int32 layer) const;
 
 	std::vector<Int32> bucket_;
+	// The lists Select copies: where, how many.
+	std::vector<std::pair<const Int32*, Int32>> parts_;
 };

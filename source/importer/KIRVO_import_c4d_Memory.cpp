@@ -32,6 +32,9 @@ Bool Allocate(std::vector<T>& v, size_t n)
 	return true;
 }
 
+// How many polygons ahead the pass over the scene's polygons fetches their records.
+constexpr Int32 kIndexAhead = 128;
+
 Int32 SectionCount(const Loader* loader, Int32 section)
 {
 	return loader->recordsRead[section];
@@ -81,22 +84,106 @@ struct IndexFiller
 	Int32 lastSlot = -1;
 	std::vector<Int32>* list = nullptr;
 
-	void Add(Int32 slot, Int32 p)
+	// The list that took p, or nullptr.
+	std::vector<Int32>* Add(Int32 slot, Int32 p)
 	{
 		if (!list || slot != lastSlot)
 		{
 			if (slot < 0 || slot >= slots)
-				return;
+				return nullptr;
 			lastSlot = slot;
 			list = &(*index)[size_t(slot)];
 		}
 		// The reader's counts say how many fit; never grow past them.
-		if (list->size() < list->capacity())
-			list->push_back(p);
+		if (list->size() >= list->capacity())
+			return nullptr;
+		list->push_back(p);
+		return list;
 	}
 };
 
+// Adds corners to a sum of corners that stays -1 once a polygon that cannot be built is met.
+Int64 AddCorners(Int64 sum, Int64 corners)
+{
+	return (sum < 0 || corners <= 0) ? -1 : sum + corners;
+}
+
 } // namespace
+
+// Groups one element's list by shader, in file order within a shader: a counting sort over the few
+// shaders it uses, moving the list's stretches of one shader whole. Its runs, one per shader in
+// rising shader order, are added to `runs`, with their corners when `corners` is given.
+void Memory::ShaderGrouper::Group(std::vector<Int32>& list, const ScenePolygon* polygons, const UChar* corners, std::vector<ShaderRun>& runs)
+{
+	// The list's stretches of one shader, read from the polygons once (the stretch at hand is kept
+	// aside until its shader changes).
+	stretches.clear();
+	shaders.clear();
+	const Int32 n = Int32(list.size());
+	ShaderRun stretch{polygons[list[0]].shaderIndex, 0, 0, corners ? 0 : -1};
+	for (Int32 k = 0; k < n; ++k)
+	{
+		const Int32 p = list[size_t(k)];
+		const Int32 shader = polygons[p].shaderIndex;
+		if (shader != stretch.shader)
+		{
+			stretch.end = k;
+			stretches.push_back(stretch);
+			shaders.push_back(stretch.shader);
+			stretch = ShaderRun{shader, k, k, corners ? 0 : -1};
+		}
+		if (corners)
+			stretch.corners = AddCorners(stretch.corners, corners[p]);
+	}
+	stretch.end = n;
+	stretches.push_back(stretch);
+	shaders.push_back(stretch.shader);
+	if (shaders.size() > 1)
+	{
+		std::sort(shaders.begin(), shaders.end());
+		shaders.erase(std::unique(shaders.begin(), shaders.end()), shaders.end());
+	}
+	if (shaders.size() == 1)
+	{
+		runs.push_back(ShaderRun{shaders[0], 0, Int32(list.size()), stretches[0].corners});
+		return;
+	}
+	// A stretch's place among the element's shaders; stretches of few shaders alternate, so the
+	// last answer is tried first.
+	counts.assign(shaders.size() + 1, 0);
+	size_t lastRank = 0;
+	const size_t firstRun = runs.size();
+	for (size_t r = 0; r < shaders.size(); ++r)
+		runs.push_back(ShaderRun{shaders[r], 0, 0, 0});
+	for (ShaderRun& stretch : stretches)
+	{
+		if (shaders[lastRank] != stretch.shader)
+			lastRank = size_t(std::lower_bound(shaders.begin(), shaders.end(), stretch.shader) - shaders.begin());
+		stretch.shader = Int32(lastRank);
+		counts[lastRank + 1] += stretch.end - stretch.begin;
+		Int64& runCorners = runs[firstRun + lastRank].corners;
+		runCorners = AddCorners(runCorners, stretch.corners);
+	}
+	for (size_t r = 1; r < counts.size(); ++r)
+		counts[r] += counts[r - 1];
+	// counts[r] is shader r's start; each stretch moves behind the earlier ones of its shader.
+	grouped.resize(list.size());
+	for (const ShaderRun& stretch : stretches)
+	{
+		Int32& at = counts[size_t(stretch.shader)];
+		std::copy(list.begin() + stretch.begin, list.begin() + stretch.end, grouped.begin() + at);
+		at += stretch.end - stretch.begin;
+	}
+	std::copy(grouped.begin(), grouped.begin() + Int64(list.size()), list.begin());
+	// counts[r] is now the end of shader r's run.
+	Int32 begin = 0;
+	for (size_t r = 0; r < shaders.size(); ++r)
+	{
+		runs[firstRun + r].begin = begin;
+		runs[firstRun + r].end = counts[r];
+		begin = counts[r];
+	}
+}
 
 Int32 Memory::BuildPolygonIndexes(Bool byShader)
 {
@@ -112,79 +199,71 @@ Int32 Memory::BuildPolygonIndexes(Bool byShader)
 		if (!ReserveLists(shaderPolygons, shaders.slots, true))
 			return MEMORY_NO_MEMORY;
 	}
-	// One pass over the polygons fills both.
-	const ScenePolygon* polygons = loader->polygons;
-	for (Int32 p = 0; p < loader->polygonCount; ++p)
-	{
-		elements.Add(polygons[p].elementIndex, p);
-		if (byShader)
-			shaders.Add(polygons[p].shaderIndex, p);
-	}
-	return GroupByShader(elementPolygons);
-}
-
-// Each element's polygons grouped by shader, in file order within a shader: a counting sort of the
-// element's list over the few shaders it uses. The runs of one shader each are kept per element.
-Int32 Memory::GroupByShader(std::vector<std::vector<Int32>>& index)
-{
-	std::vector<Int32> shaders, counts, grouped, shaderOf;
+	// The corners are a help to the builder only: without room for them it reads the polygons.
+	UChar* corners = nullptr;
 	try
 	{
-		shaderRunStart.assign(index.size() + 1, 0);
-		shaderRuns.clear();
+		polygonCorners.resize(size_t(std::max<Int32>(loader->polygonCount, 0)));
+		corners = polygonCorners.data();
+	}
+	catch (const std::bad_alloc&)
+	{
+		std::vector<UChar>().swap(polygonCorners);
+	}
+	// An element's runs of one shader each, in the order the elements' lists were grouped: where
+	// each element's begin (-1 while not grouped) and how many it has.
+	std::vector<ShaderRun> runs;
+	std::vector<Int32> runBegin, runCount;
+	ShaderGrouper grouper;
+	try
+	{
+		runBegin.assign(size_t(elements.slots), -1);
+		runCount.assign(size_t(elements.slots), 0);
 		const ScenePolygon* polygons = loader->polygons;
-		for (size_t e = 0; e < index.size(); ++e)
+		const UInt32 pointTotal = UInt32(std::max<Int32>(SectionCount(loader, SECTION_POINT), 0));
+		auto group = [&](Int32 e) {
+			runBegin[size_t(e)] = Int32(runs.size());
+			grouper.Group(elementPolygons[size_t(e)], polygons, corners, runs);
+			runCount[size_t(e)] = Int32(runs.size()) - runBegin[size_t(e)];
+		};
+		// One pass over the polygons fills all three. An element's list is grouped by shader as
+		// soon as it holds all its polygons, while they are still at hand (an element's polygons
+		// mostly come together); the rest after the pass.
+		for (Int32 p = 0; p < loader->polygonCount; ++p)
 		{
-			std::vector<Int32>& list = index[e];
-			shaderRunStart[e] = Int32(shaderRuns.size());
-			if (list.empty())
-				continue;
-			// The list's shaders, read from the polygons once.
-			shaderOf.resize(list.size());
-			shaders.clear();
-			for (size_t k = 0; k < list.size(); ++k)
+			// The records stream from memory: fetched a few pages ahead.
+			if (p + kIndexAhead < loader->polygonCount)
+				__builtin_prefetch(&polygons[p + kIndexAhead]);
+			const ScenePolygon& sp = polygons[p];
+			const std::vector<Int32>* list = elements.Add(sp.elementIndex, p);
+			if (byShader)
+				shaders.Add(sp.shaderIndex, p);
+			if (corners)
 			{
-				const Int32 shader = polygons[list[k]].shaderIndex;
-				shaderOf[k] = shader;
-				if (shaders.empty() || shaders.back() != shader)
-					shaders.push_back(shader);
+				const Bool quad = sp.cornerCount > 3;
+				const Bool inRange = UInt32(sp.pointIndex[0]) < pointTotal && UInt32(sp.pointIndex[1]) < pointTotal &&
+									 UInt32(sp.pointIndex[2]) < pointTotal && (!quad || UInt32(sp.pointIndex[3]) < pointTotal);
+				corners[p] = UChar(sp.cornerCount >= 3 && inRange ? (quad ? 4 : 3) : 0);
 			}
-			if (shaders.size() > 1)
-			{
-				std::sort(shaders.begin(), shaders.end());
-				shaders.erase(std::unique(shaders.begin(), shaders.end()), shaders.end());
-			}
-			counts.assign(shaders.size() + 1, 0);
-			// An entry's place among the element's shaders; the list is short and its polygons come
-			// in runs of one shader, so the last answer is tried first.
-			size_t lastRank = 0;
-			auto rank = [&](size_t k) {
-				const Int32 shader = shaderOf[k];
-				if (shaders[lastRank] != shader)
-					lastRank = size_t(std::lower_bound(shaders.begin(), shaders.end(), shader) - shaders.begin());
-				return lastRank;
-			};
-			if (shaders.size() > 1)
-			{
-				grouped.resize(list.size());
-				for (size_t k = 0; k < list.size(); ++k)
-					++counts[rank(k) + 1];
-				for (size_t r = 1; r < counts.size(); ++r)
-					counts[r] += counts[r - 1];
-				for (size_t k = 0; k < list.size(); ++k)
-					grouped[size_t(counts[rank(k)]++)] = list[k];
-				std::copy(grouped.begin(), grouped.begin() + Int64(list.size()), list.begin());
-			}
-			// counts[r] is now the end of shader r's run.
-			Int32 begin = 0;
-			for (size_t r = 0; r < shaders.size(); ++r)
-			{
-				const Int32 end = shaders.size() > 1 ? counts[r] : Int32(list.size());
-				shaderRuns.push_back(ShaderRun{shaders[r], begin, end});
-				begin = end;
-			}
+			if (list && list->size() == list->capacity())
+				group(sp.elementIndex);
 		}
-		shaderRunStart[index.size()] = Int32(shaderRuns.size());
+		for (Int32 e = 0; e < elements.slots; ++e)
+		{
+			if (runBegin[size_t(e)] < 0 && !elementPolygons[size_t(e)].empty())
+				group(e);
+		}
+		// The runs in element order.
+		shaderRunStart.assign(size_t(elements.slots) + 1, 0);
+		shaderRuns.clear();
+		shaderRuns.reserve(runs.size());
+		for (Int32 e = 0; e < elements.slots; ++e)
+		{
+			shaderRunStart[size_t(e)] = Int32(shaderRuns.size());
+			if (runCount[size_t(e)] > 0)
+				shaderRuns.insert(shaderRuns.end(), runs.begin() + runBegin[size_t(e)], runs.begin() + runBegin[size_t(e)] + runCount[size_t(e)]);
+		}
+		shaderRunStart[size_t(elements.slots)] = Int32(shaderRuns.size());
 	}
 	catch (const std::bad_alloc&)
 	{
@@ -196,6 +275,7 @@ Int32 Memory::GroupByShader(std::vector<std::vector<Int32>>& index)
 void Memory::ReleasePolygonIndexes()
 {
 	std::vector<std::vector<Int32>>().swap(elementPolygons);
+	std::vector<UChar>().swap(polygonCorners);
 	std::vector<Int32>().swap(shaderRunStart);
 	std::vector<ShaderRun>().swap(shaderRuns);
 	std::vector<std::vector<Int32>>().swap(shaderPolygons);
@@ -203,6 +283,7 @@ void Memory::ReleasePolygonIndexes()
 	std::vector<std::vector<Int32>>().swap(classShaderCounts);
 	std::vector<Int32>().swap(workIndices);
 	workCount = 0;
+	workCorners = -1;
 }
 
 Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory)
@@ -255,6 +336,7 @@ Bool Memory::AllocWorkIndices(Int32 length)
 		return false;
 	}
 	workCount = length;
+	workCorners = -1;
 	return true;
 }
 
@@ -262,6 +344,7 @@ void Memory::FreeWorkIndices()
 {
 	workIndices.clear();
 	workCount = 0;
+	workCorners = -1;
 }
 
 
@@ -287,27 +370,42 @@ const Int32* Memory::ShaderPolygons(Int32 shader, Int32* count) const
 	return shaderPolygons[size_t(shader)].data();
 }
 
-const Int32* Memory::ElementShaderPolygons(Int32 element, Int32 shader, Int32* count) const
+const Int32* Memory::ElementShaderPolygons(Int32 element, Int32 shader, Int32* count, Int64* corners) const
 {
 	*count = 0;
+	if (corners)
+		*corners = -1;
 	Int32 n = 0;
 	const Int32* list = ElementPolygons(element, &n);
-	if (!list)
-		return nullptr;
+	if (!list || size_t(element) + 1 >= shaderRunStart.size())
+	{
+		// No runs: the whole list, of corners not known.
+		if (list && shader < 0)
+			*count = n;
+		return shader < 0 ? list : nullptr;
+	}
+	const ShaderRun* run = shaderRuns.data() + shaderRunStart[size_t(element)];
+	const ShaderRun* const end = shaderRuns.data() + shaderRunStart[size_t(element) + 1];
 	if (shader < 0)
 	{
 		*count = n;
+		if (corners)
+		{
+			Int64 sum = 0;
+			for (; run != end && sum >= 0; ++run)
+				sum = run->corners < 0 ? -1 : sum + run->corners;
+			*corners = sum;
+		}
 		return list;
 	}
-	if (size_t(element) + 1 >= shaderRunStart.size())
-		return nullptr;
-	for (Int32 r = shaderRunStart[size_t(element)]; r < shaderRunStart[size_t(element) + 1]; ++r)
+	for (; run != end; ++run)
 	{
-		const ShaderRun& run = shaderRuns[size_t(r)];
-		if (run.shader == shader)
+		if (run->shader == shader)
 		{
-			*count = run.end - run.begin;
-			return list + run.begin;
+			*count = run->end - run->begin;
+			if (corners)
+				*corners = run->corners;
+			return list + run->begin;
 		}
 	}
 	return nullptr;

@@ -6,6 +6,7 @@
 #include "c4d.h"
 
 class Loader;
+struct ScenePolygon;
 class Parameters;
 class Attrib;
 class BaseObject;
@@ -26,12 +27,14 @@ struct InstanceDefinition
 	Bool keepUnchanged = false;
 };
 
-// The polygons of one shader within an element's list: [begin, end).
+// The polygons of one shader within an element's list: [begin, end); with their corners when every
+// one of them can be built, else -1.
 struct ShaderRun
 {
 	Int32 shader;
 	Int32 begin;
 	Int32 end;
+	Int64 corners = -1;
 };
 
 struct InstanceGroup
@@ -72,8 +75,8 @@ public:
 	// element's grouped by shader (in file order within a shader).
 	const Int32* ElementPolygons(Int32 element, Int32* count) const;
 	// An element's polygons of one shader (all for -1), in file order within the shader; nullptr and
-	// 0 when none.
-	const Int32* ElementShaderPolygons(Int32 element, Int32 shader, Int32* count) const;
+	// 0 when none. With `corners`, also their corners when every one of them can be built, else -1.
+	const Int32* ElementShaderPolygons(Int32 element, Int32 shader, Int32* count, Int64* corners = nullptr) const;
 	const Int32* ShaderPolygons(Int32 shader, Int32* count) const;
 	Int32 StoryShaderCount(Int32 story, Int32 shader) const;
 	Int32 ClassShaderCount(Int32 cls, Int32 shader) const;
@@ -88,12 +91,18 @@ public:
 	Bool definitionsNullLooked = false;
 	Bool objectsNullLooked = false;
 	std::vector<std::vector<Int32>> elementPolygons;
+	// Per scene polygon, read in the same pass as the indexes: its corners (3 or 4) when it can be
+	// built, else 0 (fewer than three corners or a point out of range). Empty when not built.
+	std::vector<UChar> polygonCorners;
 	std::vector<Int32> shaderRunStart;  // per element: its first run in shaderRuns (and one past the last)
 	std::vector<ShaderRun> shaderRuns;
 	std::vector<std::vector<Int32>> shaderPolygons;
 	std::vector<std::vector<Int32>> storyShaderCounts;
 	std::vector<std::vector<Int32>> classShaderCounts;
 	std::vector<Int32> workIndices;
+	// The corners of the selection when every polygon in it can be built and the selection says so,
+	// else -1; reset with each new selection.
+	Int64 workCorners = -1;
 	std::vector<InstanceDefinition> definitions;
 	std::vector<InstanceGroup> groups;
 	Int32 workCount = 0;
@@ -104,7 +113,14 @@ public:
 	Int32 groupedPolygonTotal = 0;
 
 private:
+	// Scratch of the grouping of element lists by shader, kept from one list to the next.
+	struct ShaderGrouper
+	{
+		std::vector<Int32> shaders, counts, grouped;
+		std::vector<ShaderRun> stretches;  // [begin, end) in the list; the shader, then its rank
+		void Group(std::vector<Int32>& list, const ScenePolygon* polygons, const UChar* corners, std::vector<ShaderRun>& runs);
+	};
+
 	Bool ReserveLists(std::vector<std::vector<Int32>>& index, Int32 slots, Bool byShader);
-	Int32 GroupByShader(std::vector<std::vector<Int32>>& index);
 	Int32 BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory);
 };

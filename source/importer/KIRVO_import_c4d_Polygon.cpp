@@ -192,11 +192,35 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 	const Int32 grouped = memory->GroupedPolygonTotal();
 	const Int32 denominator = parameters->instancePass ? grouped : loader->polygonCount - grouped;
 	const Int32 before = buffers->entryCount;
-	for (Int32 i = 0; i < count; ++i)
+	// A selection of sound polygons whose corners are known, all taken: copied whole, with the
+	// same progress and questions as one by one.
+	const Int64 known = (!selection_ && all) ? memory->workCorners : -1;
+	const Bool whole = known >= 0 && count <= buffers->entryCapacity - buffers->entryCount &&
+					   Int64(buffers->pointCount) + known <= Int64(buffers->pointCapacity);
+	if (whole)
+	{
+		for (Int32 i = 0; i < count; i += 200)
+		{
+			SetProgressPercent(running + i, denominator);
+			if (IsImportCancelled())
+			{
+				for (Int32 k = 0; k < i; ++k)
+					AddPolygon(list[k]);
+				return POLYGON_CANCELLED;
+			}
+		}
+		buffers->entries.insert(buffers->entries.end(), list, list + count);
+		buffers->entryCount += count;
+		buffers->pointCount += Int32(known);
+	}
+	// Whether a polygon can be built was worked out with the indexes: with all shaders taken its
+	// record is not read here (a large object's records come from memory, and Fill reads them).
+	const UChar* corners = Int64(memory->polygonCorners.size()) == Int64(loader->polygonCount) ? memory->polygonCorners.data() : nullptr;
+	for (Int32 i = whole ? count : 0; i < count; ++i)
 	{
 		const Int32 p = list[i];
 		// The list runs through the scene's polygons with gaps: a later one is fetched early.
-		if (i + kAhead < count && UInt32(list[i + kAhead]) < UInt32(loader->polygonCount))
+		if (!(all && corners) && i + kAhead < count && UInt32(list[i + kAhead]) < UInt32(loader->polygonCount))
 			__builtin_prefetch(&loader->polygons[list[i + kAhead]]);
 		const Bool take = all || (p >= 0 && p < loader->polygonCount && loader->polygons[p].shaderIndex == shaderIndex);
 		if (i % 200 == 0 && (all || take))
@@ -205,7 +229,14 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 			if (IsImportCancelled())
 				return POLYGON_CANCELLED;
 		}
-		if (take)
+		if (!take)
+			continue;
+		if (corners)
+		{
+			if (UInt32(p) < UInt32(loader->polygonCount) && corners[p] != 0)
+				Append(p, corners[p]);
+		}
+		else
 			AddPolygon(p);
 	}
 	running += buffers->entryCount - before;
@@ -229,6 +260,11 @@ void Polygon::AddPolygon(Int32 scenePolygon)
 		if (sp.pointIndex[c] < 0 || sp.pointIndex[c] >= pointTotal)
 			return;
 	}
+	Append(scenePolygon, corners);
+}
+
+void Polygon::Append(Int32 scenePolygon, Int32 corners)
+{
 	if (buffers->entryCount >= buffers->entryCapacity || Int64(buffers->pointCount) + corners > buffers->pointCapacity)
 		return;
 	buffers->entries.push_back(scenePolygon);

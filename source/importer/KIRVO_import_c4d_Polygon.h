@@ -89,6 +89,8 @@ public:
 
 private:
 	Bool UsesAllShaders() const;
+	// Takes a polygon known to be sound with its corner count, while the buffers have room.
+	void Append(Int32 scenePolygon, Int32 corners);
 	const Int32* selection_ = nullptr;
 	Int32 selectionCount_ = -1;
 };

@@ -89,6 +89,43 @@ TEST_F(ImportTest, ElementPolygonsAreGroupedByShaderInFileOrder)
 	EXPECT_EQ(n, 0);
 }
 
+TEST_F(ImportTest, ElementRunsKnowTheirCornersUnlessAPolygonCannotBeBuilt)
+{
+	// Element 1: quads 6-11 and 18-23 of shader 0, 12-17 of shader 1.
+	sw::Scene s = SmallScene();
+	const Int32 e = 1;
+	AddBox(s, e, 1, {5, 0, 0}, {6, 1, 1});
+	AddBox(s, e, 0, {7, 0, 0}, {8, 1, 1});
+	std::stable_sort(s.polygons.begin(), s.polygons.end(),
+					 [](const sw::Polygon& a, const sw::Polygon& b) { return a.element < b.element; });
+	ReadScene r(Write(s));
+	Int32 n = 0;
+	Int64 corners = 0;
+	ASSERT_EQ(r.memory->BuildPolygonIndexes(false), 0);
+	ASSERT_NE(r.memory->ElementShaderPolygons(e, 0, &n, &corners), nullptr);
+	EXPECT_EQ(corners, 48);
+	r.memory->ElementShaderPolygons(e, -1, &n, &corners);
+	EXPECT_EQ(corners, 72);
+
+	// A corner out of the points: that shader's run and the whole list have no known corners, and
+	// the polygon is left out when collected one by one.
+	r.loader->polygons[13].pointIndex[2] = r.loader->recordsRead[SECTION_POINT];
+	r.memory->ReleasePolygonIndexes();
+	ASSERT_EQ(r.memory->BuildPolygonIndexes(false), 0);
+	r.memory->ElementShaderPolygons(e, 0, &n, &corners);
+	EXPECT_EQ(corners, 48);
+	const Int32* glass = r.memory->ElementShaderPolygons(e, 1, &n, &corners);
+	EXPECT_EQ(corners, -1);
+	r.memory->ElementShaderPolygons(e, -1, &n, &corners);
+	EXPECT_EQ(corners, -1);
+	Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
+	ASSERT_EQ(polygon.buffers->Allocate(24, 6), 0);
+	polygon.SetSelection(glass, 6);
+	EXPECT_EQ(polygon.Collect(1), 0);
+	EXPECT_EQ(polygon.buffers->entries, (std::vector<Int32>{12, 14, 15, 16, 17}));
+	EXPECT_EQ(polygon.buffers->pointCount, 20);
+}
+
 TEST_F(ImportTest, DefinitionTableAndGroups)
 {
 	sw::Scene s = SmallScene();
@@ -196,32 +233,48 @@ TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygon
 	std::vector<Int32> all(450);
 	for (Int32 i = 0; i < 450; ++i)
 		all[size_t(i)] = i;
-	// The bars shown since the reader's.
-	const size_t shown = kirvo::host::GetStatusHistory().size();
-
-	// Asked at polygons 0, 200 and 400, and once at the end.
-	const size_t spare = 100;
-	for (size_t i = 0; i < spare; ++i)
-		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+	// One by one from a handed selection, and whole from the memory's selection of known corners
+	// with every shader taken: the same bars and questions.
+	ASSERT_EQ(r.memory->BuildPolygonIndexes(false), 0);
+	for (const Bool whole : {false, true})
 	{
-		Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
-		ASSERT_EQ(polygon.buffers->Allocate(1800, 450), 0);
-		polygon.SetSelection(all.data(), 450);
-		EXPECT_EQ(polygon.Collect(0), 0);
-		EXPECT_EQ(polygon.buffers->entryCount, 450);
-	}
-	EXPECT_EQ(spare - kirvo::host::PendingAnswers(), 4u);
-	EXPECT_EQ(StatusBars(shown), (std::vector<std::string>{"bar:0", "bar:44", "bar:88", "bar:100"}));
+		SCOPED_TRACE(whole ? "whole" : "one by one");
+		r.parameters.byMaterialCopy = whole;
+		ASSERT_TRUE(r.memory->AllocWorkIndices(450));
+		std::copy(all.begin(), all.end(), r.memory->workIndices.begin());
+		r.memory->workCorners = whole ? 1800 : -1;
+		auto collect = [&](Polygon& polygon) {
+			EXPECT_EQ(polygon.buffers->Allocate(1800, 450), 0);
+			if (!whole)
+				polygon.SetSelection(all.data(), 450);
+			return polygon.Collect(0);
+		};
+		// The bars shown since the reader's.
+		kirvo::host::ClearAnswers();
+		const size_t shown = kirvo::host::GetStatusHistory().size();
 
-	// Esc at the second question, answered yes: cancelled with the first 200 polygons taken.
-	kirvo::host::ClearAnswers();
-	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
-	kirvo::host::PushEsc();
-	kirvo::host::PushYes();
-	Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
-	ASSERT_EQ(polygon.buffers->Allocate(1800, 450), 0);
-	polygon.SetSelection(all.data(), 450);
-	EXPECT_EQ(polygon.Collect(0), POLYGON_CANCELLED);
-	EXPECT_EQ(polygon.buffers->entryCount, 200);
-	EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);
+		// Asked at polygons 0, 200 and 400, and once at the end.
+		const size_t spare = 100;
+		for (size_t i = 0; i < spare; ++i)
+			kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+		{
+			Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
+			EXPECT_EQ(collect(polygon), 0);
+			EXPECT_EQ(polygon.buffers->entryCount, 450);
+			EXPECT_EQ(polygon.buffers->pointCount, 1800);
+		}
+		EXPECT_EQ(spare - kirvo::host::PendingAnswers(), 4u);
+		EXPECT_EQ(StatusBars(shown), (std::vector<std::string>{"bar:0", "bar:44", "bar:88", "bar:100"}));
+
+		// Esc at the second question, answered yes: cancelled with the first 200 polygons taken.
+		kirvo::host::ClearAnswers();
+		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+		kirvo::host::PushEsc();
+		kirvo::host::PushYes();
+		Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
+		EXPECT_EQ(collect(polygon), POLYGON_CANCELLED);
+		EXPECT_EQ(polygon.buffers->entryCount, 200);
+		EXPECT_EQ(std::vector<Int32>(polygon.buffers->entries), std::vector<Int32>(all.begin(), all.begin() + 200));
+		EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);
+	}
 }
