@@ -41,6 +41,17 @@ struct ReadScene
 	}
 };
 
+// Element 1 holds boxes (quads) of shaders 0, 1 and 0 again: polygons 6-11, 12-17 and 18-23.
+sw::Scene ElementOfThreeBoxes()
+{
+	sw::Scene s = SmallScene();
+	AddBox(s, 1, 1, {5, 0, 0}, {6, 1, 1});
+	AddBox(s, 1, 0, {7, 0, 0}, {8, 1, 1});
+	std::stable_sort(s.polygons.begin(), s.polygons.end(),
+					 [](const sw::Polygon& a, const sw::Polygon& b) { return a.element < b.element; });
+	return s;
+}
+
 } // namespace
 
 TEST_F(ImportTest, PolygonIndexesAndShaderCounts)
@@ -66,14 +77,8 @@ TEST_F(ImportTest, PolygonIndexesAndShaderCounts)
 
 TEST_F(ImportTest, ElementPolygonsAreGroupedByShaderInFileOrder)
 {
-	// Element 1 holds boxes of shaders 0, 1 and 0 again: polygons 6-11, 12-17 and 18-23.
-	sw::Scene s = SmallScene();
 	const Int32 e = 1;
-	AddBox(s, e, 1, {5, 0, 0}, {6, 1, 1});
-	AddBox(s, e, 0, {7, 0, 0}, {8, 1, 1});
-	std::stable_sort(s.polygons.begin(), s.polygons.end(),
-					 [](const sw::Polygon& a, const sw::Polygon& b) { return a.element < b.element; });
-	ReadScene r(Write(s));
+	ReadScene r(Write(ElementOfThreeBoxes()));
 	ASSERT_EQ(r.memory->BuildPolygonIndexes(false), 0);
 	Int32 n = 0;
 	const Int32* list = r.memory->ElementPolygons(e, &n);
@@ -91,14 +96,8 @@ TEST_F(ImportTest, ElementPolygonsAreGroupedByShaderInFileOrder)
 
 TEST_F(ImportTest, ElementRunsKnowTheirCornersUnlessAPolygonCannotBeBuilt)
 {
-	// Element 1: quads 6-11 and 18-23 of shader 0, 12-17 of shader 1.
-	sw::Scene s = SmallScene();
 	const Int32 e = 1;
-	AddBox(s, e, 1, {5, 0, 0}, {6, 1, 1});
-	AddBox(s, e, 0, {7, 0, 0}, {8, 1, 1});
-	std::stable_sort(s.polygons.begin(), s.polygons.end(),
-					 [](const sw::Polygon& a, const sw::Polygon& b) { return a.element < b.element; });
-	ReadScene r(Write(s));
+	ReadScene r(Write(ElementOfThreeBoxes()));
 	Int32 n = 0;
 	Int64 corners = 0;
 	ASSERT_EQ(r.memory->BuildPolygonIndexes(false), 0);
