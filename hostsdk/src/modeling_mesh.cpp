@@ -942,14 +942,16 @@ Bool IsValid(const Mesh& m)
 {
   if (!m.points || !m.polys)
     return false;
-  // As unsigned numbers negative indexes lie above every count: one test per corner, no branch.
+  // As unsigned numbers negative indexes lie above every count: one test per corner, no branch, over
+  // the corners as one run of numbers (a polygon is four of them), which the compiler takes several
+  // at a time without sorting them into their places first.
+  static_assert(sizeof(Poly) == 4 * sizeof(Int32), "a polygon is its four corner indexes");
   const UInt32 np = UInt32(m.points->Count());
-  const Poly* polys = m.polys->As<Poly>();
-  const size_t n = PolyCount(m);
+  const Int32* corners = m.polys->As<Int32>();
+  const size_t n = PolyCount(m) * 4;
   UInt32 outside = 0;
   for (size_t i = 0; i < n; ++i)
-    outside |= UInt32(UInt32(polys[i].a) >= np) | UInt32(UInt32(polys[i].b) >= np) | UInt32(UInt32(polys[i].c) >= np) |
-               UInt32(UInt32(polys[i].d) >= np);
+    outside |= UInt32(UInt32(corners[i]) >= np);
   return outside == 0;
 }
 
