@@ -70,8 +70,13 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 	// selection of their exact length, with its corners when every run knows them.
 	if (element >= 0 || story >= 0 || cls >= 0 || layer >= 0)
 	{
+		// The elements to visit: the one asked for, the list of the path's most selective level, or all.
+		Int32 visitCount = 0;
+		const Int32* visit = nullptr;
+		if (element < 0)
+			visit = layer >= 0 ? byLayer_.Of(layer, &visitCount) : cls >= 0 ? byClass_.Of(cls, &visitCount) : byStory_.Of(story, &visitCount);
 		const Int32 first = element >= 0 ? element : 0;
-		const Int32 last = element >= 0 ? element + 1 : ElementCount();
+		const Int32 last = visit ? visitCount : element >= 0 ? element + 1 : ElementCount();
 		auto onPath = [&](Int32 e) { return element >= 0 || ElementOnPath(loader->elements[e], story, cls, layer); };
 		Int64 total = 0;
 		// The selection's corners, when known for every list in it.
@@ -79,14 +84,15 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 		try
 		{
 			parts_.clear();
-			for (Int32 e = first; e < last; ++e)
+			for (Int32 i = first; i < last; ++i)
 			{
+				const Int32 e = visit ? visit[i] : i;
 				Int32 n = 0;
 				Int64 listCorners = -1;
 				const Int32* list = onPath(e) ? memory->ElementShaderPolygons(e, shader, &n, &listCorners) : nullptr;
 				if (!list)
 					continue;
-				parts_.emplace_back(list, n);
+				parts_.push_back(Part{list, n, e});
 				total += n;
 				corners = (corners < 0 || listCorners < 0) ? -1 : corners + listCorners;
 			}
@@ -101,11 +107,11 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 			return MEMORY_NO_MEMORY;
 		Int32* const begin = memory->workIndices.data();
 		Int32* out = begin;
-		for (const auto& part : parts_)
-			out = std::copy(part.first, part.first + part.second, out);
+		for (const Part& part : parts_)
+			out = std::copy(part.list, part.list + part.count, out);
 		memory->workCorners = corners;
 		// In file order.
-		if (!std::is_sorted(begin, begin + total))
+		if (!SelectionInOrder() && !std::is_sorted(begin, begin + total))
 			std::sort(begin, begin + total);
 		return 0;
 	}
@@ -145,6 +151,89 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 		return MEMORY_NO_MEMORY;
 	std::copy(selection.begin(), selection.end(), memory->workIndices.begin());
 	return 0;
+}
+
+const Int32* Hierarchy::ElementLists::Of(Int32 key, Int32* count) const
+{
+	*count = 0;
+	if (key < 0 || size_t(key) + 1 >= start.size())
+		return nullptr;
+	*count = start[size_t(key) + 1] - start[size_t(key)];
+	return elements.data() + start[size_t(key)];
+}
+
+Int32 Hierarchy::MakeElementLists()
+{
+	const Int32 elementCount = ElementCount();
+	// A counting sort of the elements with polygons by one of their levels; keys out of range are
+	// left out (no path names them).
+	auto make = [&](ElementLists& lists, Int32 keys, auto key) {
+		lists.start.assign(size_t(keys > 0 ? keys : 0) + 1, 0);
+		for (Int32 e = 0; e < elementCount; ++e)
+		{
+			const Int32 k = key(loader->elements[e]);
+			if (loader->elements[e].polygonCount > 0 && k >= 0 && k < keys)
+				++lists.start[size_t(k) + 1];
+		}
+		for (Int32 k = 0; k < keys; ++k)
+			lists.start[size_t(k) + 1] += lists.start[size_t(k)];
+		lists.elements.resize(size_t(lists.start.back()));
+		std::vector<Int32> fill(lists.start.begin(), lists.start.end() - 1);
+		for (Int32 e = 0; e < elementCount; ++e)
+		{
+			const Int32 k = key(loader->elements[e]);
+			if (loader->elements[e].polygonCount > 0 && k >= 0 && k < keys)
+				lists.elements[size_t(fill[size_t(k)]++)] = e;
+		}
+	};
+	try
+	{
+		make(byLayer_, LayerCount(), [](const SceneElement& el) { return el.layerIndex; });
+		make(byClass_, ClassCount(), [](const SceneElement& el) { return el.classIndex; });
+		make(byStory_, StoryCount(), [](const SceneElement& el) { return el.storyIndex; });
+	}
+	catch (const std::bad_alloc&)
+	{
+		return HIERARCHY_NO_MEMORY;
+	}
+	return 0;
+}
+
+Bool Hierarchy::SelectionInOrder() const
+{
+	// Each run of one shader in an element's list is in file order, so the selection is when every
+	// run starts at or after the end of the one before it.
+	if (memory->shaderRunStart.empty())
+		return false;
+	Int32 previous = -1;
+	for (const Part& part : parts_)
+	{
+		if (part.count <= 0)
+			continue;
+		if (size_t(part.element) + 1 >= memory->shaderRunStart.size())
+			return false;
+		const ShaderRun* run = memory->shaderRuns.data() + memory->shaderRunStart[size_t(part.element)];
+		const ShaderRun* const end = memory->shaderRuns.data() + memory->shaderRunStart[size_t(part.element) + 1];
+		Int32 elementCount = 0;
+		const Int32* list = memory->ElementPolygons(part.element, &elementCount);
+		if (part.list != list || part.count != elementCount)
+		{
+			// One run of the element's list.
+			if (part.list[0] < previous)
+				return false;
+			previous = part.list[part.count - 1];
+			continue;
+		}
+		for (; run != end; ++run)
+		{
+			if (run->begin >= run->end)
+				continue;
+			if (list[run->begin] < previous)
+				return false;
+			previous = list[run->end - 1];
+		}
+	}
+	return true;
 }
 
 Int32 Hierarchy::Leaf(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, const String& prefix, const String& name,
@@ -213,6 +302,8 @@ Int32 Hierarchy::Build()
 	BaseObject* root = parameters->importRoot;
 	if (!root)
 		return HIERARCHY_NULL_NOT_MADE;
+	if (const Int32 code = MakeElementLists())
+		return code;
 	if (parameters->centreShifted)
 		root->SetRelPos(root->GetRelPos() + Vector(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]));
 	if (parameters->materialLevel)

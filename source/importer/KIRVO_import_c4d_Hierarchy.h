@@ -83,7 +83,27 @@ private:
 	Int32 ElementCount() const;
 	String LayerName(Int32 layer) const;
 
+	// Lists of the elements of each layer, class and story (rising element order), made once per
+	// Build so that Select visits only the elements of its path's most selective level.
+	struct ElementLists
+	{
+		std::vector<Int32> start;  // per key: its first place in `elements` (and one past the last)
+		std::vector<Int32> elements;
+		// The elements of `key`, or nullptr when it has no list.
+		const Int32* Of(Int32 key, Int32* count) const;
+	};
+	Int32 MakeElementLists();
+	// Whether the lists in parts_, one after the other, are known to be in file order.
+	Bool SelectionInOrder() const;
+
 	std::vector<Int32> bucket_;
-	// The lists Select copies: where, how many.
-	std::vector<std::pair<const Int32*, Int32>> parts_;
+	ElementLists byLayer_, byClass_, byStory_;
+	// The lists Select copies: where, how many, and of which element.
+	struct Part
+	{
+		const Int32* list;
+		Int32 count;
+		Int32 element;
+	};
+	std::vector<Part> parts_;
 };

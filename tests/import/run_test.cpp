@@ -415,3 +415,50 @@ TEST_F(ImportTest, NoSelectorTitleAndNoNewDocumentEndTheRunWithTheirCodes)
 		EXPECT_TRUE(seen);
 	}
 }
+
+// Elements of one layer whose polygons alternate in the file, one of them with two shaders: every
+// object keeps its polygons in file order, whether the selection is taken by shader or whole.
+TEST_F(ImportTest, InterleavedElementsKeepFileOrder)
+{
+	sw::Scene s;
+	s.shaders = {{"M", 0, 0, {}}, {"G", 0, 0, {}}};
+	s.layers = {"L"};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	const Int32 a = AddElement(s, 0, 0, 0, "A");
+	const Int32 b = AddElement(s, 0, 0, 0, "B");
+	// (element, shader) in file order; polygon k lies at x = k + 1, apart from the others.
+	const std::pair<Int32, Int32> order[] = {{b, 0}, {a, 0}, {a, 1}, {a, 0}, {b, 0}};
+	for (Int32 k = 0; k < 5; ++k)
+	{
+		const Int32 base = Int32(s.points.size());
+		s.points.push_back({k + 1.0, 0, 0});
+		s.points.push_back({k + 1.5, 0, 0});
+		s.points.push_back({k + 1.0, 0.5, 0});
+		sw::Polygon p;
+		p.element = order[k].first;
+		p.shader = order[k].second;
+		p.points = {base, base + 1, base + 2};
+		s.polygons.push_back(p);
+		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {1, 1}}, {}});
+	}
+	const std::string path = Write(s);
+	for (const bool byMaterial : {true, false})
+	{
+		SCOPED_TRACE(byMaterial ? "material level" : "layer level alone");
+		BaseDocument* doc = BaseDocument::Alloc();
+		InsertBaseDocument(doc);
+		SetActiveDocument(doc);
+		ASSERT_TRUE(Import(path, {{12104, GeData(Int32(byMaterial ? 1 : 0))}}));
+		BaseObject* op = Find(byMaterial ? "Scene/M/L :: M" : "Scene/L :: M", doc);
+		ASSERT_NE(op, nullptr) << testing::PrintToString(Tree());
+		ASSERT_EQ(PolygonMesh::GetPolygonCount(op), 4);
+		const CPolygon* polys = PolygonMesh::GetPolygonR(op);
+		const Vector* points = PolygonMesh::GetPointR(op);
+		std::vector<Float64> xs;
+		for (Int32 i = 0; i < 4; ++i)
+			xs.push_back(std::min({points[polys[i].a].x, points[polys[i].b].x, points[polys[i].c].x}));
+		EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()) && std::adjacent_find(xs.begin(), xs.end()) == xs.end())
+			<< testing::PrintToString(xs);
+	}
+}
