@@ -1149,7 +1149,9 @@ namespace {
 
 // True when every polygon's corners lie above all corners of the polygons before it (as with points
 // copied per corner): then no point is a corner of two polygons, and no table is needed to tell.
-Bool CornersAscend(const Mesh& m)
+// `highest` is then the highest corner (-1 without polygons): the corners are valid when it lies
+// below the point count, as none lies below zero.
+Bool CornersAscend(const Mesh& m, Int32& highest)
 {
   const Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m);
@@ -1161,6 +1163,7 @@ Bool CornersAscend(const Mesh& m)
       return false;
     below = std::max(std::max(p.a, p.b), std::max(p.c, p.d));
   }
+  highest = below;
   return true;
 }
 
@@ -1185,13 +1188,17 @@ Bool SharesPoints(const Mesh& m, Int32* owner)
 
 Bool AlignNormals(Mesh& m)
 {
-  if (!IsValid(m))
+  if (!m.points || !m.polys)
     return false;
   Poly* polys = m.polys->As<Poly>();
   const size_t n = PolyCount(m);
-  // Polygons that share no point (such as points copied per corner) have no neighbours to agree with.
-  if (CornersAscend(m))
-    return true;
+  // Polygons that share no point (such as points copied per corner) have no neighbours to agree with;
+  // the same pass over the polygons tells whether their corners are valid.
+  Int32 highest = -1;
+  if (CornersAscend(m, highest))
+    return UInt32(highest) + 1u <= UInt32(PointCount(m));
+  if (!IsValid(m))
+    return false;
   Int32* owner = Scratch<Int32>(kSlotA, PointCount(m));
   if (!owner)
     return false;
