@@ -1008,8 +1008,9 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
 
 Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
 {
-  // Without pairs, the edges' collection tells an invalid mesh.
-  if (!m.points || !m.polys || (pairs && !IsValid(m)))
+  // With pairs the corners were found valid when the pairs were told; without, the edges' collection
+  // tells an invalid mesh.
+  if (!m.points || !m.polys)
     return false;
   const Vector* pts = m.points->As<Vector>();
   Poly* polys = m.polys->As<Poly>();

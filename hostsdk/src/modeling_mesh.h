@@ -49,8 +49,9 @@ constexpr Int32 kPairReach = 63;
 // Merges pairs of triangles that share an edge (with opposite directions, no third polygon on it)
 // into quads; with useAngle only when their normals differ by at most `angle` radians. Triangles
 // are visited in order and take the first edge (a-b, b-c, c-a) that qualifies; the quad takes the
-// first triangle's place. `pairs`: the pairs of these very polygons as Phong normals told them, or
-// nullptr (the edges are then collected here).
+// first triangle's place. `pairs`: the pairs of these very polygons as Phong normals told them, with
+// as many points as then (their corners are then known to be valid), or nullptr (the edges are then
+// collected here).
 Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs = nullptr);
 
 // Makes the winding of connected polygons (sharing an edge with exactly one other polygon)

@@ -539,6 +539,16 @@ NormalTag* PolygonMesh::GetNormalTag(const BaseObject* op)
 namespace {
 
 Bool GetBool(const BaseContainer* bc, Int32 id, Bool def) { return bc ? bc->GetBool(id, def) : def; }
+
+// Untriangulate's pairs as Phong normals keep them: three bytes per polygon, then the point count.
+Int PairsBytes(Int polygons) { return 3 * polygons + Int(sizeof(Int32)); }
+
+Int32 PairsPointCount(const void* pairs, Int bytes)
+{
+  Int32 points = 0;
+  std::memcpy(&points, static_cast<const UChar*>(pairs) + bytes - Int(sizeof points), sizeof points);
+  return points;
+}
 Float GetFloat(const BaseContainer* bc, Int32 id, Float def) { return bc ? bc->GetFloat(id, def) : def; }
 
 }  // namespace
@@ -563,10 +573,12 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
     return false;
 
   // Untriangulate's pairs, told by Phong normals on these very polygons (taken before the writable
-  // access below counts as a change); every other command lets them go.
+  // access below counts as a change), followed by the point count they were told with; every other
+  // command lets them go, and so do fewer or more points.
   Int pairBytes = 0;
   const void* pairs = static_cast<const VariableTag*>(polyTag)->GetDerived(&pairBytes);
-  if (pairs && (command != MCOMMAND_UNTRIANGULATE || pairBytes != 3 * Int(polyTag->GetDataCount())))
+  if (pairs && (command != MCOMMAND_UNTRIANGULATE || pairBytes != PairsBytes(polyTag->GetDataCount()) ||
+                PairsPointCount(pairs, pairBytes) != pointTag->GetDataCount()))
   {
     polyTag->SetDerived(nullptr, 0);
     pairs = nullptr;
@@ -638,12 +650,16 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
       // The tag is not among the corner data the geometry carries along here. The pairs that
       // untriangulate may take are told on the way and kept with the polygons (a block that cannot
       // be had only leaves them to be found again).
-      const size_t polygons = size_t(m.polys->Count());
-      UChar* told = polygons > 0 ? static_cast<UChar*>(std::malloc(polygons * 3)) : nullptr;
+      const Int polygons = m.polys->Count();
+      UChar* told = polygons > 0 ? static_cast<UChar*>(std::malloc(size_t(PairsBytes(polygons)))) : nullptr;
       Bool pairsTold = false;
       ok = kirvo::mesh::PhongNormals(m, angle, tag->Storage(), tag->Table(), told, &pairsTold);
       if (ok && pairsTold)
-        polyTag->SetDerived(told, Int(polygons * 3));
+      {
+        const Int32 points = Int32(m.points->Count());
+        std::memcpy(told + 3 * polygons, &points, sizeof points);
+        polyTag->SetDerived(told, PairsBytes(polygons));
+      }
       else
         std::free(told);
       if (fresh && ok)
