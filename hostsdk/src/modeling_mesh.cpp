@@ -1159,6 +1159,8 @@ Bool CornersAscend(const Mesh& m, Int32& highest)
   Int32 below = -1;
   for (size_t i = 0; i < n; ++i)
   {
+    if (i + 64 < n)
+      __builtin_prefetch(polys + i + 64);  // the polygons may no longer be at hand
     const Poly& p = polys[i];
     if (std::min(std::min(p.a, p.b), std::min(p.c, p.d)) <= below)
       return false;

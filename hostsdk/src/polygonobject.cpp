@@ -364,13 +364,15 @@ Bool NormalTag::CompactTable()
   if (!used)
     return false;
   used[0] = 1;
-  Bool outside = false;
+  // Without a branch: an entry outside the table marks entry 0 (in use as it is) and is noted.
+  const UInt32 entries = UInt32(tableCount);
+  UInt32 outside = 0;
   for (Int c = 0; c < corners; ++c)
   {
-    if (index[c] > 0 && index[c] < tableCount)
-      used[index[c]] = 1;
-    else
-      outside = outside || index[c] != 0;
+    const UInt32 e = UInt32(index[c]);
+    const UInt32 in = e < entries;
+    used[in ? e : 0] = 1;
+    outside |= in ^ 1u;
   }
   if (!outside && !std::memchr(used, 0, size_t(tableCount)))
   {
