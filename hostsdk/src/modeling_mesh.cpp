@@ -959,7 +959,7 @@ Vector FaceNormal(const Vector* pts, const Poly& p) { return Normal(pts, p); }
 
 Bool Optimize(Mesh& m, const OptimizeOptions& o)
 {
-  if (!IsValid(m))
+  if (!m.points || !m.polys || (!o.cornersValid && !IsValid(m)))
     return false;
   const size_t np = PointCount(m), n = PolyCount(m);
   // The points' new numbers (also those of the points kept at the end).

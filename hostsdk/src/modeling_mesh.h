@@ -34,6 +34,7 @@ struct OptimizeOptions
   Bool removeUnusedPoints = true;
   Bool removeDegenerate = false; // polygons with fewer than three distinct corners
   Float tolerance = 0.0;
+  Bool cornersValid = false;     // the corners are known to lie within the points (not tested again)
 };
 
 // Weld, degenerate removal, unused point removal, in that order; first occurrence kept, order stable.

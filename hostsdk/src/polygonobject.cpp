@@ -542,7 +542,9 @@ namespace {
 
 Bool GetBool(const BaseContainer* bc, Int32 id, Bool def) { return bc ? bc->GetBool(id, def) : def; }
 
-// Untriangulate's pairs as Phong normals keep them: three bytes per polygon, then the point count.
+// What a command tells the next about the polygons it leaves, kept with them: untriangulate's pairs
+// as Phong normals tell them (three bytes per polygon) or nothing, then the point count with which
+// every corner lies within the points.
 Int PairsBytes(Int polygons) { return 3 * polygons + Int(sizeof(Int32)); }
 
 Int32 PairsPointCount(const void* pairs, Int bytes)
@@ -550,6 +552,16 @@ Int32 PairsPointCount(const void* pairs, Int bytes)
   Int32 points = 0;
   std::memcpy(&points, static_cast<const UChar*>(pairs) + bytes - Int(sizeof points), sizeof points);
   return points;
+}
+
+// Keeps with the polygons that their corners lie within the points (a block that cannot be had
+// only leaves that to be tested again).
+void KeepCornersValid(VariableTag* polyTag, Int32 points)
+{
+  void* block = std::malloc(sizeof points);
+  if (block)
+    std::memcpy(block, &points, sizeof points);
+  polyTag->SetDerived(block, block ? Int(sizeof points) : 0);
 }
 Float GetFloat(const BaseContainer* bc, Int32 id, Float def) { return bc ? bc->GetFloat(id, def) : def; }
 
@@ -579,8 +591,9 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
   // command lets them go, and so do fewer or more points.
   Int pairBytes = 0;
   const void* pairs = static_cast<const VariableTag*>(polyTag)->GetDerived(&pairBytes);
-  if (pairs && (command != MCOMMAND_UNTRIANGULATE || pairBytes != PairsBytes(polyTag->GetDataCount()) ||
-                PairsPointCount(pairs, pairBytes) != pointTag->GetDataCount()))
+  const Bool toldBlock = pairs && (pairBytes == Int(sizeof(Int32)) || pairBytes == PairsBytes(polyTag->GetDataCount()));
+  const Bool cornersValid = toldBlock && PairsPointCount(pairs, pairBytes) == pointTag->GetDataCount();
+  if (pairs && (command != MCOMMAND_UNTRIANGULATE || pairBytes != PairsBytes(polyTag->GetDataCount()) || !cornersValid))
   {
     polyTag->SetDerived(nullptr, 0);
     pairs = nullptr;
@@ -617,6 +630,7 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
       o.removeUnusedPoints = GetBool(bc, MDATA_OPTIMIZE_UNUSEDPOINTS, true);
       o.removeDegenerate = GetBool(bc, MDATA_OPTIMIZE_POLYGONS, false);
       o.tolerance = GetFloat(bc, MDATA_OPTIMIZE_TOLERANCE, 0.0);
+      o.cornersValid = cornersValid;
       ok = kirvo::mesh::Optimize(m, o);
       break;
     }
@@ -677,6 +691,10 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
   if (ok && m.polys->Count() < polygonsBefore)
     for (NormalTag* n : normalTags)
       n->CompactTable();
+  // A command that succeeds leaves corners within the points (Phong normals tell that with their
+  // pairs, when they keep them).
+  if (ok && (command != MCOMMAND_PHONGTONORMALS || !static_cast<const VariableTag*>(polyTag)->GetDerived(&pairBytes)))
+    KeepCornersValid(polyTag, Int32(m.points->Count()));
   kirvo::mesh::TrimScratch();
   return ok;
 }

@@ -317,10 +317,12 @@ TEST_F(ImportTest, UntriangulateAfterPhongNormalsMatchesItsOwnWay)
 				if (phongFirst)
 				{
 					EXPECT_TRUE(Command(MCOMMAND_PHONGTONORMALS, op)) << what;
-					// The pairs are kept with the polygons only when every partner lies near enough.
+					// The pairs are kept with the polygons only when every partner lies near enough (the
+					// point count alone is kept otherwise).
 					Int bytes = 0;
 					const VariableTag* polygonTag = dynamic_cast<VariableTag*>(op->GetTag(Tpolygon));
-					EXPECT_EQ(polygonTag->GetDerived(&bytes) != nullptr, gap < 63) << what;
+					EXPECT_NE(polygonTag->GetDerived(&bytes), nullptr) << what;
+					EXPECT_EQ(bytes > Int(sizeof(Int32)), gap < 63) << what;
 				}
 				step.second(op);
 				BaseContainer bc;
@@ -474,6 +476,18 @@ TEST_F(ImportTest, CommandsRefuseBadMeshesAndFailuresEndTheRun)
 		EXPECT_EQ(PolygonMesh::GetUVWTag(op)->GetSlow(0).b, Vector(0, 1, 0)) << b;
 		BaseObject::Free(op);
 	}
+	// Corners found within the points by a command that succeeded are tested again once the points
+	// are fewer.
+	const Int32 commands[] = {MCOMMAND_OPTIMIZE, MCOMMAND_UNTRIANGULATE, MCOMMAND_ALIGNNORMALS, MCOMMAND_PHONGTONORMALS};
+	for (Int32 first : commands)
+		for (Int32 id : commands)
+		{
+			BaseObject* op = MakeMesh(square, {CPolygon(0, 2, 1), CPolygon(0, 3, 2)});
+			ASSERT_TRUE(Command(first, op)) << first;
+			ASSERT_TRUE(dynamic_cast<VariableTag*>(op->GetTag(Tpoint))->Resize(2));
+			EXPECT_FALSE(Command(id, op)) << first << " " << id;
+			BaseObject::Free(op);
+		}
 	BaseObject* null = BaseObject::Alloc(Onull);
 	EXPECT_FALSE(Command(MCOMMAND_OPTIMIZE, null));
 	BaseObject::Free(null);
