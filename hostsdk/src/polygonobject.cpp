@@ -541,6 +541,7 @@ NormalTag* PolygonMesh::GetNormalTag(const BaseObject* op)
 namespace {
 
 Bool GetBool(const BaseContainer* bc, Int32 id, Bool def) { return bc ? bc->GetBool(id, def) : def; }
+Float GetFloat(const BaseContainer* bc, Int32 id, Float def) { return bc ? bc->GetFloat(id, def) : def; }
 
 // What a command tells the next about the polygons it leaves, kept with them: untriangulate's pairs
 // as Phong normals tell them (three bytes per polygon) or nothing, then the point count with which
@@ -554,16 +555,17 @@ Int32 PairsPointCount(const void* pairs, Int bytes)
   return points;
 }
 
-// Keeps with the polygons that their corners lie within the points (a block that cannot be had
-// only leaves that to be tested again).
-void KeepCornersValid(VariableTag* polyTag, Int32 points)
+// Keeps that with the polygons: `pairs` (from the C allocator, with room for the point count after
+// them, owned from now on) or nullptr, then `points`. A block that cannot be had only leaves it all
+// to be found again.
+void KeepTold(VariableTag* polyTag, UChar* pairs, Int polygons, Int32 points)
 {
-  void* block = std::malloc(sizeof points);
+  const Int bytes = pairs ? PairsBytes(polygons) : Int(sizeof points);
+  UChar* block = pairs ? pairs : static_cast<UChar*>(std::malloc(sizeof points));
   if (block)
-    std::memcpy(block, &points, sizeof points);
-  polyTag->SetDerived(block, block ? Int(sizeof points) : 0);
+    std::memcpy(block + bytes - Int(sizeof points), &points, sizeof points);
+  polyTag->SetDerived(block, block ? bytes : 0);
 }
-Float GetFloat(const BaseContainer* bc, Int32 id, Float def) { return bc ? bc->GetFloat(id, def) : def; }
 
 }  // namespace
 
@@ -621,6 +623,8 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
   const BaseContainer* bc = data.bc;
   const Int polygonsBefore = m.polys->Count();
   Bool ok = false;
+  // The pairs Phong normals told for untriangulate, kept with the polygons when the command succeeds.
+  UChar* toldPairs = nullptr;
   switch (command)
   {
     case MCOMMAND_OPTIMIZE:
@@ -671,11 +675,7 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
       Bool pairsTold = false;
       ok = kirvo::mesh::PhongNormals(m, angle, tag->Storage(), tag->Table(), told, &pairsTold);
       if (ok && pairsTold)
-      {
-        const Int32 points = Int32(m.points->Count());
-        std::memcpy(told + 3 * polygons, &points, sizeof points);
-        polyTag->SetDerived(told, PairsBytes(polygons));
-      }
+        toldPairs = told;
       else
         std::free(told);
       if (fresh && ok)
@@ -691,10 +691,9 @@ Bool SendModelingCommand(Int32 command, ModelingCommandData& data)
   if (ok && m.polys->Count() < polygonsBefore)
     for (NormalTag* n : normalTags)
       n->CompactTable();
-  // A command that succeeds leaves corners within the points (Phong normals tell that with their
-  // pairs, when they keep them).
-  if (ok && (command != MCOMMAND_PHONGTONORMALS || !static_cast<const VariableTag*>(polyTag)->GetDerived(&pairBytes)))
-    KeepCornersValid(polyTag, Int32(m.points->Count()));
+  // A command that succeeds leaves corners within the points.
+  if (ok)
+    KeepTold(polyTag, toldPairs, m.polys->Count(), Int32(m.points->Count()));
   kirvo::mesh::TrimScratch();
   return ok;
 }
