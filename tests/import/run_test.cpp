@@ -25,6 +25,15 @@ Bool HasTagBelow(const BaseObject* op, Int32 type)
 	return false;
 }
 
+// A new document, made the active one (the import's target).
+BaseDocument* ActiveNewDocument()
+{
+	BaseDocument* doc = BaseDocument::Alloc();
+	InsertBaseDocument(doc);
+	SetActiveDocument(doc);
+	return doc;
+}
+
 } // namespace
 
 TEST_F(ImportTest, DefaultSettingsGroupByMaterialThenLayer)
@@ -88,9 +97,7 @@ TEST_F(ImportTest, LevelVariants)
 	for (const LevelCase& c : cases)
 	{
 		SCOPED_TRACE(c.label);
-		BaseDocument* doc = BaseDocument::Alloc();
-		InsertBaseDocument(doc);
-		SetActiveDocument(doc);
+		BaseDocument* doc = ActiveNewDocument();
 		ASSERT_TRUE(Import(path, c.settings));
 		EXPECT_EQ(Tree(doc), c.tree);
 	}
@@ -115,9 +122,7 @@ TEST_F(ImportTest, SortOrderAndMarkerTags)
 	EXPECT_FALSE(HasTagBelow(GetActiveDocument()->GetFirstObject(), ID_NEWNULL_TAG));
 
 	// Sort off: file order, and still no marker tags.
-	BaseDocument* doc = BaseDocument::Alloc();
-	InsertBaseDocument(doc);
-	SetActiveDocument(doc);
+	BaseDocument* doc = ActiveNewDocument();
 	ASSERT_TRUE(Import(path, {{12603, GeData(Int32(0))}}));
 	names.clear();
 	for (BaseObject* op = Find("Scene", doc)->GetDown(); op; op = op->GetNext())
@@ -196,9 +201,7 @@ TEST_F(ImportTest, ScaleAndCentreOffsetKeepWorldPositions)
 	for (const bool offset : {false, true})
 	{
 		SCOPED_TRACE(offset ? "centre offset" : "no offset");
-		BaseDocument* doc = BaseDocument::Alloc();
-		InsertBaseDocument(doc);
-		SetActiveDocument(doc);
+		BaseDocument* doc = ActiveNewDocument();
 		ASSERT_TRUE(Import(path, {{12405, GeData(2.0)}, {12605, GeData(Int32(offset ? 1 : 0))}}));
 		BaseObject* root = Find("Scene", doc);
 		BaseObject* window = Find("Scene/Glass/Windows :: Glass", doc);
@@ -446,9 +449,7 @@ TEST_F(ImportTest, InterleavedElementsKeepFileOrder)
 	for (const bool byMaterial : {true, false})
 	{
 		SCOPED_TRACE(byMaterial ? "material level" : "layer level alone");
-		BaseDocument* doc = BaseDocument::Alloc();
-		InsertBaseDocument(doc);
-		SetActiveDocument(doc);
+		BaseDocument* doc = ActiveNewDocument();
 		ASSERT_TRUE(Import(path, {{12104, GeData(Int32(byMaterial ? 1 : 0))}}));
 		BaseObject* op = Find(byMaterial ? "Scene/M/L :: M" : "Scene/L :: M", doc);
 		ASSERT_NE(op, nullptr) << testing::PrintToString(Tree());
