@@ -894,8 +894,13 @@ template <Bool kRenumber, Bool kKeep, Bool kUsed>
 Bool PolygonPass(Poly* polys, size_t n, const Int32* index, char* keep, UChar* used)
 {
   Bool anyDegenerate = false;
+  // A large object's polygons were last written before the weld went through its points: they are
+  // fetched well ahead, a line at a time.
+  constexpr size_t kAhead = 128;
   for (size_t i = 0; i < n; ++i)
   {
+    if (i % 4 == 0 && i + kAhead < n)
+      __builtin_prefetch(&polys[i + kAhead]);
     Poly p = polys[i];
     if (kRenumber)
     {
