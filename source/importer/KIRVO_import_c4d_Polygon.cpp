@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "c4d_basedocument.h"
 #include "KIRVO_import_c4d_Attrib.h"
@@ -43,6 +46,21 @@ Float64 SizeRatio(Float64 size, Float64 definitionSize, Int32 elementIndex, cons
 // Writes one polygon's UV corners as the tag stores them (w 0, a triangle's fourth corner 0).
 inline void StoreUv(UVWStored& out, const UvwPolygon& in, Int32 corners)
 {
+#if defined(__SSE2__)
+	// Three 16-byte stores in place of twelve: a large object's entries go to memory, and fewer
+	// stores waiting for their lines keep more polygons' lines on the way at once.
+	static_assert(sizeof(UVWStored) == 12 * sizeof(Float32), "a polygon's UVW entry is twelve values in a row");
+	const __m128 zero = _mm_setzero_ps();
+	const __m128 u = _mm_loadu_ps(in.u), v = _mm_loadu_ps(in.v);
+	const __m128 low = _mm_unpacklo_ps(u, v);           // u0 v0 u1 v1
+	const __m128 high = _mm_unpackhi_ps(u, v);          // u2 v2 u3 v3
+	const __m128 second = _mm_unpackhi_ps(low, zero);   // u1 0 v1 0
+	const __m128 fourth = _mm_unpackhi_ps(high, zero);  // u3 0 v3 0
+	Float32* f = &out.corner[0][0];
+	_mm_storeu_ps(f, _mm_shuffle_ps(low, second, _MM_SHUFFLE(0, 1, 1, 0)));      // u0 v0 0 u1
+	_mm_storeu_ps(f + 4, _mm_shuffle_ps(second, high, _MM_SHUFFLE(1, 0, 3, 2)));  // v1 0 u2 v2
+	_mm_storeu_ps(f + 8, corners > 3 ? _mm_shuffle_ps(fourth, fourth, _MM_SHUFFLE(3, 2, 0, 1)) : zero);  // 0 u3 v3 0
+#else
 	const Float32 u3 = corners > 3 ? in.u[3] : 0.0f, v3 = corners > 3 ? in.v[3] : 0.0f;
 	const Float32 u[4] = {in.u[0], in.u[1], in.u[2], u3}, v[4] = {in.v[0], in.v[1], in.v[2], v3};
 	for (Int32 k = 0; k < 4; ++k)
@@ -51,6 +69,7 @@ inline void StoreUv(UVWStored& out, const UvwPolygon& in, Int32 corners)
 		out.corner[k][1] = v[k];
 		out.corner[k][2] = 0.0f;
 	}
+#endif
 }
 
 // Writes the UVW entries of scene polygons as the tag stores them, turned by their shader's texture
