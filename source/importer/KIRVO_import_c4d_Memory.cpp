@@ -281,7 +281,7 @@ void Memory::ReleasePolygonIndexes()
 	std::vector<std::vector<Int32>>().swap(shaderPolygons);
 	std::vector<std::vector<Int32>>().swap(storyShaderCounts);
 	std::vector<std::vector<Int32>>().swap(classShaderCounts);
-	std::vector<Int32>().swap(workIndices);
+	decltype(workIndices)().swap(workIndices);
 	workCount = 0;
 	workCorners = -1;
 }

@@ -1,6 +1,9 @@
 // Polygon indexes and instance tables built from the scene model.
 #pragma once
 
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "c4d.h"
@@ -15,6 +18,33 @@ enum : Int32
 {
 	MEMORY_NO_MEMORY = 10005,
 	MEMORY_BAD_GROUPS = 10025,
+};
+
+// An allocator whose containers leave the numbers that a resize adds unset, for arrays that their
+// users write in full right after (clearing them first would only write them twice).
+template <typename T>
+struct UnsetAllocator : std::allocator<T>
+{
+	template <typename U>
+	struct rebind
+	{
+		using other = UnsetAllocator<U>;
+	};
+	UnsetAllocator() = default;
+	template <typename U>
+	UnsetAllocator(const UnsetAllocator<U>&) noexcept
+	{
+	}
+	template <typename U>
+	void construct(U* p) noexcept
+	{
+		::new (static_cast<void*>(p)) U;
+	}
+	template <typename U, typename... Args>
+	void construct(U* p, Args&&... args)
+	{
+		::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+	}
 };
 
 struct InstanceDefinition
@@ -99,7 +129,7 @@ public:
 	std::vector<std::vector<Int32>> shaderPolygons;
 	std::vector<std::vector<Int32>> storyShaderCounts;
 	std::vector<std::vector<Int32>> classShaderCounts;
-	std::vector<Int32> workIndices;
+	std::vector<Int32, UnsetAllocator<Int32>> workIndices;  // left unset by AllocWorkIndices
 	// The corners of the selection when every polygon in it can be built and the selection says so,
 	// else -1; reset with each new selection.
 	Int64 workCorners = -1;
