@@ -180,12 +180,15 @@ TEST_F(ImportTest, SplitPolygonsAreWeldedPerObject)
 TEST_F(ImportTest, UvwScale)
 {
 	sw::Scene s = SmallScene();
-	s.uvws[0].corners = {{0.25, 0.5}, {1, 0}, {1, 1}, {0, 1}};
+	s.uvws[0].corners = {{0.25, 0.5}, {1, 0}, {1, 1}, {0.5, 1}};
 	ASSERT_TRUE(Import(Write(s), {{12381, GeData(2.0)}}));
 	UVWTag* uvw = PolygonMesh::GetUVWTag(Find("Scene/Brick/Walls :: Brick"));
 	ASSERT_NE(uvw, nullptr);
+	// Every corner of the quad in its place.
 	EXPECT_EQ(uvw->GetSlow(0).a, Vector(0.5, -1.0, 0));
+	EXPECT_EQ(uvw->GetSlow(0).b, Vector(2.0, 0.0, 0));
 	EXPECT_EQ(uvw->GetSlow(0).c, Vector(2.0, -2.0, 0));
+	EXPECT_EQ(uvw->GetSlow(0).d, Vector(1.0, -2.0, 0));
 }
 
 TEST_F(ImportTest, UvwOffKeepsNoTag)
