@@ -263,12 +263,8 @@ Int64 CellOf(Float c)
   return Int64(c);
 }
 
-// The exact weld's table: a kept number in the low half of each slot, a tag of its point's hash in
-// the high half; an empty slot is all ones.
-constexpr UInt64 kExactEmpty = ~UInt64(0);
-
 // The coordinates' bits with -0.0 made 0.0 (by adding 0.0), spread and summed, then multiplied by
-// one more odd factor: the slot from its top bits, the tag from its low half.
+// one more odd factor: the slot from its top bits, the tag from lower ones.
 inline UInt64 ExactHash(const Vector& p)
 {
   auto raw = [](Float v) {
@@ -297,18 +293,39 @@ Int32 ExactTableShift(size_t cap)
   return shift;
 }
 
-// Fills the table of `cap` slots anew with the first `kept` points.
-__attribute__((noinline)) void RefillExactTable(UInt64* table, size_t cap, Int32 shift, const Vector* pts, UInt32 kept)
+// Kept numbers below 2^24 - 1 leave a narrow slot never all ones (empty).
+Bool FitsNarrowSlots(size_t n) { return n < (size_t(1) << 24) - 1; }
+
+// The exact weld's table: a kept number in the low part of each slot, a tag of its point's hash in
+// the high part; an empty slot is all ones.
+template <typename SlotBits>
+struct ExactSlots
 {
-  std::fill(table, table + cap, kExactEmpty);
+  static constexpr Int32 kNumberBits = sizeof(SlotBits) == 4 ? 24 : 32;
+  static constexpr SlotBits kEmpty = SlotBits(~SlotBits(0));
+  static constexpr SlotBits kNumberMask = SlotBits((UInt64(1) << kNumberBits) - 1);
+  // The tag: bits of the hash below those that choose a slot.
+  static SlotBits Tag(UInt64 hash)
+  {
+    return sizeof(SlotBits) == 8 ? SlotBits(hash << 32) : SlotBits(SlotBits(hash >> 32) << kNumberBits);
+  }
+  static constexpr SlotBits kTagMask = SlotBits(~kNumberMask);
+};
+
+// Fills the table of `cap` slots anew with the first `kept` points.
+template <typename SlotBits>
+__attribute__((noinline)) void RefillExactTable(SlotBits* table, size_t cap, Int32 shift, const Vector* pts, UInt32 kept)
+{
+  using S = ExactSlots<SlotBits>;
+  std::fill(table, table + cap, S::kEmpty);
   const size_t mask = cap - 1;
   for (UInt32 k = 0; k < kept; ++k)
   {
     const UInt64 hash = ExactHash(pts[k]);
     size_t h = size_t(hash >> shift);
-    while (table[h] != kExactEmpty)
+    while (table[h] != S::kEmpty)
       h = (h + 1) & mask;
-    table[h] = hash << 32 | k;
+    table[h] = S::Tag(hash) | SlotBits(k);
   }
 }
 
@@ -319,28 +336,28 @@ __attribute__((noinline)) void RefillExactTable(UInt64* table, size_t cap, Int32
 // of its hash, so that a slot of another point is passed over without a look at that point. The
 // table starts at room for a quarter of the points (points copied per corner repeat several times)
 // and doubles, filled again from the kept points, when it is half full; its largest size is had at
-// the start, so that nothing can fail once points move. The slots of the points a few steps ahead
+// the start, so that nothing can fail once points move. The slots of the points many steps ahead
 // are fetched early, so that a large table waits on memory for several points at once. The points
 // kept last are held by a few bits of their hash as well: the copies of a point at the corners of
-// neighbouring polygons mostly follow soon after it, and are found there without the table.
-Int64 WeldExact(Vector* pts, size_t n, Int32* index)
+// neighbouring polygons mostly follow soon after it, and are found there without the table. Slots
+// of four bytes (a kept number of 24 bits, a tag of 8) where the numbers fit, so that the table of
+// a large object takes half the cache; of eight (32 and 32) otherwise.
+template <typename SlotBits>
+Int64 WeldExactWith(Vector* pts, size_t n, Int32* index)
 {
-  UInt64* table = Scratch<UInt64>(kSlotB, TableSize(n));
+  using S = ExactSlots<SlotBits>;
+  SlotBits* table = Scratch<SlotBits>(kSlotB, TableSize(n));
   if (!table)
     return -1;
   size_t cap = TableSize(n / 4);
   Int32 shift = ExactTableShift(cap);
-  std::fill(table, table + cap, kExactEmpty);
-  constexpr size_t kAhead = 16;
+  std::fill(table, table + cap, S::kEmpty);
+  // Most points are answered by the recent ones below: 64 points ahead are about a dozen look-ups
+  // into the table ahead.
+  constexpr size_t kAhead = 64;
   // The points themselves are read ahead as well: the per-corner copies were just written and
   // the hardware does not fetch them early enough on its own.
-  constexpr size_t kPointsAhead = 128;
-  UInt64 ahead[kAhead];
-  for (size_t i = 0; i < kAhead && i < n; ++i)
-  {
-    ahead[i] = ExactHash(pts[i]);
-    __builtin_prefetch(&table[size_t(ahead[i] >> shift)]);
-  }
+  constexpr size_t kPointsAhead = kAhead + 96;
   // Each place starts with a hash that belongs to another place, so that no point finds it.
   constexpr size_t kRecent = 256;
   constexpr Int32 kRecentShift = 20;
@@ -350,6 +367,12 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
   {
     recentHash[r] = UInt64((r + 1) % kRecent) << kRecentShift;
     recentKept[r] = 0;
+  }
+  UInt64 ahead[kAhead];
+  for (size_t i = 0; i < kAhead && i < n; ++i)
+  {
+    ahead[i] = ExactHash(pts[i]);
+    __builtin_prefetch(&table[size_t(ahead[i] >> shift)]);
   }
   UInt32 kept = 0;
   for (size_t i = 0; i < n; ++i)
@@ -370,19 +393,19 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
       index[i] = Int32(recentKept[place]);
       continue;
     }
-    const UInt64 tag = hash << 32;
+    const SlotBits tag = S::Tag(hash);
     const size_t mask = cap - 1;
     size_t h = size_t(hash >> shift);
-    UInt64 e;
-    for (; (e = table[h]) != kExactEmpty; h = (h + 1) & mask)
-      if ((e & ~UInt64(0xFFFFFFFF)) == tag && SamePoint(pts[UInt32(e)], p))
+    SlotBits e;
+    for (; (e = table[h]) != S::kEmpty; h = (h + 1) & mask)
+      if ((e & S::kTagMask) == tag && SamePoint(pts[UInt32(e & S::kNumberMask)], p))
         break;
-    if (e != kExactEmpty)
+    if (e != S::kEmpty)
     {
-      index[i] = Int32(UInt32(e));
+      index[i] = Int32(UInt32(e & S::kNumberMask));
       continue;
     }
-    table[h] = tag | kept;
+    table[h] = tag | SlotBits(kept);
     recentHash[place] = hash;
     recentKept[place] = kept;
     pts[kept] = p;
@@ -395,6 +418,11 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
     }
   }
   return Int64(kept);
+}
+
+Int64 WeldExact(Vector* pts, size_t n, Int32* index)
+{
+  return FitsNarrowSlots(n) ? WeldExactWith<UInt32>(pts, n, index) : WeldExactWith<UInt64>(pts, n, index);
 }
 
 // index[i] as WeldExact gives it (the kept points moved to their numbers as they are met), for a
@@ -512,9 +540,6 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
   }
   return kept;
 }
-
-// Kept numbers below 2^24 - 1 leave a narrow slot never all ones (empty).
-Bool FitsNarrowSlots(size_t n) { return n < (size_t(1) << 24) - 1; }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same weld where the processor rounds down in one instruction (the cells' floor), with
