@@ -548,12 +548,22 @@ __attribute__((target("sse4.1"))) Int64 WeldNearRounding(Vector* pts, size_t n, 
 {
   return FitsNarrowSlots(n) ? WeldNearWith<UInt32>(pts, n, tol, index) : WeldNearWith<UInt64>(pts, n, tol, index);
 }
+
+// And where it also shifts by a count held in any register in one instruction that leaves the
+// flags alone (the filter's bits, taken from the top of a hash by the table's size).
+__attribute__((target("sse4.1,bmi2"))) Int64 WeldNearShifting(Vector* pts, size_t n, Float tol, Int32* index)
+{
+  return FitsNarrowSlots(n) ? WeldNearWith<UInt32>(pts, n, tol, index) : WeldNearWith<UInt64>(pts, n, tol, index);
+}
 #endif
 
 Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   static const bool rounding = __builtin_cpu_supports("sse4.1");
+  static const bool shifting = rounding && __builtin_cpu_supports("bmi2");
+  if (shifting)
+    return WeldNearShifting(pts, n, tol, index);
   if (rounding)
     return WeldNearRounding(pts, n, tol, index);
 #endif
