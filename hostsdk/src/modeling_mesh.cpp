@@ -296,20 +296,26 @@ Int32 ExactTableShift(size_t cap)
 // Kept numbers below 2^24 - 1 leave a narrow slot never all ones (empty).
 Bool FitsNarrowSlots(size_t n) { return n < (size_t(1) << 24) - 1; }
 
-// The exact weld's table: a kept number in the low part of each slot, a tag of its point's hash in
-// the high part; an empty slot is all ones.
+// The welds' table slots: a kept number in the low part, a tag of a hash in the high part; an empty
+// slot is all ones. Four bytes (a number of 24 bits, a tag of 8) or eight (32 and 32).
 template <typename SlotBits>
-struct ExactSlots
+struct WeldSlots
 {
   static constexpr Int32 kNumberBits = sizeof(SlotBits) == 4 ? 24 : 32;
   static constexpr SlotBits kEmpty = SlotBits(~SlotBits(0));
   static constexpr SlotBits kNumberMask = SlotBits((UInt64(1) << kNumberBits) - 1);
-  // The tag: bits of the hash below those that choose a slot.
+  static constexpr SlotBits kTagMask = SlotBits(~kNumberMask);
+};
+
+// The exact weld's slots, whose tag is taken from the bits of the point's hash below those that
+// choose a slot.
+template <typename SlotBits>
+struct ExactSlots : WeldSlots<SlotBits>
+{
   static SlotBits Tag(UInt64 hash)
   {
-    return sizeof(SlotBits) == 8 ? SlotBits(hash << 32) : SlotBits(SlotBits(hash >> 32) << kNumberBits);
+    return sizeof(SlotBits) == 8 ? SlotBits(hash << 32) : SlotBits(SlotBits(hash >> 32) << WeldSlots<SlotBits>::kNumberBits);
   }
-  static constexpr SlotBits kTagMask = SlotBits(~kNumberMask);
 };
 
 // Fills the table of `cap` slots anew with the first `kept` points.
@@ -439,9 +445,11 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
 template <typename SlotBits>
 __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, Float tol, Int32* index)
 {
-  constexpr Int32 kNumberBits = sizeof(SlotBits) == 4 ? 24 : 32;
+  using S = WeldSlots<SlotBits>;
+  constexpr Int32 kNumberBits = S::kNumberBits;
   constexpr Int32 kTagShift = 64 - (Int32(sizeof(SlotBits)) * 8 - kNumberBits);
-  constexpr SlotBits kNumberMask = SlotBits((UInt64(1) << kNumberBits) - 1);
+  constexpr SlotBits kNumberMask = S::kNumberMask;
+  constexpr SlotBits kEmpty = S::kEmpty;
   const size_t cap = TableSize(n);
   const size_t bits = cap * 8;
   SlotBits* slots = Scratch<SlotBits>(kSlotB, cap);
@@ -449,7 +457,6 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
   UInt64* used = Scratch<UInt64>(kSlotE, bits / 64);
   if (!slots || !next || !used)
     return -1;
-  constexpr SlotBits kEmpty = SlotBits(~SlotBits(0));
   std::fill(slots, slots + cap, kEmpty);
   std::fill(used, used + bits / 64, UInt64(0));
   // The bits are taken from the top of the spread parts, the slots from their mix.
@@ -541,19 +548,25 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
   return kept;
 }
 
+// The weld with the narrow slots where the numbers fit (inlined into each processor's build).
+__attribute__((always_inline)) inline Int64 WeldNearSized(Vector* pts, size_t n, Float tol, Int32* index)
+{
+  return FitsNarrowSlots(n) ? WeldNearWith<UInt32>(pts, n, tol, index) : WeldNearWith<UInt64>(pts, n, tol, index);
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same weld where the processor rounds down in one instruction (the cells' floor), with
 // results to the bit the same.
 __attribute__((target("sse4.1"))) Int64 WeldNearRounding(Vector* pts, size_t n, Float tol, Int32* index)
 {
-  return FitsNarrowSlots(n) ? WeldNearWith<UInt32>(pts, n, tol, index) : WeldNearWith<UInt64>(pts, n, tol, index);
+  return WeldNearSized(pts, n, tol, index);
 }
 
 // And where it also shifts by a count held in any register in one instruction that leaves the
 // flags alone (the filter's bits, taken from the top of a hash by the table's size).
 __attribute__((target("sse4.1,bmi2"))) Int64 WeldNearShifting(Vector* pts, size_t n, Float tol, Int32* index)
 {
-  return FitsNarrowSlots(n) ? WeldNearWith<UInt32>(pts, n, tol, index) : WeldNearWith<UInt64>(pts, n, tol, index);
+  return WeldNearSized(pts, n, tol, index);
 }
 #endif
 
@@ -567,7 +580,7 @@ Int64 WeldNear(Vector* pts, size_t n, Float tol, Int32* index)
   if (rounding)
     return WeldNearRounding(pts, n, tol, index);
 #endif
-  return FitsNarrowSlots(n) ? WeldNearWith<UInt32>(pts, n, tol, index) : WeldNearWith<UInt64>(pts, n, tol, index);
+  return WeldNearSized(pts, n, tol, index);
 }
 
 // ---- edges -------------------------------------------------------------------------------------------------
