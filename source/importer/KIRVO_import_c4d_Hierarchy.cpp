@@ -94,7 +94,7 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 					continue;
 				parts_.push_back(Part{list, n, e});
 				total += n;
-				corners = (corners < 0 || listCorners < 0) ? -1 : corners + listCorners;
+				corners = AddKnownCorners(corners, listCorners);
 			}
 		}
 		catch (const std::bad_alloc&)

@@ -102,10 +102,10 @@ struct IndexFiller
 	}
 };
 
-// Adds corners to a sum of corners that stays -1 once a polygon that cannot be built is met.
+// Adds a polygon's corners (0 when it cannot be built) to a sum of corners.
 Int64 AddCorners(Int64 sum, Int64 corners)
 {
-	return (sum < 0 || corners <= 0) ? -1 : sum + corners;
+	return AddKnownCorners(sum, corners > 0 ? corners : -1);
 }
 
 } // namespace
@@ -162,7 +162,7 @@ void Memory::ShaderGrouper::Group(std::vector<Int32>& list, const ScenePolygon* 
 		stretch.shader = Int32(lastRank);
 		counts[lastRank + 1] += stretch.end - stretch.begin;
 		Int64& runCorners = runs[firstRun + lastRank].corners;
-		runCorners = AddCorners(runCorners, stretch.corners);
+		runCorners = AddKnownCorners(runCorners, stretch.corners);
 	}
 	for (size_t r = 1; r < counts.size(); ++r)
 		counts[r] += counts[r - 1];
@@ -393,7 +393,7 @@ const Int32* Memory::ElementShaderPolygons(Int32 element, Int32 shader, Int32* c
 		{
 			Int64 sum = 0;
 			for (; run != end && sum >= 0; ++run)
-				sum = run->corners < 0 ? -1 : sum + run->corners;
+				sum = AddKnownCorners(sum, run->corners);
 			*corners = sum;
 		}
 		return list;

@@ -67,6 +67,12 @@ struct ShaderRun
 	Int64 corners = -1;
 };
 
+// A sum of corners, -1 when not known: it stays -1 once a part of it is not known.
+inline Int64 AddKnownCorners(Int64 sum, Int64 corners)
+{
+	return (sum < 0 || corners < 0) ? -1 : sum + corners;
+}
+
 struct InstanceGroup
 {
 	String name;
