@@ -206,3 +206,44 @@ TEST(ReflectionLayers, ValueWrittenAndRead) {
     });
   }
 }
+
+// A layer's id places its block of parameter ids: a file whose layer id puts the block outside the
+// Int32 ids is bad data, the ids at the edges are read.
+TEST(ReflectionLayers, IdsOutsideTheParameterIdsRefused) {
+  const struct {
+    Int32 id;
+    bool read;
+  } cases[] = {{kHighestLayerId, true},      {kHighestLayerId + 1, false}, {std::numeric_limits<Int32>::max(), false},
+               {kLowestLayerId, true},       {kLowestLayerId - 1, false},  {std::numeric_limits<Int32>::min(), false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.id);
+    const Bytes file = testutil::WriteScene([&](HyperFile& h) {
+      h.WriteInt32(kCustomReflectanceLayers);
+      h.WriteChunkStart(0, 11);
+      h.WriteInt32Pair(1, 11);
+      h.WriteString(Utf16String());
+      h.WriteInt32(0);
+      h.WriteInt32(kLayerFlagActive);
+      h.WriteInt32(k.id);
+      h.WriteBool(true);
+      h.WriteInt32(1);
+      h.WriteFloat(1.0);
+      h.WriteFloat(1.0);
+      h.WriteBool(false);
+      h.WriteChunkEnd();
+    });
+    testutil::ReadScene(file, [&](HyperFile& h) {
+      ValueVariant v;
+      ASSERT_EQ(v.Read(&h), k.read);
+      if (!k.read) {
+        EXPECT_EQ(h.GetError(), kHfErrorBadData);
+        return;
+      }
+      const auto* d = static_cast<const iXRLayersDataType*>(v.PayloadOfType(kCustomReflectanceLayers));
+      ASSERT_EQ(d->Layers()->Count(), 1);
+      XReflectionLayer* layer = d->Layers()->At(0);
+      EXPECT_EQ(layer->id, k.id);
+      EXPECT_EQ(Int64(layer->DataIdBase()), (Int64(k.id) + 1024) * 512);
+    });
+  }
+}

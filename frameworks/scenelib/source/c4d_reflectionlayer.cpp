@@ -302,9 +302,17 @@ Bool XReflectionLayer::ReadLayer(HyperFile* file, Int32 level) {
     file->SetError(kHfErrorBadData);
     return false;
   }
-  if (level == 10) return file->ReadString(&nameCache_) && file->ReadInt32(&id) && file->ReadInt32(&flags) && file->ReadInt32(&dropped);
   Utf16String droppedName;
-  return file->ReadString(&droppedName) && file->ReadInt32(&dropped) && file->ReadInt32(&flags) && file->ReadInt32(&id);
+  const Bool read = level == 10 ? file->ReadString(&nameCache_) && file->ReadInt32(&id) && file->ReadInt32(&flags) &&
+                                      file->ReadInt32(&dropped)
+                                : file->ReadString(&droppedName) && file->ReadInt32(&dropped) &&
+                                      file->ReadInt32(&flags) && file->ReadInt32(&id);
+  if (!read) return false;
+  if (id < kLowestLayerId || id > kHighestLayerId) {
+    file->SetError(kHfErrorBadData);
+    return false;
+  }
+  return true;
 }
 
 // --- the array -------------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 // with which flags. The material (MaterialReflections) adds, finds and removes layers.
 #pragma once
 
+#include <limits>
+
 #include "c4d_customtype.h"
 #include "c4d_gedata.h"
 #include "c4d_string.h"
@@ -63,6 +65,10 @@ enum ReflectionLayerOffset : Int32 {
 
 constexpr Int32 kTransparencyLayerNumber = 3;
 constexpr Int32 kFirstLayerId = 3;
+// The ids whose block of 512 parameter ids lies within the Int32 ids; a file's layer outside them
+// is bad data.
+constexpr Int32 kLowestLayerId = std::numeric_limits<Int32>::min() / 512 - 1024;
+constexpr Int32 kHighestLayerId = std::numeric_limits<Int32>::max() / 512 - 1024;
 
 // The handle of one layer of a material. Its operations go through the owning material's data
 // container; without an owner they do nothing and answer 0, -1 or an empty name.
