@@ -17,6 +17,7 @@
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_SceneLib.h"
+#include "KIRVO_import_c4d_Util.h"
 #include "mirc4d_Console.h"
 #include "mirc4d_String.h"
 #include "mirc4d_Util.h"
@@ -264,7 +265,7 @@ BaseObject* Attrib::FindOrCreatePlacedNull(const String& name, BaseObject* paren
 		return nullptr;
 	Vector pos(position[0], position[1], position[2]);
 	if (parameters->centreOffset)
-		pos -= Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z);
+		pos = LessCentre(pos, Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z), name, "position");
 	op->SetRelPos(pos);
 	return op;
 }

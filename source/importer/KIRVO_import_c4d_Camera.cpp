@@ -140,7 +140,8 @@ Int32 Camera::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* ta
 	const SceneCamera& record = loader->cameras[cameraIndex];
 	Vector position = FiniteVector(record.position, record, "position");
 	if (parameters->centreOffset)
-		position -= Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z);
+		position = LessCentre(position, Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z), Owner(record),
+							  "position");
 	camera->SetRelPos(position);
 	camera->SetRelRot(Vector(0.0, 0.0, -FiniteOrZero(record.roll, Owner(record), "roll")));
 

@@ -188,7 +188,8 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 	const Vector target = Position(record.target, lightIndex, "target");
 	Vector position = Position(record.position, lightIndex, "position");
 	if (elementIndex < 0 && parameters->centreOffset)
-		position -= Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z);
+		position = LessCentre(position, Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z),
+							  String("Light ") + loader->lights[lightIndex].name, "position");
 	String fullName = name;
 	if (record.elementIndex >= 0 && record.number >= 0)
 		fullName = name + parameters->joinedSeparator + StringFromInt(record.number);

@@ -40,7 +40,14 @@ Float64 SizeRatio(Float64 size, Float64 definitionSize, Int32 elementIndex, cons
 		ConsolePrintf("Warning: Element %d: size %s below 1e-9, scale 1 used", elementIndex, axis);
 		return 1.0;
 	}
-	return size / definitionSize;
+	// The scale and its inverse (which takes points into the element's space) must both be numbers.
+	const Float64 ratio = size / definitionSize;
+	if (!std::isfinite(ratio) || !std::isfinite(1.0 / ratio))
+	{
+		ConsolePrintf("Warning: Element %d: size %s gives no finite scale, scale 1 used", elementIndex, axis);
+		return 1.0;
+	}
+	return ratio;
 }
 
 // Writes one polygon's UV corners as the tag stores them (w 0, a triangle's fourth corner 0).
@@ -167,7 +174,7 @@ void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* para
 	const SceneElement& e = loader->elements[elementIndex];
 	Vector pos = ToVector(e.position);
 	if (parameters->centreShifted || parameters->centreOffset)
-		pos -= ToVector(loader->sceneCentre);
+		pos = LessCentre(pos, ToVector(loader->sceneCentre), String("Element ") + String::IntToString(elementIndex), "position");
 	Vector scale = ElementScale(loader, elementIndex);
 	if (mirror && e.mirrored)
 		scale.x = -scale.x;
@@ -561,6 +568,7 @@ Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinit
 	const ElementSpace space = ElementSpaceOf(loader, elementIndex, asDefinition);
 	for (Int32 i = 0; i < count; ++i)
 		points[i] = space.Apply(points[i]);
+	ZeroPointsNotFinite(points, count, op->GetName());
 	if (parameters->objectPerLevel && !asDefinition)
 		SetElementMatrix(op, elementIndex, false);
 	op->Message(MSG_UPDATE);
@@ -581,6 +589,7 @@ Int32 Polygon::OffsetByCentre(BaseObject* op)
 	const Vector centre = ToVector(loader->sceneCentre);
 	for (Int32 i = 0; i < count; ++i)
 		points[i] -= centre;
+	ZeroPointsNotFinite(points, count, op->GetName());
 	op->Message(MSG_UPDATE);
 	return 0;
 }

@@ -54,3 +54,27 @@ Vector FiniteOrZero(const Vector& value, const String& owner, const char* what)
 {
 	return Vector(FiniteOrZero(value.x, owner, what), FiniteOrZero(value.y, owner, what), FiniteOrZero(value.z, owner, what));
 }
+
+Vector LessCentre(const Vector& position, const Vector& centre, const String& owner, const char* what)
+{
+	return FiniteOrZero(position - centre, owner, what);
+}
+
+void ZeroPointsNotFinite(Vector* points, Int32 count, const String& owner)
+{
+	Int64 zeroed = 0;
+	for (Int32 i = 0; i < count; ++i)
+	{
+		for (Float64* part : {&points[i].x, &points[i].y, &points[i].z})
+		{
+			if (!std::isfinite(*part))
+			{
+				*part = 0.0;
+				++zeroed;
+			}
+		}
+	}
+	if (zeroed > 0)
+		ConsolePrintString(String("Warning: ") + owner + String(": ") + String::IntToString(zeroed) +
+						   String(" point values are not numbers, 0 used"));
+}

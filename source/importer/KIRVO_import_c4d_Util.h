@@ -13,3 +13,9 @@ void SetProgressPercent(Int32 current, Int32 total);
 Float64 FiniteOrZero(Float64 value, const String& owner, const char* what);
 // The same for each component.
 Vector FiniteOrZero(const Vector& value, const String& owner, const char* what);
+// A position less the scene's centre (the centre offset), guarded the same way: far apart finite
+// values can differ by more than the largest number.
+Vector LessCentre(const Vector& position, const Vector& centre, const String& owner, const char* what);
+// Puts each point component that is not finite at 0 and tells their number once, as
+// "Warning: <owner>: <n> point values are not numbers, 0 used".
+void ZeroPointsNotFinite(Vector* points, Int32 count, const String& owner);

@@ -7,6 +7,8 @@
 #include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "kirvo_host_check.h"
 
 namespace {
 
@@ -140,17 +142,65 @@ TEST_F(ImportTest, DegenerateElementSizesKeepTheDocumentFinite)
 	// The second chair (not the one the definition is taken from).
 	s.elements[2].definitionSizeX = 0;
 	s.elements[2].sizeZ = 1e-12;
+	// Sizes of numbers whose quotient is none.
+	s.elements[2].sizeY = 1e305;
+	s.elements[2].definitionSizeY = 1e-8;
 	ASSERT_TRUE(Import(Write(s, "Room"), {}, 1, "all"));
 	EXPECT_TRUE(ConsoleHas("Warning: Element 2: size x below 1e-9, scale 1 used"));
 	EXPECT_TRUE(ConsoleHas("Warning: Element 2: size z below 1e-9, scale 1 used"));
+	EXPECT_TRUE(ConsoleHas("Warning: Element 2: size y gives no finite scale, scale 1 used"));
 	for (size_t i = 0; i < kPlacements.size(); ++i)
 	{
+		const Vector scale = Find("Room/Instances/Chair/Chair :: " + std::to_string(i))->GetRelScale();
+		EXPECT_TRUE(std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z));
 		for (const Vector& p : kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: " + std::to_string(i))))
 			EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 	}
 	// The other elements still come back where they were.
 	ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: 0")), expected[0]);
 	ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: 2")), expected[2]);
+}
+
+// Finite values of the file whose sums or quotients are no numbers: the centre offset and the element
+// space take them past the largest Float64, and the document still holds only numbers.
+TEST_F(ImportTest, ExtremeValuesKeepTheDocumentFinite)
+{
+	std::vector<std::vector<Vector>> expected;
+	sw::Scene s = InstanceScene(expected);
+	s.boundingBox[0] = -1.7e308;  // the centre lies at x -0.85e308
+	s.points[0].x = 1.7e308;  // a wall point
+	// A point of the chair the definition is taken from (two corners), far from its element's position.
+	for (const sw::Polygon& p : s.polygons)
+		if (p.element == 1)
+		{
+			s.points[size_t(p.points[0])].x = 1.7e308;
+			break;
+		}
+	s.elements[1].position[0] = -1.7e308;
+	s.elements[2].position[0] = 1.7e308;
+	sw::Light light;
+	light.name = "Far";
+	light.kind = 1;
+	light.position = {1.7e308, 0, 0};
+	light.target = {-1.7e308, 0, 0};
+	s.lights.push_back(light);
+	sw::Camera camera;
+	camera.name = "Far view";
+	camera.position = {-1.7e308, 0, 0};
+	camera.target = {1.7e308, 0, 0};  // its target null
+	s.cameras.push_back(camera);
+	for (const bool centreOffset : {false, true})
+	{
+		SCOPED_TRACE(centreOffset);
+		ASSERT_TRUE(Import(Write(s, "Room"), {{SETTING_CENTRE_OFFSET, GeData(Int32(centreOffset))}}, 0, "all"));
+		kirvo::host::CheckOptions options;
+		EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument(), options), std::vector<std::string>());
+		EXPECT_TRUE(ConsoleHas("Warning: Chair :: Wood: 2 point values are not numbers, 0 used"));
+		EXPECT_EQ(ConsoleHas("Warning: Walls :: Brick: 1 point values are not numbers, 0 used"), centreOffset);
+		EXPECT_EQ(ConsoleHas("Warning: Element 2: position is not a number, 0 used"), centreOffset);
+		EXPECT_EQ(ConsoleHas("Warning: Far view :: Target: position is not a number, 0 used"), centreOffset);
+		EXPECT_EQ(ConsoleHas("Warning: Light Far: position is not a number, 0 used"), centreOffset);
+	}
 }
 
 TEST_F(ImportTest, AMirroredDefinitionKeepsItsOwnGeometry)
