@@ -362,6 +362,31 @@ TEST(Takes, OverridesLiveInTheNodeAndAreListedInTheTake) {
   BaseDocument::Destroy(doc);
 }
 
+// The take system's data below level 3 is not known to the host's reader of the file: refused with
+// a message, not silently (a fuzzing find).
+TEST(Takes, TakeSystemDataOfAnUnknownLevelRefusedWithAMessage) {
+  Reproducible fixed;
+  testutil::TempDir dir;
+  BaseDocument* doc = BaseDocument::Allocate();
+  ASSERT_NE(doc, nullptr);
+  Bytes bytes = Save(doc, dir);
+  BaseDocument::Destroy(doc);
+  // Chunk 110064 of level 3 holding Int32 431000055: the take system hook's data.
+  const Bytes data = {0x00, 0x01, 0xAD, 0xF0, 0x00, 0x00, 0x00, 0x03, 0x0F, 0x19, 0xB0, 0x89, 0xF7};
+  const auto at = std::search(bytes.begin(), bytes.end(), data.begin(), data.end());
+  ASSERT_NE(at, bytes.end());
+  for (const UInt8 level : {3, 2, 1}) {
+    *(at + 7) = level;
+    const scenefile::Document file = Parse(bytes);
+    scenefile::SceneDocumentTree tree;
+    scenefile::Error error;
+    EXPECT_EQ(scenefile::DecodeSceneDocument(file, &tree, &error), level == 3) << int(level);
+    if (level != 3) {
+      EXPECT_NE(error.message.find("take system data of level " + std::to_string(level)), std::string::npos) << error.message;
+    }
+  }
+}
+
 // --- layers -------------------------------------------------------------------------------------------------
 
 TEST(Layers, SettingsRecordParametersAndCopies) {

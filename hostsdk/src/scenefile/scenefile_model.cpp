@@ -262,7 +262,8 @@ bool SettingsHookData(PluginData* data, Error* error) {
 bool TakeSystemData(PluginData* data, Error* error) {
   FieldReader r(data->chunk->children(), data->first, data->chunk->endOffset(), error);
   if (data->level <= 0) return true;
-  if (!TakeList(r, data, "the take list") || data->level < 3) return false;
+  if (!TakeList(r, data, "the take list")) return false;
+  if (data->level < 3) return r.Fail(data->offset, Format("take system data of level %d: below 3 it is not known", data->level));
   const Value* link = r.Take(kMemory, "the current take");
   if (link == nullptr) return false;
   data->links.push_back(LinkIdentity(link->bytes()));
