@@ -111,17 +111,20 @@ private:
 		if (fromLibrary)
 		{
 			rotate = loader->shaderInfos[s].sizeComplete;
-			angle = loader->shaderInfos[s].angle;
+			angle = FiniteAngle(loader->shaderInfos[s].angle);
 		}
 		else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
 				 loader->internalShaders[s].hasTexture)
 		{
 			rotate = true;
-			angle = loader->internalShaders[s].textureAngle;
+			angle = FiniteAngle(loader->internalShaders[s].textureAngle);
 		}
 	}
 
-	void WriteTurned(UVWStored& out, Int32 scenePolygon, Int32 corners) const
+	// An angle that is no number turns nothing, as for the material's own texture tag.
+	static Float64 FiniteAngle(Float64 a) { return std::isfinite(a) ? a : 0.0; }
+
+	void WriteTurned(UVWStored& out, Int32 scenePolygon, Int32 corners)
 	{
 		Float64 u[4], v[4];
 		loader->GetUvw(scenePolygon, u, v);
@@ -131,12 +134,22 @@ private:
 			uvw = Polygon::RotateUvw(uvw, angle, corners);
 		for (Int32 k = 0; k < 4; ++k)
 		{
-			out.corner[k][0] = UVWTagValue(uvw[k].x);
-			out.corner[k][1] = UVWTagValue(uvw[k].y);
-			out.corner[k][2] = UVWTagValue(uvw[k].z);
+			// Far apart values of the file can turn past the largest number.
+			const Float64 parts[3] = {uvw[k].x, uvw[k].y, uvw[k].z};
+			for (Int32 c = 0; c < 3; ++c)
+			{
+				const Float64 value = parts[c];
+				const Bool finite = std::isfinite(value);
+				notFinite += !finite;
+				out.corner[k][c] = finite ? UVWTagValue(value) : 0.0f;
+			}
 		}
 	}
 
+public:
+	Int64 notFinite = 0;  // turned values that were no numbers, written as 0
+
+private:
 	const Loader* loader;
 	const Attrib* attrib;
 	Bool known = false;
@@ -485,6 +498,9 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 		if (stored)
 			uvw.Write(stored[i], entries[i], sp);
 	}
+	if (uvw.notFinite > 0)
+		ConsolePrintString(String("Warning: ") + op->GetName() + String(": ") + String::IntToString(uvw.notFinite) +
+						   String(" UV values are not numbers, 0 used"));
 	if (uvwTag)
 	{
 		InsertTagLast(op, uvwTag);

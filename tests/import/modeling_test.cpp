@@ -13,6 +13,7 @@
 #include "KIRVO_import_c4d_Optimize.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Polygon.h"
+#include "kirvo_host_check.h"
 
 namespace {
 
@@ -510,6 +511,36 @@ TEST_F(ImportTest, UvwRotationTurnsTheUsedCorners)
 	EXPECT_EQ(triangle.d, Vector(5, 5, 0));
 	const UVWStruct quad = Polygon::RotateUvw(uvw, PI, 4);
 	EXPECT_LT((quad.d - Vector(-5, -5, 0)).GetLength(), 1e-14);
+}
+
+// A texture rotation of the file that is no number turns nothing, and a UV value that a rotation
+// takes past the largest number is 0, with a warning: the document holds only numbers.
+TEST_F(ImportTest, TurnedUvValuesStayNumbers)
+{
+	sw::Scene s = SmallScene();
+	s.wantedMaterialMode = 2;
+	s.textures = {{"brick", "C:\\Textures\\brick.jpg", std::string("\xff\xd8\xff\xe0", 4), {}}};
+	sw::InternalShader brick;
+	brick.hasTexture = true;
+	brick.textureName = "BRICK";
+	brick.textureValues[0] = brick.textureValues[1] = 1;
+	brick.textureAngle = std::numeric_limits<double>::quiet_NaN();
+	sw::InternalShader glass = brick;
+	glass.textureAngle = 45;
+	s.internalShaders = {brick, glass};
+	size_t window = 0;
+	while (s.polygons[window].shader != 1)
+		++window;
+	s.uvws[window].corners[0] = {1.7e308, -1.7e308};
+	ASSERT_TRUE(Import(Write(s)));
+	EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument()), std::vector<std::string>());
+	EXPECT_TRUE(ConsoleHas("Warning: Windows :: Glass: 1 UV values are not numbers, 0 used"));
+	// The brick's corners as the file has them (v negated).
+	const UVWTag* uvw = static_cast<const UVWTag*>(Find("Scene/Brick/Walls :: Brick")->GetTag(Tuvw));
+	ASSERT_NE(uvw, nullptr);
+	const UVWStruct first = uvw->GetSlow(0);
+	EXPECT_EQ(first.b, Vector(Float32(s.uvws[0].corners[1].first), Float32(-s.uvws[0].corners[1].second), 0));
+	EXPECT_EQ(first.c, Vector(Float32(s.uvws[0].corners[2].first), Float32(-s.uvws[0].corners[2].second), 0));
 }
 
 TEST_F(ImportTest, OptimiserShowsProgressAndAsksForCancelEveryTenObjects)
