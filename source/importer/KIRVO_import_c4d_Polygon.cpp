@@ -86,6 +86,9 @@ class UvwWriter
 public:
 	UvwWriter(const Loader* aLoader, const Attrib* anAttrib) : loader(aLoader), attrib(anAttrib) {}
 
+	// Turned values that were no numbers, written as 0.
+	Int64 NotFinite() const { return notFinite; }
+
 	void Write(UVWStored& out, Int32 scenePolygon, const ScenePolygon& sp)
 	{
 		// Polygons of one shader come in runs: its rotation is worked out when the shader changes.
@@ -146,16 +149,13 @@ private:
 		}
 	}
 
-public:
-	Int64 notFinite = 0;  // turned values that were no numbers, written as 0
-
-private:
 	const Loader* loader;
 	const Attrib* attrib;
 	Bool known = false;
 	Int32 shader = -1;
 	Bool rotate = false;
 	Float64 angle = 0.0;
+	Int64 notFinite = 0;
 };
 
 } // namespace
@@ -498,8 +498,8 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 		if (stored)
 			uvw.Write(stored[i], entries[i], sp);
 	}
-	if (uvw.notFinite > 0)
-		ConsolePrintString(String("Warning: ") + op->GetName() + String(": ") + String::IntToString(uvw.notFinite) +
+	if (uvw.NotFinite() > 0)
+		ConsolePrintString(String("Warning: ") + op->GetName() + String(": ") + String::IntToString(uvw.NotFinite()) +
 						   String(" UV values are not numbers, 0 used"));
 	if (uvwTag)
 	{
