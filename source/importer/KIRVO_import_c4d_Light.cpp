@@ -28,6 +28,12 @@ constexpr Int32 IDS_NAME_TARGET = 13005;
 constexpr Int32 IDS_NAME_ELEMENT_LIGHT = 13008;
 constexpr const char* kDashes55 = "-------------------------------------------------------";
 
+// Whose values a warning names.
+String Owner(const SceneLight& record)
+{
+	return String("Light ") + record.name;
+}
+
 } // namespace
 
 Light::Light(Loader* aLoader, Attrib* aAttrib, Parameters* aParameters)
@@ -151,7 +157,7 @@ Vector Light::Position(const Vector3& point, Int32 lightIndex, const char* what)
 	const Vector value(point.x, point.y, point.z);
 	if (std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z))
 		return value;
-	return FiniteOrZero(value, String("Light ") + loader->lights[lightIndex].name, what);
+	return FiniteOrZero(value, Owner(loader->lights[lightIndex]), what);
 }
 
 const String& Light::TargetSuffix()
@@ -189,7 +195,7 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 	Vector position = Position(record.position, lightIndex, "position");
 	if (elementIndex < 0 && parameters->centreOffset)
 		position = LessCentre(position, Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z),
-							  String("Light ") + loader->lights[lightIndex].name, "position");
+							  Owner(record), "position");
 	String fullName = name;
 	if (record.elementIndex >= 0 && record.number >= 0)
 		fullName = name + parameters->joinedSeparator + StringFromInt(record.number);
@@ -238,7 +244,7 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 Bool Light::SetBasicParams(BaseObject* op, Int32 lightIndex)
 {
 	const SceneLight& record = loader->lights[lightIndex];
-	const String owner = String("Light ") + record.name;
+	const String owner = Owner(record);
 	BaseContainer* data = op->GetDataInstance();
 	data->SetInt32(LIGHT_TYPE, record.lightType);
 	data->SetVector(LIGHT_COLOR, FiniteOrZero(Vector(record.colour.x, record.colour.y, record.colour.z), owner, "colour"));

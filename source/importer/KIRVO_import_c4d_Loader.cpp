@@ -115,19 +115,10 @@ String UpperKey(const String& text)
   return String(out);
 }
 
-// Sets x to 0 when it is not a finite number; answers 1 when it was not, else 0.
-inline Int64 ZeroNotFinite(Float64& x)
-{
-  if (std::isfinite(x))
-    return 0;
-  x = 0.0;
-  return 1;
-}
-
-// The same for each part of v; answers how many there were.
+// Each part of v that is not a finite number set to 0; answers how many there were.
 Int64 ZeroNotFinite(Vector3& v)
 {
-  return ZeroNotFinite(v.x) + ZeroNotFinite(v.y) + ZeroNotFinite(v.z);
+  return ::ZeroNotFinite(v.x) + ::ZeroNotFinite(v.y) + ::ZeroNotFinite(v.z);
 }
 
 void WarnNotFinite(Int32 section, Int64 count)

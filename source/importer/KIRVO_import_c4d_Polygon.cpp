@@ -138,14 +138,10 @@ private:
 		for (Int32 k = 0; k < 4; ++k)
 		{
 			// Far apart values of the file can turn past the largest number.
-			const Float64 parts[3] = {uvw[k].x, uvw[k].y, uvw[k].z};
-			for (Int32 c = 0; c < 3; ++c)
-			{
-				const Float64 value = parts[c];
-				const Bool finite = std::isfinite(value);
-				notFinite += !finite;
-				out.corner[k][c] = finite ? UVWTagValue(value) : 0.0f;
-			}
+			notFinite += ZeroNotFinite(uvw[k]);
+			out.corner[k][0] = UVWTagValue(uvw[k].x);
+			out.corner[k][1] = UVWTagValue(uvw[k].y);
+			out.corner[k][2] = UVWTagValue(uvw[k].z);
 		}
 	}
 
@@ -498,9 +494,7 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 		if (stored)
 			uvw.Write(stored[i], entries[i], sp);
 	}
-	if (uvw.NotFinite() > 0)
-		ConsolePrintString(String("Warning: ") + op->GetName() + String(": ") + String::IntToString(uvw.NotFinite()) +
-						   String(" UV values are not numbers, 0 used"));
+	WarnZeroed(op->GetName(), uvw.NotFinite(), "UV");
 	if (uvwTag)
 	{
 		InsertTagLast(op, uvwTag);
@@ -582,9 +576,13 @@ Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinit
 	if (!op->GetTag(Tpoint))
 		return POLYGON_NO_POINTS;
 	const ElementSpace space = ElementSpaceOf(loader, elementIndex, asDefinition);
+	Int64 zeroed = 0;
 	for (Int32 i = 0; i < count; ++i)
+	{
 		points[i] = space.Apply(points[i]);
-	ZeroPointsNotFinite(points, count, op->GetName());
+		zeroed += ZeroNotFinite(points[i]);
+	}
+	WarnZeroed(op->GetName(), zeroed, "point");
 	if (parameters->objectPerLevel && !asDefinition)
 		SetElementMatrix(op, elementIndex, false);
 	op->Message(MSG_UPDATE);
@@ -603,9 +601,13 @@ Int32 Polygon::OffsetByCentre(BaseObject* op)
 	if (!op->GetTag(Tpoint) || (!points && count > 0))
 		return POLYGON_NO_POINTS;
 	const Vector centre = ToVector(loader->sceneCentre);
+	Int64 zeroed = 0;
 	for (Int32 i = 0; i < count; ++i)
+	{
 		points[i] -= centre;
-	ZeroPointsNotFinite(points, count, op->GetName());
+		zeroed += ZeroNotFinite(points[i]);
+	}
+	WarnZeroed(op->GetName(), zeroed, "point");
 	op->Message(MSG_UPDATE);
 	return 0;
 }

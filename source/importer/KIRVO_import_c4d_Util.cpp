@@ -60,21 +60,9 @@ Vector LessCentre(const Vector& position, const Vector& centre, const String& ow
 	return FiniteOrZero(position - centre, owner, what);
 }
 
-void ZeroPointsNotFinite(Vector* points, Int32 count, const String& owner)
+void WarnZeroed(const String& owner, Int64 count, const char* what)
 {
-	Int64 zeroed = 0;
-	for (Int32 i = 0; i < count; ++i)
-	{
-		for (Float64* part : {&points[i].x, &points[i].y, &points[i].z})
-		{
-			if (!std::isfinite(*part))
-			{
-				*part = 0.0;
-				++zeroed;
-			}
-		}
-	}
-	if (zeroed > 0)
-		ConsolePrintString(String("Warning: ") + owner + String(": ") + String::IntToString(zeroed) +
-						   String(" point values are not numbers, 0 used"));
+	if (count > 0)
+		ConsolePrintString(String("Warning: ") + owner + String(": ") + String::IntToString(count) + String(" ") +
+						   String(what) + String(" values are not numbers, 0 used"));
 }

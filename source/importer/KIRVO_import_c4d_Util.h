@@ -1,6 +1,8 @@
 // Cancel test and progress display of the import, and the finite-number guard of the builders.
 #pragma once
 
+#include <cmath>
+
 #include "c4d.h"
 
 // Polls the keyboard; on Esc asks whether to cancel. True when the user confirmed the cancel.
@@ -16,6 +18,20 @@ Vector FiniteOrZero(const Vector& value, const String& owner, const char* what);
 // A position less the scene's centre (the centre offset), guarded the same way: far apart finite
 // values can differ by more than the largest number.
 Vector LessCentre(const Vector& position, const Vector& centre, const String& owner, const char* what);
-// Puts each point component that is not finite at 0 and tells their number once, as
-// "Warning: <owner>: <n> point values are not numbers, 0 used".
-void ZeroPointsNotFinite(Vector* points, Int32 count, const String& owner);
+
+// Sets x to 0 when it is not a finite number; answers 1 when it was not, else 0.
+inline Int64 ZeroNotFinite(Float64& x)
+{
+	if (std::isfinite(x))
+		return 0;
+	x = 0.0;
+	return 1;
+}
+// The same for each component; answers how many there were.
+inline Int64 ZeroNotFinite(Vector& v)
+{
+	return ZeroNotFinite(v.x) + ZeroNotFinite(v.y) + ZeroNotFinite(v.z);
+}
+// Tells once how many values of a kind were set to 0, as
+// "Warning: <owner>: <count> <what> values are not numbers, 0 used"; nothing for a count of 0.
+void WarnZeroed(const String& owner, Int64 count, const char* what);
