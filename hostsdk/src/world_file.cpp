@@ -61,7 +61,8 @@ void Write(std::ostream& out, const BaseContainer& bc, int depth)
       case DA_STRING: out << indent << "string " << key << " " << Escaped(v.GetString()) << "\n"; break;
       case DA_FILENAME: out << indent << "filename " << key << " " << Escaped(v.GetFilename().GetString()) << "\n"; break;
       case DA_CONTAINER:
-        if (depth < kMaxDepth) {
+        // As deep as a load accepts (the world container's values stand at depth 1).
+        if (depth <= kMaxDepth) {
           out << indent << "container " << key << " " << v.GetContainer()->GetId() << "\n";
           Write(out, *v.GetContainer(), depth + 1);
           out << indent << "end\n";

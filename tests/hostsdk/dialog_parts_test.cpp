@@ -588,6 +588,30 @@ TEST_F(DialogParts, WorldContainersRoundTripThroughAFile)
     EXPECT_EQ(error, res + "/bad.txt" + b.second);
     EXPECT_NE(GetWorldPluginData(1027288), nullptr);
   }
+  // Containers nested as deep as a load accepts are saved whole; one level more is refused.
+  for (const int depth : {64, 65}) {
+    SCOPED_TRACE(depth);
+    std::string text = "kirvo-world 1\nworld 1\n";
+    for (int k = 0; k < depth; ++k) text += "container " + std::to_string(k) + " " + std::to_string(k) + "\n";
+    text += "long 9 42\n";
+    for (int k = 0; k <= depth; ++k) text += "end\n";
+    std::ofstream(res + "/deep.txt") << text;
+    if (depth == 65) {
+      EXPECT_FALSE(h::LoadWorldContainers(res + "/deep.txt", &error));
+      EXPECT_EQ(error, res + "/deep.txt:67: containers nested deeper than 64");
+      continue;
+    }
+    ASSERT_TRUE(h::LoadWorldContainers(res + "/deep.txt", &error)) << error;
+    ASSERT_TRUE(h::SaveWorldContainers(res + "/deep-saved.txt", &error)) << error;
+    h::Reset();
+    ASSERT_TRUE(h::LoadWorldContainers(res + "/deep-saved.txt", &error)) << error;
+    const BaseContainer* c = GetWorldPluginData(1);
+    for (int k = 0; c && k < depth; ++k) c = c->GetContainerInstance(k);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetInt32(9), 42);
+  }
+  ASSERT_TRUE(h::LoadWorldContainers(file, &error)) << error;
+
   // A file that cannot be written is refused and leaves nothing behind.
   EXPECT_FALSE(h::SaveWorldContainers(res + "/no/such/folder/world.txt", &error));
 
