@@ -696,12 +696,11 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 	BaseMaterial* material = nullptr;
 	if (materialMode == 3 && hasRecord && info)
 	{
-		info->fromLibrary = false;
-		ParseMaterialInfo(shaderIndex);
+		ResolveLibraryState(shaderIndex);
 		material = sceneLib ? sceneLib->FindMaterial(StringFromInt(shaderIndex)) : nullptr;
+		info->fromLibrary = material != nullptr;
 		if (material)
 		{
-			info->fromLibrary = true;
 			material->SetName(shader.name);
 			doc->InsertMaterial(material);
 			EventAdd();
@@ -750,6 +749,33 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 	if (parameters->undo)
 		doc->AddUndo(UNDOTYPE_NEW, material);
 	return material;
+}
+
+void Attrib::ResolveLibraryState(Int32 shaderIndex)
+{
+	if (materialMode != 3 || !loader->shaderInfos || !loader->materialRecords || shaderIndex < 0 ||
+		shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK] || loader->materialRecords[shaderIndex].validCount == 0)
+		return;
+	if (libraryStateKnown_.size() <= size_t(shaderIndex))
+		libraryStateKnown_.resize(size_t(loader->recordsRead[SECTION_MATERIAL_BLOCK]), 0);
+	if (libraryStateKnown_[size_t(shaderIndex)])
+		return;
+	libraryStateKnown_[size_t(shaderIndex)] = 1;
+	C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
+	info.fromLibrary = false;
+	ParseMaterialInfo(shaderIndex);
+	info.fromLibrary = sceneLib && sceneLib->HasMaterial(StringFromInt(shaderIndex));
+}
+
+void Attrib::ResolveLibraryStateAhead(Int32 shaderIndex)
+{
+	BaseDocument* doc = parameters->document;
+	// The lookup takes a document material of the shader's name as it is, and makes nothing
+	// without the assign setting.
+	if (!parameters->assignMaterials || !doc || !loader->shaders || shaderIndex < 0 || shaderIndex >= loader->recordsRead[SECTION_SHADER] ||
+		FindDocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
+		return;
+	ResolveLibraryState(shaderIndex);
 }
 
 Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)

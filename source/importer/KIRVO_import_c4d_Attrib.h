@@ -74,6 +74,10 @@ public:
 	Int32 AssignMaterial(BaseObject* op, Int32 shaderIndex);
 	// The document material of the shader (found by name, copied from the library or made), or nullptr.
 	BaseMaterial* GetMaterial(Int32 shaderIndex);
+	// For an object whose UVs are written before its material is looked up: the shader's library
+	// state (record values, copy from the library) as that lookup will find it, so that the UVs turn
+	// as its texture tag will.
+	void ResolveLibraryStateAhead(Int32 shaderIndex);
 	// False (with a warning line) when the import's share of memory cannot take the library's materials.
 	Bool LibraryMaterialsAffordable() const;
 	// Reads the C4D values of the shader's material record and writes the textures it names.
@@ -106,10 +110,15 @@ private:
 	Bool UsableTextureFolder(const Filename& folder);
 	Bool WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
 	std::string FreeTextureFileName(const std::string& name) const;
+	// Mode 3: reads the shader's material record once per run and marks whether the library holds
+	// its material.
+	void ResolveLibraryState(Int32 shaderIndex);
 
 	// Per texture index, the file name it got in this run; per file name written in this run, its texture.
 	std::vector<std::string> textureFiles_;
 	std::unordered_map<std::string, Int32> textureFileOwner_;
+	// Per shader, its material record has been read in this run.
+	std::vector<char> libraryStateKnown_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

@@ -382,6 +382,11 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 			++polygonData->objectsMade;
 		}
 
+		const Bool getsMaterial = isNew && parameters->materialNulls && parameters->assignMaterials && !parameters->objectPerLevel &&
+								  parameters->materialTarget == 1;
+		// Its UVs are written before its material is looked up, and turn as its texture tag will.
+		if (getsMaterial)
+			attrib->ResolveLibraryStateAhead(shaderIndex);
 		code = Fill(op, name);
 		if (code == 0)
 		{
@@ -405,8 +410,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 				parameters->document->AddUndo(UNDOTYPE_NEW, op);
 			if (parameters->phong && !optimize->ApplyPhong(op))
 				code = POLYGON_PHONG_FAILED;
-			if (code == 0 && parameters->materialNulls && parameters->assignMaterials && !parameters->objectPerLevel &&
-				parameters->materialTarget == 1)
+			if (code == 0 && getsMaterial)
 				code = attrib->AssignMaterial(op, shaderIndex);
 		}
 		else if (!optimize->RefreshNormals(op))

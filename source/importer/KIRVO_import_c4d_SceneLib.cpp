@@ -173,6 +173,17 @@ BaseMaterial* SceneLib::FindMaterial(const String& name)
 	return nullptr;
 }
 
+Bool SceneLib::HasMaterial(const String& name) const
+{
+	for (Int32 i = 0; i < entries.Count(); ++i)
+	{
+		const MaterialSetEntry& entry = entries[i];
+		if (entry.made && entry.document && entry.document->SearchMaterial(name))
+			return true;
+	}
+	return false;
+}
+
 void SceneLib::Free()
 {
 	for (Int32 i = 0; i < entries.Count(); ++i)

@@ -40,6 +40,8 @@ public:
 	Bool LoadMaterialFiles();
 	// A copy of the named material of the loaded files (not in any document), or nullptr.
 	BaseMaterial* FindMaterial(const String& name);
+	// Whether the loaded files hold the named material (nothing copied, nothing printed).
+	Bool HasMaterial(const String& name) const;
 	void Free();
 
 	// The folder of the material files, made when missing; empty (with an "Error: " line) when it

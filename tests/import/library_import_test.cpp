@@ -211,3 +211,24 @@ TEST_F(LibraryImport, ThroughTheHostProgram)
 	EXPECT_TRUE(dump.HasPrefix("      material \"1\" [chunk 5703")) << dump.Text();
 	EXPECT_TRUE(dump.HasPrefix("      plug-in material \"0_grass\" [chunk 5705")) << dump.Text();
 }
+
+// The UVs of an object turn by its library material's texture angle whether the material goes on
+// the object or on its material null: Brick's record turns its texture by 90 degrees, so a box
+// corner (u, v) of the file is stored as (v, u) (the file's v is stored negated) either way.
+TEST_F(LibraryImport, UvsTurnByTheLibrarysAngleWhereverTheMaterialGoes)
+{
+	const std::string path = Write(LibraryScene(), "Garden");
+	for (const Int32 target : {0, 1})
+	{
+		SCOPED_TRACE(target);
+		ASSERT_TRUE(Import(path, {{12107, GeData(target)}}, 0));
+		BaseObject* brick = Mesh("Brick");
+		ASSERT_NE(brick, nullptr);
+		const UVWTag* uvw = static_cast<const UVWTag*>(brick->GetTag(Tuvw));
+		ASSERT_NE(uvw, nullptr);
+		const UVWStruct first = uvw->GetSlow(0);
+		const Vector expected[4] = {Vector(0, 0, 0), Vector(0, 1, 0), Vector(1, 1, 0), Vector(1, 0, 0)};
+		for (Int32 k = 0; k < 4; ++k)
+			EXPECT_LT((first[k] - expected[k]).GetLength(), 1e-6) << k;
+	}
+}
