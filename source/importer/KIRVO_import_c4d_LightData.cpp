@@ -130,7 +130,8 @@ void LightData::ResolveVersion()
 	if (photometricName.IsEmpty() || !attrib)
 		return;
 	Filename written;
-	attrib->ExtractTexture(photometricName, written);
+	if (attrib->ExtractTexture(photometricName, written))
+		photometricFile = written;
 	// Writing may have moved the texture folder to its fallback; file names follow it.
 	xmlHelper->textureFolder = attrib->parameters->textureFolder;
 }
@@ -148,6 +149,7 @@ Int32 LightData::Build()
 		for (ChannelTree::Node& channel : own->tree)
 			collector->AddParamsToChannel(own->tree, channel.value);
 		collectedQuietly = !readSomething && said.lines.empty();
+		UseWrittenPhotometricFile();
 	}
 	lightObject = BaseObject::Alloc(Olight);
 	if (!lightObject)
@@ -176,6 +178,17 @@ Int32 LightData::Build()
 		}
 	}
 	return 1;
+}
+
+void LightData::UseWrittenPhotometricFile()
+{
+	if (photometricFile.IsEmpty())
+		return;
+	KirChannel* channel = own->tree.Find(String("PHO"));
+	XmlParam* file = channel ? channel->params.Find(String("FILE")) : nullptr;
+	// Only a value made from the block's file name: a refused name kept the table's default.
+	if (file && ValueKind(file->value) == VALUE_FILE)
+		SetFileValue(file->value, JoinFileName(xmlHelper->textureFolder, FileNameToText(photometricFile)));
 }
 
 void LightData::ApplyParameters()

@@ -75,6 +75,8 @@ private:
 	Bool StartCollecting();
 	void ReadParams(const MaterialRecord& block);
 	void ResolveVersion();
+	// The photometric file parameter names the file that was written for it.
+	void UseWrittenPhotometricFile();
 	void ApplyParameters();
 	// Builds the gradient that a link parameter names and sets it as the light's parameter; false
 	// (with a console line) when it was not placed.
@@ -87,6 +89,9 @@ private:
 	// The texture folder when the block was read: part of what the block makes.
 	Filename cacheFolder;
 	const MappedLight* cached = nullptr;
+	// The name under which the photometric file was written into the texture folder (empty when
+	// it was not): another file of that name may have made it take a free name beside it.
+	Filename photometricFile;
 	std::unique_ptr<LightTrees> own;
 	std::unique_ptr<kirvo::plugin::XmlCollector> collector;
 	// Reading the block printed something.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 #include "c4d_gradient.h"
@@ -326,6 +327,31 @@ TEST_F(LightTest, IesLightsWriteTheirFileOnceInsideTheTextureFolder)
 	for (const kirvo::host::OpenedFile& f : kirvo::host::GetOpenedFiles())
 		writes += f.path == folder + "/tex/lamp.ies" && f.mode == FILEOPEN_WRITE ? 1 : 0;
 	EXPECT_EQ(writes, 1);
+}
+
+// Two IES files of one name but other bytes: the second is written beside the first under a free
+// name, and each light names the file that holds its own profile.
+TEST_F(LightTest, IesLightsOfTheSameFileNameNameTheirOwnFile)
+{
+	sw::Scene s = SmallScene();
+	s.textures = {{"a", "C:\\a\\lamp.ies", "IESNA: profile A", {}}, {"b", "C:\\b\\lamp.ies", "IESNA: profile B", {}}};
+	const std::pair<const char*, const char*> lamps[] = {{"C:\\a\\lamp.ies", "IESNA: profile A"},
+														 {"C:\\b\\lamp.ies", "IESNA: profile B"}};
+	for (int i = 0; i < 2; ++i)
+		s.lights.push_back(MakeLight("IES", i, 1, {double(i), 3, 0}, {0, 0, 0},
+									 {sw::Number("C4D_PHO_UseIES", 1), sw::TextParam("C4D_PHO_File", lamps[i].first)}));
+	ASSERT_TRUE(Import(Write(s)));
+	std::set<std::string> files;
+	for (int i = 0; i < 2; ++i)
+	{
+		BaseObject* ies = Find("Scene/Lights/IES :: " + std::to_string(i));
+		ASSERT_NE(ies, nullptr) << i;
+		const std::string file = Param(ies, 90036).GetFilename().GetString().GetUtf8();
+		EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(folder) / "tex") << i;
+		EXPECT_EQ(ReadAll(file), lamps[i].second) << file;
+		files.insert(file);
+	}
+	EXPECT_EQ(files.size(), 2u);
 }
 
 TEST_F(LightTest, PlainLightsOfAVersion213File)
