@@ -212,6 +212,11 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 		}
 		return 0;
 	}
+	// A new root has no earlier centre: one that the options dialog read from an earlier import it
+	// proposed to update would shift this import away from where the scene puts it.
+	for (Float64& c : parameters->storedCentre)
+		c = 0.0;
+	parameters->previousCentreOffset = false;
 	if (!doc->GetFirstObject())
 		doc->SetDocumentName(fileName.GetFile());
 	BaseObject* root = BaseObject::Alloc(Onull);

@@ -131,6 +131,36 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 	EXPECT_NE(Find("Up/Glass"), nullptr);
 }
 
+// The dialog proposes the update of the earlier import and shows its settings; a user who imports a
+// fresh copy instead gets it where a first import puts it, not shifted by the earlier import's centre.
+TEST_F(ImportTest, FreshImportAfterAProposedUpdateIgnoresTheEarlierCentre)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	for (const Int32 mode : {0, 1})
+	{
+		SCOPED_TRACE(mode);
+		BaseDocument* first = BaseDocument::Alloc();
+		InsertBaseDocument(first);
+		SetActiveDocument(first);
+		ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}));
+		BaseObject* earlier = Find("Up", first);
+		ASSERT_EQ(earlier->GetRelPos(), Vector(2, 1.5, 1.15));
+		Vector lo, hi;
+		ASSERT_TRUE(kirvo::host::WorldBounds(Find("Up/Brick/Walls :: Brick", first), &lo, &hi));
+
+		ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}, mode));
+		BaseDocument* doc = GetActiveDocument();
+		ASSERT_EQ(doc != first, mode == 0);
+		BaseObject* fresh = doc->GetFirstObject();
+		ASSERT_TRUE(fresh && fresh != earlier);
+		EXPECT_EQ(fresh->GetRelPos(), Vector(2, 1.5, 1.15));
+		Vector freshLo, freshHi;
+		ASSERT_TRUE(kirvo::host::WorldBounds(Find("Up/Brick/Walls :: Brick", doc), &freshLo, &freshHi));
+		EXPECT_EQ(freshLo, lo);
+		EXPECT_EQ(freshHi, hi);
+	}
+}
+
 // With the materials on the polygon objects, empty objects are not removed: the window that left the
 // file stays empty, and its UVW and normal tags hold no entries for polygons it no longer has.
 TEST_F(ImportTest, UpdateLeavesAnObjectLeftEmptyWithoutStaleTagEntries)
