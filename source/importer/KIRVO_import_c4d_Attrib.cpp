@@ -400,6 +400,7 @@ Int32 Attrib::PrepareMaterials()
 				// without a word: the run ends as any run short of memory does.
 				if (!sceneLib || sceneLib->entries.Count() == 0)
 					return LOADER_OUT_OF_MEMORY;
+				libraryTextureFolder_ = parameters->textureFolder;
 				if (LibraryMaterialsAffordable() && sceneLib->CreateMaterialFiles() && sceneLib->LoadMaterialFiles())
 					materialMode = 3;
 				else if (sceneLib->outOfMemory)
@@ -638,10 +639,12 @@ Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
 		{
 			if (std::strcmp(key, "C4D_SHIMAGE_FILE") == 0 && p.valueKind == 2)
 			{
-				Filename ignored;
+				Filename written;
 				const String name = StringFromUtf8(p.textValue);
-				if (!ExtractTexture(name, ignored))
+				if (!ExtractTexture(name, written))
 					ConsolePrintString(String("Warning: Extract texture failed: ") + name);
+				else
+					NoteWrittenImageFile(shaderIndex, name, written);
 			}
 			continue;
 		}
@@ -678,6 +681,71 @@ Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
 	return true;
 }
 
+void Attrib::NoteWrittenImageFile(Int32 shaderIndex, const String& recordName, const Filename& written)
+{
+	// The library joins its texture folder with the record's name, as the name is in the record.
+	const String safe = SafeTextureFileName(recordName);
+	if (materialMode != 3 || safe.IsEmpty())
+		return;
+	const String libraryFile = (libraryTextureFolder_ + Filename(safe)).GetString();
+	const String writtenFile = (parameters->textureFolder + written).GetString();
+	if (libraryFile == writtenFile)
+		return;
+	try
+	{
+		movedImageFiles_.push_back({shaderIndex, libraryFile, writtenFile});
+	}
+	catch (const std::bad_alloc&)
+	{
+		// The copy keeps the library's name.
+	}
+}
+
+void Attrib::UseWrittenImageFiles(BaseMaterial* material, Int32 shaderIndex) const
+{
+	auto written = [&](const String& file) -> const String* {
+		for (const MovedImageFile& moved : movedImageFiles_)
+		{
+			if (moved.shaderIndex == shaderIndex && moved.libraryFile == file)
+				return &moved.writtenFile;
+		}
+		return nullptr;
+	};
+	if (!material || movedImageFiles_.empty())
+		return;
+	// The whole shader tree, without recursion: trees from a file can be deep.
+	for (BaseShader* shader = material->GetFirstShader(); shader;)
+	{
+		if (shader->GetType() == Xbitmap)
+		{
+			BaseContainer* data = shader->GetDataInstance();
+			if (const String* file = written(data->GetFilename(BITMAPSHADER_FILENAME).GetString()))
+				data->SetFilename(BITMAPSHADER_FILENAME, Filename(*file));
+		}
+		if (BaseShader* down = shader->GetDown())
+		{
+			shader = down;
+			continue;
+		}
+		while (shader && !shader->GetNext())
+			shader = static_cast<BaseShader*>(shader->GetUp());
+		shader = shader ? shader->GetNext() : nullptr;
+	}
+	// The channels that show those files.
+	for (Int32 id = 0; id < CHANNEL_COUNT; ++id)
+	{
+		BaseChannel* channel = material->GetChannel(id);
+		if (!channel)
+			continue;
+		BaseContainer data = channel->GetData();
+		if (const String* file = written(data.GetString(BASECHANNEL_TEXTURE)))
+		{
+			data.SetString(BASECHANNEL_TEXTURE, *file);
+			channel->SetData(data);
+		}
+	}
+}
+
 BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 {
 	BaseDocument* doc = parameters->document;
@@ -701,6 +769,7 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 		info->fromLibrary = material != nullptr;
 		if (material)
 		{
+			UseWrittenImageFiles(material, shaderIndex);
 			material->SetName(shader.name);
 			doc->InsertMaterial(material);
 			EventAdd();
@@ -920,6 +989,7 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 			grassMaterial = sceneLib->FindMaterial(StringFromInt(shaderIndex) + String("_grass"));
 			if (grassMaterial)
 			{
+				UseWrittenImageFiles(grassMaterial, shaderIndex);
 				grassMaterial->SetName(name);
 				doc->InsertMaterial(grassMaterial);
 				EventAdd();

@@ -113,12 +113,29 @@ private:
 	// Mode 3: reads the shader's material record once per run and marks whether the library holds
 	// its material.
 	void ResolveLibraryState(Int32 shaderIndex);
+	// Notes where an image that the shader's record names was written, when that is not where the
+	// library's materials name it.
+	void NoteWrittenImageFile(Int32 shaderIndex, const String& recordName, const Filename& written);
+	// A copy from the library names the image files that were written for its shader's record.
+	void UseWrittenImageFiles(BaseMaterial* material, Int32 shaderIndex) const;
 
 	// Per texture index, the file name it got in this run; per file name written in this run, its texture.
 	std::vector<std::string> textureFiles_;
 	std::unordered_map<std::string, Int32> textureFileOwner_;
 	// Per shader, its material record has been read in this run.
 	std::vector<char> libraryStateKnown_;
+	// The texture folder the library made its image file names with.
+	Filename libraryTextureFolder_;
+	// An image that a material record names and that was written elsewhere than the library's
+	// materials name it: under a free name beside another texture of that name, under its stored
+	// name where the record gave another spelling or a bare name, or in the fallback folder.
+	struct MovedImageFile
+	{
+		Int32 shaderIndex;
+		String libraryFile;
+		String writtenFile;
+	};
+	std::vector<MovedImageFile> movedImageFiles_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

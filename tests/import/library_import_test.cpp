@@ -3,6 +3,9 @@
 // with the values the tables and the records decide; grass through the host's grass tag; a call the
 // library refuses leaves no file and the import goes on with internal materials.
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "import_fixture.h"
 
@@ -63,6 +66,14 @@ sw::Scene LibraryScene()
 	for (Int32 i = 0; i < 4; ++i)
 		AddBox(s, AddElement(s, 0, 0, 0, names[i]), i, {i * 2.0, 0, 0}, {i * 2.0 + 1, 1, 1});
 	return s;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
 }
 
 BaseMaterial* MaterialOf(BaseObject* op)
@@ -231,4 +242,53 @@ TEST_F(LibraryImport, UvsTurnByTheLibrarysAngleWhereverTheMaterialGoes)
 		for (Int32 k = 0; k < 4; ++k)
 			EXPECT_LT((first[k] - expected[k]).GetLength(), 1e-6) << k;
 	}
+}
+
+// Each library material's image shader (and the channel that shows it) names the file written for
+// its record: an image of the same file name as another of the scene but with other bytes, written
+// beside it under a free name, and an image the record names by its bare name, found with its suffix.
+TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
+{
+	struct Case
+	{
+		const char* glassImage;
+		const char* glassBytes;
+	};
+	const Case cases[] = {{"Old/brick.bmp", "BM other brick bytes"}, {"moss", "PNG moss bytes"}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.glassImage);
+		sw::Scene s = LibraryScene();
+		sw::Texture other;
+		other.name = "brick.bmp";
+		other.path = "Old/brick.bmp";
+		other.bytes = "BM other brick bytes";
+		sw::Texture moss;
+		moss.name = "moss.png";
+		moss.path = "Stone/moss.png";
+		moss.bytes = "PNG moss bytes";
+		s.textures.insert(s.textures.end(), {other, moss});
+		s.materialBlocks[2].insert(s.materialBlocks[2].end(), {sw::TextParam("C4D_CHCOL_TEXTURE", "1"),
+															   sw::TextParam("C4D_SHIMAGE_FILE_1", c.glassImage)});
+		ASSERT_TRUE(Import(Write(s, "Garden"), {{12107, GeData(Int32(1))}}, 0));
+		EXPECT_TRUE(ConsoleHas("C4D Engine Material Mode!"));
+		const std::pair<const char*, const char*> wanted[] = {{"Brick", "BM brick bytes"}, {"Glass", c.glassBytes}};
+		std::set<std::string> files;
+		for (const auto& w : wanted)
+		{
+			SCOPED_TRACE(w.first);
+			BaseMaterial* m = MaterialOf(Mesh(w.first));
+			ASSERT_NE(m, nullptr);
+			const BaseList2D* image = m->GetDataInstance()->GetLink(8000);
+			ASSERT_NE(image, nullptr);
+			const std::string file = image->GetDataInstance()->GetFilename(BITMAPSHADER_FILENAME).GetUtf8();
+			EXPECT_EQ(fs::path(file).parent_path(), fs::path(folder) / "tex");
+			EXPECT_EQ(ReadAll(file), w.second);
+			EXPECT_EQ(m->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), file);
+			files.insert(file);
+		}
+		EXPECT_EQ(files.size(), 2u);
+		fs::remove_all(fs::path(folder) / "tex");
+	}
+	EXPECT_TRUE(ConsoleHas("Warning: Texture Old/brick.bmp written as brick_2.bmp: brick.bmp holds another texture of this scene"));
 }
