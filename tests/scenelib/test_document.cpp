@@ -544,6 +544,29 @@ TEST(Bitmaps, InitSizesAndOverflowAreRefused) {
   EXPECT_TRUE(dir.Names().empty());
 }
 
+// An extra channel takes the depth of its bitmap; a single pixel keeps the value at that depth.
+TEST(Bitmaps, ExtraChannelPixelsKeepTheirDepth) {
+  struct Case {
+    Int32 depth, value, read;
+  };
+  const Case cases[] = {
+      {24, 200, 200}, {24, 300, 255}, {24, -4, 0},  // 8-bit channel
+      {48, 200, 200}, {48, 40000, 40000}, {48, 70000, 65535}, {48, -4, 0},  // 16-bit channel
+  };
+  for (const Case& c : cases) {
+    BaseBitmap b;
+    ASSERT_EQ(b.Init(3, 2, c.depth, 2, 0), kImageOk);
+    BaseBitmap* channel = b.AddExtraChannel(true);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(b.SetExtraChannelPixel(channel, 2, 1, c.value));
+    UInt16 got = 1;
+    b.GetExtraChannelPixel(channel, 2, 1, &got);
+    EXPECT_EQ(got, c.read) << "depth " << c.depth << " value " << c.value;
+    b.GetExtraChannelPixel(channel, 1, 1, &got);
+    EXPECT_EQ(got, 0) << "depth " << c.depth;
+  }
+}
+
 TEST(Bitmaps, JpegAndBmpRoundTrips) {
   testutil::TempDir dir;
   BaseBitmap b;

@@ -260,8 +260,15 @@ Bool BaseBitmap::SetRawLine(Int32 y, const UInt8* source, Int32 bitsPerPixel) {
   return store_->SetLine(0, y, store_->Width(), source, store_->IsGrey() ? kPixelGrey8 : kPixelRgb8);
 }
 
+// A 16-bit channel takes and gives its own 16-bit component; the others 8-bit values.
 Bool BaseBitmap::SetExtraChannelPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 value) {
   if (channel == nullptr || !LineInside(channel->store_, x, y, 1)) return false;
+  if (channel->store_->GetKind() == DrawPort::kGreyW) {
+    const UInt16 w = static_cast<UInt16>(value < 0 ? 0 : (value > 65535 ? 65535 : value));
+    UInt8 bytes[2];
+    std::memcpy(bytes, &w, 2);
+    return channel->store_->SetLine(x, y, 1, bytes, kPixelGrey16);
+  }
   const UInt8 v = static_cast<UInt8>(value < 0 ? 0 : (value > 255 ? 255 : value));
   return channel->store_->SetLine(x, y, 1, &v, kPixelGrey8);
 }
@@ -269,10 +276,14 @@ Bool BaseBitmap::SetExtraChannelPixel(BaseBitmap* channel, Int32 x, Int32 y, Int
 void BaseBitmap::GetExtraChannelPixel(BaseBitmap* channel, Int32 x, Int32 y, UInt16* value) const {
   if (value == nullptr) return;
   *value = 0;
-  UInt8 v = 0;
-  if (channel != nullptr && LineInside(channel->store_, x, y, 1) && channel->store_->GetLine(x, y, 1, &v, kPixelGrey8)) {
-    *value = v;
+  if (channel == nullptr || !LineInside(channel->store_, x, y, 1)) return;
+  if (channel->store_->GetKind() == DrawPort::kGreyW) {
+    UInt8 bytes[2];
+    if (channel->store_->GetLine(x, y, 1, bytes, kPixelGrey16)) std::memcpy(value, bytes, 2);
+    return;
   }
+  UInt8 v = 0;
+  if (channel->store_->GetLine(x, y, 1, &v, kPixelGrey8)) *value = v;
 }
 
 Bool BaseBitmap::SetExtraChannelLine(Int32 x, Int32 y, Int32 count, const UInt8* source, Int32 bytesPerPixel,
