@@ -131,7 +131,11 @@ String SafeTextureFileName(const String& storedName)
 		if (c == U'/' || c == U'\\')
 			start = i + 1;
 	}
-	const String name = TextPart(storedName, start, length - start);
+	// Trailing blanks are left off, as the material library's file name join leaves them off.
+	Int32 end = length;
+	while (end > start && TextCharAt(storedName, end - 1) == U' ')
+		--end;
+	const String name = TextPart(storedName, start, end - start);
 	const Int32 n = TextLength(name);
 	if (n == 0 || IsSameString(name, TextLiteral(".")) || IsSameString(name, TextLiteral("..")))
 		return String();

@@ -34,7 +34,8 @@ String RemoveWhitespace(const String& text);
 String StringFromInt(Int32 value);
 
 // The last component of a stored file name (split at "/" and "\"), when it is safe to create in a
-// folder: not empty, not "." or "..", no drive prefix, no control character. Empty when refused.
+// folder, without its trailing blanks: not empty, not "." or "..", no drive prefix, no control
+// character. Empty when refused.
 String SafeTextureFileName(const String& storedName);
 
 void ReleaseString(String& text);

@@ -246,15 +246,19 @@ TEST_F(LibraryImport, UvsTurnByTheLibrarysAngleWhereverTheMaterialGoes)
 
 // Each library material's image shader (and the channel that shows it) names the file written for
 // its record: an image of the same file name as another of the scene but with other bytes, written
-// beside it under a free name, and an image the record names by its bare name, found with its suffix.
+// beside it under a free name, an image the record names by its bare name, found with its suffix,
+// and an image whose stored name ends in blanks, which the file name leaves off.
 TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
 {
 	struct Case
 	{
 		const char* glassImage;
 		const char* glassBytes;
+		const char* mossPath;
 	};
-	const Case cases[] = {{"Old/brick.bmp", "BM other brick bytes"}, {"moss", "PNG moss bytes"}};
+	const Case cases[] = {{"Old/brick.bmp", "BM other brick bytes", "Stone/moss.png"},
+						  {"moss", "PNG moss bytes", "Stone/moss.png"},
+						  {"Stone/moss.png  ", "PNG moss bytes", "Stone/moss.png  "}};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.glassImage);
@@ -265,7 +269,7 @@ TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
 		other.bytes = "BM other brick bytes";
 		sw::Texture moss;
 		moss.name = "moss.png";
-		moss.path = "Stone/moss.png";
+		moss.path = c.mossPath;
 		moss.bytes = "PNG moss bytes";
 		s.textures.insert(s.textures.end(), {other, moss});
 		s.materialBlocks[2].insert(s.materialBlocks[2].end(), {sw::TextParam("C4D_CHCOL_TEXTURE", "1"),

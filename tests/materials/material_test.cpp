@@ -821,6 +821,7 @@ TEST(SafeTextureFileName, LastComponentOrRefused)
 		{"", ""},                   {"dir/", ""},                        {"D:evil.jpg", ""},
 		{"x\x7f.jpg", ""},          {"\x1b[31m.jpg", ""},                {"n\xc3\xa4me.jpg", "n\xc3\xa4me.jpg"},
 		{"x\xc2\x85.jpg", ""},      {"\xc2\x9b" "31m.jpg", ""},         {"\xc2\xa0.jpg", "\xc2\xa0.jpg"},
+		{"a/moss.png  ", "moss.png"}, {"a/   ", ""},                    {".. ", ""},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(SafeTextureFileName(String(c.stored)).GetUtf8(), c.safe) << c.stored;
