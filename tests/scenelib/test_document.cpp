@@ -466,6 +466,16 @@ TEST(Views, DefaultViewsPreferencesAndDisplayModes) {
   // A view written and read back keeps its preferences, camera and views.
   BaseDocument* doc = BaseDocument::Allocate();
   doc->FirstViewPanel()->GetBaseDraw(0)->SetViewParameter(ParameterId(1033), ValueVariant(7));
+  // 1039 links the view camera: the editor camera until a scene camera is set, then that camera.
+  BaseDraw* front = doc->FirstViewPanel()->GetBaseDraw(0);
+  ValueVariant camera;
+  ASSERT_TRUE(front->GetViewParameter(ParameterId(1039), &camera));
+  EXPECT_EQ(camera.LinkedNode(), front->EditorCamera());
+  BaseObject* scene = doc->FirstViewPanel()->GetBaseDraw(1)->EditorCamera();
+  front->SetSceneCamera(scene);
+  ASSERT_TRUE(front->GetViewParameter(ParameterId(1039), &camera));
+  EXPECT_EQ(camera.LinkedNode(), scene);
+  front->SetSceneCamera(nullptr);
   testutil::TempDir dir;
   Save(doc, dir);
   BaseDocument::Destroy(doc);

@@ -265,8 +265,10 @@ Bool BaseDraw::GetViewParameter(const ParameterId& id, ValueVariant* value) {
     case 1022: value->StoreInt32(p.flags29[1] ? 1 : 0); return true;
     case 1030: value->StoreInt32(p.field22 ? 1 : 0); return true;
     case 1033: value->StoreInt32(p.field24); return true;
-    case 1039: {
-      ValueVariant link(cameraLink_);
+    case 1039: {  // the camera the view shows: the scene camera, else its own
+      BaseLink camera;
+      camera.SetTarget(ViewCamera());
+      ValueVariant link(camera);
       value->Swap(link);
       return true;
     }
