@@ -611,7 +611,12 @@ Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
 	if (!loader->shaderInfos || !loader->materialRecords || shaderIndex < 0 ||
 		shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
 		return true;
-	C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
+	ReadMaterialRecord(shaderIndex, loader->shaderInfos[shaderIndex], true);
+	return true;
+}
+
+void Attrib::ReadMaterialRecord(Int32 shaderIndex, C4dShaderInfo& info, Bool extractTextures)
+{
 	info.sizeComplete = false;
 	info.grass = false;
 	const MaterialRecord& record = loader->materialRecords[shaderIndex];
@@ -637,7 +642,7 @@ Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
 		const char* key = p.key;
 		if (p.nodeNumber != 0)
 		{
-			if (std::strcmp(key, "C4D_SHIMAGE_FILE") == 0 && p.valueKind == 2)
+			if (extractTextures && std::strcmp(key, "C4D_SHIMAGE_FILE") == 0 && p.valueKind == 2)
 			{
 				Filename written;
 				const String name = StringFromUtf8(p.textValue);
@@ -678,7 +683,6 @@ Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
 		++found;
 	if (found >= 7)
 		info.sizeComplete = true;
-	return true;
 }
 
 void Attrib::NoteWrittenImageFile(Int32 shaderIndex, const String& recordName, const Filename& written)
@@ -845,6 +849,42 @@ void Attrib::ResolveLibraryStateAhead(Int32 shaderIndex)
 		FindDocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
 		return;
 	ResolveLibraryState(shaderIndex);
+}
+
+Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex)
+{
+	LibraryTurn turn;
+	if (materialMode != 3 || !loader->shaderInfos || shaderIndex < 0 || shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
+		return turn;
+	const C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
+	const size_t index = size_t(shaderIndex);
+	const Bool lookedUp = index < libraryStateKnown_.size() && libraryStateKnown_[index];
+	if (info.fromLibrary || lookedUp)
+	{
+		turn.fromLibrary = info.fromLibrary;
+		turn.sizeComplete = info.sizeComplete;
+		turn.angle = info.angle;
+		return turn;
+	}
+	if (index < reusedTurns_.size() && reusedTurns_[index].known)
+		return reusedTurns_[index];
+	// A reused document material of the shader is taken as it is, so no lookup tells whether it
+	// came from the library: the record and the library answer as they did when it was copied.
+	BaseDocument* doc = parameters->document;
+	if (!parameters->assignMaterials || !doc || !loader->materialRecords || !loader->shaders ||
+		shaderIndex >= loader->recordsRead[SECTION_SHADER] || loader->materialRecords[shaderIndex].validCount == 0 ||
+		!FindDocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
+		return turn;
+	C4dShaderInfo values = info;
+	ReadMaterialRecord(shaderIndex, values, false);
+	turn.known = true;
+	turn.fromLibrary = sceneLib && sceneLib->HasMaterial(StringFromInt(shaderIndex));
+	turn.sizeComplete = values.sizeComplete;
+	turn.angle = values.angle;
+	if (reusedTurns_.size() <= index)
+		reusedTurns_.resize(size_t(loader->recordsRead[SECTION_MATERIAL_BLOCK]));
+	reusedTurns_[index] = turn;
+	return turn;
 }
 
 Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)

@@ -16,6 +16,7 @@ class BaseMaterial;
 class Loader;
 class Parameters;
 class SceneLib;
+struct C4dShaderInfo;
 
 // Codes of the layer assignment and of the material operations.
 enum : Int32
@@ -78,6 +79,17 @@ public:
 	// state (record values, copy from the library) as that lookup will find it, so that the UVs turn
 	// as its texture tag will.
 	void ResolveLibraryStateAhead(Int32 shaderIndex);
+	// The library state that the shader's UVs turn by: as its lookup found it in this run, or, where
+	// its document material is reused and never looked up, as the lookup found it when the material
+	// was copied (nothing copied, written or printed).
+	struct LibraryTurn
+	{
+		Bool known = false;
+		Bool fromLibrary = false;
+		Bool sizeComplete = false;
+		Float64 angle = 0.0;
+	};
+	LibraryTurn UvLibraryTurn(Int32 shaderIndex);
 	// False (with a warning line) when the import's share of memory cannot take the library's materials.
 	Bool LibraryMaterialsAffordable() const;
 	// Reads the C4D values of the shader's material record and writes the textures it names.
@@ -113,6 +125,8 @@ private:
 	// Mode 3: reads the shader's material record once per run and marks whether the library holds
 	// its material.
 	void ResolveLibraryState(Int32 shaderIndex);
+	// The record's C4D values into info; its images are written only with extractTextures.
+	void ReadMaterialRecord(Int32 shaderIndex, C4dShaderInfo& info, Bool extractTextures);
 	// Notes where an image that the shader's record names was written, when that is not where the
 	// library's materials name it.
 	void NoteWrittenImageFile(Int32 shaderIndex, const String& recordName, const Filename& written);
@@ -124,6 +138,8 @@ private:
 	std::unordered_map<std::string, Int32> textureFileOwner_;
 	// Per shader, its material record has been read in this run.
 	std::vector<char> libraryStateKnown_;
+	// Per shader whose reused document material was never looked up, the state its UVs turn by.
+	std::vector<LibraryTurn> reusedTurns_;
 	// The texture folder the library made its image file names with.
 	Filename libraryTextureFolder_;
 	// An image that a material record names and that was written elsewhere than the library's

@@ -84,7 +84,7 @@ inline void StoreUv(UVWStored& out, const UvwPolygon& in, Int32 corners)
 class UvwWriter
 {
 public:
-	UvwWriter(const Loader* aLoader, const Attrib* anAttrib) : loader(aLoader), attrib(anAttrib) {}
+	UvwWriter(const Loader* aLoader, Attrib* anAttrib) : loader(aLoader), attrib(anAttrib) {}
 
 	// Turned values that were no numbers, written as 0.
 	Int64 NotFinite() const { return notFinite; }
@@ -109,12 +109,11 @@ private:
 		rotate = false;
 		angle = 0.0;
 		const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
-		const Int32 infoCount = loader->recordsRead[SECTION_MATERIAL_BLOCK];
-		const Bool fromLibrary = attrib->materialMode == 3 && loader->shaderInfos && s >= 0 && s < infoCount && loader->shaderInfos[s].fromLibrary;
-		if (fromLibrary)
+		const Attrib::LibraryTurn library = attrib->UvLibraryTurn(s);
+		if (library.fromLibrary)
 		{
-			rotate = loader->shaderInfos[s].sizeComplete;
-			angle = FiniteAngle(loader->shaderInfos[s].angle);
+			rotate = library.sizeComplete;
+			angle = FiniteAngle(library.angle);
 		}
 		else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
 				 loader->internalShaders[s].hasTexture)
@@ -146,7 +145,7 @@ private:
 	}
 
 	const Loader* loader;
-	const Attrib* attrib;
+	Attrib* attrib;
 	Bool known = false;
 	Int32 shader = -1;
 	Bool rotate = false;

@@ -296,3 +296,42 @@ TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
 	}
 	EXPECT_TRUE(ConsoleHas("Warning: Texture Old/brick.bmp written as brick_2.bmp: brick.bmp holds another texture of this scene"));
 }
+
+// An update with the same file refills the objects with the UVs of the first import, though the
+// shader's material and its material null are already there and no lookup copies it again: Brick
+// still turns by its library material's 90 degrees, wherever the material goes.
+TEST_F(LibraryImport, AnUpdateWithTheSameFileKeepsTheUvsOfTheFirstImport)
+{
+	const std::string path = Write(LibraryScene(), "Garden");
+	auto uvsOf = [](BaseObject* op) {
+		std::vector<Vector> corners;
+		const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
+		for (Int32 i = 0; uvw && i < uvw->GetDataCount(); ++i)
+		{
+			const UVWStruct s = uvw->GetSlow(i);
+			corners.insert(corners.end(), {s.a, s.b, s.c, s.d});
+		}
+		return corners;
+	};
+	for (const Int32 target : {0, 1})
+	{
+		SCOPED_TRACE(target);
+		ASSERT_TRUE(Import(path, {{12107, GeData(target)}}, 0));
+		BaseObject* brick = Mesh("Brick");
+		ASSERT_NE(brick, nullptr);
+		const std::vector<Vector> first = uvsOf(brick);
+		ASSERT_EQ(first.size(), size_t(24));
+		EXPECT_LT((first[1] - Vector(0, 1, 0)).GetLength(), 1e-6);  // turned by the library's angle
+		const Int64 serial = brick->GetSerial();
+
+		kirvo::host::ClearConsole();
+		ASSERT_TRUE(Import(path, {{12107, GeData(target)}}, 2));
+		ASSERT_EQ(Mesh("Brick"), brick);
+		EXPECT_EQ(brick->GetSerial(), serial);
+		EXPECT_TRUE(ConsoleHas("C4D Engine Material Mode!"));
+		const std::vector<Vector> again = uvsOf(brick);
+		ASSERT_EQ(again.size(), first.size());
+		for (size_t k = 0; k < first.size(); ++k)
+			EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
+	}
+}
