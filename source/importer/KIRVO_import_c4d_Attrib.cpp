@@ -851,7 +851,7 @@ void Attrib::ResolveLibraryStateAhead(Int32 shaderIndex)
 	ResolveLibraryState(shaderIndex);
 }
 
-Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex)
+Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool refilled)
 {
 	LibraryTurn turn;
 	if (materialMode != 3 || !loader->shaderInfos || shaderIndex < 0 || shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
@@ -866,6 +866,8 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex)
 		turn.angle = info.angle;
 		return turn;
 	}
+	if (!refilled)
+		return turn;
 	if (index < reusedTurns_.size() && reusedTurns_[index].known)
 		return reusedTurns_[index];
 	// A reused document material of the shader is taken as it is, so no lookup tells whether it

@@ -84,7 +84,8 @@ inline void StoreUv(UVWStored& out, const UvwPolygon& in, Int32 corners)
 class UvwWriter
 {
 public:
-	UvwWriter(const Loader* aLoader, Attrib* anAttrib) : loader(aLoader), attrib(anAttrib) {}
+	// refilled: the object was kept from an earlier import, with the texture tags that import made.
+	UvwWriter(const Loader* aLoader, Attrib* anAttrib, Bool aRefilled) : loader(aLoader), attrib(anAttrib), refilled(aRefilled) {}
 
 	// Turned values that were no numbers, written as 0.
 	Int64 NotFinite() const { return notFinite; }
@@ -109,7 +110,7 @@ private:
 		rotate = false;
 		angle = 0.0;
 		const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
-		const Attrib::LibraryTurn library = attrib->UvLibraryTurn(s);
+		const Attrib::LibraryTurn library = attrib->UvLibraryTurn(s, refilled);
 		if (library.fromLibrary)
 		{
 			rotate = library.sizeComplete;
@@ -146,6 +147,7 @@ private:
 
 	const Loader* loader;
 	Attrib* attrib;
+	Bool refilled;
 	Bool known = false;
 	Int32 shader = -1;
 	Bool rotate = false;
@@ -386,7 +388,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		// Its UVs are written before its material is looked up, and turn as its texture tag will.
 		if (getsMaterial)
 			attrib->ResolveLibraryStateAhead(shaderIndex);
-		code = Fill(op, name);
+		code = Fill(op, name, !isNew);
 		if (code == 0)
 		{
 			if (parameters->instancePass && elementIndex >= 0)
@@ -452,7 +454,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 	return code;
 }
 
-Int32 Polygon::Fill(BaseObject* op, const String& name)
+Int32 Polygon::Fill(BaseObject* op, const String& name, Bool refilled)
 {
 	const Int32 pointCount = buffers->pointCount;
 	const Int32 polygonCount = buffers->entryCount;
@@ -469,7 +471,7 @@ Int32 Polygon::Fill(BaseObject* op, const String& name)
 	UVWTag* uvwTag = nullptr;
 	Int32 code = BuildUvw(op, &uvwTag);
 	UVWStored* stored = uvwTag ? uvwTag->Storage().As<UVWStored>() : nullptr;
-	UvwWriter uvw(loader, attrib);
+	UvwWriter uvw(loader, attrib, refilled);
 	// One object point per corner, in entry order.
 	Int32 next = 0;
 	const Int32* entries = buffers->entries.data();
