@@ -177,6 +177,11 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 {
 	BaseDocument* doc = parameters->document;
 	const Bool undo = parameters->undo;
+	// Only an earlier import's tag gives an earlier centre: one that the options dialog read from an
+	// earlier import it proposed to update would shift a fresh import away from where the scene puts it.
+	for (Float64& c : parameters->storedCentre)
+		c = 0.0;
+	parameters->previousCentreOffset = false;
 	if (parameters->runMode == 2)
 	{
 		BaseObject* root = parameters->importRoot;
@@ -197,10 +202,6 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 				return KIRVO_RUN_KIRVO_TAG;
 			if (undo)
 				doc->AddUndo(UNDOTYPE_NEW, tag);
-			// A new tag stores no centre: the earlier centre reads as zero.
-			for (Float64& c : parameters->storedCentre)
-				c = 0.0;
-			parameters->previousCentreOffset = false;
 		}
 		else
 		{
@@ -212,11 +213,6 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 		}
 		return 0;
 	}
-	// A new root has no earlier centre: one that the options dialog read from an earlier import it
-	// proposed to update would shift this import away from where the scene puts it.
-	for (Float64& c : parameters->storedCentre)
-		c = 0.0;
-	parameters->previousCentreOffset = false;
 	if (!doc->GetFirstObject())
 		doc->SetDocumentName(fileName.GetFile());
 	BaseObject* root = BaseObject::Alloc(Onull);
