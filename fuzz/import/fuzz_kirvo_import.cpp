@@ -3,6 +3,7 @@
 // Input: two settings bytes, then the bytes of the ".KIRVO" file. A file the import accepts must
 // leave a tree the whole-tree checker passes; any fault traps. The scene file of an input is the
 // input without its first two bytes (tail -c +3).
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,8 +25,25 @@
 
 namespace {
 
+// The material library is loaded and unloaded by each import that writes a material file. Its
+// coverage counters belong to libFuzzer for the whole run, so the library is held here once and
+// never unmapped; the import's own load and unload still run as they would.
+void HoldMaterialLibrary()
+{
+  static const bool held = [] {
+    const std::string path = std::string(KIRVO_FUZZ_PLUGIN_DIR) + "/scenelib/KIRVO_scenelib_v21.so";
+    if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+      std::fprintf(stderr, "fuzz_kirvo_import: the material library did not load: %s\n", ::dlerror());
+      std::abort();
+    }
+    return true;
+  }();
+  (void)held;
+}
+
 void Start(const std::string& home)
 {
+  HoldMaterialLibrary();
   kirvo::host::Reset();
   kirvo::host::SetHomeFolder(home);
   kirvo::host::SetPluginPath(KIRVO_FUZZ_PLUGIN_DIR);
