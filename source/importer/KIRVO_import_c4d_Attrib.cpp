@@ -149,6 +149,70 @@ std::string ForeignLink(std::string path)
 	return std::string();
 }
 
+// A record's text as the material library reads it and the host reads it back from the library's
+// file, where that differs from the host's own reading: a byte that starts no valid UTF-8 sequence
+// is an underscore there, not U+FFFD, and an encoded surrogate is kept as a unit of its own, which
+// pairs with the next as one character or else comes back as U+FFFD.
+String LibraryText(const char* text, size_t size)
+{
+	const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
+	const size_t n = ::strnlen(text, size);
+	auto continues = [&](size_t at) { return at < n && (b[at] & 0xC0) == 0x80; };
+	std::u16string units;
+	for (size_t i = 0; i < n;)
+	{
+		char32_t c = U'_';
+		size_t used = 1;
+		if (b[i] < 0x80)
+			c = b[i];
+		else if (b[i] >= 0xC2 && b[i] <= 0xDF && continues(i + 1))
+		{
+			c = char32_t((b[i] & 31u) << 6 | (b[i + 1] & 63u));
+			used = 2;
+		}
+		else if (b[i] >= 0xE0 && b[i] <= 0xEF && continues(i + 1) && continues(i + 2))
+		{
+			const char32_t v = char32_t((b[i] & 15u) << 12 | (b[i + 1] & 63u) << 6 | (b[i + 2] & 63u));
+			if (v >= 0x800)
+			{
+				c = v;
+				used = 3;
+			}
+		}
+		else if (b[i] >= 0xF0 && b[i] <= 0xF4 && continues(i + 1) && continues(i + 2) && continues(i + 3))
+		{
+			const char32_t v = char32_t((b[i] & 7u) << 18 | (b[i + 1] & 63u) << 12 | (b[i + 2] & 63u) << 6 |
+										(b[i + 3] & 63u));
+			if (v >= 0x10000 && v <= 0x10FFFF)
+			{
+				c = v;
+				used = 4;
+			}
+		}
+		if (c >= 0x10000)
+		{
+			units.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+			units.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+		}
+		else
+			units.push_back(char16_t(c));
+		i += used;
+	}
+	std::u32string out;
+	for (size_t i = 0; i < units.size(); ++i)
+	{
+		const char32_t u = units[i];
+		if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+		{
+			out.push_back(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+			++i;
+		}
+		else
+			out.push_back(u >= 0xD800 && u < 0xE000 ? U'\uFFFD' : u);
+	}
+	return String(out);
+}
+
 // First material of the document with that name, of the grass type or of any other: a grass
 // material named after its shader never stands in for the shader's own material.
 BaseMaterial* FindDocumentMaterial(BaseDocument* doc, const String& name, Bool grass)
@@ -649,7 +713,7 @@ void Attrib::ReadMaterialRecord(Int32 shaderIndex, C4dShaderInfo& info, Bool ext
 				if (!ExtractTexture(name, written))
 					ConsolePrintString(String("Warning: Extract texture failed: ") + name);
 				else
-					NoteWrittenImageFile(shaderIndex, name, written);
+					NoteWrittenImageFile(shaderIndex, LibraryText(p.textValue, sizeof p.textValue), written);
 			}
 			continue;
 		}

@@ -247,7 +247,8 @@ TEST_F(LibraryImport, UvsTurnByTheLibrarysAngleWhereverTheMaterialGoes)
 // Each library material's image shader (and the channel that shows it) names the file written for
 // its record: an image of the same file name as another of the scene but with other bytes, written
 // beside it under a free name, an image the record names by its bare name, found with its suffix,
-// and an image whose stored name ends in blanks, which the file name leaves off.
+// an image whose stored name ends in blanks, which the file name leaves off, and images whose names
+// hold bytes that are not UTF-8, which the library reads otherwise than the host.
 TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
 {
 	struct Case
@@ -258,7 +259,10 @@ TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
 	};
 	const Case cases[] = {{"Old/brick.bmp", "BM other brick bytes", "Stone/moss.png"},
 						  {"moss", "PNG moss bytes", "Stone/moss.png"},
-						  {"Stone/moss.png  ", "PNG moss bytes", "Stone/moss.png  "}};
+						  {"Stone/moss.png  ", "PNG moss bytes", "Stone/moss.png  "},
+						  {"Stone/m\xffoss.png", "PNG moss bytes", "Stone/m\xffoss.png"},
+						  {"Stone/\xed\xa0\x80\xc0\xafx.png", "PNG moss bytes", "Stone/\xed\xa0\x80\xc0\xafx.png"},
+						  {"Stone/\xed\xa0\xbd\xed\xb8\x80.png", "PNG moss bytes", "Stone/\xed\xa0\xbd\xed\xb8\x80.png"}};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.glassImage);
