@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Attrib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr const char* kTextureFolderName = "tex";
+constexpr size_t kLongestFileName = 255;  // bytes of one name in a folder
 constexpr Float64 kDegToRad = 0.017453292519943295;
 constexpr Float64 kSmallestDivisor = 1e-9;
 constexpr Float64 kFlagThreshold = 1e-6;
@@ -661,7 +663,16 @@ std::string Attrib::FreeTextureFileName(const std::string& name) const
 	const std::string folder = parameters->textureFolder.GetUtf8();
 	for (Int32 n = 2; n < 100000; ++n)
 	{
-		std::string candidate = stem + "_" + std::to_string(n) + suffix;
+		const std::string tail = "_" + std::to_string(n) + suffix;
+		if (tail.size() >= kLongestFileName)
+			return std::string();
+		// Cut to fit a file name, at the start of a character.
+		size_t keep = std::min(stem.size(), kLongestFileName - tail.size());
+		while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+			--keep;
+		if (keep == 0)
+			return std::string();
+		std::string candidate = stem.substr(0, keep) + tail;
 		std::error_code error;
 		if (textureFileOwner_.count(candidate) == 0 &&
 			!std::filesystem::exists(std::filesystem::symlink_status(folder + "/" + candidate, error)))
