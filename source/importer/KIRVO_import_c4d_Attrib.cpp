@@ -766,12 +766,18 @@ void Attrib::NoteWrittenImageFile(Int32 shaderIndex, const String& recordName, c
 	const String safe = SafeTextureFileName(recordName);
 	if (materialMode != 3 || safe.IsEmpty())
 		return;
-	const String libraryFile = (libraryTextureFolder_ + Filename(safe)).GetString();
-	const String writtenFile = (parameters->textureFolder + written).GetString();
-	if (libraryFile == writtenFile)
-		return;
 	try
 	{
+		// The library's texture folder is a path without a trailing separator and blanks.
+		std::u32string folder = libraryTextureFolder_.GetString().GetU32();
+		if (folder.size() > 1 && folder.back() == U'/')
+			folder.pop_back();
+		while (!folder.empty() && folder.back() == U' ')
+			folder.pop_back();
+		const String libraryFile = (Filename(String(folder)) + Filename(safe)).GetString();
+		const String writtenFile = (parameters->textureFolder + written).GetString();
+		if (libraryFile == writtenFile)
+			return;
 		movedImageFiles_.push_back({shaderIndex, libraryFile, writtenFile});
 	}
 	catch (const std::bad_alloc&)
