@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,25 @@ Int32 ExistingTextureFile(const Filename& target)
 		return 1;
 	ConsolePrintString(String("Warning: Texture file not written, something else is in its place: ") + target.GetString());
 	return -1;
+}
+
+// The regular file at path holds exactly these bytes; it is opened without following a link.
+Bool FileHolds(const std::string& path, const UChar* bytes, size_t length)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	struct stat st;
+	Bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == length;
+	unsigned char buffer[65536];
+	for (size_t at = 0; same && at < length;)
+	{
+		const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, length - at));
+		same = n > 0 && std::memcmp(buffer, bytes + at, size_t(n)) == 0;
+		at += n > 0 ? size_t(n) : 0;
+	}
+	::close(fd);
+	return same;
 }
 
 // Follows a folder's path link by link as the kernel would and answers the first link that belongs
@@ -593,7 +613,7 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 				fileName = Filename(safe);
 				return true;
 			}
-			name = FreeTextureFileName(name);
+			name = FreeTextureFileName(name, bytes, length);
 			if (name.empty())
 			{
 				textureFailure = String("no free file name beside ") + safe;
@@ -615,9 +635,9 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 		}
 		if (existing == 0 && !WriteTextureFile(target, bytes, length))
 			return false;
+		// A kept file is this texture's too: another texture of other bytes gets a name of its own.
 		textureFiles_[size_t(found)] = name;
-		if (existing == 0)
-			textureFileOwner_.emplace(name, found);
+		textureFileOwner_.emplace(name, found);
 	}
 	catch (const std::bad_alloc&)
 	{
@@ -654,8 +674,9 @@ Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t
 	return false;
 }
 
-// "name_2.ext", "name_3.ext" ...: the first that neither this run wrote nor stands in the folder.
-std::string Attrib::FreeTextureFileName(const std::string& name) const
+// "name_2.ext", "name_3.ext" ...: the first that no texture of this run uses and that is free in
+// the folder or holds exactly these bytes (the file an earlier import of the scene wrote).
+std::string Attrib::FreeTextureFileName(const std::string& name, const UChar* bytes, size_t length) const
 {
 	const size_t dot = name.rfind('.');
 	const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -673,9 +694,12 @@ std::string Attrib::FreeTextureFileName(const std::string& name) const
 		if (keep == 0)
 			return std::string();
 		std::string candidate = stem.substr(0, keep) + tail;
+		if (textureFileOwner_.count(candidate) != 0)
+			continue;
 		std::error_code error;
-		if (textureFileOwner_.count(candidate) == 0 &&
-			!std::filesystem::exists(std::filesystem::symlink_status(folder + "/" + candidate, error)))
+		const std::filesystem::file_status status = std::filesystem::symlink_status(folder + "/" + candidate, error);
+		if (!std::filesystem::exists(status) ||
+			(std::filesystem::is_regular_file(status) && FileHolds(folder + "/" + candidate, bytes, length)))
 			return candidate;
 	}
 	return std::string();

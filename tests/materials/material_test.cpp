@@ -353,6 +353,44 @@ TEST_F(MaterialTest, TexturesOfTheSameFileNameKeepTheirOwnBytes)
 	EXPECT_TRUE(ConsoleHas("Warning: Texture b\\same.png written as same_3.png: same.png holds another texture of this scene"));
 }
 
+// Importing the same scene again into the same folder names the same files: the files of the first
+// import are kept, and a texture whose file name another texture of the run uses finds its own
+// file of the first import under the free name, though the user's own file there is still skipped.
+TEST_F(MaterialTest, ASecondImportNamesTheFilesOfTheFirst)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	fs::create_directories(tex);
+	std::ofstream(tex / "same_2.png", std::ios::binary) << "the user's own picture";
+	sw::Scene s = TexturedScene();
+	s.shaders.push_back({"Stone", 0, 0, {0.5, 0.5, 0.5}});
+	s.textures = {{"a", "a/same.png", "first bytes", {}}, {"b", "b/same.png", "second bytes", {}},
+				  {"c", "c/same.png", "third bytes", {}}};
+	s.internalShaders.push_back(s.internalShaders[0]);
+	s.internalShaders[0].textureName = "a/same.png";
+	s.internalShaders[1] = s.internalShaders[0];
+	s.internalShaders[1].textureName = "b/same.png";
+	s.internalShaders[2].textureName = "c/same.png";
+	const char* names[] = {"Brick", "Glass", "Stone"};
+	const char* files[] = {"same.png", "same_3.png", "same_4.png"};
+	const char* bytes[] = {"first bytes", "second bytes", "third bytes"};
+	for (int import = 0; import < 2; ++import)
+	{
+		SCOPED_TRACE(import);
+		FreshHost();
+		auto run = Load(s);
+		for (Int32 i = 0; i < 3; ++i)
+		{
+			ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, names[i]), i), 0) << i;
+			BaseMaterial* m = run->doc->SearchMaterial(String(names[i]));
+			ASSERT_NE(m, nullptr);
+			EXPECT_EQ(m->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), files[i]) << i;
+			EXPECT_EQ(ReadFile(tex / files[i]), bytes[i]) << i;
+		}
+		EXPECT_EQ(ReadFile(tex / "same_2.png"), "the user's own picture");
+		EXPECT_EQ(Entries(tex), (std::set<std::string>{"same.png", "same_2.png", "same_3.png", "same_4.png"}));
+	}
+}
+
 // A free name for a file name as long as a file name can be is cut to fit, not refused by the
 // file system: the name before the number is shortened, never inside a character.
 TEST_F(MaterialTest, AFreeNameFitsTheLongestFileName)
