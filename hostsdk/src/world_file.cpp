@@ -224,7 +224,10 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
     out << "end\n";
   }
   const std::string target = LinkTarget(path);
-  const std::string temp = target + ".tmp" + std::to_string(::getpid());
+  // A short name of its own beside the target: the target's name may be as long as a name can be.
+  const std::size_t slash = target.rfind('/');
+  const std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                           ".kirvo-world.tmp" + std::to_string(::getpid());
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
     const int openError = f ? 0 : errno;

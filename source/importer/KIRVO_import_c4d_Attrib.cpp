@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Attrib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr const char* kTextureFolderName = "tex";
+constexpr size_t kLongestFileName = 255;  // bytes of one name in a folder
 constexpr Float64 kDegToRad = 0.017453292519943295;
 constexpr Float64 kSmallestDivisor = 1e-9;
 constexpr Float64 kFlagThreshold = 1e-6;
@@ -84,6 +87,25 @@ Int32 ExistingTextureFile(const Filename& target)
 		return 1;
 	ConsolePrintString(String("Warning: Texture file not written, something else is in its place: ") + target.GetString());
 	return -1;
+}
+
+// The regular file at path holds exactly these bytes; it is opened without following a link.
+Bool FileHolds(const std::string& path, const UChar* bytes, size_t length)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	struct stat st;
+	Bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == length;
+	unsigned char buffer[65536];
+	for (size_t at = 0; same && at < length;)
+	{
+		const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, length - at));
+		same = n > 0 && std::memcmp(buffer, bytes + at, size_t(n)) == 0;
+		at += n > 0 ? size_t(n) : 0;
+	}
+	::close(fd);
+	return same;
 }
 
 // Follows a folder's path link by link as the kernel would and answers the first link that belongs
@@ -147,6 +169,70 @@ std::string ForeignLink(std::string path)
 		push(to);
 	}
 	return std::string();
+}
+
+// A record's text as the material library reads it and the host reads it back from the library's
+// file, where that differs from the host's own reading: a byte that starts no valid UTF-8 sequence
+// is an underscore there, not U+FFFD, and an encoded surrogate is kept as a unit of its own, which
+// pairs with the next as one character or else comes back as U+FFFD.
+String LibraryText(const char* text, size_t size)
+{
+	const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
+	const size_t n = ::strnlen(text, size);
+	auto continues = [&](size_t at) { return at < n && (b[at] & 0xC0) == 0x80; };
+	std::u16string units;
+	for (size_t i = 0; i < n;)
+	{
+		char32_t c = U'_';
+		size_t used = 1;
+		if (b[i] < 0x80)
+			c = b[i];
+		else if (b[i] >= 0xC2 && b[i] <= 0xDF && continues(i + 1))
+		{
+			c = char32_t((b[i] & 31u) << 6 | (b[i + 1] & 63u));
+			used = 2;
+		}
+		else if (b[i] >= 0xE0 && b[i] <= 0xEF && continues(i + 1) && continues(i + 2))
+		{
+			const char32_t v = char32_t((b[i] & 15u) << 12 | (b[i + 1] & 63u) << 6 | (b[i + 2] & 63u));
+			if (v >= 0x800)
+			{
+				c = v;
+				used = 3;
+			}
+		}
+		else if (b[i] >= 0xF0 && b[i] <= 0xF4 && continues(i + 1) && continues(i + 2) && continues(i + 3))
+		{
+			const char32_t v = char32_t((b[i] & 7u) << 18 | (b[i + 1] & 63u) << 12 | (b[i + 2] & 63u) << 6 |
+										(b[i + 3] & 63u));
+			if (v >= 0x10000 && v <= 0x10FFFF)
+			{
+				c = v;
+				used = 4;
+			}
+		}
+		if (c >= 0x10000)
+		{
+			units.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+			units.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+		}
+		else
+			units.push_back(char16_t(c));
+		i += used;
+	}
+	std::u32string out;
+	for (size_t i = 0; i < units.size(); ++i)
+	{
+		const char32_t u = units[i];
+		if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+		{
+			out.push_back(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+			++i;
+		}
+		else
+			out.push_back(u >= 0xD800 && u < 0xE000 ? U'\uFFFD' : u);
+	}
+	return String(out);
 }
 
 // First material of the document with that name, of the grass type or of any other: a grass
@@ -527,7 +613,7 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 				fileName = Filename(safe);
 				return true;
 			}
-			name = FreeTextureFileName(name);
+			name = FreeTextureFileName(name, bytes, length);
 			if (name.empty())
 			{
 				textureFailure = String("no free file name beside ") + safe;
@@ -549,9 +635,9 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 		}
 		if (existing == 0 && !WriteTextureFile(target, bytes, length))
 			return false;
+		// A kept file is this texture's too: another texture of other bytes gets a name of its own.
 		textureFiles_[size_t(found)] = name;
-		if (existing == 0)
-			textureFileOwner_.emplace(name, found);
+		textureFileOwner_.emplace(name, found);
 	}
 	catch (const std::bad_alloc&)
 	{
@@ -588,8 +674,9 @@ Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t
 	return false;
 }
 
-// "name_2.ext", "name_3.ext" ...: the first that neither this run wrote nor stands in the folder.
-std::string Attrib::FreeTextureFileName(const std::string& name) const
+// "name_2.ext", "name_3.ext" ...: the first that no texture of this run uses and that is free in
+// the folder or holds exactly these bytes (the file an earlier import of the scene wrote).
+std::string Attrib::FreeTextureFileName(const std::string& name, const UChar* bytes, size_t length) const
 {
 	const size_t dot = name.rfind('.');
 	const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -597,10 +684,22 @@ std::string Attrib::FreeTextureFileName(const std::string& name) const
 	const std::string folder = parameters->textureFolder.GetUtf8();
 	for (Int32 n = 2; n < 100000; ++n)
 	{
-		std::string candidate = stem + "_" + std::to_string(n) + suffix;
+		const std::string tail = "_" + std::to_string(n) + suffix;
+		if (tail.size() >= kLongestFileName)
+			return std::string();
+		// Cut to fit a file name, at the start of a character.
+		size_t keep = std::min(stem.size(), kLongestFileName - tail.size());
+		while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+			--keep;
+		if (keep == 0)
+			return std::string();
+		std::string candidate = stem.substr(0, keep) + tail;
+		if (textureFileOwner_.count(candidate) != 0)
+			continue;
 		std::error_code error;
-		if (textureFileOwner_.count(candidate) == 0 &&
-			!std::filesystem::exists(std::filesystem::symlink_status(folder + "/" + candidate, error)))
+		const std::filesystem::file_status status = std::filesystem::symlink_status(folder + "/" + candidate, error);
+		if (!std::filesystem::exists(status) ||
+			(std::filesystem::is_regular_file(status) && FileHolds(folder + "/" + candidate, bytes, length)))
 			return candidate;
 	}
 	return std::string();
@@ -649,7 +748,7 @@ void Attrib::ReadMaterialRecord(Int32 shaderIndex, C4dShaderInfo& info, Bool ext
 				if (!ExtractTexture(name, written))
 					ConsolePrintString(String("Warning: Extract texture failed: ") + name);
 				else
-					NoteWrittenImageFile(shaderIndex, name, written);
+					NoteWrittenImageFile(shaderIndex, LibraryText(p.textValue, sizeof p.textValue), written);
 			}
 			continue;
 		}
@@ -691,12 +790,18 @@ void Attrib::NoteWrittenImageFile(Int32 shaderIndex, const String& recordName, c
 	const String safe = SafeTextureFileName(recordName);
 	if (materialMode != 3 || safe.IsEmpty())
 		return;
-	const String libraryFile = (libraryTextureFolder_ + Filename(safe)).GetString();
-	const String writtenFile = (parameters->textureFolder + written).GetString();
-	if (libraryFile == writtenFile)
-		return;
 	try
 	{
+		// The library's texture folder is a path without a trailing separator and blanks.
+		std::u32string folder = libraryTextureFolder_.GetString().GetU32();
+		if (folder.size() > 1 && folder.back() == U'/')
+			folder.pop_back();
+		while (!folder.empty() && folder.back() == U' ')
+			folder.pop_back();
+		const String libraryFile = (Filename(String(folder)) + Filename(safe)).GetString();
+		const String writtenFile = (parameters->textureFolder + written).GetString();
+		if (libraryFile == writtenFile)
+			return;
 		movedImageFiles_.push_back({shaderIndex, libraryFile, writtenFile});
 	}
 	catch (const std::bad_alloc&)

@@ -122,7 +122,7 @@ private:
 	BaseObject* CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
 	Bool UsableTextureFolder(const Filename& folder);
 	Bool WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
-	std::string FreeTextureFileName(const std::string& name) const;
+	std::string FreeTextureFileName(const std::string& name, const UChar* bytes, size_t length) const;
 	// Mode 3: reads the shader's material record once per run and marks whether the library holds
 	// its material.
 	void ResolveLibraryState(Int32 shaderIndex);
@@ -134,7 +134,7 @@ private:
 	// A copy from the library names the image files that were written for its shader's record.
 	void UseWrittenImageFiles(BaseMaterial* material, Int32 shaderIndex) const;
 
-	// Per texture index, the file name it got in this run; per file name written in this run, its texture.
+	// Per texture index, the file name it got in this run; per file name used in this run, its texture.
 	std::vector<std::string> textureFiles_;
 	std::unordered_map<std::string, Int32> textureFileOwner_;
 	// Per shader, its material record has been read in this run.

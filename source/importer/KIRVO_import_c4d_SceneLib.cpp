@@ -123,8 +123,8 @@ Bool SceneLib::CreateMaterialFiles()
 		MaterialSetEntry& entry = entries[i];
 		entry.versionSuffix = String("_v") + String::IntToString(entry.version);
 		entry.baseName = prefix + entry.versionSuffix;
-		entry.file = folder + Filename(entry.baseName);
-		entry.file.SetSuffix(String("c4d"));
+		// Appended, not set: a dot in the scene's name does not start a suffix to be replaced.
+		entry.file = folder + Filename(entry.baseName + String(".c4d"));
 
 		Bool made = false;
 		if (Dll* dll = GeAllocationShouldFail() ? nullptr : new (std::nothrow) Dll(loader, parameters, entry.version))

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,39 @@ TEST_F(BridgeTest, WrittenFileIsLoadedFromTheUsersOwnFolder)
 	EXPECT_EQ(a->GetDataInstance()->GetVector(2100), Vector(0.25, 0.5, 0.75));
 	BaseMaterial::Free(a);
 	BaseMaterial::Free(b);
+}
+
+// The material file is named after the scene file's whole name without its suffix, dots in that
+// name included: they are no suffix of the material file's name.
+TEST_F(BridgeTest, MaterialFileNamedAfterTheWholeSceneName)
+{
+	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
+	const struct
+	{
+		const char* scene;
+		const char* file;
+	} cases[] = {{"house.KIRVO", "house_Kirvo_Materials_v21.c4d"},
+				 {"house.v2.KIRVO", "house.v2_Kirvo_Materials_v21.c4d"},
+				 {"..x.KIRVO", "..x_Kirvo_Materials_v21.c4d"}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.scene);
+		kirvo::host::Reset();
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		kirvo::host::SetHomeFolder((folder / "home").string());
+		kirvo::host::SetPluginPath(FakeFolder("all"));
+		fs::remove_all(MaterialFolder());
+		auto run = ReadMaterialRun(LibraryScene(), (folder / c.scene).string(), (folder / "tex").string());
+		BaseContainer* settings = run->parameters->document->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
+		settings->SetData(DOCUMENT_UNITS, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT_M)));
+		ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+		EXPECT_EQ(run->attrib->materialMode, 3);
+		EXPECT_EQ(run->attrib->sceneLib->entries[0].file.GetUtf8(), (MaterialFolder() / c.file).string());
+		std::set<std::string> files;
+		for (const auto& e : fs::directory_iterator(MaterialFolder()))
+			files.insert(e.path().filename().string());
+		EXPECT_EQ(files, std::set<std::string>{c.file});
+	}
 }
 
 // The material file comes from the library only: a refusal, a file that was not written, a damaged

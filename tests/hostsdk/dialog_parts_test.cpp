@@ -624,6 +624,15 @@ TEST_F(DialogParts, WorldContainersRoundTripThroughAFile)
   h::Reset();
   ASSERT_TRUE(h::LoadWorldContainers(res + "/kept/world.txt", &error)) << error;
   EXPECT_NE(GetWorldPluginData(1027288), nullptr);
+
+  // A world file whose name is as long as a file name can be is written too, with nothing beside it.
+  fs::create_directories(res + "/long");
+  const std::string longName = res + "/long/" + std::string(251, 'w') + ".txt";
+  ASSERT_TRUE(h::SaveWorldContainers(longName, &error)) << error;
+  EXPECT_EQ(std::distance(fs::directory_iterator(res + "/long"), fs::directory_iterator()), 1);
+  h::Reset();
+  ASSERT_TRUE(h::LoadWorldContainers(longName, &error)) << error;
+  EXPECT_NE(GetWorldPluginData(1027288), nullptr);
 }
 
 TEST_F(DialogParts, DocumentsCarryTheirUnit)

@@ -247,7 +247,8 @@ TEST_F(LibraryImport, UvsTurnByTheLibrarysAngleWhereverTheMaterialGoes)
 // Each library material's image shader (and the channel that shows it) names the file written for
 // its record: an image of the same file name as another of the scene but with other bytes, written
 // beside it under a free name, an image the record names by its bare name, found with its suffix,
-// and an image whose stored name ends in blanks, which the file name leaves off.
+// an image whose stored name ends in blanks, which the file name leaves off, and images whose names
+// hold bytes that are not UTF-8, which the library reads otherwise than the host.
 TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
 {
 	struct Case
@@ -258,7 +259,10 @@ TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
 	};
 	const Case cases[] = {{"Old/brick.bmp", "BM other brick bytes", "Stone/moss.png"},
 						  {"moss", "PNG moss bytes", "Stone/moss.png"},
-						  {"Stone/moss.png  ", "PNG moss bytes", "Stone/moss.png  "}};
+						  {"Stone/moss.png  ", "PNG moss bytes", "Stone/moss.png  "},
+						  {"Stone/m\xffoss.png", "PNG moss bytes", "Stone/m\xffoss.png"},
+						  {"Stone/\xed\xa0\x80\xc0\xafx.png", "PNG moss bytes", "Stone/\xed\xa0\x80\xc0\xafx.png"},
+						  {"Stone/\xed\xa0\xbd\xed\xb8\x80.png", "PNG moss bytes", "Stone/\xed\xa0\xbd\xed\xb8\x80.png"}};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.glassImage);
@@ -295,6 +299,37 @@ TEST_F(LibraryImport, ImagesNameTheFilesWrittenForThem)
 		fs::remove_all(fs::path(folder) / "tex");
 	}
 	EXPECT_TRUE(ConsoleHas("Warning: Texture Old/brick.bmp written as brick_2.bmp: brick.bmp holds another texture of this scene"));
+}
+
+// The image shader and channel of a library material name the file in the texture folder as it is
+// set, though the library leaves off a folder's trailing blanks and separator in its own names, and
+// the fallback folder where the one set cannot be used.
+TEST_F(LibraryImport, ImagesNameTheFilesInTheTextureFolderAsSet)
+{
+	struct Case
+	{
+		std::string setting;
+		std::string written;  // the folder the file is written into
+	};
+	const Case cases[] = {{"maps ", folder + "/maps "}, {"maps /", folder + "/maps "}, {"maps", folder + "/maps"},
+						  {folder + "/a-file", folder + "/tex"}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE("[" + c.setting + "]");
+		for (const char* d : {"maps ", "maps", "tex"})
+			fs::remove_all(fs::path(folder) / d);
+		std::ofstream(fs::path(folder) / "a-file") << "not a folder";
+		ASSERT_TRUE(Import(Write(LibraryScene(), "Garden"), {{12107, GeData(Int32(1))}, {12205, GeData(Filename(c.setting.c_str()))}}, 0));
+		EXPECT_TRUE(ConsoleHas("C4D Engine Material Mode!"));
+		BaseMaterial* m = MaterialOf(Mesh("Brick"));
+		ASSERT_NE(m, nullptr);
+		const BaseList2D* image = m->GetDataInstance()->GetLink(8000);
+		ASSERT_NE(image, nullptr);
+		const std::string file = image->GetDataInstance()->GetFilename(BITMAPSHADER_FILENAME).GetUtf8();
+		EXPECT_EQ(fs::path(file), fs::path(c.written) / "brick.bmp");
+		EXPECT_EQ(ReadAll(file), "BM brick bytes");
+		EXPECT_EQ(m->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), file);
+	}
 }
 
 // An update with the same file refills the objects with the UVs of the first import, though the

@@ -353,6 +353,78 @@ TEST_F(MaterialTest, TexturesOfTheSameFileNameKeepTheirOwnBytes)
 	EXPECT_TRUE(ConsoleHas("Warning: Texture b\\same.png written as same_3.png: same.png holds another texture of this scene"));
 }
 
+// Importing the same scene again into the same folder names the same files: the files of the first
+// import are kept, and a texture whose file name another texture of the run uses finds its own
+// file of the first import under the free name, though the user's own file there is still skipped.
+TEST_F(MaterialTest, ASecondImportNamesTheFilesOfTheFirst)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	fs::create_directories(tex);
+	std::ofstream(tex / "same_2.png", std::ios::binary) << "the user's own picture";
+	sw::Scene s = TexturedScene();
+	s.shaders.push_back({"Stone", 0, 0, {0.5, 0.5, 0.5}});
+	s.textures = {{"a", "a/same.png", "first bytes", {}}, {"b", "b/same.png", "second bytes", {}},
+				  {"c", "c/same.png", "third bytes", {}}};
+	s.internalShaders.push_back(s.internalShaders[0]);
+	s.internalShaders[0].textureName = "a/same.png";
+	s.internalShaders[1] = s.internalShaders[0];
+	s.internalShaders[1].textureName = "b/same.png";
+	s.internalShaders[2].textureName = "c/same.png";
+	const char* names[] = {"Brick", "Glass", "Stone"};
+	const char* files[] = {"same.png", "same_3.png", "same_4.png"};
+	const char* bytes[] = {"first bytes", "second bytes", "third bytes"};
+	for (int import = 0; import < 2; ++import)
+	{
+		SCOPED_TRACE(import);
+		FreshHost();
+		auto run = Load(s);
+		for (Int32 i = 0; i < 3; ++i)
+		{
+			ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, names[i]), i), 0) << i;
+			BaseMaterial* m = run->doc->SearchMaterial(String(names[i]));
+			ASSERT_NE(m, nullptr);
+			EXPECT_EQ(m->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), files[i]) << i;
+			EXPECT_EQ(ReadFile(tex / files[i]), bytes[i]) << i;
+		}
+		EXPECT_EQ(ReadFile(tex / "same_2.png"), "the user's own picture");
+		EXPECT_EQ(Entries(tex), (std::set<std::string>{"same.png", "same_2.png", "same_3.png", "same_4.png"}));
+	}
+}
+
+// A free name for a file name as long as a file name can be is cut to fit, not refused by the
+// file system: the name before the number is shortened, never inside a character.
+TEST_F(MaterialTest, AFreeNameFitsTheLongestFileName)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	const std::string ascii(251, 'b');
+	const std::string wide = std::string(248, 'w') + "\xc3\xa4" + "x";  // a cut after 249 bytes would split the two-byte character
+	struct Case
+	{
+		std::string stem;
+		std::string freeName;
+	} const cases[] = {{ascii, std::string(249, 'b') + "_2.png"}, {wide, std::string(248, 'w') + "_2.png"}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.freeName);
+		FreshHost();
+		fs::remove_all(tex);
+		sw::Scene s = TexturedScene();
+		s.textures = {{"a", "a/" + c.stem + ".png", "first bytes", {}}, {"b", "b/" + c.stem + ".png", "second bytes", {}}};
+		s.internalShaders[0].textureName = "a/" + c.stem + ".png";
+		s.internalShaders[1] = s.internalShaders[0];
+		s.internalShaders[1].textureName = "b/" + c.stem + ".png";
+		auto run = Load(s);
+		ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
+		ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "B"), 1), 0);
+		BaseMaterial* glass = run->doc->SearchMaterial(String("Glass"));
+		ASSERT_NE(glass, nullptr);
+		EXPECT_EQ(glass->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), c.freeName);
+		EXPECT_EQ(ReadFile(tex / (c.stem + ".png")), "first bytes");
+		EXPECT_EQ(ReadFile(tex / c.freeName), "second bytes");
+		EXPECT_EQ(Entries(tex), (std::set<std::string>{c.stem + ".png", c.freeName}));
+	}
+}
+
 // A link on the way to the texture folder is followed only when it belongs to the user running the
 // import or to root; another user's link could point the import at a folder of the user's. A
 // refused folder falls back to tex beside the scene file, which may be refused in turn.

@@ -327,12 +327,16 @@ TEST(HyperFile, ImagesThroughTheBitmapServices) {
 // --- written to a temporary name and renamed into place only on success --------------------------
 
 TEST(HyperFile, AtomicWriteSucceeds) {
-  testutil::TempDir dir;
-  const FilePath target = testutil::Path(dir.File("scene.c4d"));
-  ASSERT_TRUE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
-                                       [](HyperFile* h, void*) -> Bool { return h->WriteInt32(1); }, nullptr));
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"scene.c4d"});
-  EXPECT_EQ(Hex(testutil::ReadFile(dir.File("scene.c4d"))), "51 43 34 44 43 34 44 36 00 00 52 08 00 0F 00 00 00 01");
+  // A target name as long as a file name can be is written too: the temporary name must fit beside it.
+  for (const std::string& name : {std::string("scene.c4d"), std::string(251, 'n') + ".c4d"}) {
+    SCOPED_TRACE(name.size());
+    testutil::TempDir dir;
+    const FilePath target = testutil::Path(dir.File(name));
+    ASSERT_TRUE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
+                                         [](HyperFile* h, void*) -> Bool { return h->WriteInt32(1); }, nullptr));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+    EXPECT_EQ(Hex(testutil::ReadFile(dir.File(name))), "51 43 34 44 43 34 44 36 00 00 52 08 00 0F 00 00 00 01");
+  }
 }
 
 TEST(HyperFile, AtomicWriteFailureLeavesNoFile) {

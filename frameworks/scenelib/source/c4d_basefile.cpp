@@ -381,10 +381,16 @@ void ByteSwapArray32(void* values, Int64 count) {
 
 FilePath MakeTemporarySibling(const FilePath& target) {
   static UInt32 counter = 0;
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), ++counter);
+  char name[64];
+  std::snprintf(name, sizeof name, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), ++counter);
+  // A short name of its own in the target's folder: the target's name may already be as long as a
+  // file name can be.
   Utf16String text(target.Text());
-  text.Append(Utf16String(suffix, kEncodingCodeTable));
+  const Int32 end = text.Length();
+  Int32 folderEnd = end;
+  while (folderEnd > 0 && text.UnitAt(folderEnd - 1) != '/') --folderEnd;
+  text.Append(Utf16String(name, kEncodingCodeTable));
+  text.RemoveRange(folderEnd, end - folderEnd);
   return FilePath(text);
 }
 

@@ -224,7 +224,7 @@ Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePat
   // what ran out) needs no allocation.
   char* temporaryBytes = temporary.Text().NewEncodedText(kEncodingUtf8);
   char* targetBytes = target.Text().NewEncodedText(kEncodingUtf8);
-  HyperFile* file = temporaryBytes != nullptr && targetBytes != nullptr && temporary.Text().Length() > target.Text().Length()
+  HyperFile* file = temporaryBytes != nullptr && targetBytes != nullptr && std::strcmp(temporaryBytes, targetBytes) != 0
                         ? HyperFile::Allocate(document)
                         : nullptr;
   bool ok = file != nullptr && file->Open(ident, temporary, kFileModeWrite);
