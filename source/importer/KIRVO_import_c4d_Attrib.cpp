@@ -956,7 +956,7 @@ void Attrib::ResolveLibraryStateAhead(Int32 shaderIndex)
 	ResolveLibraryState(shaderIndex);
 }
 
-Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool refilled)
+Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 {
 	LibraryTurn turn;
 	if (materialMode != 3 || !loader->shaderInfos || shaderIndex < 0 || shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
@@ -971,7 +971,7 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool refilled)
 		turn.angle = info.angle;
 		return turn;
 	}
-	if (!refilled)
+	if (!earlierTags)
 		return turn;
 	if (index < reusedTurns_.size() && reusedTurns_[index].known)
 		return reusedTurns_[index];

@@ -80,9 +80,10 @@ public:
 	// as its texture tag will.
 	void ResolveLibraryStateAhead(Int32 shaderIndex);
 	// The library state that the shader's UVs turn by: as its lookup found it in this run, or, for an
-	// object kept from an earlier import whose document material is reused and never looked up, as
-	// the lookup found it when that import copied the material (nothing copied, written or printed),
-	// so that its UVs stay as that import turned them, matching the texture tags it made.
+	// object that shows texture tags an earlier import made (kept from it, or new below one of its
+	// nulls) while the document material is reused and never looked up, as the lookup found it when
+	// that import copied the material (nothing copied, written or printed), so that its UVs turn as
+	// that import turned them, matching those tags.
 	struct LibraryTurn
 	{
 		Bool known = false;
@@ -90,7 +91,7 @@ public:
 		Bool sizeComplete = false;
 		Float64 angle = 0.0;
 	};
-	LibraryTurn UvLibraryTurn(Int32 shaderIndex, Bool refilled);
+	LibraryTurn UvLibraryTurn(Int32 shaderIndex, Bool earlierTags);
 	// False (with a warning line) when the import's share of memory cannot take the library's materials.
 	Bool LibraryMaterialsAffordable() const;
 	// Reads the C4D values of the shader's material record and writes the textures it names.

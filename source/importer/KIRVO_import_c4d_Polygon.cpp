@@ -7,6 +7,7 @@
 #endif
 
 #include "c4d_basedocument.h"
+#include "c4d_basematerial.h"
 #include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Light.h"
 #include "KIRVO_import_c4d_Loader.h"
@@ -84,8 +85,8 @@ inline void StoreUv(UVWStored& out, const UvwPolygon& in, Int32 corners)
 class UvwWriter
 {
 public:
-	// refilled: the object was kept from an earlier import, with the texture tags that import made.
-	UvwWriter(const Loader* aLoader, Attrib* anAttrib, Bool aRefilled) : loader(aLoader), attrib(anAttrib), refilled(aRefilled) {}
+	// earlierTags: the texture tags the object shows were made by an earlier import.
+	UvwWriter(const Loader* aLoader, Attrib* anAttrib, Bool anEarlierTags) : loader(aLoader), attrib(anAttrib), earlierTags(anEarlierTags) {}
 
 	// Turned values that were no numbers, written as 0.
 	Int64 NotFinite() const { return notFinite; }
@@ -110,7 +111,7 @@ private:
 		rotate = false;
 		angle = 0.0;
 		const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
-		const Attrib::LibraryTurn library = attrib->UvLibraryTurn(s, refilled);
+		const Attrib::LibraryTurn library = attrib->UvLibraryTurn(s, earlierTags);
 		if (library.fromLibrary)
 		{
 			rotate = library.sizeComplete;
@@ -147,13 +148,25 @@ private:
 
 	const Loader* loader;
 	Attrib* attrib;
-	Bool refilled;
+	Bool earlierTags;
 	Bool known = false;
 	Int32 shader = -1;
 	Bool rotate = false;
 	Float64 angle = 0.0;
 	Int64 notFinite = 0;
 };
+
+// Whether a new object below parent shows a texture tag that an earlier import made: the nearest
+// texture tag above it, up to the import root, sits on an object this run did not make.
+Bool ShowsEarlierTexture(const BaseObject* parent)
+{
+	for (const BaseObject* walk = parent; walk && !walk->GetTag(ID_KIRVO_TAG); walk = walk->GetUp())
+	{
+		if (walk->GetTag(Ttexture))
+			return !walk->GetTag(ID_NEWNULL_TAG);
+	}
+	return false;
+}
 
 } // namespace
 
@@ -388,7 +401,9 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		// Its UVs are written before its material is looked up, and turn as its texture tag will.
 		if (getsMaterial)
 			attrib->ResolveLibraryStateAhead(shaderIndex);
-		code = Fill(op, name, !isNew);
+		// Its UVs turn as the texture tag that it shows: one kept from an earlier import when it is
+		// refilled, or when it gets no tag of its own below one an earlier import made.
+		code = Fill(op, name, !isNew || (!getsMaterial && ShowsEarlierTexture(parent)));
 		if (code == 0)
 		{
 			if (parameters->instancePass && elementIndex >= 0)
@@ -454,7 +469,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 	return code;
 }
 
-Int32 Polygon::Fill(BaseObject* op, const String& name, Bool refilled)
+Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 {
 	const Int32 pointCount = buffers->pointCount;
 	const Int32 polygonCount = buffers->entryCount;
@@ -471,7 +486,7 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool refilled)
 	UVWTag* uvwTag = nullptr;
 	Int32 code = BuildUvw(op, &uvwTag);
 	UVWStored* stored = uvwTag ? uvwTag->Storage().As<UVWStored>() : nullptr;
-	UvwWriter uvw(loader, attrib, refilled);
+	UvwWriter uvw(loader, attrib, earlierTags);
 	// One object point per corner, in entry order.
 	Int32 next = 0;
 	const Int32* entries = buffers->entries.data();

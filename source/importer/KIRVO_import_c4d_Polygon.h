@@ -65,7 +65,7 @@ public:
 
 	Int32 Collect(Int32 shaderIndex);
 	void AddPolygon(Int32 scenePolygon);
-	Int32 Fill(BaseObject* op, const String& name, Bool refilled);
+	Int32 Fill(BaseObject* op, const String& name, Bool earlierTags);
 	// Removes the object's UVW tags and, when UVWs are on, makes one for the collected polygons
 	// (*made), whose entries the caller writes; 10027 when it cannot be made.
 	Int32 BuildUvw(BaseObject* op, UVWTag** made);

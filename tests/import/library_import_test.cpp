@@ -11,8 +11,10 @@
 
 #include "c4d_basematerial.h"
 #include "HostRun.h"
+#include "kirvo_host_dialog.h"
 
 #include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Dialog.h"
 
 namespace {
 
@@ -369,4 +371,41 @@ TEST_F(LibraryImport, AnUpdateWithTheSameFileKeepsTheUvsOfTheFirstImport)
 		for (size_t k = 0; k < first.size(); ++k)
 			EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
 	}
+}
+
+// An update that adds the element level makes new objects below the material nulls the first
+// import made; they carry no texture tag of their own and show their null's library material, so
+// their UVs turn by its 90 degrees as the first import's objects did.
+TEST_F(LibraryImport, AnUpdateWithANewLevelTurnsTheUvsOfNewObjectsByTheirNullsMaterial)
+{
+	const std::string path = Write(LibraryScene(), "Garden");
+	ASSERT_TRUE(Import(path, {}, 0));
+	BaseObject* brick = Mesh("Brick");
+	ASSERT_NE(brick, nullptr);
+	const UVWTag* firstUvw = static_cast<const UVWTag*>(brick->GetTag(Tuvw));
+	ASSERT_NE(firstUvw, nullptr);
+	const UVWStruct first = firstUvw->GetSlow(0);
+	EXPECT_LT((first.b - Vector(0, 1, 0)).GetLength(), 1e-6);  // turned by the library's angle
+
+	whileDialogOpen = [](GeDialog& dialog) {
+		if (!dynamic_cast<cDialog*>(&dialog))
+			return;
+		EXPECT_TRUE(kirvo::host::ClickGadget(dialog, 11306));
+		EXPECT_TRUE(kirvo::host::ClickGadget(dialog, 12110));
+	};
+	ASSERT_TRUE(Import(path, {}, -1));
+	BaseObject* moved = GetActiveDocument()->SearchObject(String("Walls :: Brick Box :: Brick"));
+	ASSERT_NE(moved, nullptr);
+	EXPECT_EQ(moved->GetTag(Ttexture), nullptr);
+	ASSERT_NE(moved->GetUp(), nullptr);
+	BaseObject* materialNull = moved->GetUp()->GetUp();
+	ASSERT_NE(materialNull, nullptr);
+	BaseMaterial* shown = MaterialOf(materialNull);
+	ASSERT_NE(shown, nullptr);
+	EXPECT_EQ(std::string(shown->GetName().GetUtf8()), "Brick");
+	const UVWTag* uvw = static_cast<const UVWTag*>(moved->GetTag(Tuvw));
+	ASSERT_NE(uvw, nullptr);
+	const UVWStruct again = uvw->GetSlow(0);
+	for (Int32 k = 0; k < 4; ++k)
+		EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
 }
