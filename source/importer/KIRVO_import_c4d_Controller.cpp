@@ -332,7 +332,11 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	BaseObject* root = parameters->importRoot;
 	runRoot_ = root;
 
-	// 12. Scene centre.
+	// 12. Scene centre. An earlier import that placed the root at its scene centre left everything
+	// below it placed relative to that centre: the update keeps that placement, or its polygons would
+	// move by the centre while the root stays where it is.
+	if (parameters->previousCentreOffset)
+		parameters->centreOffset = true;
 	const Vector3& centre = loader->sceneCentre;
 	const Float64 sceneCentre[3] = {centre.x, centre.y, centre.z};
 	for (Int32 i = 0; i < 3; ++i)

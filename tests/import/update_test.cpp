@@ -2,8 +2,10 @@
 // nulls is deleted, and whatever a no-update tag protects stays as it is.
 #include "import_fixture.h"
 
+#include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "kirvo_host_check.h"
+#include "kirvo_host_dialog.h"
 
 namespace {
 
@@ -129,6 +131,31 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 	// The emptied window object is removed; its null was not made by this run and stays.
 	EXPECT_EQ(Find("Up/Glass/Windows :: Glass"), nullptr);
 	EXPECT_NE(Find("Up/Glass"), nullptr);
+}
+
+// The earlier import placed its root at the scene centre; an update of the same file in which the
+// user unchecks the centre offset leaves every polygon where it was, not moved by the centre.
+TEST_F(ImportTest, UpdateWithTheCentreOffsetUncheckedKeepsThePolygonsInPlace)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}));
+	Vector lo, hi;
+	ASSERT_TRUE(kirvo::host::WorldBounds(Find("Up/Brick/Walls :: Brick"), &lo, &hi));
+	EXPECT_NEAR(lo.x, 0.0, 1e-12);
+	EXPECT_NEAR(hi.x, 4.0, 1e-12);
+
+	whileDialogOpen = [](GeDialog& dialog) {
+		if (!dynamic_cast<cDialog*>(&dialog))
+			return;
+		EXPECT_TRUE(kirvo::host::ClickGadget(dialog, 11306));
+		EXPECT_TRUE(kirvo::host::ClickGadget(dialog, 12605));
+	};
+	ASSERT_TRUE(Import(path, {}, -1));
+	EXPECT_TRUE(ConsoleHas("0 Object Deleted"));
+	Vector againLo, againHi;
+	ASSERT_TRUE(kirvo::host::WorldBounds(Find("Up/Brick/Walls :: Brick"), &againLo, &againHi));
+	EXPECT_LT((againLo - lo).GetLength(), 1e-9);
+	EXPECT_LT((againHi - hi).GetLength(), 1e-9);
 }
 
 // The dialog proposes the update of the earlier import and shows its settings; a user who imports a
