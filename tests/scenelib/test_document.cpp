@@ -362,6 +362,40 @@ TEST(Takes, OverridesLiveInTheNodeAndAreListedInTheTake) {
   BaseDocument::Destroy(doc);
 }
 
+// A take's list of its overrides comes back with the take, whether the document is loaded or
+// copied: the take's data, made afresh for the read or the copy, keeps the list it finds.
+TEST(Takes, OverrideListSurvivesLoadSaveAndCopy) {
+  Reproducible fixed;
+  testutil::TempDir dir;
+  BaseDocument* doc = BaseDocument::Allocate();
+  ASSERT_NE(doc, nullptr);
+  PluginNode* take = doc->TakeAccess()->AddTake(S("T"), nullptr);
+  ASSERT_NE(doc->TakeAccess()->FindOrAddOverride(take, doc->FirstRenderData(), ParameterId(5008), ValueVariant(640.0)),
+            nullptr);
+  const auto listed = [](BaseDocument* d) -> PluginNode* {
+    PluginNode* t = static_cast<PluginNode*>(d->TakeAccess()->GetMainTake()->FirstChild());
+    return t != nullptr ? Take::Data(t)->FindOverride(d, d->FirstRenderData()) : nullptr;
+  };
+  fixed.Restart(100);
+  const Bytes first = Save(doc, dir, "a.c4d");
+  Int32 error = 0;
+  BaseDocument* read = LoadDocumentFile(testutil::Path(dir.File("a.c4d")), 3, &error);
+  ASSERT_NE(read, nullptr) << error;
+  PluginNode* readOverride = listed(read);
+  ASSERT_NE(readOverride, nullptr);
+  EXPECT_EQ(readOverride->DataContainer().GetContainer(kOverrideValuesKey)->GetFloat(5008), 640.0);
+  fixed.Restart(100);
+  EXPECT_EQ(Save(read, dir, "b.c4d"), first);
+  auto* copy = static_cast<BaseDocument*>(doc->Duplicate(0, nullptr));
+  ASSERT_NE(copy, nullptr);
+  PluginNode* copiedOverride = listed(copy);
+  ASSERT_NE(copiedOverride, nullptr);
+  EXPECT_NE(copiedOverride, listed(doc));
+  BaseDocument::Destroy(copy);
+  BaseDocument::Destroy(read);
+  BaseDocument::Destroy(doc);
+}
+
 // The take system's data below level 3 is not known to the host's reader of the file: refused with
 // a message, not silently (a fuzzing find).
 TEST(Takes, TakeSystemDataOfAnUnknownLevelRefusedWithAMessage) {

@@ -331,7 +331,11 @@ PluginNode* BaseTakeData::Take() const {
 
 Bool BaseTakeData::InitDefaults() {
   BaseList2D* take = Owner();
-  if (take != nullptr) take->DataContainer().SetValue(kTakeOverridesKey, ValueVariant::OfType(kCustomLinkList));
+  // A take that is read or copied has its list of overrides in its container before its data is
+  // made: that list stays.
+  if (take != nullptr && take->DataContainer().GetCustomData(kTakeOverridesKey, kCustomLinkList) == nullptr) {
+    take->DataContainer().SetValue(kTakeOverridesKey, ValueVariant::OfType(kCustomLinkList));
+  }
   if (folders_ == nullptr || groups_ == nullptr) return false;
   folders_->SetOwner(take);
   foldersName_ = Text("Override Folders");
