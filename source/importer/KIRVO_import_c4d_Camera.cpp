@@ -158,6 +158,8 @@ Int32 Camera::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* ta
 
 	parameters->document->InsertObject(camera, parent, nullptr);
 	EventAdd();
+	if (parameters->undo)
+		parameters->document->AddUndo(UNDOTYPE_NEW, camera);
 
 	BaseTag* tag = camera->MakeTag(TARGET_TAG);
 	if (!tag)

@@ -1,6 +1,9 @@
 // Cameras: names and numbers, camera sets, focal lengths, roll, target nulls and tags, order, the
 // view's camera, the cameras setting and updates.
 #include <cmath>
+#include <functional>
+#include <map>
+#include <set>
 
 #include "c4d_basedraw.h"
 #include "import_fixture.h"
@@ -160,6 +163,45 @@ TEST_F(CameraTest, AnUpdateLeavesAProtectedCamerasNullAlone)
 	ASSERT_TRUE(Import(path, {}, 2));
 	EXPECT_EQ(Children(Find("Scene/Cameras")), (std::vector<std::string>{"Set A", "Free", "Free :: Target"}));
 	EXPECT_EQ(Children(Find("Scene/Cameras/Set A")).size(), 4u);
+}
+
+TEST_F(CameraTest, AnUpdateRecordsTheCamerasItMakesAgainAsNew)
+{
+	// An update deletes the earlier cameras and makes them again under the nulls it keeps: undoing
+	// the update must take the new ones away, as it does for every other object the run makes.
+	const std::string path = Write(CameraScene220());
+	ASSERT_TRUE(Import(path));
+	std::set<Int64> before;
+	std::function<void(BaseObject*)> collect = [&](BaseObject* op) {
+		for (; op; op = op->GetNext())
+		{
+			before.insert(op->GetSerial());
+			collect(op->GetDown());
+		}
+	};
+	collect(GetActiveDocument()->GetFirstObject());
+	kirvo::host::ClearUndoLog();
+	ASSERT_TRUE(Import(path, {}, 2));
+
+	std::map<Int64, Int32> recordedNew;
+	for (const kirvo::host::UndoRecord& r : kirvo::host::GetUndoLog())
+		if (r.op == "add" && r.type == UNDOTYPE_NEW)
+			++recordedNew[r.node];
+	Int32 cameras = 0;
+	std::function<void(BaseObject*)> check = [&](BaseObject* op) {
+		for (; op; op = op->GetNext())
+		{
+			cameras += op->GetType() == Ocamera ? 1 : 0;
+			// A new object below an object the update kept is recorded once, as new.
+			if (!before.count(op->GetSerial()) && op->GetUp() && before.count(op->GetUp()->GetSerial()))
+			{
+				EXPECT_EQ(recordedNew[op->GetSerial()], 1) << op->GetName().GetUtf8();
+			}
+			check(op->GetDown());
+		}
+	};
+	check(GetActiveDocument()->GetFirstObject());
+	EXPECT_EQ(cameras, 3);
 }
 
 TEST_F(CameraTest, AFieldOfViewWithoutFocalLengthIsWarnedAndNeutral)
