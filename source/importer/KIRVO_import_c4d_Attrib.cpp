@@ -959,24 +959,31 @@ void Attrib::ResolveLibraryStateAhead(Int32 shaderIndex)
 Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 {
 	LibraryTurn turn;
-	if (materialMode != 3 || !loader->shaderInfos || shaderIndex < 0 || shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
+	// The material a kept texture tag shows is a copy of the library's only when the import that
+	// made it took the library's materials; an import that kept no mode is taken to have had the
+	// library this run has.
+	const Int32 earlierMode = parameters->previousMaterialMode;
+	const Bool earlierCopies = earlierMode == 3 || (earlierMode == 0 && materialMode == 3);
+	if ((materialMode != 3 && !(earlierTags && earlierCopies)) || !loader->shaderInfos || shaderIndex < 0 ||
+		shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
 		return turn;
 	const C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
 	const size_t index = size_t(shaderIndex);
 	const Bool lookedUp = index < libraryStateKnown_.size() && libraryStateKnown_[index];
-	if (info.fromLibrary || lookedUp)
+	if (materialMode == 3 && (info.fromLibrary || lookedUp))
 	{
 		turn.fromLibrary = info.fromLibrary;
 		turn.sizeComplete = info.sizeComplete;
 		turn.angle = info.angle;
 		return turn;
 	}
-	if (!earlierTags)
+	if (!earlierTags || !earlierCopies)
 		return turn;
 	if (index < reusedTurns_.size() && reusedTurns_[index].known)
 		return reusedTurns_[index];
 	// A reused document material of the shader is taken as it is, so no lookup tells whether it
-	// came from the library: the record and the library answer as they did when it was copied.
+	// came from the library: the record answers as it did when it was copied, and so does the
+	// library when this run has it; without it, the earlier import's library made every record's.
 	BaseDocument* doc = parameters->document;
 	if (!parameters->assignMaterials || !doc || !loader->materialRecords || !loader->shaders ||
 		shaderIndex >= loader->recordsRead[SECTION_SHADER] || loader->materialRecords[shaderIndex].validCount == 0 ||
@@ -985,7 +992,7 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 	C4dShaderInfo values = info;
 	ReadMaterialRecord(shaderIndex, values, false);
 	turn.known = true;
-	turn.fromLibrary = sceneLib && sceneLib->HasMaterial(StringFromInt(shaderIndex));
+	turn.fromLibrary = materialMode != 3 || (sceneLib && sceneLib->HasMaterial(StringFromInt(shaderIndex)));
 	turn.sizeComplete = values.sizeComplete;
 	turn.angle = values.angle;
 	if (reusedTurns_.size() <= index)

@@ -182,6 +182,7 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 	for (Float64& c : parameters->storedCentre)
 		c = 0.0;
 	parameters->previousCentreOffset = false;
+	parameters->previousMaterialMode = 0;
 	if (parameters->runMode == 2)
 	{
 		BaseObject* root = parameters->importRoot;
@@ -210,6 +211,7 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 			parameters->storedCentre[1] = bc->GetFloat(30706, 0.0);
 			parameters->storedCentre[2] = bc->GetFloat(30707, 0.0);
 			parameters->previousCentreOffset = bc->GetBool(30704, false);
+			parameters->previousMaterialMode = cTagKirvoPlugin::LoadMaterialMode(tag);
 		}
 		return 0;
 	}
@@ -394,6 +396,9 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	code = attrib->PrepareMaterials();
 	if (code != 0)
 		return code;
+	// The mode that made the import's materials; an update reuses them by name and keeps it.
+	if (parameters->runMode != 2)
+		cTagKirvoPlugin::StoreMaterialMode(parameters->importRoot->GetTag(ID_KIRVO_TAG), attrib->materialMode);
 
 	// 18. Separator.
 	if (parameters->separator.IsEmpty())

@@ -19,6 +19,7 @@ Parameters::Parameters()
   hierarchyFlags[3] = true;
   centreShifted = false;
   previousCentreOffset = false;
+  previousMaterialMode = 0;
 }
 
 Parameters::~Parameters()
@@ -86,6 +87,7 @@ void Parameters::SetDefaults()
   }
   centreShifted = false;
   previousCentreOffset = false;
+  previousMaterialMode = 0;
 }
 
 void Parameters::ClampValues()

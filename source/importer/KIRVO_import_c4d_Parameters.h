@@ -160,4 +160,6 @@ public:
   Float64 centreShift[3] = {0.0, 0.0, 0.0};
   Bool centreShifted = false;
   Bool previousCentreOffset = false;
+  // The material mode of the earlier import an update refills (0: not known, an import that kept none).
+  Int32 previousMaterialMode = 0;
 };

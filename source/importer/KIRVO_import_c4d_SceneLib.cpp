@@ -127,7 +127,12 @@ Bool SceneLib::CreateMaterialFiles()
 		entry.file = folder + Filename(entry.baseName + String(".c4d"));
 
 		Bool made = false;
-		if (Dll* dll = GeAllocationShouldFail() ? nullptr : new (std::nothrow) Dll(loader, parameters, entry.version))
+		// The file of an earlier import of a scene of this name is not this run's: it goes first, so
+		// that a library that answers success without writing leaves no file to be taken for its own.
+		if (::unlink(entry.file.GetUtf8().c_str()) != 0 && errno != ENOENT)
+			ConsolePrintf("Error: Material file cannot be replaced: %s: %s", entry.file.GetUtf8().c_str(),
+						  std::strerror(errno));
+		else if (Dll* dll = GeAllocationShouldFail() ? nullptr : new (std::nothrow) Dll(loader, parameters, entry.version))
 		{
 			made = dll->CreateMaterialFile(entry.file, &unitScale, &unitCode);
 			delete dll;  // unloads the library

@@ -184,6 +184,22 @@ Bool cTagKirvoPlugin::StoreSettings(BaseTag* tag, const Parameters* parameters, 
 	return true;
 }
 
+namespace {
+constexpr Int32 kMaterialModeKey = 30709;
+} // namespace
+
+void cTagKirvoPlugin::StoreMaterialMode(BaseTag* tag, Int32 materialMode)
+{
+	if (BaseContainer* bc = tag ? tag->GetDataInstance() : nullptr)
+		bc->SetInt32(kMaterialModeKey, materialMode);
+}
+
+Int32 cTagKirvoPlugin::LoadMaterialMode(const BaseTag* tag)
+{
+	const BaseContainer* bc = tag ? tag->GetDataInstance() : nullptr;
+	return bc ? bc->GetInt32(kMaterialModeKey, 0) : 0;
+}
+
 Bool cTagKirvoPlugin::LoadSettings(BaseTag* tag, Parameters* parameters)
 {
 	const BaseContainer* bc = tag ? tag->GetDataInstance() : nullptr;

@@ -23,6 +23,10 @@ public:
 	static Bool FillDescription(Description* description, Int32& flags);
 	// Writes the run's settings, file identity and scene centre into the tag's container.
 	static Bool StoreSettings(BaseTag* tag, const Parameters* parameters, const Loader* loader);
+	// Keeps the material mode that made an import's materials, for its later updates.
+	static void StoreMaterialMode(BaseTag* tag, Int32 materialMode);
+	// The material mode an earlier import kept in its tag; 0 when it kept none.
+	static Int32 LoadMaterialMode(const BaseTag* tag);
 	// Reads an earlier import's settings back (not the file identity texts).
 	static Bool LoadSettings(BaseTag* tag, Parameters* parameters);
 };

@@ -261,9 +261,10 @@ TEST_F(BridgeTest, MaterialFileNamedAfterTheWholeSceneName)
 	}
 }
 
-// The material file comes from the library only: a refusal, a file that was not written, a damaged
-// file, or a link in its place fall back to the internal materials (plain ones without internal
-// descriptions), each with its lines.
+// The material file comes from the library only: a refusal, a file that was not written (also where
+// an earlier import of a scene of the same name left its file), a damaged file, or a link in its
+// place fall back to the internal materials (plain ones without internal descriptions), each with
+// its lines.
 TEST_F(BridgeTest, NoMaterialFileFallsBack)
 {
 	const std::vector<uint8_t> fixture = [] {
@@ -278,10 +279,12 @@ TEST_F(BridgeTest, NoMaterialFileFallsBack)
 		const char* result;
 		std::string write;
 		std::vector<std::string> lines;  // of the bridge after "Dll path" and "Dylib loaded"
+		bool earlierFile = false;        // the file of an earlier import stays in place
 	};
 	const Case cases[] = {
 		{"refusal", "0", "", {"Kirvo failed to Create Scenelib Materials", "CreateMaterialFile: failed"}},
 		{"unwritten", "1", "", {"CreateMaterialFile: success"}},
+		{"unwritten over an earlier file", "1", "", {"CreateMaterialFile: success"}, true},
 		{"damaged", "1", truncated,
 		 {"CreateMaterialFile: success", "Warning: Material file not loaded: " + MaterialFile().string() +
 											 ": offset 456: string byte count 76 exceeds the 40 bytes left"}},
@@ -301,7 +304,7 @@ TEST_F(BridgeTest, NoMaterialFileFallsBack)
 			// A file an earlier import left is not taken for this one's.
 			fs::create_directories(MaterialFolder());
 			fs::copy_file(KIRVO_MATERIAL_FIXTURE, MaterialFile(), fs::copy_options::overwrite_existing);
-			if (c.write.empty())
+			if (c.write.empty() && !c.earlierFile)
 				fs::remove(MaterialFile());
 			ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
 			::unsetenv("KIRVO_FAKE_WRITE");
@@ -314,6 +317,7 @@ TEST_F(BridgeTest, NoMaterialFileFallsBack)
 				want.insert(want.end(), {std::string(55, '-'), "Internal Engine Material Mode!", std::string(55, '-')});
 			want.push_back("Project texture path:" + (folder / "tex").string());
 			EXPECT_EQ(lines, want);
+			EXPECT_FALSE(fs::exists(MaterialFile()) && c.write.empty());
 		}
 	}
 	// A link in the file's place is not followed, even to a good file.

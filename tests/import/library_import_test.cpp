@@ -90,6 +90,19 @@ BaseObject* Mesh(const std::string& shader)
 	return GetActiveDocument()->SearchObject(String(("Walls :: " + shader).c_str()));
 }
 
+// The UVW corners of an object, four per polygon.
+std::vector<Vector> UvCorners(BaseObject* op)
+{
+	std::vector<Vector> corners;
+	const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
+	for (Int32 i = 0; uvw && i < uvw->GetDataCount(); ++i)
+	{
+		const UVWStruct s = uvw->GetSlow(i);
+		corners.insert(corners.end(), {s.a, s.b, s.c, s.d});
+	}
+	return corners;
+}
+
 class LibraryImport : public ImportTest
 {
 protected:
@@ -340,23 +353,13 @@ TEST_F(LibraryImport, ImagesNameTheFilesInTheTextureFolderAsSet)
 TEST_F(LibraryImport, AnUpdateWithTheSameFileKeepsTheUvsOfTheFirstImport)
 {
 	const std::string path = Write(LibraryScene(), "Garden");
-	auto uvsOf = [](BaseObject* op) {
-		std::vector<Vector> corners;
-		const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
-		for (Int32 i = 0; uvw && i < uvw->GetDataCount(); ++i)
-		{
-			const UVWStruct s = uvw->GetSlow(i);
-			corners.insert(corners.end(), {s.a, s.b, s.c, s.d});
-		}
-		return corners;
-	};
 	for (const Int32 target : {0, 1})
 	{
 		SCOPED_TRACE(target);
 		ASSERT_TRUE(Import(path, {{12107, GeData(target)}}, 0));
 		BaseObject* brick = Mesh("Brick");
 		ASSERT_NE(brick, nullptr);
-		const std::vector<Vector> first = uvsOf(brick);
+		const std::vector<Vector> first = UvCorners(brick);
 		ASSERT_EQ(first.size(), size_t(24));
 		EXPECT_LT((first[1] - Vector(0, 1, 0)).GetLength(), 1e-6);  // turned by the library's angle
 		const Int64 serial = brick->GetSerial();
@@ -366,10 +369,49 @@ TEST_F(LibraryImport, AnUpdateWithTheSameFileKeepsTheUvsOfTheFirstImport)
 		ASSERT_EQ(Mesh("Brick"), brick);
 		EXPECT_EQ(brick->GetSerial(), serial);
 		EXPECT_TRUE(ConsoleHas("C4D Engine Material Mode!"));
-		const std::vector<Vector> again = uvsOf(brick);
+		const std::vector<Vector> again = UvCorners(brick);
 		ASSERT_EQ(again.size(), first.size());
 		for (size_t k = 0; k < first.size(); ++k)
 			EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
+	}
+}
+
+// Updates after the material library went missing, or came back, keep the UVs of the first
+// import: the objects keep the materials and texture tags that import gave them, the library's copy
+// of Brick turned by its 90 degrees or the plug-in's own material of Brick, which turns nothing.
+TEST_F(LibraryImport, AnUpdateWhoseLibraryCameOrWentKeepsTheUvsOfTheFirstImport)
+{
+	const std::string path = Write(LibraryScene(), "Garden");
+	const std::string withLibrary = KIRVO_TEST_PLUGIN_DIR, withoutLibrary = folder + "/no plug-in here";
+	for (const Int32 target : {0, 1})
+	{
+		for (const bool libraryFirst : {true, false})
+		{
+			SCOPED_TRACE(std::to_string(target) + (libraryFirst ? " library, then none" : " none, then the library"));
+			kirvo::host::SetPluginPath(libraryFirst ? withLibrary : withoutLibrary);
+			ASSERT_TRUE(Import(path, {{12107, GeData(target)}}, 0));
+			EXPECT_TRUE(ConsoleHas(libraryFirst ? "C4D Engine Material Mode!" : "Internal Engine Material Mode!"));
+			BaseObject* brick = Mesh("Brick");
+			ASSERT_NE(brick, nullptr);
+			const std::vector<Vector> first = UvCorners(brick);
+			ASSERT_EQ(first.size(), size_t(24));
+			EXPECT_LT((first[1] - (libraryFirst ? Vector(0, 1, 0) : Vector(1, 0, 0))).GetLength(), 1e-6);
+
+			// The library changes, and changes back in a second update.
+			for (const bool library : {!libraryFirst, libraryFirst})
+			{
+				kirvo::host::ClearConsole();
+				kirvo::host::SetPluginPath(library ? withLibrary : withoutLibrary);
+				ASSERT_TRUE(Import(path, {{12107, GeData(target)}}, 2));
+				kirvo::host::SetPluginPath(withLibrary);
+				EXPECT_TRUE(ConsoleHas(library ? "C4D Engine Material Mode!" : "Internal Engine Material Mode!"));
+				ASSERT_EQ(Mesh("Brick"), brick);
+				const std::vector<Vector> again = UvCorners(brick);
+				ASSERT_EQ(again.size(), first.size());
+				for (size_t k = 0; k < first.size(); ++k)
+					EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
+			}
+		}
 	}
 }
 
