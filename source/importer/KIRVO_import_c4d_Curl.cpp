@@ -25,14 +25,61 @@ std::FILE* OpenLocalFile(const char* path)
 	return file;
 }
 
+Bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
+{
+	for (size_t i = 0; prefix[i]; ++i)
+	{
+		if (i >= length)
+			return false;
+		char c = text[i];
+		if (c >= 'A' && c <= 'Z')
+			c = char(c - 'A' + 'a');
+		if (c != prefix[i])
+			return false;
+	}
+	return true;
+}
+
+// Header callback: notes whether the body of the final answer comes in chunks.
+size_t ReadHeader(char* data, size_t size, size_t count, void* target)
+{
+	Bool* chunked = static_cast<Bool*>(target);
+	const size_t length = size * count;
+	// A new status line starts the headers of the next answer (after an interim one).
+	if (StartsWithNoCase(data, length, "http/"))
+		*chunked = false;
+	else if (StartsWithNoCase(data, length, "transfer-encoding:"))
+	{
+		for (size_t i = 0; i + 7 <= length; ++i)
+			*chunked = *chunked || StartsWithNoCase(data + i, length - i, "chunked");
+	}
+	return length;
+}
+
+// Whether the body had an end of its own. Over HTTP/1 a body with neither a length nor chunks ends
+// where the connection closes, and libcurl takes a close without TLS's closing message as that end:
+// a body cut in the middle would pass for a whole one.
+Bool BodyWasFramed(CURL* curl, Bool chunked)
+{
+	long version = 0;
+	curl_off_t announced = -1;
+	curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+	curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+	if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1)
+		return true;
+	return chunked || announced >= 0;
+}
+
 // Every option the transfer's safety rests on; false when libcurl refuses one.
-Bool SetOptions(CURL* curl, const char* url, DownloadSink* sink, const DownloadLimits& limits)
+Bool SetOptions(CURL* curl, const char* url, DownloadSink* sink, Bool* chunked, const DownloadLimits& limits)
 {
 	const long connectMs = limits.connectTimeoutMs > 0 ? limits.connectTimeoutMs : DOWNLOAD_CONNECT_TIMEOUT_MS;
 	const long totalMs = limits.totalTimeoutMs > 0 ? limits.totalTimeoutMs : DOWNLOAD_TOTAL_TIMEOUT_MS;
 	Bool ok = curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReadHeader) == CURLE_OK;
+	ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERDATA, chunked) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
@@ -86,11 +133,14 @@ Int32 DownloadFile(const char* localPath, const char* url, const DownloadLimits&
 	}
 	CURLcode result = CURLE_FAILED_INIT;
 	long status = 0;
-	const Bool configured = SetOptions(curl, url, &sink, limits);
+	Bool chunked = false;
+	Bool framed = false;
+	const Bool configured = SetOptions(curl, url, &sink, &chunked, limits);
 	if (configured)
 	{
 		result = curl_easy_perform(curl);
 		curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+		framed = BodyWasFramed(curl, chunked);
 	}
 	curl_easy_cleanup(curl);
 	const Bool closed = std::fclose(sink.file) == 0;
@@ -114,6 +164,11 @@ Int32 DownloadFile(const char* localPath, const char* url, const DownloadLimits&
 	if (status < 200 || status > 299)
 	{
 		std::fprintf(stderr, "update check: the server answered with HTTP status %ld\n", status);
+		return 0;
+	}
+	if (!framed)
+	{
+		std::fprintf(stderr, "update check: the answer gave neither its length nor chunks, so a cut body cannot be told from a whole one\n");
 		return 0;
 	}
 	if (!closed)

@@ -321,12 +321,18 @@ void HttpsServer::Serve(int socket)
 				if (ok)
 					WriteAll(ssl, "0\r\n\r\n");
 			}
+			else if (reply.cutShort)
+			{
+				// Only the closed connection ends the body: what a cut in the middle looks like.
+				WriteAll(ssl, head + "\r\n" + reply.body);
+			}
 			else
 			{
 				head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
 				WriteAll(ssl, head + reply.body);
 			}
-			SSL_shutdown(ssl);
+			if (!reply.cutShort)
+				SSL_shutdown(ssl);
 		}
 	}
 	SSL_free(ssl);

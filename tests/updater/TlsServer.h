@@ -49,6 +49,7 @@ struct Reply
 	std::string body;
 	std::string location;      // a Location header when not empty
 	bool chunked = false;      // the body in chunks, without a length
+	bool cutShort = false;     // no length and no chunks, then the connection closes without TLS's close
 	bool stall = false;        // read the request, then send nothing until the server stops
 };
 

@@ -50,6 +50,10 @@ void AddRoutes(tlstest::HttpsServer& server)
 	toHttps.status = 301;
 	toHttps.location = server.Address() + "/newer" + kVersionFilePath;
 	server.Route("/moved/", toHttps);
+	// The server meant "version=2.61": the body stops in the middle of it.
+	Reply cutShort = version("version=2.6");
+	cutShort.cutShort = true;
+	server.Route("/cutshort/", cutShort);
 	Reply stall;
 	stall.stall = true;
 	server.Route("/stall/", stall);

@@ -62,6 +62,7 @@ TEST_F(DownloadTest, FailsWithoutFollowingOrKeepingMoreThanTheCap)
 	const Case cases[] = {
 		{"missing", s.server.get()},   {"failing", s.server.get()},  {"toplain", s.server.get()},
 		{"moved", s.server.get()},     {"big", s.server.get()},      {"bigchunked", s.server.get()},
+		{"cutshort", s.server.get()},
 		{"newer", s.untrusted.get()},  {"newer", s.wrongName.get()}, {"newer", s.expired.get()},
 	};
 	for (const Case& c : cases)
