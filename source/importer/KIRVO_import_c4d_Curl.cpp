@@ -25,21 +25,6 @@ std::FILE* OpenLocalFile(const char* path)
 	return file;
 }
 
-Bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
-{
-	for (size_t i = 0; prefix[i]; ++i)
-	{
-		if (i >= length)
-			return false;
-		char c = text[i];
-		if (c >= 'A' && c <= 'Z')
-			c = char(c - 'A' + 'a');
-		if (c != prefix[i])
-			return false;
-	}
-	return true;
-}
-
 // Header callback: notes whether the body of the final answer comes in chunks.
 size_t ReadHeader(char* data, size_t size, size_t count, void* target)
 {
@@ -97,6 +82,21 @@ Bool SetOptions(CURL* curl, const char* url, DownloadSink* sink, Bool* chunked, 
 }
 
 } // namespace
+
+Bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
+{
+	for (size_t i = 0; prefix[i]; ++i)
+	{
+		if (i >= length)
+			return false;
+		char c = text[i];
+		if (c >= 'A' && c <= 'Z')
+			c = char(c - 'A' + 'a');
+		if (c != prefix[i])
+			return false;
+	}
+	return true;
+}
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* target)
 {

@@ -37,6 +37,9 @@ struct DownloadSink
 // Nothing is contacted when the local file does not open.
 Int32 DownloadFile(const char* localPath, const char* url, const DownloadLimits& limits = DownloadLimits());
 
+// Whether the first length bytes of text start with prefix (lower-case ASCII), in any case.
+Bool StartsWithNoCase(const char* text, size_t length, const char* prefix);
+
 // The transfer's write callback: data, item size, item count and the DownloadSink. Answers the
 // items written; 0 (which ends the transfer) when the body would pass the sink's cap.
 size_t WriteToFile(char* data, size_t size, size_t count, void* sink);

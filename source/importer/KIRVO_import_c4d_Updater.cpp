@@ -52,18 +52,7 @@ Bool IsDigit(char c)
 
 Bool HasHttpsScheme(const std::string& text)
 {
-	static const char scheme[] = "https://";
-	if (text.size() < sizeof scheme - 1)
-		return false;
-	for (size_t i = 0; i < sizeof scheme - 1; ++i)
-	{
-		char c = text[i];
-		if (c >= 'A' && c <= 'Z')
-			c = char(c - 'A' + 'a');
-		if (c != scheme[i])
-			return false;
-	}
-	return true;
+	return StartsWithNoCase(text.data(), text.size(), "https://");
 }
 
 // An update server's base address: openable, with nothing that would end its path.
