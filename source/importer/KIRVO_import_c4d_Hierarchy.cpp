@@ -199,6 +199,58 @@ Int32 Hierarchy::MakeElementLists()
 	return 0;
 }
 
+const Int32* Hierarchy::PathElements(Int32 story, Int32 cls, Int32 layer, Int32* count) const
+{
+	*count = ElementCount();
+	const Int32* best = nullptr;
+	const ElementLists* lists[3] = {&byStory_, &byClass_, &byLayer_};
+	const Int32 keys[3] = {story, cls, layer};
+	for (int k = 0; k < 3; ++k)
+	{
+		if (keys[k] < 0)
+			continue;
+		Int32 n = 0;
+		const Int32* list = lists[k]->Of(keys[k], &n);
+		if (!list)
+		{
+			// No element has this key.
+			*count = 0;
+			return nullptr;
+		}
+		if (!best || n < *count)
+		{
+			best = list;
+			*count = n;
+		}
+	}
+	return best;
+}
+
+Bool Hierarchy::LevelsOnPath(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& out) const
+{
+	const Int32 keyCount = classes ? ClassCount() : LayerCount();
+	Int32 n = 0;
+	const Int32* list = PathElements(story, cls, -1, &n);
+	try
+	{
+		out.clear();
+		for (Int32 i = 0; i < n; ++i)
+		{
+			const SceneElement& el = loader->elements[list ? list[i] : i];
+			const Int32 key = classes ? el.classIndex : el.layerIndex;
+			if (ElementOnPath(el, story, cls, -1) && key >= 0 && key < keyCount)
+				out.push_back(key);
+		}
+	}
+	catch (const std::bad_alloc&)
+	{
+		return false;
+	}
+	std::sort(out.begin(), out.end());
+	out.erase(std::unique(out.begin(), out.end()), out.end());
+	return true;
+}
+
 Bool Hierarchy::SelectionInOrder() const
 {
 	// Each run of one shader in an element's list is in file order, so the selection is when every
@@ -355,8 +407,13 @@ Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)
 
 Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 story, Bool createNulls)
 {
-	for (Int32 c = 0; c < ClassCount(); ++c)
+	std::vector<Int32> keys;
+	if (story >= 0 && !LevelsOnPath(story, -1, true, keys))
+		return HIERARCHY_NO_MEMORY;
+	const Int32 count = story >= 0 ? Int32(keys.size()) : ClassCount();
+	for (Int32 i = 0; i < count; ++i)
 	{
+		const Int32 c = story >= 0 ? keys[size_t(i)] : i;
 		const SceneClass& cls = loader->classes[c];
 		if (cls.polygonCount <= 0)
 			continue;
@@ -379,8 +436,14 @@ Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 sto
 
 Int32 Hierarchy::WalkLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls)
 {
-	for (Int32 l = 0; l < LayerCount(); ++l)
+	const Bool onPath = story >= 0 || cls >= 0;
+	std::vector<Int32> keys;
+	if (onPath && !LevelsOnPath(story, cls, false, keys))
+		return HIERARCHY_NO_MEMORY;
+	const Int32 count = onPath ? Int32(keys.size()) : LayerCount();
+	for (Int32 i = 0; i < count; ++i)
 	{
+		const Int32 l = onPath ? keys[size_t(i)] : i;
 		const SceneLayer& layer = loader->layers[l];
 		if (layer.polygonCount <= 0)
 			continue;
@@ -395,8 +458,11 @@ Int32 Hierarchy::WalkLayers(BaseObject* parent, const String& prefix, Int32 stor
 
 Int32 Hierarchy::WalkElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer)
 {
-	for (Int32 e = 0; e < ElementCount(); ++e)
+	Int32 count = 0;
+	const Int32* visit = PathElements(story, cls, layer, &count);
+	for (Int32 i = 0; i < count; ++i)
 	{
+		const Int32 e = visit ? visit[i] : i;
 		const SceneElement& el = loader->elements[e];
 		if (!ElementOnPath(el, story, cls, layer))
 			continue;
@@ -489,8 +555,13 @@ Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32
 {
 	if (attrib->IsUpdateLocked(parent))
 		return 0;
-	for (Int32 c = 0; c < ClassCount(); ++c)
+	std::vector<Int32> keys;
+	if (story >= 0 && !LevelsOnPath(story, -1, true, keys))
+		return HIERARCHY_NO_MEMORY;
+	const Int32 count = story >= 0 ? Int32(keys.size()) : ClassCount();
+	for (Int32 i = 0; i < count; ++i)
 	{
+		const Int32 c = story >= 0 ? keys[size_t(i)] : i;
 		if (memory->ClassShaderCount(c, shader) == 0)
 			continue;
 		const SceneClass& cls = loader->classes[c];
@@ -515,8 +586,14 @@ Int32 Hierarchy::MaterialLayers(BaseObject* parent, const String& prefix, Int32 
 {
 	if (attrib->IsUpdateLocked(parent))
 		return 0;
-	for (Int32 l = 0; l < LayerCount(); ++l)
+	const Bool onPath = story >= 0 || cls >= 0;
+	std::vector<Int32> keys;
+	if (onPath && !LevelsOnPath(story, cls, false, keys))
+		return HIERARCHY_NO_MEMORY;
+	const Int32 count = onPath ? Int32(keys.size()) : LayerCount();
+	for (Int32 i = 0; i < count; ++i)
 	{
+		const Int32 l = onPath ? keys[size_t(i)] : i;
 		const SceneLayer& layer = loader->layers[l];
 		if (layer.polygonCount <= 0)
 			continue;
@@ -539,8 +616,11 @@ Int32 Hierarchy::MaterialElements(BaseObject* parent, const String& prefix, Int3
 	if (attrib->IsUpdateLocked(parent))
 		return 0;
 	const String layerName = LayerName(layer);
-	for (Int32 e = 0; e < ElementCount(); ++e)
+	Int32 count = 0;
+	const Int32* visit = PathElements(story, cls, layer, &count);
+	for (Int32 i = 0; i < count; ++i)
 	{
+		const Int32 e = visit ? visit[i] : i;
 		const SceneElement& el = loader->elements[e];
 		if (el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) || (cls >= 0 && el.classIndex != cls) ||
 			(layer >= 0 && el.layerIndex != layer))

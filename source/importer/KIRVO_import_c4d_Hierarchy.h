@@ -93,6 +93,12 @@ private:
 		const Int32* Of(Int32 key, Int32* count) const;
 	};
 	Int32 MakeElementLists();
+	// The elements a path can hold: the shortest list among its given levels, or nullptr for every
+	// element (with *count the element count).
+	const Int32* PathElements(Int32 story, Int32 cls, Int32 layer, Int32* count) const;
+	// The classes (or layers) of the elements on a path, rising and once each; false on no memory.
+	// A walk below a story or class visits only these, not every class or layer of the scene.
+	Bool LevelsOnPath(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& out) const;
 	// Whether the lists in parts_, one after the other, are known to be in file order.
 	Bool SelectionInOrder() const;
 

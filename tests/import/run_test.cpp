@@ -1,4 +1,5 @@
 // Whole import runs on scenes built by the test writer: trees, names, counts, codes and the report.
+#include <chrono>
 #include <cmath>
 
 #include "import_fixture.h"
@@ -464,5 +465,53 @@ TEST_F(ImportTest, InterleavedElementsKeepFileOrder)
 			xs.push_back(std::min({points[polys[i].a].x, points[polys[i].b].x, points[polys[i].c].x}));
 		EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()) && std::adjacent_find(xs.begin(), xs.end()) == xs.end())
 			<< testing::PrintToString(xs);
+	}
+}
+
+// Each element on a story, class and layer of its own, every level on: below a story or a class the
+// import visits only the classes and layers that its elements hold. It made a null for every class
+// below every story and went through every layer and element below each of them, so that a few
+// hundred elements took minutes.
+TEST_F(ImportTest, LevelsBelowAStoryOrClassVisitOnlyWhatTheirElementsHold)
+{
+	const Int32 n = 300;
+	sw::Scene s;
+	s.shaders = {{"M", 0, 0, {}}};
+	for (Int32 i = 0; i < n; ++i)
+	{
+		const std::string k = std::to_string(i);
+		s.stories.push_back({i, "S" + k, {0, 3}});
+		s.classes.push_back({i, "C" + k});
+		s.layers.push_back("L" + k);
+		AddBox(s, AddElement(s, i, i, i, "E" + k), 0, {i * 2.0, 0, 0}, {i * 2.0 + 1, 1, 1});
+	}
+	const std::string path = Write(s);
+	struct Case
+	{
+		const char* label;
+		std::map<Int32, GeData> settings;
+		const char* last;  // the object of the last element
+	};
+	const std::map<Int32, GeData> levels = {
+		{12101, GeData(Int32(1))}, {12102, GeData(Int32(1))}, {12103, GeData(Int32(1))}, {12110, GeData(Int32(1))}};
+	std::vector<Case> cases = {
+		{"below the material nulls", levels, "Scene/M/S299/C299/E299/S299 :: C299 :: L299 :: E299 :: M"},
+		{"without material nulls", levels, "Scene/S299/C299/S299 :: C299 :: L299 :: E299"},
+		{"without the material level", levels, "Scene/S299 :: C299 :: L299 :: E299 :: M"},
+	};
+	cases[1].settings[12210] = GeData(Int32(0));
+	cases[2].settings[12104] = GeData(Int32(0));
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		BaseDocument* doc = ActiveNewDocument();
+		const Int32 events = kirvo::host::GetEventCount();
+		const auto start = std::chrono::steady_clock::now();
+		ASSERT_TRUE(Import(path, c.settings));
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		EXPECT_NE(Find(c.last, doc), nullptr) << testing::PrintToString(Tree(doc));
+		// Every object made tells the host (an event): some for each element, not one for each pair of levels.
+		EXPECT_LT(kirvo::host::GetEventCount() - events, 30 * n);
+		EXPECT_LT(seconds, 30.0);
 	}
 }
