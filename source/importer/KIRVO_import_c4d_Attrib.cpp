@@ -375,18 +375,40 @@ Bool Attrib::HasNoUpdateTag(BaseObject* op) const
 	return HasTag(op, ID_UPDATE_TAG);
 }
 
+LayerObject* Attrib::FindLayer(GeListHead* root, const String& name)
+{
+	try
+	{
+		if (root != layerRoot_ || root->GetFirst() != layerFirst_)
+		{
+			layerRoot_ = nullptr;
+			layersByName_.clear();
+			for (LayerObject* walk = static_cast<LayerObject*>(root->GetFirst()); walk; walk = walk->GetNext())
+				layersByName_.emplace(walk->GetName().GetU32(), walk);
+			layerRoot_ = root;
+			layerFirst_ = root->GetFirst();
+		}
+		const auto found = layersByName_.find(name.GetU32());
+		return found != layersByName_.end() ? found->second : nullptr;
+	}
+	catch (const std::bad_alloc&)
+	{
+		// Without the map: the first layer of the name in the list.
+		layerRoot_ = nullptr;
+		LayerObject* layer = static_cast<LayerObject*>(root->GetFirst());
+		while (layer && !IsSameString(layer->GetName(), name))
+			layer = layer->GetNext();
+		return layer;
+	}
+}
+
 Int32 Attrib::AssignLayer(BaseObject* op, const String& layerName)
 {
 	BaseDocument* doc = parameters->document;
 	GeListHead* root = doc ? doc->GetLayerObjectRoot() : nullptr;
 	if (!root)
 		return ATTRIB_NO_LAYER_LIST;
-	LayerObject* layer = static_cast<LayerObject*>(root->GetFirst());
-	for (; layer; layer = layer->GetNext())
-	{
-		if (IsSameString(layer->GetName(), layerName))
-			break;
-	}
+	LayerObject* layer = FindLayer(root, layerName);
 	if (!layer)
 	{
 		layer = LayerObject::Alloc();
@@ -394,6 +416,18 @@ Int32 Attrib::AssignLayer(BaseObject* op, const String& layerName)
 			return ATTRIB_LAYER_NOT_MADE;
 		layer->SetName(layerName);
 		root->InsertFirst(layer);
+		if (root == layerRoot_)
+		{
+			try
+			{
+				layersByName_.emplace(layerName.GetU32(), layer);
+				layerFirst_ = layer;
+			}
+			catch (const std::bad_alloc&)
+			{
+				layerRoot_ = nullptr;
+			}
+		}
 		root->Message(MSG_UPDATE);
 		EventAdd();
 		if (parameters->undo)

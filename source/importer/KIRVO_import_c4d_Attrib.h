@@ -121,6 +121,8 @@ public:
 
 private:
 	BaseObject* CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
+	// The first layer of the name in the document's list, or nullptr.
+	LayerObject* FindLayer(GeListHead* root, const String& name);
 	Bool UsableTextureFolder(const Filename& folder);
 	Bool WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
 	std::string FreeTextureFileName(const std::string& name, const UChar* bytes, size_t length) const;
@@ -154,6 +156,12 @@ private:
 		String writtenFile;
 	};
 	std::vector<MovedImageFile> movedImageFiles_;
+	// The document's layers by name, the first of each name in the list, so that assigning a layer
+	// does not walk every layer. Made again when the list is another or begins with a layer this
+	// map did not see.
+	std::unordered_map<std::u32string, LayerObject*> layersByName_;
+	GeListHead* layerRoot_ = nullptr;
+	GeListNode* layerFirst_ = nullptr;
 };
 
 // Name of the host tags that the plug-in reads on objects.

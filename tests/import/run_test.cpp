@@ -515,3 +515,62 @@ TEST_F(ImportTest, LevelsBelowAStoryOrClassVisitOnlyWhatTheirElementsHold)
 		EXPECT_LT(seconds, 30.0);
 	}
 }
+
+// Thousands of layers, one of them in the document before the import: each gets one layer object,
+// the earlier one is taken for its name, a second import into the document finds them all again,
+// and both take about as long as the import without the layer level. Finding a layer walked every
+// layer of the document, so that many layers took a time that grew with their square.
+TEST_F(ImportTest, ManyLayersAreEachMadeOnceAndFoundAgainQuickly)
+{
+	const Int32 n = 20000;
+	sw::Scene s;
+	s.shaders = {{"M", 0, 0, {}}};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	for (Int32 i = 0; i < n; ++i)
+	{
+		s.layers.push_back("L" + std::to_string(i));
+		const Int32 e = AddElement(s, i, 0, 0, "E");
+		const Int32 base = Int32(s.points.size());
+		s.points.insert(s.points.end(), {{i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0}, {i * 2.0, 1, 0}});
+		s.polygons.push_back({0, e, {base, base + 1, base + 2}, {}});
+		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+	}
+	const std::string path = Write(s);
+	// The measure of the others: the elements' objects without the layer level, as many nulls and
+	// objects again.
+	ActiveNewDocument();
+	auto started = std::chrono::steady_clock::now();
+	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+	ASSERT_TRUE(Import(path, {{12103, GeData(Int32(0))}, {12110, GeData(Int32(1))}}));
+	const double withoutLayers = seconds();
+	BaseDocument* doc = ActiveNewDocument();
+	LayerObject* earlier = LayerObject::Alloc();
+	earlier->SetName(String("L7"));
+	doc->GetLayerObjectRoot()->InsertFirst(earlier);
+	auto layers = [doc] {
+		std::map<std::string, Int32> names;
+		for (GeListNode* l = doc->GetLayerObjectRoot()->GetFirst(); l; l = l->GetNext())
+			++names[static_cast<LayerObject*>(l)->GetName().GetUtf8()];
+		return names;
+	};
+	for (const char* run : {"first import", "second import"})
+	{
+		SCOPED_TRACE(run);
+		started = std::chrono::steady_clock::now();
+		ASSERT_TRUE(Import(path));
+		const double withLayers = seconds();
+		const std::map<std::string, Int32> names = layers();
+		EXPECT_EQ(Int32(names.size()), n);
+		EXPECT_TRUE(std::all_of(names.begin(), names.end(), [](const auto& entry) { return entry.second == 1; }));
+		BaseObject* seventh = Find("Scene/M/L7 :: M", doc);
+		ASSERT_NE(seventh, nullptr);
+		EXPECT_EQ(seventh->GetLayerObject(), earlier);
+		BaseObject* last = Find("Scene/M/L19999 :: M", doc);
+		ASSERT_NE(last, nullptr);
+		ASSERT_NE(last->GetLayerObject(), nullptr);
+		EXPECT_EQ(last->GetLayerObject()->GetName(), String("L19999"));
+		// About as long as without layers (it took twenty times as long).
+		EXPECT_LT(withLayers, 5 * withoutLayers + 1.0) << withLayers << " s, without layers " << withoutLayers << " s";
+	}
+}
