@@ -285,12 +285,49 @@ BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) const
 		child = parent->GetDown();
 	else if (parameters && parameters->document)
 		child = parameters->document->GetFirstObject();
+	if (nullIndexOpen_)
+	{
+		try
+		{
+			auto at = nullIndex_.find(parent);
+			if (at == nullIndex_.end())
+			{
+				std::unordered_map<std::u32string, BaseObject*> nulls;
+				for (BaseObject* walk = child; walk; walk = walk->GetNext())
+				{
+					if (walk->GetType() == Onull)
+						nulls.emplace(walk->GetName().GetU32(), walk);
+				}
+				at = nullIndex_.emplace(parent, std::move(nulls)).first;
+			}
+			const auto found = at->second.find(name.GetU32());
+			return found != at->second.end() ? found->second : nullptr;
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Without the index from here on.
+			nullIndex_.clear();
+			const_cast<Attrib*>(this)->nullIndexOpen_ = false;
+		}
+	}
 	for (; child; child = child->GetNext())
 	{
 		if (child->GetType() == Onull && IsSameString(child->GetName(), name))
 			return child;
 	}
 	return nullptr;
+}
+
+void Attrib::OpenNullIndex()
+{
+	nullIndex_.clear();
+	nullIndexOpen_ = true;
+}
+
+void Attrib::CloseNullIndex()
+{
+	nullIndexOpen_ = false;
+	nullIndex_.clear();
 }
 
 BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew)
@@ -303,6 +340,23 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 		return nullptr;
 	op->SetName(name);
 	doc->InsertObject(op, parent, nullptr);
+	if (nullIndexOpen_ && type == Onull)
+	{
+		// Now the first child of its parent, so the first of its name.
+		const auto at = nullIndex_.find(parent);
+		if (at != nullIndex_.end())
+		{
+			try
+			{
+				at->second[name.GetU32()] = op;
+			}
+			catch (const std::bad_alloc&)
+			{
+				nullIndex_.clear();
+				nullIndexOpen_ = false;
+			}
+		}
+	}
 	EventAdd();
 	if (parameters->undo)
 		doc->AddUndo(UNDOTYPE_NEW, op);

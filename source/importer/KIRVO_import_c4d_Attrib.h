@@ -49,6 +49,11 @@ public:
 
 	// First direct child of parent that is a null named `name` (nullptr: the document's top level).
 	BaseObject* FindChildNull(const String& name, BaseObject* parent) const;
+	// While the index is open, FindChildNull answers from each parent's nulls by name, gathered on
+	// the parent's first look-up and kept by the nulls made here, rather than walking every child:
+	// the objects are built meanwhile, and none leaves, moves or changes its name.
+	void OpenNullIndex();
+	void CloseNullIndex();
 	// Reuses only in update mode or during the instance pass; new nulls get the new-null tag.
 	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
 	// Always reuses; new nulls get the new-null tag.
@@ -162,6 +167,9 @@ private:
 	std::unordered_map<std::u32string, LayerObject*> layersByName_;
 	GeListHead* layerRoot_ = nullptr;
 	GeListNode* layerFirst_ = nullptr;
+	// Per parent (nullptr: the top level), its first null of each name, while the index is open.
+	Bool nullIndexOpen_ = false;
+	mutable std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, BaseObject*>> nullIndex_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

@@ -1,6 +1,7 @@
 #include "KIRVO_import_c4d_Controller.h"
 
 #include <new>
+#include <optional>
 
 #include "c4d_basedraw.h"
 #include "KIRVO_import_c4d_Attrib.h"
@@ -431,7 +432,18 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	}
 	times_[1] = GeGetTimer() - t0;
 
-	// 21. Hierarchy.
+	// 21. Hierarchy. Until the clean-up, objects are only made and filled: nulls are found by name
+	// through an index.
+	struct NullIndex
+	{
+		Attrib* attrib;
+		explicit NullIndex(Attrib* a) : attrib(a) { attrib->OpenNullIndex(); }
+		~NullIndex() { attrib->CloseNullIndex(); }
+		NullIndex(const NullIndex&) = delete;
+		NullIndex& operator=(const NullIndex&) = delete;
+	};
+	std::optional<NullIndex> nullIndex;
+	nullIndex.emplace(attrib);
 	t0 = GeGetTimer();
 	parameters->instancePass = false;
 	parameters->byMaterialCopy = parameters->materialLevel;
@@ -473,6 +485,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	times_[5] = GeGetTimer() - t0;
 
 	// 25. Clean-up.
+	nullIndex.reset();
 	t0 = GeGetTimer();
 	StatusSetText(GeLoadString(IDS_STATUS_CLEAN));
 	if (parameters->runMode == 2 && parameters->removeEmptyPolygons)

@@ -1,5 +1,7 @@
 // Update runs: the earlier root is reused, polygon objects are refilled by name, everything else but
 // nulls is deleted, and whatever a no-update tag protects stays as it is.
+#include <chrono>
+
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Dialog.h"
@@ -324,4 +326,44 @@ TEST_F(ImportTest, UpdateTakesTheHostsImportTagsOffTheEarlierRoot)
 		root->Remove();
 		BaseObject::Free(root);
 	}
+}
+
+// An update of an import with thousands of element nulls below one material finds each null by its
+// name without walking the nulls beside it: it refills the same objects, makes no second null, and
+// takes about as long as the import. Each look-up walked the nulls, so that the update took a time
+// growing with the square of the elements.
+TEST_F(ImportTest, UpdateFindsThousandsOfElementNullsQuickly)
+{
+	const Int32 n = 20000;
+	sw::Scene s;
+	s.shaders = {{"M", 0, 0, {}}};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	s.layers = {"L"};
+	for (Int32 i = 0; i < n; ++i)
+	{
+		const Int32 e = AddElement(s, 0, 0, 0, "E" + std::to_string(i));
+		const Int32 base = Int32(s.points.size());
+		s.points.insert(s.points.end(), {{i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0}, {i * 2.0, 1, 0}});
+		s.polygons.push_back({0, e, {base, base + 1, base + 2}, {}});
+		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+	}
+	const std::string path = Write(s, "Many");
+	const std::map<Int32, GeData> elementLevel = {{12103, GeData(Int32(0))}, {12110, GeData(Int32(1))}};
+	auto started = std::chrono::steady_clock::now();
+	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+	ASSERT_TRUE(Import(path, elementLevel));
+	const double import = seconds();
+	ASSERT_EQ(Children(Find("Many/M")).size(), size_t(n));
+	const Int64 first = SerialOf(Find("Many/M/E0")), last = SerialOf(Find("Many/M/E19999/E19999 :: M"));
+	ASSERT_NE(last, -1);
+
+	started = std::chrono::steady_clock::now();
+	ASSERT_TRUE(Import(path, elementLevel, 2));
+	const double update = seconds();
+	EXPECT_EQ(Children(Find("Many/M")).size(), size_t(n));
+	EXPECT_EQ(SerialOf(Find("Many/M/E0")), first);
+	EXPECT_EQ(SerialOf(Find("Many/M/E19999/E19999 :: M")), last);
+	// About as long as the import that made them (it took fifty times as long).
+	EXPECT_LT(update, 5 * import + 1.0) << update << " s, the import " << import << " s";
 }
