@@ -237,6 +237,7 @@ String LibraryText(const char* text, size_t size)
 
 // First material of the document with that name, of the grass type or of any other: a grass
 // material named after its shader never stands in for the shader's own material.
+// The first material of the name in the document's list, grass or not.
 BaseMaterial* FindDocumentMaterial(BaseDocument* doc, const String& name, Bool grass)
 {
 	for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
@@ -427,6 +428,48 @@ Bool Attrib::IsUpdateLocked(BaseObject* op) const
 Bool Attrib::HasNoUpdateTag(BaseObject* op) const
 {
 	return HasTag(op, ID_UPDATE_TAG);
+}
+
+BaseMaterial* Attrib::DocumentMaterial(BaseDocument* doc, const String& name, Bool grass) const
+{
+	try
+	{
+		if (doc != materialDocument_ || doc->GetFirstMaterial() != materialFirst_)
+		{
+			materialDocument_ = nullptr;
+			for (auto& byName : materialsByName_)
+				byName.clear();
+			for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
+				materialsByName_[m->GetType() == GRASS_MATERIAL ? 1 : 0].emplace(m->GetName().GetU32(), m);
+			materialDocument_ = doc;
+			materialFirst_ = doc->GetFirstMaterial();
+		}
+		const auto& byName = materialsByName_[grass ? 1 : 0];
+		const auto found = byName.find(name.GetU32());
+		return found != byName.end() ? found->second : nullptr;
+	}
+	catch (const std::bad_alloc&)
+	{
+		materialDocument_ = nullptr;
+		return FindDocumentMaterial(doc, name, grass);
+	}
+}
+
+void Attrib::InsertDocumentMaterial(BaseDocument* doc, BaseMaterial* material)
+{
+	doc->InsertMaterial(material);
+	// Now the first of its name.
+	if (doc != materialDocument_ || doc->GetFirstMaterial() != material)
+		return;
+	try
+	{
+		materialsByName_[material->GetType() == GRASS_MATERIAL ? 1 : 0][material->GetName().GetU32()] = material;
+		materialFirst_ = material;
+	}
+	catch (const std::bad_alloc&)
+	{
+		materialDocument_ = nullptr;
+	}
 }
 
 LayerObject* Attrib::FindLayer(GeListHead* root, const String& name)
@@ -644,15 +687,36 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 	const Int32 count = loader->textures ? loader->recordsRead[SECTION_TEXTURE] : 0;
 	const String wanted = textureName.ToUpper();
 	Int32 found = -1;
-	for (Int32 i = 0; i < count && found < 0; ++i)
+	try
 	{
-		if (loader->textures[i].path.ToUpper() == wanted)
-			found = i;
+		// The first texture of the name as its stored path, else as its base name, whatever the case.
+		if (texturesByPath_.empty() && texturesByBaseName_.empty())
+		{
+			for (Int32 i = 0; i < count; ++i)
+			{
+				texturesByPath_.emplace(loader->textures[i].path.ToUpper().GetU32(), i);
+				texturesByBaseName_.emplace(loader->textures[i].baseName.ToUpper().GetU32(), i);
+			}
+		}
+		const auto byPath = texturesByPath_.find(wanted.GetU32());
+		const auto byBaseName = texturesByBaseName_.find(wanted.GetU32());
+		found = byPath != texturesByPath_.end() ? byPath->second : byBaseName != texturesByBaseName_.end() ? byBaseName->second : -1;
 	}
-	for (Int32 i = 0; i < count && found < 0; ++i)
+	catch (const std::bad_alloc&)
 	{
-		if (loader->textures[i].baseName.ToUpper() == wanted)
-			found = i;
+		// Without the maps: each texture in turn.
+		texturesByPath_.clear();
+		texturesByBaseName_.clear();
+		for (Int32 i = 0; i < count && found < 0; ++i)
+		{
+			if (loader->textures[i].path.ToUpper() == wanted)
+				found = i;
+		}
+		for (Int32 i = 0; i < count && found < 0; ++i)
+		{
+			if (loader->textures[i].baseName.ToUpper() == wanted)
+				found = i;
+		}
 	}
 	if (found < 0)
 	{
@@ -950,7 +1014,7 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 		shaderIndex >= loader->recordsRead[SECTION_SHADER])
 		return nullptr;
 	const SceneShader& shader = loader->shaders[shaderIndex];
-	if (BaseMaterial* existing = FindDocumentMaterial(doc, shader.name, false))
+	if (BaseMaterial* existing = DocumentMaterial(doc, shader.name, false))
 		return existing;
 
 	const Bool hasRecord = loader->materialRecords && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK] &&
@@ -968,7 +1032,7 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 		{
 			UseWrittenImageFiles(material, shaderIndex);
 			material->SetName(shader.name);
-			doc->InsertMaterial(material);
+			InsertDocumentMaterial(doc, material);
 			EventAdd();
 		}
 		else
@@ -983,7 +1047,7 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 		if (!material)
 			return nullptr;
 		material->SetName(shader.name);
-		doc->InsertMaterial(material);
+		InsertDocumentMaterial(doc, material);
 		EventAdd();
 		Vector colour(shader.colour.x, shader.colour.y, shader.colour.z);
 		if (!Finite3(colour))
@@ -1039,7 +1103,7 @@ void Attrib::ResolveLibraryStateAhead(Int32 shaderIndex)
 	// The lookup takes a document material of the shader's name as it is, and makes nothing
 	// without the assign setting.
 	if (!parameters->assignMaterials || !doc || !loader->shaders || shaderIndex < 0 || shaderIndex >= loader->recordsRead[SECTION_SHADER] ||
-		FindDocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
+		DocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
 		return;
 	ResolveLibraryState(shaderIndex);
 }
@@ -1075,7 +1139,7 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 	BaseDocument* doc = parameters->document;
 	if (!parameters->assignMaterials || !doc || !loader->materialRecords || !loader->shaders ||
 		shaderIndex >= loader->recordsRead[SECTION_SHADER] || loader->materialRecords[shaderIndex].validCount == 0 ||
-		!FindDocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
+		!DocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
 		return turn;
 	C4dShaderInfo values = info;
 	ReadMaterialRecord(shaderIndex, values, false);
@@ -1225,7 +1289,7 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 		// One grass material per shader name, shared like the shader's own material.
 		BaseDocument* doc = parameters->document;
 		const String& name = loader->shaders[shaderIndex].name;
-		BaseMaterial* grassMaterial = FindDocumentMaterial(doc, name, true);
+		BaseMaterial* grassMaterial = DocumentMaterial(doc, name, true);
 		if (!grassMaterial)
 		{
 			grassMaterial = sceneLib->FindMaterial(StringFromInt(shaderIndex) + String("_grass"));
@@ -1233,7 +1297,7 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 			{
 				UseWrittenImageFiles(grassMaterial, shaderIndex);
 				grassMaterial->SetName(name);
-				doc->InsertMaterial(grassMaterial);
+				InsertDocumentMaterial(doc, grassMaterial);
 				EventAdd();
 				grassMaterial->Update(true, true);
 				grassMaterial->Message(MSG_UPDATE);

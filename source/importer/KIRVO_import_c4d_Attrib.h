@@ -128,6 +128,10 @@ private:
 	BaseObject* CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
 	// The first layer of the name in the document's list, or nullptr.
 	LayerObject* FindLayer(GeListHead* root, const String& name);
+	// The first material of the name in the document's list, grass or not, or nullptr; and a
+	// material put into the document by this run.
+	BaseMaterial* DocumentMaterial(BaseDocument* doc, const String& name, Bool grass) const;
+	void InsertDocumentMaterial(BaseDocument* doc, BaseMaterial* material);
 	Bool UsableTextureFolder(const Filename& folder);
 	Bool WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
 	std::string FreeTextureFileName(const std::string& name, const UChar* bytes, size_t length) const;
@@ -145,6 +149,10 @@ private:
 	// Per texture index, the file name it got in this run; per file name used in this run, its texture.
 	std::vector<std::string> textureFiles_;
 	std::unordered_map<std::string, Int32> textureFileOwner_;
+	// The scene's textures by their upper-case stored path and base name (the first of each),
+	// made on the first look-up.
+	std::unordered_map<std::u32string, Int32> texturesByPath_;
+	std::unordered_map<std::u32string, Int32> texturesByBaseName_;
 	// Per shader, its material record has been read in this run.
 	std::vector<char> libraryStateKnown_;
 	// Per shader whose reused document material was never looked up, the state its UVs turn by.
@@ -167,6 +175,12 @@ private:
 	std::unordered_map<std::u32string, LayerObject*> layersByName_;
 	GeListHead* layerRoot_ = nullptr;
 	GeListNode* layerFirst_ = nullptr;
+	// The document's materials by name (not grass, grass), the first of each name in the list, so
+	// that a material is not looked for through every material. Made again when the document is
+	// another or its list begins with a material this map did not see.
+	mutable std::unordered_map<std::u32string, BaseMaterial*> materialsByName_[2];
+	mutable BaseDocument* materialDocument_ = nullptr;
+	mutable BaseMaterial* materialFirst_ = nullptr;
 	// Per parent (nullptr: the top level), its first null of each name, while the index is open.
 	Bool nullIndexOpen_ = false;
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, BaseObject*>> nullIndex_;

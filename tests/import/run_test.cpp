@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "c4d_basedraw.h"
+#include "c4d_basematerial.h"
 #include "kirvo_host_view.h"
 
 #include "KIRVO_import_c4d_Controller.h"
@@ -573,4 +574,57 @@ TEST_F(ImportTest, ManyLayersAreEachMadeOnceAndFoundAgainQuickly)
 		// About as long as without layers (it took twenty times as long).
 		EXPECT_LT(withLayers, 5 * withoutLayers + 1.0) << withLayers << " s, without layers " << withoutLayers << " s";
 	}
+}
+
+// Thousands of shaders, each with a texture of its own: each finds its texture and its material
+// without looking through every texture and material, so that the import takes about as long as
+// without materials. Both look-ups walked their lists, a time growing with the square of the shaders.
+TEST_F(ImportTest, ThousandsOfTexturedShadersFindTheirTexturesAndMaterialsQuickly)
+{
+	const Int32 n = 6000;
+	sw::Scene s;
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	s.layers = {"L"};
+	const Int32 e = AddElement(s, 0, 0, 0, "E");
+	for (Int32 i = 0; i < n; ++i)
+	{
+		const std::string k = std::to_string(i);
+		s.shaders.push_back({"M" + k, 0, 0, {0.5, 0.5, 0.5}});
+		sw::Texture t;
+		t.name = "t" + k + ".bmp";
+		t.path = "Tex/t" + k + ".bmp";
+		t.bytes = "BM " + k;
+		t.bytes.resize(1000, 'x');  // a file large enough for the memory the import may take
+		s.textures.push_back(t);
+		sw::InternalShader texture;
+		texture.hasTexture = true;
+		texture.textureName = i % 2 ? t.path : "t" + k;  // by its stored path or by its base name
+		texture.textureValues[0] = texture.textureValues[1] = 1;
+		s.internalShaders.push_back(texture);
+		const Int32 base = Int32(s.points.size());
+		s.points.insert(s.points.end(), {{i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0}, {i * 2.0, 1, 0}});
+		s.polygons.push_back({i, e, {base, base + 1, base + 2}, {}});
+		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+	}
+	s.wantedMaterialMode = 2;
+	const std::string path = Write(s);
+	auto started = std::chrono::steady_clock::now();
+	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+	ActiveNewDocument();
+	ASSERT_TRUE(Import(path, {{12201, GeData(Int32(0))}}));
+	const double withoutMaterials = seconds();
+
+	BaseDocument* doc = ActiveNewDocument();
+	started = std::chrono::steady_clock::now();
+	ASSERT_TRUE(Import(path));
+	const double withMaterials = seconds();
+	Int32 materials = 0;
+	for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
+		++materials;
+	EXPECT_EQ(materials, n);
+	EXPECT_TRUE(std::filesystem::exists(folder + "/tex/t0.bmp"));
+	EXPECT_TRUE(std::filesystem::exists(folder + "/tex/t5999.bmp"));
+	// About as long as without materials (it took thirty times as long).
+	EXPECT_LT(withMaterials, 5 * withoutMaterials + 1.0) << withMaterials << " s, without materials " << withoutMaterials << " s";
 }
