@@ -281,25 +281,31 @@ Attrib::~Attrib()
 
 BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) const
 {
+	return FindChild(name, parent, Onull);
+}
+
+BaseObject* Attrib::FindChild(const String& name, BaseObject* parent, Int32 type) const
+{
 	BaseObject* child = nullptr;
 	if (parent)
 		child = parent->GetDown();
 	else if (parameters && parameters->document)
 		child = parameters->document->GetFirstObject();
-	if (nullIndexOpen_)
+	if (childIndexOpen_)
 	{
 		try
 		{
-			auto at = nullIndex_.find(parent);
-			if (at == nullIndex_.end())
+			std::unordered_map<Int32, ChildrenByName>& byType = childIndex_[parent];
+			auto at = byType.find(type);
+			if (at == byType.end())
 			{
-				std::unordered_map<std::u32string, BaseObject*> nulls;
+				ChildrenByName children;
 				for (BaseObject* walk = child; walk; walk = walk->GetNext())
 				{
-					if (walk->GetType() == Onull)
-						nulls.emplace(walk->GetName().GetU32(), walk);
+					if (walk->GetType() == type)
+						children.emplace(walk->GetName().GetU32(), walk);
 				}
-				at = nullIndex_.emplace(parent, std::move(nulls)).first;
+				at = byType.emplace(type, std::move(children)).first;
 			}
 			const auto found = at->second.find(name.GetU32());
 			return found != at->second.end() ? found->second : nullptr;
@@ -307,28 +313,28 @@ BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) const
 		catch (const std::bad_alloc&)
 		{
 			// Without the index from here on.
-			nullIndex_.clear();
-			const_cast<Attrib*>(this)->nullIndexOpen_ = false;
+			childIndex_.clear();
+			childIndexOpen_ = false;
 		}
 	}
 	for (; child; child = child->GetNext())
 	{
-		if (child->GetType() == Onull && IsSameString(child->GetName(), name))
+		if (child->GetType() == type && IsSameString(child->GetName(), name))
 			return child;
 	}
 	return nullptr;
 }
 
-void Attrib::OpenNullIndex()
+void Attrib::OpenChildIndex()
 {
-	nullIndex_.clear();
-	nullIndexOpen_ = true;
+	childIndex_.clear();
+	childIndexOpen_ = true;
 }
 
-void Attrib::CloseNullIndex()
+void Attrib::CloseChildIndex()
 {
-	nullIndexOpen_ = false;
-	nullIndex_.clear();
+	childIndexOpen_ = false;
+	childIndex_.clear();
 }
 
 BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew)
@@ -341,20 +347,21 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 		return nullptr;
 	op->SetName(name);
 	doc->InsertObject(op, parent, nullptr);
-	if (nullIndexOpen_ && type == Onull)
+	if (childIndexOpen_)
 	{
-		// Now the first child of its parent, so the first of its name.
-		const auto at = nullIndex_.find(parent);
-		if (at != nullIndex_.end())
+		// Now the first child of its parent, so the first of its type and name.
+		const auto at = childIndex_.find(parent);
+		const auto byType = at != childIndex_.end() ? at->second.find(type) : std::unordered_map<Int32, ChildrenByName>::iterator();
+		if (at != childIndex_.end() && byType != at->second.end())
 		{
 			try
 			{
-				at->second[name.GetU32()] = op;
+				byType->second[name.GetU32()] = op;
 			}
 			catch (const std::bad_alloc&)
 			{
-				nullIndex_.clear();
-				nullIndexOpen_ = false;
+				childIndex_.clear();
+				childIndexOpen_ = false;
 			}
 		}
 	}
@@ -387,12 +394,8 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
 {
 	if (parameters->runMode == 2)
 	{
-		BaseObject* child = parent ? parent->GetDown() : (parameters->document ? parameters->document->GetFirstObject() : nullptr);
-		for (; child; child = child->GetNext())
-		{
-			if (child->GetType() == type && IsSameString(child->GetName(), name))
-				return child;
-		}
+		if (BaseObject* found = FindChild(name, parent, type))
+			return found;
 	}
 	return CreateObject(name, parent, type, tagNew);
 }

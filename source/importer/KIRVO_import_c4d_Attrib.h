@@ -49,11 +49,13 @@ public:
 
 	// First direct child of parent that is a null named `name` (nullptr: the document's top level).
 	BaseObject* FindChildNull(const String& name, BaseObject* parent) const;
-	// While the index is open, FindChildNull answers from each parent's nulls by name, gathered on
-	// the parent's first look-up and kept by the nulls made here, rather than walking every child:
-	// the objects are built meanwhile, and none leaves, moves or changes its name.
-	void OpenNullIndex();
-	void CloseNullIndex();
+	// First direct child of parent of the type and name.
+	BaseObject* FindChild(const String& name, BaseObject* parent, Int32 type) const;
+	// While the index is open, FindChild answers from each parent's children of a type by name,
+	// gathered on the first look-up and kept by the objects made here, rather than walking every
+	// child: the objects are built meanwhile, and none leaves, moves or changes its name.
+	void OpenChildIndex();
+	void CloseChildIndex();
 	// Reuses only in update mode or during the instance pass; new nulls get the new-null tag.
 	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
 	// Always reuses; new nulls get the new-null tag.
@@ -181,9 +183,10 @@ private:
 	mutable std::unordered_map<std::u32string, BaseMaterial*> materialsByName_[2];
 	mutable BaseDocument* materialDocument_ = nullptr;
 	mutable BaseMaterial* materialFirst_ = nullptr;
-	// Per parent (nullptr: the top level), its first null of each name, while the index is open.
-	Bool nullIndexOpen_ = false;
-	mutable std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, BaseObject*>> nullIndex_;
+	// Per parent (nullptr: the top level) and type, its first child of each name, while the index is open.
+	using ChildrenByName = std::unordered_map<std::u32string, BaseObject*>;
+	mutable Bool childIndexOpen_ = false;
+	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

@@ -432,18 +432,18 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	}
 	times_[1] = GeGetTimer() - t0;
 
-	// 21. Hierarchy. Until the clean-up, objects are only made and filled: nulls are found by name
+	// 21. Hierarchy. Until the clean-up, objects are only made and filled: they are found by name
 	// through an index.
-	struct NullIndex
+	struct ChildIndex
 	{
 		Attrib* attrib;
-		explicit NullIndex(Attrib* a) : attrib(a) { attrib->OpenNullIndex(); }
-		~NullIndex() { attrib->CloseNullIndex(); }
-		NullIndex(const NullIndex&) = delete;
-		NullIndex& operator=(const NullIndex&) = delete;
+		explicit ChildIndex(Attrib* a) : attrib(a) { attrib->OpenChildIndex(); }
+		~ChildIndex() { attrib->CloseChildIndex(); }
+		ChildIndex(const ChildIndex&) = delete;
+		ChildIndex& operator=(const ChildIndex&) = delete;
 	};
-	std::optional<NullIndex> nullIndex;
-	nullIndex.emplace(attrib);
+	std::optional<ChildIndex> childIndex;
+	childIndex.emplace(attrib);
 	t0 = GeGetTimer();
 	parameters->instancePass = false;
 	parameters->byMaterialCopy = parameters->materialLevel;
@@ -485,7 +485,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	times_[5] = GeGetTimer() - t0;
 
 	// 25. Clean-up.
-	nullIndex.reset();
+	childIndex.reset();
 	t0 = GeGetTimer();
 	StatusSetText(GeLoadString(IDS_STATUS_CLEAN));
 	if (parameters->runMode == 2 && parameters->removeEmptyPolygons)

@@ -367,3 +367,28 @@ TEST_F(ImportTest, UpdateFindsThousandsOfElementNullsQuickly)
 	// About as long as the import that made them (it took fifty times as long).
 	EXPECT_LT(update, 5 * import + 1.0) << update << " s, the import " << import << " s";
 }
+
+// An update of thousands of instances of one definition: each instance is made once beside the
+// others without looking through them, and the update takes about as long as the import. Each
+// instance walked the ones made before it, a time growing with the square of the instances.
+TEST_F(ImportTest, UpdateOfThousandsOfInstancesOfOneDefinitionIsQuick)
+{
+	const Int32 n = 20000;
+	sw::Scene s = SmallScene();
+	for (Int32 i = 0; i < n; ++i)
+		AddPlacedBox(s, 0, 0, "Chair " + std::to_string(i), "Chair", kPlacements[0], {0, 0, 0}, {1, 1, 1});
+	const std::string path = Write(s, "Chairs");
+	auto started = std::chrono::steady_clock::now();
+	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+	ASSERT_TRUE(Import(path, {}, 1, "all"));
+	const double import = seconds();
+	started = std::chrono::steady_clock::now();
+	ASSERT_TRUE(Import(path, {}, 2, "all"));
+	const double update = seconds();
+	const std::vector<std::string> instances = Children(Find("Chairs/Instances/Chair"));
+	ASSERT_EQ(instances.size(), size_t(n));
+	EXPECT_EQ(instances.front(), "Chair :: 0");
+	EXPECT_EQ(instances.back(), "Chair :: 19999");
+	// About as long as the import (it took a hundred times as long).
+	EXPECT_LT(update, 5 * import + 1.0) << update << " s, the import " << import << " s";
+}
