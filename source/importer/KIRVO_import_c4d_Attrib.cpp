@@ -837,7 +837,18 @@ std::string Attrib::FreeTextureFileName(const std::string& name, const UChar* by
 	const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 	const std::string suffix = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 	const std::string folder = parameters->textureFolder.GetUtf8();
-	for (Int32 n = 2; n < 100000; ++n)
+	// The names below `start` are files of this run's textures: the search goes on from there.
+	Int32 fallback = 2;
+	Int32* start = &fallback;
+	try
+	{
+		start = &freeNameStart_.emplace(name, 2).first->second;
+	}
+	catch (const std::bad_alloc&)
+	{
+	}
+	Bool taken = true;
+	for (Int32 n = *start; n < 100000; ++n)
 	{
 		const std::string tail = "_" + std::to_string(n) + suffix;
 		if (tail.size() >= kLongestFileName)
@@ -850,7 +861,12 @@ std::string Attrib::FreeTextureFileName(const std::string& name, const UChar* by
 			return std::string();
 		std::string candidate = stem.substr(0, keep) + tail;
 		if (textureFileOwner_.count(candidate) != 0)
+		{
+			if (taken)
+				*start = n + 1;
 			continue;
+		}
+		taken = false;
 		std::error_code error;
 		const std::filesystem::file_status status = std::filesystem::symlink_status(folder + "/" + candidate, error);
 		if (!std::filesystem::exists(status) ||

@@ -151,6 +151,9 @@ private:
 	// Per texture index, the file name it got in this run; per file name used in this run, its texture.
 	std::vector<std::string> textureFiles_;
 	std::unordered_map<std::string, Int32> textureFileOwner_;
+	// Per file name that needed a free name, the first number whose name is not a file of this run's
+	// textures, so that many textures of one file name do not each try every name before theirs.
+	mutable std::unordered_map<std::string, Int32> freeNameStart_;
 	// The scene's textures by their upper-case stored path and base name (the first of each),
 	// made on the first look-up.
 	std::unordered_map<std::u32string, Int32> texturesByPath_;

@@ -1,6 +1,7 @@
 // Whole import runs on scenes built by the test writer: trees, names, counts, codes and the report.
 #include <chrono>
 #include <cmath>
+#include <fstream>
 
 #include "import_fixture.h"
 
@@ -627,4 +628,59 @@ TEST_F(ImportTest, ThousandsOfTexturedShadersFindTheirTexturesAndMaterialsQuickl
 	EXPECT_TRUE(std::filesystem::exists(folder + "/tex/t5999.bmp"));
 	// About as long as without materials (it took thirty times as long).
 	EXPECT_LT(withMaterials, 5 * withoutMaterials + 1.0) << withMaterials << " s, without materials " << withoutMaterials << " s";
+}
+
+// Thousands of textures of one file name and other bytes: each gets the next free name, found
+// without trying again every name that an earlier texture of the run took, so that the import
+// takes about as long as with names of their own. Each free name tried every name before it.
+TEST_F(ImportTest, ThousandsOfTexturesOfOneFileNameGetFreeNamesQuickly)
+{
+	const Int32 n = 8000;
+	auto scene = [n](bool sameName) {
+		sw::Scene s;
+		s.classes = {{0, "C"}};
+		s.stories = {{0, "S"}};
+		s.layers = {"L"};
+		s.wantedMaterialMode = 2;
+		const Int32 e = AddElement(s, 0, 0, 0, "E");
+		for (Int32 i = 0; i < n; ++i)
+		{
+			const std::string k = std::to_string(i);
+			s.shaders.push_back({"M" + k, 0, 0, {0.5, 0.5, 0.5}});
+			sw::Texture t;
+			t.name = sameName ? "brick.bmp" : "brick" + k + ".bmp";
+			t.path = "Tex/" + k + "/" + t.name;
+			t.bytes = "BM " + k;
+			t.bytes.resize(3000, 'x');  // a file large enough for the memory the import may take
+			s.textures.push_back(t);
+			sw::InternalShader texture;
+			texture.hasTexture = true;
+			texture.textureName = t.path;
+			texture.textureValues[0] = texture.textureValues[1] = 1;
+			s.internalShaders.push_back(texture);
+			const Int32 base = Int32(s.points.size());
+			s.points.insert(s.points.end(), {{i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0}, {i * 2.0, 1, 0}});
+			s.polygons.push_back({i, e, {base, base + 1, base + 2}, {}});
+			s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+		}
+		return s;
+	};
+	auto started = std::chrono::steady_clock::now();
+	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+	ActiveNewDocument();
+	ASSERT_TRUE(Import(Write(scene(false), "Own")));
+	const double ownNames = seconds();
+	std::filesystem::remove_all(folder + "/tex");
+
+	ActiveNewDocument();
+	started = std::chrono::steady_clock::now();
+	ASSERT_TRUE(Import(Write(scene(true), "Same")));
+	const double oneName = seconds();
+	EXPECT_TRUE(ConsoleHas("Warning: Texture Tex/7999/brick.bmp written as brick_8000.bmp: brick.bmp holds another texture of this scene"));
+	std::ifstream last(folder + "/tex/brick_8000.bmp", std::ios::binary);
+	std::string bytes(4, '\0');
+	last.read(&bytes[0], 4);
+	EXPECT_EQ(bytes, "BM 7");
+	// About as long as with names of their own (it took seven times as long).
+	EXPECT_LT(oneName, 3 * ownNames + 0.5) << oneName << " s, with names of their own " << ownNames << " s";
 }
