@@ -226,6 +226,20 @@ const Int32* Hierarchy::PathElements(Int32 story, Int32 cls, Int32 layer, Int32*
 	return best;
 }
 
+Bool Hierarchy::LevelsToVisit(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& keys, Int32* count) const
+{
+	keys.clear();
+	if (story < 0 && cls < 0)
+	{
+		*count = classes ? ClassCount() : LayerCount();
+		return true;
+	}
+	if (!LevelsOnPath(story, cls, classes, keys))
+		return false;
+	*count = Int32(keys.size());
+	return true;
+}
+
 Bool Hierarchy::LevelsOnPath(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& out) const
 {
 	const Int32 keyCount = classes ? ClassCount() : LayerCount();
@@ -408,12 +422,12 @@ Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)
 Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 story, Bool createNulls)
 {
 	std::vector<Int32> keys;
-	if (story >= 0 && !LevelsOnPath(story, -1, true, keys))
+	Int32 count = 0;
+	if (!LevelsToVisit(story, -1, true, keys, &count))
 		return HIERARCHY_NO_MEMORY;
-	const Int32 count = story >= 0 ? Int32(keys.size()) : ClassCount();
 	for (Int32 i = 0; i < count; ++i)
 	{
-		const Int32 c = story >= 0 ? keys[size_t(i)] : i;
+		const Int32 c = keys.empty() ? i : keys[size_t(i)];
 		const SceneClass& cls = loader->classes[c];
 		if (cls.polygonCount <= 0)
 			continue;
@@ -436,14 +450,13 @@ Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 sto
 
 Int32 Hierarchy::WalkLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls)
 {
-	const Bool onPath = story >= 0 || cls >= 0;
 	std::vector<Int32> keys;
-	if (onPath && !LevelsOnPath(story, cls, false, keys))
+	Int32 count = 0;
+	if (!LevelsToVisit(story, cls, false, keys, &count))
 		return HIERARCHY_NO_MEMORY;
-	const Int32 count = onPath ? Int32(keys.size()) : LayerCount();
 	for (Int32 i = 0; i < count; ++i)
 	{
-		const Int32 l = onPath ? keys[size_t(i)] : i;
+		const Int32 l = keys.empty() ? i : keys[size_t(i)];
 		const SceneLayer& layer = loader->layers[l];
 		if (layer.polygonCount <= 0)
 			continue;
@@ -556,12 +569,12 @@ Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32
 	if (attrib->IsUpdateLocked(parent))
 		return 0;
 	std::vector<Int32> keys;
-	if (story >= 0 && !LevelsOnPath(story, -1, true, keys))
+	Int32 count = 0;
+	if (!LevelsToVisit(story, -1, true, keys, &count))
 		return HIERARCHY_NO_MEMORY;
-	const Int32 count = story >= 0 ? Int32(keys.size()) : ClassCount();
 	for (Int32 i = 0; i < count; ++i)
 	{
-		const Int32 c = story >= 0 ? keys[size_t(i)] : i;
+		const Int32 c = keys.empty() ? i : keys[size_t(i)];
 		if (memory->ClassShaderCount(c, shader) == 0)
 			continue;
 		const SceneClass& cls = loader->classes[c];
@@ -586,14 +599,13 @@ Int32 Hierarchy::MaterialLayers(BaseObject* parent, const String& prefix, Int32 
 {
 	if (attrib->IsUpdateLocked(parent))
 		return 0;
-	const Bool onPath = story >= 0 || cls >= 0;
 	std::vector<Int32> keys;
-	if (onPath && !LevelsOnPath(story, cls, false, keys))
+	Int32 count = 0;
+	if (!LevelsToVisit(story, cls, false, keys, &count))
 		return HIERARCHY_NO_MEMORY;
-	const Int32 count = onPath ? Int32(keys.size()) : LayerCount();
 	for (Int32 i = 0; i < count; ++i)
 	{
-		const Int32 l = onPath ? keys[size_t(i)] : i;
+		const Int32 l = keys.empty() ? i : keys[size_t(i)];
 		const SceneLayer& layer = loader->layers[l];
 		if (layer.polygonCount <= 0)
 			continue;

@@ -277,6 +277,14 @@ Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::s
 	return Int32(s.elements.size() - 1);
 }
 
+void AddTriangle(sw::Scene& s, Int32 element, Int32 shader, double x)
+{
+	const Int32 base = Int32(s.points.size());
+	s.points.insert(s.points.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+	s.polygons.push_back({shader, element, {base, base + 1, base + 2}, {}});
+	s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+}
+
 void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi)
 {
 	const Int32 base = Int32(s.points.size());

@@ -61,6 +61,8 @@ std::vector<std::string> SplitMarks(const std::string& marks);
 Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name);
 // A box of 8 points and 6 quads (with UVWs) for an element and shader.
 void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi);
+// A triangle of 3 points (with UVWs) at x .. x + 1 for an element and shader.
+void AddTriangle(sw::Scene& s, Int32 element, Int32 shader, double x);
 
 // Where an instance element is placed: position, heading, its size and its definition's, mirrored.
 struct Placement

@@ -533,10 +533,7 @@ TEST_F(ImportTest, ManyLayersAreEachMadeOnceAndFoundAgainQuickly)
 	{
 		s.layers.push_back("L" + std::to_string(i));
 		const Int32 e = AddElement(s, i, 0, 0, "E");
-		const Int32 base = Int32(s.points.size());
-		s.points.insert(s.points.end(), {{i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0}, {i * 2.0, 1, 0}});
-		s.polygons.push_back({0, e, {base, base + 1, base + 2}, {}});
-		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+		AddTriangle(s, e, 0, i * 2.0);
 	}
 	const std::string path = Write(s);
 	// The measure of the others: the elements' objects without the layer level, as many nulls and
@@ -603,10 +600,7 @@ TEST_F(ImportTest, ThousandsOfTexturedShadersFindTheirTexturesAndMaterialsQuickl
 		texture.textureName = i % 2 ? t.path : "t" + k;  // by its stored path or by its base name
 		texture.textureValues[0] = texture.textureValues[1] = 1;
 		s.internalShaders.push_back(texture);
-		const Int32 base = Int32(s.points.size());
-		s.points.insert(s.points.end(), {{i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0}, {i * 2.0, 1, 0}});
-		s.polygons.push_back({i, e, {base, base + 1, base + 2}, {}});
-		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+		AddTriangle(s, e, i, i * 2.0);
 	}
 	s.wantedMaterialMode = 2;
 	const std::string path = Write(s);
@@ -658,10 +652,7 @@ TEST_F(ImportTest, ThousandsOfTexturesOfOneFileNameGetFreeNamesQuickly)
 			texture.textureName = t.path;
 			texture.textureValues[0] = texture.textureValues[1] = 1;
 			s.internalShaders.push_back(texture);
-			const Int32 base = Int32(s.points.size());
-			s.points.insert(s.points.end(), {{i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0}, {i * 2.0, 1, 0}});
-			s.polygons.push_back({i, e, {base, base + 1, base + 2}, {}});
-			s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+			AddTriangle(s, e, i, i * 2.0);
 		}
 		return s;
 	};

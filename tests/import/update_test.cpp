@@ -343,10 +343,7 @@ TEST_F(ImportTest, UpdateFindsThousandsOfElementNullsQuickly)
 	for (Int32 i = 0; i < n; ++i)
 	{
 		const Int32 e = AddElement(s, 0, 0, 0, "E" + std::to_string(i));
-		const Int32 base = Int32(s.points.size());
-		s.points.insert(s.points.end(), {{i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0}, {i * 2.0, 1, 0}});
-		s.polygons.push_back({0, e, {base, base + 1, base + 2}, {}});
-		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+		AddTriangle(s, e, 0, i * 2.0);
 	}
 	const std::string path = Write(s, "Many");
 	const std::map<Int32, GeData> elementLevel = {{12103, GeData(Int32(0))}, {12110, GeData(Int32(1))}};
