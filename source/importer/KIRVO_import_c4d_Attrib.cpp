@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "c4d_basefile.h"
 #include "c4d_basematerial.h"
+#include "c4d_polygonobject.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
@@ -314,6 +316,7 @@ BaseObject* Attrib::FindChild(const String& name, BaseObject* parent, Int32 type
 		{
 			// Without the index from here on.
 			childIndex_.clear();
+			emptyPolygons_.clear();
 			childIndexOpen_ = false;
 		}
 	}
@@ -328,6 +331,7 @@ BaseObject* Attrib::FindChild(const String& name, BaseObject* parent, Int32 type
 void Attrib::OpenChildIndex()
 {
 	childIndex_.clear();
+	emptyPolygons_.clear();
 	childIndexOpen_ = true;
 }
 
@@ -335,6 +339,52 @@ void Attrib::CloseChildIndex()
 {
 	childIndexOpen_ = false;
 	childIndex_.clear();
+	emptyPolygons_.clear();
+}
+
+BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* parent) const
+{
+	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
+	auto empty = [](BaseObject* op) { return PolygonMesh::GetPointCount(op) == 0 && PolygonMesh::GetPolygonCount(op) == 0; };
+	if (childIndexOpen_)
+	{
+		// The objects that were empty when the index was made, by name in child order: those filled
+		// since leave the front. An object made meanwhile is never empty.
+		try
+		{
+			auto at = emptyPolygons_.find(parent);
+			if (at == emptyPolygons_.end())
+			{
+				std::unordered_map<std::u32string, std::deque<BaseObject*>> byName;
+				for (BaseObject* walk = child; walk; walk = walk->GetNext())
+				{
+					if (walk->GetType() == Opolygon && empty(walk))
+						byName[walk->GetName().GetU32()].push_back(walk);
+				}
+				at = emptyPolygons_.emplace(parent, std::move(byName)).first;
+			}
+			const auto found = at->second.find(name.GetU32());
+			if (found == at->second.end())
+				return nullptr;
+			std::deque<BaseObject*>& objects = found->second;
+			while (!objects.empty() && !empty(objects.front()))
+				objects.pop_front();
+			return objects.empty() ? nullptr : objects.front();
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Without the index from here on.
+			childIndex_.clear();
+			emptyPolygons_.clear();
+			childIndexOpen_ = false;
+		}
+	}
+	for (; child; child = child->GetNext())
+	{
+		if (child->GetType() == Opolygon && empty(child) && IsSameString(child->GetName(), name))
+			return child;
+	}
+	return nullptr;
 }
 
 BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew)

@@ -3,6 +3,7 @@
 // internal materials and library copies, texture files written once inside the folder, texture tags.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,6 +57,8 @@ public:
 	// child: the objects are built meanwhile, and none leaves, moves or changes its name.
 	void OpenChildIndex();
 	void CloseChildIndex();
+	// First direct child of parent that is a polygon object of the name without points and polygons.
+	BaseObject* FindEmptyPolygonObject(const String& name, BaseObject* parent) const;
 	// Reuses only in update mode or during the instance pass; new nulls get the new-null tag.
 	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
 	// Always reuses; new nulls get the new-null tag.
@@ -190,6 +193,8 @@ private:
 	using ChildrenByName = std::unordered_map<std::u32string, BaseObject*>;
 	mutable Bool childIndexOpen_ = false;
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
+	// Per parent, its polygon objects that were empty when first looked at, by name in child order.
+	mutable std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, std::deque<BaseObject*>>> emptyPolygons_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

@@ -577,14 +577,7 @@ BaseObject* Polygon::FindReusablePolygonObject(BaseObject* parent, const String&
 			BaseObject::Free(fresh);
 		}
 	}
-	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
-	for (; child; child = child->GetNext())
-	{
-		if (child->GetType() == Opolygon && PolygonMesh::GetPointCount(child) == 0 && PolygonMesh::GetPolygonCount(child) == 0 &&
-			IsSameString(child->GetName(), wanted))
-			return child;
-	}
-	return nullptr;
+	return attrib->FindEmptyPolygonObject(wanted, parent);
 }
 
 Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition)

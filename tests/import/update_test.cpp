@@ -389,3 +389,37 @@ TEST_F(ImportTest, UpdateOfThousandsOfInstancesOfOneDefinitionIsQuick)
 	// About as long as the import (it took a hundred times as long).
 	EXPECT_LT(update, 5 * import + 1.0) << update << " s, the import " << import << " s";
 }
+
+// An update of thousands of polygon objects beside each other (a layer each below one material):
+// each is refilled, found by its name without walking the objects beside it, and the update takes
+// about as long as the import. Each look-up walked them, a time growing with their square.
+TEST_F(ImportTest, UpdateRefillsThousandsOfObjectsBesideEachOtherQuickly)
+{
+	const Int32 n = 20000;
+	sw::Scene s;
+	s.shaders = {{"M", 0, 0, {}}};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	for (Int32 i = 0; i < n; ++i)
+	{
+		s.layers.push_back("L" + std::to_string(i));
+		AddTriangle(s, AddElement(s, i, 0, 0, "E"), 0, i * 2.0);
+	}
+	const std::string path = Write(s, "Layers");
+	auto started = std::chrono::steady_clock::now();
+	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+	ASSERT_TRUE(Import(path));
+	const double import = seconds();
+	const Int64 first = SerialOf(Find("Layers/M/L0 :: M")), last = SerialOf(Find("Layers/M/L19999 :: M"));
+	ASSERT_NE(last, -1);
+
+	started = std::chrono::steady_clock::now();
+	ASSERT_TRUE(Import(path, {}, 2));
+	const double update = seconds();
+	EXPECT_EQ(Children(Find("Layers/M")).size(), size_t(n));
+	EXPECT_EQ(SerialOf(Find("Layers/M/L0 :: M")), first);
+	EXPECT_EQ(SerialOf(Find("Layers/M/L19999 :: M")), last);
+	EXPECT_EQ(PolygonMesh::GetPolygonCount(Find("Layers/M/L19999 :: M")), 1);
+	// About as long as the import (it took fifty times as long).
+	EXPECT_LT(update, 5 * import + 1.0) << update << " s, the import " << import << " s";
+}
