@@ -285,6 +285,20 @@ void AddTriangle(sw::Scene& s, Int32 element, Int32 shader, double x)
 	s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
 }
 
+sw::Scene LayerPerElementScene(Int32 n)
+{
+	sw::Scene s;
+	s.shaders = {{"M", 0, 0, {}}};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	for (Int32 i = 0; i < n; ++i)
+	{
+		s.layers.push_back("L" + std::to_string(i));
+		AddTriangle(s, AddElement(s, i, 0, 0, "E"), 0, i * 2.0);
+	}
+	return s;
+}
+
 void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi)
 {
 	const Int32 base = Int32(s.points.size());

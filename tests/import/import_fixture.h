@@ -63,6 +63,8 @@ Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::s
 void AddBox(sw::Scene& s, Int32 element, Int32 shader, sw::Vec lo, sw::Vec hi);
 // A triangle of 3 points (with UVWs) at x .. x + 1 for an element and shader.
 void AddTriangle(sw::Scene& s, Int32 element, Int32 shader, double x);
+// One shader M, class C and story S, and n elements E, each a triangle on a layer of its own (L0, L1, ...).
+sw::Scene LayerPerElementScene(Int32 n);
 
 // Where an instance element is placed: position, heading, its size and its definition's, mirrored.
 struct Placement

@@ -525,17 +525,7 @@ TEST_F(ImportTest, LevelsBelowAStoryOrClassVisitOnlyWhatTheirElementsHold)
 TEST_F(ImportTest, ManyLayersAreEachMadeOnceAndFoundAgainQuickly)
 {
 	const Int32 n = 20000;
-	sw::Scene s;
-	s.shaders = {{"M", 0, 0, {}}};
-	s.classes = {{0, "C"}};
-	s.stories = {{0, "S"}};
-	for (Int32 i = 0; i < n; ++i)
-	{
-		s.layers.push_back("L" + std::to_string(i));
-		const Int32 e = AddElement(s, i, 0, 0, "E");
-		AddTriangle(s, e, 0, i * 2.0);
-	}
-	const std::string path = Write(s);
+	const std::string path = Write(LayerPerElementScene(n));
 	// The measure of the others: the elements' objects without the layer level, as many nulls and
 	// objects again.
 	ActiveNewDocument();

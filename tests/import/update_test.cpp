@@ -396,16 +396,7 @@ TEST_F(ImportTest, UpdateOfThousandsOfInstancesOfOneDefinitionIsQuick)
 TEST_F(ImportTest, UpdateRefillsThousandsOfObjectsBesideEachOtherQuickly)
 {
 	const Int32 n = 20000;
-	sw::Scene s;
-	s.shaders = {{"M", 0, 0, {}}};
-	s.classes = {{0, "C"}};
-	s.stories = {{0, "S"}};
-	for (Int32 i = 0; i < n; ++i)
-	{
-		s.layers.push_back("L" + std::to_string(i));
-		AddTriangle(s, AddElement(s, i, 0, 0, "E"), 0, i * 2.0);
-	}
-	const std::string path = Write(s, "Layers");
+	const std::string path = Write(LayerPerElementScene(n), "Layers");
 	auto started = std::chrono::steady_clock::now();
 	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
 	ASSERT_TRUE(Import(path));
