@@ -571,13 +571,20 @@ Bool cDlgInstance::BuildRows()
 	SetRowValue(rootNode, ROW_COUNT, kinds);
 	rootItem.node = rootNode;
 	rootItem.opened = true;
+	// The row made before is the root's last child: a row placed right behind it stands last under
+	// the root, without a walk over the rows already there.
+	GeListNode* previous = nullptr;
 	for (Int32 i = 0; i < kinds; ++i)
 	{
 		const InstanceDefinition& d = memory->definitions[size_t(i)];
 		GeListNode* row = AllocListNode(ID_OBJECT_NODE);
 		if (!row)
 			return false;
-		row->InsertUnderLast(rootNode);
+		if (previous)
+			row->InsertAfter(previous);
+		else
+			row->InsertUnderLast(rootNode);
+		previous = row;
 		SetRowValue(row, ROW_ROOT, 0);
 		SetRowValue(row, ROW_KIND, i);
 		SetRowValue(row, ROW_OBJECTS, d.asObjects ? MARK_ON : MARK_OFF);

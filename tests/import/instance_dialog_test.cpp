@@ -1,5 +1,6 @@
 // The instance dialog: its tree of definitions (rows, columns, drawing), the mark clicks, the
 // pop-ups, sorting by each column, OK and Cancel, a second opening, and whole imports through it.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -418,6 +419,36 @@ TEST_F(InstanceDialogTest, RowsThatCannotBeMadeKeepTheDialogShut)
 		EXPECT_EQ(h::GetMouseCursor(), MOUSE_NORMAL);
 	}
 	EXPECT_EQ(h::GetMouseCursor(), MOUSE_BUSY);
+}
+
+TEST_F(InstanceDialogTest, ManyDefinitionsOpenInTimeInLineWithTheirCount)
+{
+	// A row placed by a walk over the rows already there makes the opening grow with the square of
+	// the count: 32 times the definitions then take a hundred times as long and more, not 32.
+	auto opening = [&](Int32 count, int rounds) {
+		double best = 1e9;
+		for (int round = 0; round < rounds; ++round)
+		{
+			memory = Kinds(std::vector<Kind>(size_t(count), Kind{"Part", 2, 1}));
+			dialog.reset(new cDlgInstance(memory.get()));
+			const auto start = std::chrono::steady_clock::now();
+			EXPECT_TRUE(h::LayoutDialog(*dialog));
+			best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		}
+		return best;
+	};
+	const double few = opening(1000, 3);
+	const double many = opening(32000, 3);
+	EXPECT_LT(many / few, 60.0) << few << " s for 1,000 definitions, " << many << " s for 32,000";
+	// The rows still stand in kind order.
+	Int32 kind = 0;
+	for (GeListNode* row = dialog->rootNode->GetDown(); row; row = row->GetNext(), ++kind)
+	{
+		GeData d;
+		row->GetParameter(DescID(ROW_KIND), d);
+		ASSERT_EQ(d.GetInt32(), kind);
+	}
+	EXPECT_EQ(kind, 32000);
 }
 
 namespace {
