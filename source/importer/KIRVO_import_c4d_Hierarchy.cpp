@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <numeric>
 
 #include "c4d_basedocument.h"
 #include "KIRVO_import_c4d_Attrib.h"
@@ -226,17 +227,19 @@ const Int32* Hierarchy::PathElements(Int32 story, Int32 cls, Int32 layer, Int32*
 	return best;
 }
 
-Bool Hierarchy::LevelsToVisit(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& keys, Int32* count) const
+Bool Hierarchy::LevelsToVisit(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& keys) const
 {
-	keys.clear();
-	if (story < 0 && cls < 0)
+	if (story >= 0 || cls >= 0)
+		return LevelsOnPath(story, cls, classes, keys);
+	try
 	{
-		*count = classes ? ClassCount() : LayerCount();
-		return true;
+		keys.resize(size_t(std::max(classes ? ClassCount() : LayerCount(), 0)));
 	}
-	if (!LevelsOnPath(story, cls, classes, keys))
+	catch (const std::bad_alloc&)
+	{
 		return false;
-	*count = Int32(keys.size());
+	}
+	std::iota(keys.begin(), keys.end(), 0);
 	return true;
 }
 
@@ -422,12 +425,10 @@ Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)
 Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 story, Bool createNulls)
 {
 	std::vector<Int32> keys;
-	Int32 count = 0;
-	if (!LevelsToVisit(story, -1, true, keys, &count))
+	if (!LevelsToVisit(story, -1, true, keys))
 		return HIERARCHY_NO_MEMORY;
-	for (Int32 i = 0; i < count; ++i)
+	for (const Int32 c : keys)
 	{
-		const Int32 c = keys.empty() ? i : keys[size_t(i)];
 		const SceneClass& cls = loader->classes[c];
 		if (cls.polygonCount <= 0)
 			continue;
@@ -451,12 +452,10 @@ Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 sto
 Int32 Hierarchy::WalkLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls)
 {
 	std::vector<Int32> keys;
-	Int32 count = 0;
-	if (!LevelsToVisit(story, cls, false, keys, &count))
+	if (!LevelsToVisit(story, cls, false, keys))
 		return HIERARCHY_NO_MEMORY;
-	for (Int32 i = 0; i < count; ++i)
+	for (const Int32 l : keys)
 	{
-		const Int32 l = keys.empty() ? i : keys[size_t(i)];
 		const SceneLayer& layer = loader->layers[l];
 		if (layer.polygonCount <= 0)
 			continue;
@@ -569,12 +568,10 @@ Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32
 	if (attrib->IsUpdateLocked(parent))
 		return 0;
 	std::vector<Int32> keys;
-	Int32 count = 0;
-	if (!LevelsToVisit(story, -1, true, keys, &count))
+	if (!LevelsToVisit(story, -1, true, keys))
 		return HIERARCHY_NO_MEMORY;
-	for (Int32 i = 0; i < count; ++i)
+	for (const Int32 c : keys)
 	{
-		const Int32 c = keys.empty() ? i : keys[size_t(i)];
 		if (memory->ClassShaderCount(c, shader) == 0)
 			continue;
 		const SceneClass& cls = loader->classes[c];
@@ -600,12 +597,10 @@ Int32 Hierarchy::MaterialLayers(BaseObject* parent, const String& prefix, Int32 
 	if (attrib->IsUpdateLocked(parent))
 		return 0;
 	std::vector<Int32> keys;
-	Int32 count = 0;
-	if (!LevelsToVisit(story, cls, false, keys, &count))
+	if (!LevelsToVisit(story, cls, false, keys))
 		return HIERARCHY_NO_MEMORY;
-	for (Int32 i = 0; i < count; ++i)
+	for (const Int32 l : keys)
 	{
-		const Int32 l = keys.empty() ? i : keys[size_t(i)];
 		const SceneLayer& layer = loader->layers[l];
 		if (layer.polygonCount <= 0)
 			continue;

@@ -99,9 +99,9 @@ private:
 	// The classes (or layers) of the elements on a path, rising and once each; false on no memory.
 	// A walk below a story or class visits only these, not every class or layer of the scene.
 	Bool LevelsOnPath(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& out) const;
-	// The classes (or layers) a walk visits below a story or class (keys, *count of them), or every
-	// one of the scene (keys empty, *count the scene's count); false on no memory.
-	Bool LevelsToVisit(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& keys, Int32* count) const;
+	// The classes (or layers) a walk visits: below a story or class those on its path, else every one
+	// of the scene, rising; false on no memory.
+	Bool LevelsToVisit(Int32 story, Int32 cls, Bool classes, std::vector<Int32>& keys) const;
 	// Whether the lists in parts_, one after the other, are known to be in file order.
 	Bool SelectionInOrder() const;
 
