@@ -103,6 +103,15 @@ std::vector<Vector> UvCorners(BaseObject* op)
 	return corners;
 }
 
+// The object's UVW corners are those given, each within 1e-6.
+void ExpectUvCorners(BaseObject* op, const std::vector<Vector>& expected)
+{
+	const std::vector<Vector> corners = UvCorners(op);
+	ASSERT_EQ(corners.size(), expected.size());
+	for (size_t k = 0; k < expected.size(); ++k)
+		EXPECT_LT((corners[k] - expected[k]).GetLength(), 1e-6) << k;
+}
+
 class LibraryImport : public ImportTest
 {
 protected:
@@ -369,10 +378,7 @@ TEST_F(LibraryImport, AnUpdateWithTheSameFileKeepsTheUvsOfTheFirstImport)
 		ASSERT_EQ(Mesh("Brick"), brick);
 		EXPECT_EQ(brick->GetSerial(), serial);
 		EXPECT_TRUE(ConsoleHas("C4D Engine Material Mode!"));
-		const std::vector<Vector> again = UvCorners(brick);
-		ASSERT_EQ(again.size(), first.size());
-		for (size_t k = 0; k < first.size(); ++k)
-			EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
+		ExpectUvCorners(brick, first);
 	}
 }
 
@@ -406,10 +412,7 @@ TEST_F(LibraryImport, AnUpdateWhoseLibraryCameOrWentKeepsTheUvsOfTheFirstImport)
 				kirvo::host::SetPluginPath(withLibrary);
 				EXPECT_TRUE(ConsoleHas(library ? "C4D Engine Material Mode!" : "Internal Engine Material Mode!"));
 				ASSERT_EQ(Mesh("Brick"), brick);
-				const std::vector<Vector> again = UvCorners(brick);
-				ASSERT_EQ(again.size(), first.size());
-				for (size_t k = 0; k < first.size(); ++k)
-					EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
+				ExpectUvCorners(brick, first);
 			}
 		}
 	}
