@@ -259,6 +259,32 @@ TEST(ColorGradient, SubParametersAndChecksum) {
   EXPECT_TRUE(whole.Equals(g));
 }
 
+TEST(ColorGradient, UnnumberedKnotsReadBackNumberedApart) {
+  // Knots stored without an index (0) are numbered on reading, each above every number already
+  // in the list, so no two knots share one.
+  ValueContainer unnumbered;
+  ValueContainer four;
+  four.SetInt32(kKnotKeyIndex, 4);
+  ValueVariant value = ValueVariant::OfType(kCustomColorGradient);
+  ASSERT_TRUE(Gradient(value)->SetGradientParameter(kGradientParamKnots,
+                                                    ValueVariant(KnotList({unnumbered, four, unnumbered}))));
+  Gradient(value)->SetGradientParameter(kGradientParamAlphaMode, ValueVariant(static_cast<Int32>(2)));
+  ASSERT_TRUE(Gradient(value)->AlphaGradient()->SetGradientParameter(kGradientParamKnots,
+                                                                     ValueVariant(KnotList({unnumbered, unnumbered}))));
+  bool ok = false;
+  ValueVariant read = testutil::ValueRoundTrip(value, 21000, &ok);
+  ASSERT_TRUE(ok);
+  ColorGradient* g = Gradient(read);
+  ASSERT_EQ(g->KnotCount(), 3);
+  EXPECT_EQ(g->GetKnot(0).index, 5);
+  EXPECT_EQ(g->GetKnot(1).index, 4);
+  EXPECT_EQ(g->GetKnot(2).index, 6);
+  ASSERT_NE(g->AlphaGradient(), nullptr);
+  ASSERT_EQ(g->AlphaGradient()->KnotCount(), 2);
+  EXPECT_EQ(g->AlphaGradient()->GetKnot(0).index, 1);
+  EXPECT_EQ(g->AlphaGradient()->GetKnot(1).index, 2);
+}
+
 TEST(ColorGradient, FileFormReadBack) {
   ValueVariant value = ValueVariant::OfType(kCustomColorGradient);
   ColorGradient* g = Gradient(value);

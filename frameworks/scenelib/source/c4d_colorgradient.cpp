@@ -327,12 +327,17 @@ void ColorGradient::PrepareKnotContainer(ValueContainer* container, Bool convert
       if (index > largest) largest = index;
     }
   }
-  const Int32 next = largest < INT32_MAX ? largest + 1 : largest;
+  // Each unnumbered knot takes the next number above all those of the list, the ones given here
+  // included, so that no two knots share one.
   ValueContainerIterator it(list);
   while (it.Next(nullptr, &entry)) {
     ValueContainer* k = entry->AsContainer();
     if (k == nullptr) continue;
-    if (k->GetInt32(kKnotKeyIndex, 0) == 0) k->SetInt32(kKnotKeyIndex, next < 1 ? 1 : next);
+    if (k->GetInt32(kKnotKeyIndex, 0) == 0) {
+      const Int32 next = largest < INT32_MAX ? largest + 1 : largest;
+      k->SetInt32(kKnotKeyIndex, next < 1 ? 1 : next);
+      if (next > largest) largest = next;
+    }
     if (convert && legacy) {
       const Vector3 color = k->GetVector(kKnotKeyColor, Vector3(0, 0, 0));
       k->SetFloat(kKnotKeyBrightness, k->GetFloat(kKnotKeyBrightness, 0.0) * color.x);
