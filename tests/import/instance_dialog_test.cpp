@@ -2,6 +2,7 @@
 // pop-ups, sorting by each column, OK and Cancel, a second opening, and whole imports through it.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 
@@ -421,6 +422,17 @@ TEST_F(InstanceDialogTest, RowsThatCannotBeMadeKeepTheDialogShut)
 	EXPECT_EQ(h::GetMouseCursor(), MOUSE_BUSY);
 }
 
+namespace {
+
+double ThreadSeconds()
+{
+	timespec t{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
 TEST_F(InstanceDialogTest, ManyDefinitionsOpenInTimeInLineWithTheirCount)
 {
 	// A row placed by a walk over the rows already there makes the opening grow with the square of
@@ -431,9 +443,10 @@ TEST_F(InstanceDialogTest, ManyDefinitionsOpenInTimeInLineWithTheirCount)
 		{
 			memory = Kinds(std::vector<Kind>(size_t(count), Kind{"Part", 2, 1}));
 			dialog.reset(new cDlgInstance(memory.get()));
-			const auto start = std::chrono::steady_clock::now();
+			// Processor time of this thread: other processes on a busy machine do not count.
+			const double start = ThreadSeconds();
 			EXPECT_TRUE(h::LayoutDialog(*dialog));
-			best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+			best = std::min(best, ThreadSeconds() - start);
 		}
 		return best;
 	};
