@@ -268,6 +268,64 @@ TEST(MaterialDocument, DumpShowsEveryKindOfMaterialAndCustomValue) {
   for (const char* line : lines) EXPECT_NE(dump.find(line), std::string::npos) << line;
 }
 
+// The previews of one file are decoded within one store's largest size together: a file of a few
+// kilobytes whose many previews each claim a picture of close to a gigabyte cannot take more.
+TEST(MaterialDocument, PreviewsOfOneFileShareOneStoreBudget) {
+  testutil::TempDir dir;
+  BaseBitmap picture;
+  ASSERT_EQ(picture.Init(8, 4, 24, 2, 0), kImageOk);
+  ASSERT_EQ(SaveBitmapFile(&picture, testutil::Path(dir.File("p.jpg")), kImageFormatJpeg, nullptr, 0), kImageOk);
+  const Bytes jpeg = testutil::ReadFile(dir.File("p.jpg"));
+  constexpr Int64 kStore = 8 * 4 * 3;
+  struct Case {
+    Int64 before, result, after;
+  };
+  const Case cases[] = {
+      {0, kImageOk, kStore},
+      {kBitmapMaxStoreBytes - kStore, kImageOk, kBitmapMaxStoreBytes},
+      {kBitmapMaxStoreBytes - kStore + 1, kImageFailed, kBitmapMaxStoreBytes - kStore + 1},
+  };
+  for (const Case& c : cases) {
+    BaseBitmap preview;
+    ASSERT_EQ(preview.SetEncodedData(jpeg.data(), static_cast<Int64>(jpeg.size())), kImageOk);
+    Int64 decoded = c.before;
+    EXPECT_EQ(DecodeEncodedJpeg(&preview, &decoded), c.result) << c.before;
+    EXPECT_EQ(decoded, c.after) << c.before;
+    EXPECT_EQ(preview.PixelWidth(), c.result == kImageOk ? 8 : 0) << c.before;
+  }
+
+  // A document's preview and its materials' previews add up in the file that reads them.
+  BaseDocument* doc = BaseDocument::Allocate();
+  ASSERT_NE(doc, nullptr);
+  picture.CopyInto(&doc->Preview());
+  for (int i = 0; i < 2; ++i) {
+    BaseMaterial* m = BaseMaterial::Allocate(kStandardMaterialType);
+    ASSERT_NE(m, nullptr);
+    picture.CopyInto(m->PreviewBitmap());
+    doc->AddMaterial(m, nullptr);
+  }
+  ASSERT_TRUE(WriteDocumentFile(doc, testutil::Path(dir.File("p.c4d"))));
+  BaseDocument::Destroy(doc);
+  for (Int64 spent : {Int64(0), kBitmapMaxStoreBytes - 2 * kStore}) {
+    BaseDocument* read = BaseDocument::Allocate();
+    HyperFile* file = HyperFile::Allocate(read);
+    ASSERT_TRUE(file->Open(kHyperFileIdentDocument, testutil::Path(dir.File("p.c4d")), kFileModeRead));
+    *file->DecodedImageBytes() = spent;
+    const bool ok = read->ReadChunkBlock(file, true) && file->GetError() == 0;
+    if (spent == 0) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(*file->DecodedImageBytes(), 3 * kStore);
+    } else {
+      EXPECT_FALSE(ok);  // the third preview no longer fits
+      EXPECT_EQ(*file->DecodedImageBytes(), kBitmapMaxStoreBytes);
+    }
+    file->Close();
+    HyperFile::Free(file);
+    if (!ok) read->FreeMainLists();
+    BaseDocument::Destroy(read);
+  }
+}
+
 TEST(MaterialDocument, DamagedCopiesRefusedByBothReaders) {
   FixedSources fixed;
   testutil::TempDir dir;

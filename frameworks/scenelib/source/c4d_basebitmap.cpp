@@ -513,7 +513,8 @@ Int32 Compress(BaseFile* file, BaseBitmap* bitmap, Int32 quality, bool grey) {
   return kImageOk;
 }
 
-Int32 Decompress(BaseFile* file, BaseBitmap* bitmap) {
+// decodedBytes, when given, is the sum of the stores decoded before; the picture must fit beside it.
+Int32 Decompress(BaseFile* file, BaseBitmap* bitmap, Int64* decodedBytes) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.base);
@@ -545,6 +546,11 @@ Int32 Decompress(BaseFile* file, BaseBitmap* bitmap) {
     jpeg_destroy_decompress(&info);
     return kImageBadSize;
   }
+  const Int64 storeBytes = static_cast<Int64>(info.output_width) * info.output_height * components;
+  if (decodedBytes != nullptr && storeBytes > kBitmapMaxStoreBytes - *decodedBytes) {
+    jpeg_destroy_decompress(&info);
+    return kImageFailed;
+  }
   if (bitmap->Init(static_cast<Int32>(info.output_width), static_cast<Int32>(info.output_height), components * 8,
                    components == 1 ? 1 : 2, 0) != kImageOk) {
     jpeg_destroy_decompress(&info);
@@ -560,7 +566,18 @@ Int32 Decompress(BaseFile* file, BaseBitmap* bitmap) {
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  if (decodedBytes != nullptr) *decodedBytes += storeBytes;
   return kImageOk;
+}
+
+Int32 LoadJpeg(const FilePath& name, BaseBitmap* bitmap, Int64* decodedBytes) {
+  if (bitmap == nullptr) return kImageFailed;
+  BaseFile file;
+  if (!file.Open(name, kFileModeRead, kByteOrderBigEndian)) return kImageNotOpened;
+  const Int32 result = Decompress(&file, bitmap, decodedBytes);
+  if (result != kImageOk) bitmap->Clear();
+  file.Close();
+  return result;
 }
 }  // namespace
 
@@ -578,13 +595,7 @@ Bool JpgLoader::Identify(const FilePath& name, const UInt8* bytes, Int32 count) 
 
 Int32 JpgLoader::Load(const FilePath& name, BaseBitmap* bitmap, Int32 flags) {
   (void)flags;
-  if (bitmap == nullptr) return kImageFailed;
-  BaseFile file;
-  if (!file.Open(name, kFileModeRead, kByteOrderBigEndian)) return kImageNotOpened;
-  const Int32 result = Decompress(&file, bitmap);
-  if (result != kImageOk) bitmap->Clear();
-  file.Close();
-  return result;
+  return LoadJpeg(name, bitmap, nullptr);
 }
 
 Int32 JpgSaver::Save(const FilePath& name, BaseBitmap* bitmap, const ValueContainer* settings, Int32 flags) {
@@ -602,7 +613,7 @@ Int32 JpgSaver::Save(const FilePath& name, BaseBitmap* bitmap, const ValueContai
   return result;
 }
 
-Int32 DecodeEncodedJpeg(BaseBitmap* bitmap) {
+Int32 DecodeEncodedJpeg(BaseBitmap* bitmap, Int64* decodedBytes) {
   if (bitmap == nullptr || bitmap->EncodedData() == nullptr) return kImageNoData;
   // The loader clears the bitmap before it fills it: decode from a copy of the bytes.
   const Int64 size = bitmap->EncodedSize();
@@ -612,8 +623,7 @@ Int32 DecodeEncodedJpeg(BaseBitmap* bitmap) {
   MemoryFileSlot slot;
   FilePath source;
   source.SetMemoryReadSource(&slot, bytes, size);
-  JpgLoader loader;
-  const Int32 result = loader.Load(source, bitmap, 0);
+  const Int32 result = LoadJpeg(source, bitmap, decodedBytes);
   FreeMemory(bytes);
   return result;
 }

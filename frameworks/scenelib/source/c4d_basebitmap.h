@@ -183,6 +183,9 @@ class BmpSaver : public BitmapSaverData {
 Int32 SaveBitmapFile(BaseBitmap* bitmap, const FilePath& name, Int32 format, const ValueContainer* settings, Int32 flags);
 Int32 LoadBitmapFile(BaseBitmap* bitmap, const FilePath& name, Int32 format, void* unused, Int32 flags);
 // Decodes the bitmap's encoded JPEG bytes into its pixels (the document's and materials' preview).
-Int32 DecodeEncodedJpeg(BaseBitmap* bitmap);
+// decodedBytes sums the pixel stores of the images decoded from one file: a picture that would
+// take the sum past kBitmapMaxStoreBytes is refused (-3) before its store is made, so that a small
+// file whose previews each claim a huge picture cannot take memory without bound.
+Int32 DecodeEncodedJpeg(BaseBitmap* bitmap, Int64* decodedBytes);
 
 }  // namespace scenelib

@@ -617,7 +617,7 @@ Bool BaseDocument::ReadChunk(HyperFile* f, Int32 id, Int32 level) {
           if (!f->ReadImageBytes(&bytes, &size)) return true;
           const Int32 set = bytes != nullptr ? preview_.SetEncodedData(bytes, size) : kImageOk;
           FreeMemory(bytes);
-          if (set != kImageOk || (preview_.EncodedData() != nullptr && DecodeEncodedJpeg(&preview_) != kImageOk)) {
+          if (set != kImageOk || (preview_.EncodedData() != nullptr && DecodeEncodedJpeg(&preview_, f->DecodedImageBytes()) != kImageOk)) {
             f->SetError(kHfErrorBadData);  // a preview that does not decode fails the read
           }
         }

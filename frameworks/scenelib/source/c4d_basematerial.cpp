@@ -256,7 +256,7 @@ Bool BaseMaterial::ReadPreviewChunk(HyperFile* file, Int32 level) {
     if (!file->ReadImageBytes(&bytes, &sizes[i])) return false;
     if (i == 0 && bytes != nullptr) {
       const Int32 set = preview_.SetEncodedData(bytes, sizes[i]);
-      if (set != kImageOk || DecodeEncodedJpeg(&preview_) != kImageOk) {
+      if (set != kImageOk || DecodeEncodedJpeg(&preview_, file->DecodedImageBytes()) != kImageOk) {
         FreeMemory(bytes);
         file->SetError(kHfErrorBadData);
         return false;

@@ -214,6 +214,9 @@ class HyperFile {
   // header chunk 110024, 0x800 after its preferences chunk 110015.
   Int32 LoadFlags() const { return loadFlags_; }
   void SetLoadFlags(Int32 flags) { loadFlags_ = flags; }
+  // Bytes of the pixel stores that the images decoded during this read took, together; the
+  // readers hand it to the decoder, which keeps the sum within one store's largest size.
+  Int64* DecodedImageBytes() { return &decodedImageBytes_; }
 
   Bool ReadMarker(Int32* marker);  // one type byte: 1 chunk start, 2 chunk end, else a value type
   Bool PeekMarker(Int32* marker);  // the next type byte, left for the next read
@@ -323,6 +326,7 @@ class HyperFile {
   HyperFileCapture* capture_ = nullptr;  // ReadChunkAsBlock: the bytes read are kept
   Int32 chunkDepth_ = 0;
   Int32 loadFlags_ = 0;
+  Int64 decodedImageBytes_ = 0;
   UInt64 serial_ = 0;
   UInt64 aliasCounter_ = 0;
   UInt16* units_ = nullptr;  // the strings' temporary buffer
