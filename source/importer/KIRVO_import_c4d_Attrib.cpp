@@ -332,6 +332,7 @@ void Attrib::OpenChildIndex()
 {
 	childIndex_.clear();
 	emptyPolygons_.clear();
+	placedReused_.clear();
 	childIndexOpen_ = true;
 }
 
@@ -340,6 +341,7 @@ void Attrib::CloseChildIndex()
 	childIndexOpen_ = false;
 	childIndex_.clear();
 	emptyPolygons_.clear();
+	placedReused_.clear();
 }
 
 BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* parent) const
@@ -452,7 +454,31 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
 
 BaseObject* Attrib::FindOrCreatePlacedNull(const String& name, BaseObject* parent, const Float64 position[3])
 {
-	BaseObject* op = parameters->runMode == 2 ? FindChildNull(name, parent) : nullptr;
+	BaseObject* op = nullptr;
+	if (parameters->runMode == 2)
+	{
+		try
+		{
+			auto& reused = placedReused_[parent];
+			const auto at = reused.find(name.GetU32());
+			if (at == reused.end())
+				op = FindChildNull(name, parent);
+			else if (at->second)
+			{
+				// The first of the name is taken: the next one after the one taken last.
+				for (BaseObject* walk = at->second->GetNext(); walk && !op; walk = walk->GetNext())
+				{
+					if (walk->GetType() == Onull && IsSameString(walk->GetName(), name))
+						op = walk;
+				}
+			}
+			reused[name.GetU32()] = op;
+		}
+		catch (const std::bad_alloc&)
+		{
+			return nullptr;
+		}
+	}
 	if (!op)
 		op = CreateObject(name, parent, Onull, false);
 	if (!op)

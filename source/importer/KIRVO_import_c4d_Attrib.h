@@ -66,7 +66,8 @@ public:
 	// Reuses a same-typed, same-named child only in update mode; tags a new object when asked.
 	BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
 	// Reuses only in update mode, never tags; always places the null (minus the scene centre with
-	// the centre offset on).
+	// the centre offset on). Several asks for one name below one parent in a run reuse the earlier
+	// nulls of that name one after another, so that same-named cameras or lights keep a target each.
 	BaseObject* FindOrCreatePlacedNull(const String& name, BaseObject* parent, const Float64 position[3]);
 
 	// In update mode: the object or an ancestor below the nearest import root has the no-update tag.
@@ -195,6 +196,8 @@ private:
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
 	// Per parent, its polygon objects that were empty when first looked at, by name in child order.
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, std::deque<BaseObject*>>> emptyPolygons_;
+	// Per parent and name, the placed null this run last reused (nullptr: none of that name is left).
+	std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, BaseObject*>> placedReused_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

@@ -1,5 +1,6 @@
 // Cameras: names and numbers, camera sets, focal lengths, roll, target nulls and tags, order, the
 // view's camera, the cameras setting and updates.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -202,6 +203,47 @@ TEST_F(CameraTest, AnUpdateRecordsTheCamerasItMakesAgainAsNew)
 	};
 	check(GetActiveDocument()->GetFirstObject());
 	EXPECT_EQ(cameras, 3);
+}
+
+TEST_F(CameraTest, SameNamedCamerasKeepATargetEachThroughAnUpdate)
+{
+	// Three cameras of one name look at three points; an update must not aim them all at one
+	// target null and leave the others behind.
+	sw::Scene s = SmallScene();
+	s.version = sw::kV220;
+	s.cameras = {MakeCamera("A", 0, 60, -1, {0, 0, 0}, {1, 0, 0}), MakeCamera("A", 0, 60, -1, {0, 0, 0}, {2, 0, 0}),
+				 MakeCamera("A", 0, 60, -1, {0, 0, 0}, {3, 0, 0})};
+	const std::string path = Write(s);
+	auto targets = [&] {
+		std::vector<double> xs;
+		std::set<BaseObject*> distinct;
+		for (BaseObject* op = Find("Scene/Cameras")->GetDown(); op; op = op->GetNext())
+		{
+			if (op->GetType() != Ocamera)
+				continue;
+			BaseObject* target = TargetOf(op);
+			EXPECT_NE(target, nullptr);
+			if (!target)
+				continue;
+			distinct.insert(target);
+			xs.push_back(target->GetRelPos().x);
+		}
+		EXPECT_EQ(distinct.size(), xs.size());
+		std::sort(xs.begin(), xs.end());
+		return xs;
+	};
+	const std::vector<std::string> names = {"A", "A", "A", "A :: Target", "A :: Target", "A :: Target"};
+	auto children = [&] {
+		std::vector<std::string> c = Children(Find("Scene/Cameras"));
+		std::sort(c.begin(), c.end());
+		return c;
+	};
+	ASSERT_TRUE(Import(path));
+	EXPECT_EQ(children(), names);
+	EXPECT_EQ(targets(), (std::vector<double>{1, 2, 3}));
+	ASSERT_TRUE(Import(path, {}, 2));
+	EXPECT_EQ(children(), names);
+	EXPECT_EQ(targets(), (std::vector<double>{1, 2, 3}));
 }
 
 TEST_F(CameraTest, AFieldOfViewWithoutFocalLengthIsWarnedAndNeutral)
