@@ -461,7 +461,9 @@ void cDialog::RebuildPresetList()
 		const BaseContainer* preset = data ? data->GetContainer() : nullptr;
 		if (!preset || !preset->GetBool(PRESET_LISTED))
 			continue;
-		const Int32 id = preset->GetInt32(PRESET_ID);
+		// The key names the preset that loading, saving and deleting reach; its id field may have been
+		// left behind when the preset was copied by hand, or be missing.
+		const Int32 id = world->GetIndexId(i);
 		const String name = preset->GetString(PRESET_NAME);
 		AddChild(GADGET_PRESETS, listed, name);
 		BaseContainer entry;

@@ -474,6 +474,44 @@ TEST_F(ImportTest, DialogPresets)
 	EXPECT_EQ(Preset(1501)->GetString(11401).GetUtf8(), "Fourth");
 }
 
+TEST_F(ImportTest, DialogPresetIsTheContainerUnderItsKey)
+{
+	// A world edited by hand: a preset copied with its id field left behind, one without the field.
+	Options first;
+	ASSERT_TRUE(first.Open());
+	BaseContainer world;
+	GetWorldPluginDataCopy(1027288, world);
+	const auto preset = [](const char* name, Int32 idField, Bool sort) {
+		BaseContainer p;
+		p.SetString(11401, String(name));
+		if (idField)
+			p.SetInt32(11402, idField);
+		p.SetBool(11403, true);
+		p.SetBool(12603, sort);
+		return p;
+	};
+	world.SetContainer(1010, preset("Mine", 1010, false));
+	world.SetContainer(1011, preset("Copy", 1010, true));
+	world.SetContainer(1012, preset("No id", 0, false));
+	SetWorldPluginData(1027288, world, false);
+
+	Options o;
+	ASSERT_TRUE(o.Open());
+	EXPECT_EQ(o.Entries(11404), (std::vector<std::string>{"0:Default settings", "-1:", "1:Mine", "2:Copy", "3:No id"}));
+	// Each line loads its own options.
+	EXPECT_EQ(o.Script({"11404 set 2"}), "");
+	EXPECT_TRUE(o.Checked(12603));
+	EXPECT_EQ(o.Script({"11404 set 3"}), "");
+	EXPECT_FALSE(o.Checked(12603));
+	EXPECT_TRUE(o.Enabled(11409));
+	// Deleting the copy removes the copy, not the preset it was copied from.
+	EXPECT_EQ(o.Script({"11404 set 2", "11409 click"}), "");
+	EXPECT_EQ(Preset(1011), nullptr);
+	ASSERT_NE(Preset(1010), nullptr);
+	EXPECT_EQ(Preset(1010)->GetString(11401).GetUtf8(), "Mine");
+	EXPECT_EQ(o.Entries(11404), (std::vector<std::string>{"0:Default settings", "-1:", "1:Mine", "2:No id"}));
+}
+
 TEST_F(ImportTest, DialogDefaultsPresetComesFromFreshSettings)
 {
 	Options o;
