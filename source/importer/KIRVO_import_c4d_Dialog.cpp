@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -595,15 +596,20 @@ void cDialog::NewPreset()
 	String name = GeLoadString(IDS_PRESET_NEW);
 	if (!RenameDialog(&name))
 		return;
-	// One above every user preset id in the container, listed or not, so nothing is overwritten.
+	// One above every user preset id in the container, listed or not, so nothing is overwritten;
+	// when the largest id is taken, the first free one from the first user id on.
 	Int32 id = PRESET_FIRST_USER;
 	if (const BaseContainer* world = Presets())
 	{
+		Int32 highest = PRESET_FIRST_USER - 1;
 		for (Int32 i = 0; i < world->GetCount(); ++i)
+			highest = std::max(highest, world->GetIndexId(i));
+		if (highest < LIMIT_INT32_MAX)
+			id = highest + 1;
+		else
 		{
-			const Int32 key = world->GetIndexId(i);
-			if (key >= PRESET_FIRST_USER && key < LIMIT_INT32_MAX && key + 1 > id)
-				id = key + 1;
+			while (world->GetDataPointer(id))
+				++id;
 		}
 	}
 	ReadSettings();

@@ -472,6 +472,25 @@ TEST_F(ImportTest, DialogPresets)
 	EXPECT_EQ(Preset(1500)->GetString(11401).GetUtf8(), "hidden");
 	ASSERT_NE(Preset(1501), nullptr);
 	EXPECT_EQ(Preset(1501)->GetString(11401).GetUtf8(), "Fourth");
+
+	// With a preset at the largest id there is no id above it: new presets take free ids below and
+	// overwrite nothing.
+	GetWorldPluginDataCopy(1027288, world);
+	hidden.SetString(11401, String("top"));
+	world.SetContainer(LIMIT_INT32_MAX - 1, hidden);
+	SetWorldPluginData(1027288, world, false);
+	Options top;
+	ASSERT_TRUE(top.Open());
+	EXPECT_EQ(top.Script({"answer text=Fifth", "11408 click", "answer text=Sixth", "11408 click", "answer text=Seventh", "11408 click"}), "");
+	ASSERT_NE(Preset(LIMIT_INT32_MAX - 1), nullptr);
+	EXPECT_EQ(Preset(LIMIT_INT32_MAX - 1)->GetString(11401).GetUtf8(), "top");
+	ASSERT_NE(Preset(LIMIT_INT32_MAX), nullptr);
+	EXPECT_EQ(Preset(LIMIT_INT32_MAX)->GetString(11401).GetUtf8(), "Fifth");
+	ASSERT_NE(Preset(1010), nullptr);
+	EXPECT_EQ(Preset(1010)->GetString(11401).GetUtf8(), "Sixth");
+	ASSERT_NE(Preset(1013), nullptr);
+	EXPECT_EQ(Preset(1013)->GetString(11401).GetUtf8(), "Seventh");
+	EXPECT_EQ(top.Entries(11404)[top.Value(11404) + 1], std::to_string(top.Value(11404)) + ":Seventh");
 }
 
 TEST_F(ImportTest, DialogPresetIsTheContainerUnderItsKey)
