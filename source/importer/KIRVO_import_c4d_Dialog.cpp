@@ -64,6 +64,9 @@ enum : Int32
 const char* const kVersionText = "2.60";
 const char* const kTitle = "Kirvo importer for Cinema4D";
 
+// The texture projections that the projection list offers: 0 spherical to 8 camera mapping.
+constexpr Int32 kProjectionCount = 9;
+
 // Metres per unit of the unit choice 12409.
 const Float64 kMetresPerUnit[10] = {1000.0, 1.0, 0.01, 0.001, 1e-6, 1e-9, 1609.344, 0.9144, 0.3048, 0.0254};
 
@@ -275,7 +278,7 @@ void cDialog::ShowSettings()
 	SetBool(SETTING_CAMERAS, p.cameras);
 	SetBool(SETTING_MATERIAL_NULLS, p.materialNulls);
 	SetBool(SETTING_ASSIGN_MATERIALS, p.assignMaterials);
-	SetInt32(SETTING_TEXTURE_PROJECTION, p.textureProjection);
+	SetInt32(SETTING_TEXTURE_PROJECTION, p.textureProjection, 0, kProjectionCount - 1);
 	SetBool(SETTING_TEXTURES, p.textures);
 	SetString(SETTING_TEXTURE_FOLDER, p.textureFolder.GetString());
 	SetBool(SETTING_USE_UVW, p.useUvw);
@@ -301,6 +304,10 @@ void cDialog::ShowSettings()
 	SetBool(SETTING_CENTRE_OFFSET, p.centreOffset);
 	if (NgonsEvaluateTheAngle())
 		p.option12511 = true;
+	// A preset or an earlier import may hold a unit the gadgets cannot show; OK reads what they show,
+	// so the scale shown is worked out from that.
+	GetFloat(SETTING_12408, p.option12408);
+	GetInt32(SETTING_12409, p.option12409);
 	UpdateEnabling();
 	ShowUnitScale(false);
 }

@@ -396,6 +396,46 @@ TEST_F(ImportTest, DialogUnitsAndScale)
 	EXPECT_EQ(none.Text(12402).GetUtf8(), "");
 }
 
+TEST_F(ImportTest, DialogShowsWhatTheRunWillUseOfPresetValuesOutOfRange)
+{
+	struct Case
+	{
+		Int32 projection;
+		Float64 amount;
+		Int32 unit;
+		const char* shown;
+		Int32 projectionAfter;
+		Float64 scaleAfter;
+	};
+	const Case cases[] = {
+		{42, 0.01, 2, "x1000.00000", 8, 1000.0},
+		{-3, 5000.0, 1, "x0.00100", 0, 0.001},
+		{4, 1.0, 12, "x39.37008", 4, 1.0 / 0.0254},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.projection);
+		FreshHost();
+		BaseContainer preset;
+		preset.SetString(11401, String("Last import"));
+		preset.SetInt32(11402, 1002);
+		preset.SetBool(11403, true);
+		preset.SetInt32(12206, c.projection);
+		preset.SetBool(12407, true);
+		preset.SetFloat(12408, c.amount);
+		preset.SetInt32(12409, c.unit);
+		BaseContainer world;
+		world.SetContainer(1002, preset);
+		SetWorldPluginData(1027288, world, false);
+		Options o;
+		ASSERT_TRUE(o.Open());
+		EXPECT_EQ(o.Text(12406).GetUtf8(), c.shown);
+		ASSERT_TRUE(o.Ok());
+		EXPECT_EQ(o.parameters.textureProjection, c.projectionAfter);
+		EXPECT_NEAR(o.parameters.scale, c.scaleAfter, c.scaleAfter * 1e-12);
+	}
+}
+
 TEST_F(ImportTest, DialogPresets)
 {
 	// First use: the defaults, the separator line; nothing to save, rename or delete.
