@@ -93,6 +93,13 @@ BaseContainer* Presets()
 	return GetWorldPluginData(KIRVO_PRESETS_WORLD_ID);
 }
 
+// The name dialog; an empty name counts as no answer: its line would look like the separator line
+// and could not be chosen again to rename or delete the preset.
+Bool AskPresetName(String* name)
+{
+	return RenameDialog(name) && !name->IsEmpty();
+}
+
 } // namespace
 
 cDialog::cDialog(Parameters* aParameters, Loader* aLoader, Bool aFromFile)
@@ -587,7 +594,7 @@ void cDialog::RenamePreset()
 	if (!preset)
 		return;
 	String name = preset->GetString(PRESET_NAME);
-	if (!RenameDialog(&name))
+	if (!AskPresetName(&name))
 		return;
 	BaseContainer renamed(*preset);
 	renamed.SetString(PRESET_NAME, name);
@@ -601,7 +608,7 @@ void cDialog::RenamePreset()
 void cDialog::NewPreset()
 {
 	String name = GeLoadString(IDS_PRESET_NEW);
-	if (!RenameDialog(&name))
+	if (!AskPresetName(&name))
 		return;
 	// One above every user preset id in the container, listed or not, so nothing is overwritten;
 	// when the largest id is taken, the first free one from the first user id on.

@@ -462,8 +462,12 @@ TEST_F(ImportTest, DialogPresets)
 	ASSERT_NE(Preset(1010), nullptr);
 	EXPECT_FALSE(Preset(1010)->GetBool(12501, true));
 	EXPECT_TRUE(o.Enabled(11406) && o.Enabled(11407) && o.Enabled(11409));
-	// A cancelled name changes nothing; a second preset takes 1011.
-	EXPECT_EQ(o.Script({"answer cancel", "11408 click", "answer text=Second", "11408 click"}), "");
+	// A cancelled or empty name changes nothing (an empty line could never be chosen again); a second
+	// preset takes 1011.
+	EXPECT_EQ(o.Script({"answer cancel", "11408 click", "answer text=", "11408 click", "answer text=", "11407 click",
+						"answer text=Second", "11408 click"}),
+			  "");
+	EXPECT_EQ(Preset(1010)->GetString(11401).GetUtf8(), "No optimizing");
 	EXPECT_EQ(o.Entries(11404).size(), 5u);
 	ASSERT_NE(Preset(1011), nullptr);
 	// Rename keeps the place and the id; save overwrites the options.
