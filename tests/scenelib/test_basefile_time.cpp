@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -378,6 +379,40 @@ TEST(DateTime, UtcToLocalAndFormat) {
   ::tzset();
   FormatDateTime(&text, "", local);
   EXPECT_EQ(text.Length(), 0);
+}
+
+// The system clock is read as UTC whatever the process's time zone. Taken through the local fields
+// (which do not say whether daylight time is in effect), the moment came out one second early in
+// these zones, whose daylight time is one second ahead; so too in real zones with half-hour daylight
+// time, and in the repeated hour when daylight time ends.
+TEST(DateTime, SystemClockIsUtcInEveryZone) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  // Daylight time from April to October, and from October to April: one of them is off now.
+  for (const char* zone : {"AAA-10:30BBB-10:30:01,M4.1.0/3,M10.1.0", "AAA-10:30BBB-10:30:01,M10.1.0,M4.1.0/3"}) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    const std::time_t before = std::time(nullptr);
+    DateTimeData now;
+    now.SetCurrentUtc();
+    const std::time_t after = std::time(nullptr);
+    std::tm fields{};
+    fields.tm_year = now.year - 1900;
+    fields.tm_mon = now.month - 1;
+    fields.tm_mday = now.day;
+    fields.tm_hour = now.hour;
+    fields.tm_min = now.minute;
+    fields.tm_sec = now.second;
+    const std::time_t got = ::timegm(&fields);
+    EXPECT_GE(got, before) << zone;
+    EXPECT_LE(got, after) << zone;
+  }
+  if (old != nullptr) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 TEST(FloatToText, Decimals) {

@@ -147,7 +147,6 @@ void DateTimeData::FromJulianDay(Float64 dayNumber) {
 namespace {
 ClockSource g_clock = nullptr;
 void* g_clockContext = nullptr;
-bool g_tzInitialised = false;
 
 void FieldsFromTm(DateTimeData& d, const std::tm& t) {
   d.year = t.tm_year + 1900;
@@ -165,33 +164,12 @@ void SetClockSource(ClockSource source, void* context) {
 }
 
 void DateTimeData::SetCurrentUtc() {
-  if (g_clock != nullptr) {
-    const std::time_t t = static_cast<std::time_t>(g_clock(g_clockContext));
-    std::tm utc{};
-    if (::gmtime_r(&t, &utc) != nullptr) FieldsFromTm(*this, utc);
-    return;
-  }
-  if (!g_tzInitialised) {
-    ::tzset();
-    g_tzInitialised = true;
-  }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (::localtime_r(&now, &local) == nullptr) return;
-  FieldsFromTm(*this, local);
-  const Float64 x = ToJulianDay();
-  if (x >= 2440588.0833449075 && x <= 2465442.7916666665) {
-    std::tm fields = local;
-    fields.tm_isdst = 1;
-    std::time_t t = ::mktime(&fields);
-    if (fields.tm_hour != local.tm_hour || t < 0) {
-      fields = local;
-      fields.tm_isdst = 0;
-      t = ::mktime(&fields);
-    }
-    std::tm utc{};
-    if (t >= 0 && ::gmtime_r(&t, &utc) != nullptr) FieldsFromTm(*this, utc);
-  }
+  // The calendar time is converted to UTC directly. Going through the local fields would lose
+  // whether daylight time is in effect: the repeated hour when it ends, and every zone whose
+  // daylight time is not a whole hour ahead, would come out wrong.
+  const std::time_t t = g_clock != nullptr ? static_cast<std::time_t>(g_clock(g_clockContext)) : std::time(nullptr);
+  std::tm utc{};
+  if (::gmtime_r(&t, &utc) != nullptr) FieldsFromTm(*this, utc);
 }
 
 }  // namespace scenelib

@@ -60,7 +60,7 @@ void FormatDateTime(Utf16String* out, const char* format, const DateTimeData& da
 
 // The clock is injectable, so that written files are reproducible. A clock source answers the
 // current time in UTC as seconds since 1970-01-01 00:00:00; with a source set, SetCurrentUtc
-// takes its fields from that value. Null restores the system clock (local time).
+// takes its fields from that value. Null restores the system clock.
 using ClockSource = Int64 (*)(void* context);
 void SetClockSource(ClockSource source, void* context);
 
