@@ -332,7 +332,6 @@ void Attrib::OpenChildIndex()
 {
 	childIndex_.clear();
 	emptyPolygons_.clear();
-	placedReused_.clear();
 	childIndexOpen_ = true;
 }
 
@@ -341,7 +340,6 @@ void Attrib::CloseChildIndex()
 	childIndexOpen_ = false;
 	childIndex_.clear();
 	emptyPolygons_.clear();
-	placedReused_.clear();
 }
 
 BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* parent) const
@@ -452,33 +450,42 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
 	return CreateObject(name, parent, type, tagNew);
 }
 
+BaseObject* Attrib::TakeEarlierNull(const String& name, BaseObject* parent)
+{
+	// Lights and cameras may share a name, so each one takes a null of its own. The earlier import
+	// inserted them as first children in the order in which this run asks again, so the one made
+	// first is the last of its name.
+	try
+	{
+		auto at = earlierNulls_.find(parent);
+		if (at == earlierNulls_.end())
+		{
+			std::unordered_map<std::u32string, std::vector<BaseObject*>> byName;
+			BaseObject* walk = parent ? parent->GetDown() : (parameters->document ? parameters->document->GetFirstObject() : nullptr);
+			for (; walk; walk = walk->GetNext())
+			{
+				if (walk->GetType() == Onull)
+					byName[walk->GetName().GetU32()].push_back(walk);
+			}
+			at = earlierNulls_.emplace(parent, std::move(byName)).first;
+		}
+		const auto named = at->second.find(name.GetU32());
+		if (named == at->second.end() || named->second.empty())
+			return nullptr;
+		BaseObject* op = named->second.back();
+		named->second.pop_back();
+		return op;
+	}
+	catch (const std::bad_alloc&)
+	{
+		earlierNulls_.clear();
+		return FindChildNull(name, parent);
+	}
+}
+
 BaseObject* Attrib::FindOrCreatePlacedNull(const String& name, BaseObject* parent, const Float64 position[3])
 {
-	BaseObject* op = nullptr;
-	if (parameters->runMode == 2)
-	{
-		try
-		{
-			auto& reused = placedReused_[parent];
-			const auto at = reused.find(name.GetU32());
-			if (at == reused.end())
-				op = FindChildNull(name, parent);
-			else if (at->second)
-			{
-				// The first of the name is taken: the next one after the one taken last.
-				for (BaseObject* walk = at->second->GetNext(); walk && !op; walk = walk->GetNext())
-				{
-					if (walk->GetType() == Onull && IsSameString(walk->GetName(), name))
-						op = walk;
-				}
-			}
-			reused[name.GetU32()] = op;
-		}
-		catch (const std::bad_alloc&)
-		{
-			return nullptr;
-		}
-	}
+	BaseObject* op = parameters->runMode == 2 ? TakeEarlierNull(name, parent) : nullptr;
 	if (!op)
 		op = CreateObject(name, parent, Onull, false);
 	if (!op)

@@ -66,8 +66,7 @@ public:
 	// Reuses a same-typed, same-named child only in update mode; tags a new object when asked.
 	BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
 	// Reuses only in update mode, never tags; always places the null (minus the scene centre with
-	// the centre offset on). Several asks for one name below one parent in a run reuse the earlier
-	// nulls of that name one after another, so that same-named cameras or lights keep a target each.
+	// the centre offset on).
 	BaseObject* FindOrCreatePlacedNull(const String& name, BaseObject* parent, const Float64 position[3]);
 
 	// In update mode: the object or an ancestor below the nearest import root has the no-update tag.
@@ -132,6 +131,9 @@ public:
 
 private:
 	BaseObject* CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
+	// In an update, the earlier import's null of the name under the parent that is to be placed
+	// next, or nullptr.
+	BaseObject* TakeEarlierNull(const String& name, BaseObject* parent);
 	// The first layer of the name in the document's list, or nullptr.
 	LayerObject* FindLayer(GeListHead* root, const String& name);
 	// The first material of the name in the document's list, grass or not, or nullptr; and a
@@ -196,8 +198,9 @@ private:
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
 	// Per parent, its polygon objects that were empty when first looked at, by name in child order.
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, std::deque<BaseObject*>>> emptyPolygons_;
-	// Per parent and name, the placed null this run last reused (nullptr: none of that name is left).
-	std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, BaseObject*>> placedReused_;
+	// In an update, per parent, its nulls of each name in child order that no light or camera of this
+	// run has taken yet as its target (made when the parent is first asked for one).
+	std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, std::vector<BaseObject*>>> earlierNulls_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

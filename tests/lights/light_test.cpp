@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -417,6 +418,47 @@ TEST_F(LightTest, TheLightsSettingAndUpdates)
 	ASSERT_TRUE(Import(path, {}, 2));
 	EXPECT_EQ(Find("Scene/Lights/Spot :: 3"), nullptr);
 	EXPECT_FALSE(ConsoleHas("Create Light: Spot :: 3  Isbase: 0  Element index -1"));
+}
+
+// Free lights may share a name (no light number); an update must give each its own target again,
+// the null it had before, and not move one reused null from light to light.
+TEST_F(LightTest, AnUpdateKeepsATargetForEachLightOfTheSameName)
+{
+	sw::Scene s = SmallScene();
+	const sw::Vec targets[3] = {{1, 0, 0}, {0, 2, 0}, {0, 0, 3}};
+	for (const sw::Vec& target : targets)
+		s.lights.push_back(MakeLight("Lamp", -1, 2, {5, 5, 5}, target));
+	const std::string path = Write(s);
+	std::map<BaseObject*, Vector> before;
+	for (Int32 mode : {1, 2})
+	{
+		ASSERT_TRUE(Import(path, {}, mode));
+		std::map<BaseObject*, Vector> now;
+		size_t targetNulls = 0;
+		for (BaseObject* op = Find("Scene/Lights")->GetDown(); op; op = op->GetNext())
+		{
+			if (op->GetType() != Olight)
+			{
+				++targetNulls;
+				continue;
+			}
+			BaseObject* target = TargetOf(op);
+			ASSERT_NE(target, nullptr);
+			EXPECT_TRUE(now.emplace(target, target->GetMg().off).second) << "two lights look at one null, mode " << mode;
+		}
+		EXPECT_EQ(targetNulls, 3u);
+		std::set<std::vector<double>> at, expected;
+		for (const auto& entry : now)
+			at.insert({entry.second.x, entry.second.y, entry.second.z});
+		for (const sw::Vec& target : targets)
+			expected.insert({target.x, target.y, target.z});
+		EXPECT_EQ(at, expected) << "mode " << mode;
+		if (mode == 2)
+		{
+			EXPECT_EQ(now, before);
+		}
+		before = now;
+	}
 }
 
 TEST_F(LightTest, BadParameterBlocksMakeNoLightFromGarbage)
