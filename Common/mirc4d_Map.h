@@ -15,6 +15,12 @@
 // - A new entry goes to the tail of its chain.
 // - Walking visits the buckets in index order and each chain from head to tail.
 //
+// Keys of one hash are easy to make (the text hash is linear), and a file can hold thousands of
+// them. So that a map filled with such keys is not quadratic, each chain keeps its tail, and the
+// first insertion or non-const lookup that walks a chain longer than kLongChain makes an ordered
+// index of every key, through which later lookups go. The index has no part in the walk order; a
+// map whose index cannot be had searches its chains as before.
+//
 // Text keys are compared character for character; callers that want case-insensitive keys
 // upper-case them before they use them.
 //
@@ -26,6 +32,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -113,6 +121,7 @@ struct MapKey<uint32_t>
 {
 	static uint64_t Hash(uint32_t key) { return HashNumberKey(key); }
 	static bool Equal(uint32_t a, uint32_t b) { return a == b; }
+	static bool Less(uint32_t a, uint32_t b) { return a < b; }
 };
 
 template <>
@@ -126,6 +135,16 @@ struct MapKey<mirc4d::Text>
 			return false;
 		return length == 0 ||
 			   std::memcmp(mirc4d::TextData(a), mirc4d::TextData(b), sizeof(mirc4d::TextChar) * static_cast<size_t>(length)) == 0;
+	}
+	// An order whose equal keys are those that Equal finds equal: by length, then by the units' bytes.
+	static bool Less(const mirc4d::Text& a, const mirc4d::Text& b)
+	{
+		const int32_t la = mirc4d::TextLength(a);
+		const int32_t lb = mirc4d::TextLength(b);
+		if (la != lb)
+			return la < lb;
+		return la > 0 &&
+			   std::memcmp(mirc4d::TextData(a), mirc4d::TextData(b), sizeof(mirc4d::TextChar) * static_cast<size_t>(la)) < 0;
 	}
 };
 
@@ -155,8 +174,9 @@ public:
 	}
 
 	// The entry of key, or nullptr.
-	Value* Find(const Key& key) { return FindIn(key, MapKey<Key>::Hash(key)); }
-	const Value* Find(const Key& key) const { return const_cast<HashMap*>(this)->Find(key); }
+	Value* Find(const Key& key) { return FindIn(key, MapKey<Key>::Hash(key), true); }
+	// A const lookup never makes the index, so that it changes nothing.
+	const Value* Find(const Key& key) const { return const_cast<HashMap*>(this)->FindIn(key, MapKey<Key>::Hash(key), false); }
 
 	// The entry of key, made (with its value default-constructed) when it is missing; *inserted
 	// tells which. nullptr when a new entry cannot be had (the map is then unchanged).
@@ -177,7 +197,12 @@ public:
 			}
 		}
 		mirc4d::Free(buckets);
+		mirc4d::Free(tails);
 		buckets = nullptr;
+		tails = nullptr;
+		delete index;
+		index = nullptr;
+		indexFailed = false;
 		count = 0;
 		bucketCount = 0;
 		usedBuckets = 0;
@@ -207,6 +232,12 @@ public:
 		if (!buckets)
 			return false;
 		bucketCount = source.bucketCount;
+		tails = NewBuckets(source.bucketCount);
+		if (!tails)
+		{
+			Clear();
+			return false;
+		}
 		for (uint32_t b = 0; b < source.bucketCount; ++b)
 		{
 			Node** tail = &buckets[b];
@@ -220,6 +251,7 @@ public:
 				}
 				*tail = node;
 				tail = &node->next;
+				tails[b] = node;
 				node->hash = from->hash;
 				++count;
 				bool converted = false;
@@ -296,27 +328,75 @@ private:
 		return It(map, map->bucketCount, nullptr);
 	}
 
-	Value* FindIn(const Key& key, uint64_t hash)
+	// The entry of key; a walk through a chain longer than kLongChain makes the index when mayIndex.
+	Value* FindIn(const Key& key, uint64_t hash, bool mayIndex)
 	{
 		if (!buckets)
 			return nullptr;
-		for (Node* node = buckets[hash % bucketCount]; node; node = node->next)
+		if (index)
+		{
+			const auto at = index->find(&key);
+			return at == index->end() ? nullptr : &at->second->value;
+		}
+		Node* found = nullptr;
+		uint32_t steps = 0;
+		for (Node* node = buckets[hash % bucketCount]; node; node = node->next, ++steps)
 		{
 			if (node->hash == hash && MapKey<Key>::Equal(node->key, key))
-				return &node->value;
+			{
+				found = node;
+				break;
+			}
 		}
-		return nullptr;
+		if (mayIndex && steps > kLongChain)
+			MakeIndex();
+		return found ? &found->value : nullptr;
+	}
+
+	void MakeIndex()
+	{
+		if (index || indexFailed)
+			return;
+		try
+		{
+			std::unique_ptr<Index> made(new Index);
+			for (uint32_t b = 0; b < bucketCount; ++b)
+			{
+				for (Node* node = buckets[b]; node; node = node->next)
+					made->emplace(&node->key, node);
+			}
+			index = made.release();
+		}
+		catch (...)
+		{
+			indexFailed = true;
+		}
 	}
 
 	// Appends node to its chain; true when the chain was empty.
-	static bool LinkAtTail(Node** heads, uint32_t headCount, Node* node)
+	bool LinkAtTail(Node* node)
 	{
 		node->next = nullptr;
-		Node** slot = &heads[node->hash % headCount];
-		const bool wasEmpty = *slot == nullptr;
-		while (*slot)
-			slot = &(*slot)->next;
-		*slot = node;
+		const uint32_t slot = static_cast<uint32_t>(node->hash % bucketCount);
+		const bool wasEmpty = buckets[slot] == nullptr;
+		if (wasEmpty)
+			buckets[slot] = node;
+		else
+			tails[slot]->next = node;
+		tails[slot] = node;
+		if (index)
+		{
+			try
+			{
+				index->emplace(&node->key, node);
+			}
+			catch (...)
+			{
+				delete index;
+				index = nullptr;
+				indexFailed = true;
+			}
+		}
 		return wasEmpty;
 	}
 
@@ -328,8 +408,8 @@ private:
 		Node** heads = NewBuckets(newCount);
 		if (!heads)
 			return false;
-		Node** tails = NewBuckets(newCount);
-		if (!tails)
+		Node** newTails = NewBuckets(newCount);
+		if (!newTails)
 		{
 			mirc4d::Free(heads);
 			return false;
@@ -341,17 +421,18 @@ private:
 				Node* next = node->next;
 				node->next = nullptr;
 				const uint32_t slot = static_cast<uint32_t>(node->hash % newCount);
-				if (tails[slot])
-					tails[slot]->next = node;
+				if (newTails[slot])
+					newTails[slot]->next = node;
 				else
 					heads[slot] = node;
-				tails[slot] = node;
+				newTails[slot] = node;
 				node = next;
 			}
 		}
 		mirc4d::Free(tails);
 		mirc4d::Free(buckets);
 		buckets = heads;
+		tails = newTails;
 		bucketCount = newCount;
 		return true;
 	}
@@ -367,7 +448,7 @@ private:
 		if (inserted)
 			*inserted = false;
 		const uint64_t hash = MapKey<Key>::Hash(key);
-		if (Value* found = FindIn(key, hash))
+		if (Value* found = FindIn(key, hash, true))
 			return found;
 		// The node first: a failed growth or node leaves the map as it was.
 		Node* node = NewNode(std::forward<K>(key));
@@ -379,7 +460,7 @@ private:
 			return nullptr;
 		}
 		node->hash = hash;
-		if (LinkAtTail(buckets, bucketCount, node))
+		if (LinkAtTail(node))
 			++usedBuckets;
 		++count;
 		if (inserted)
@@ -410,10 +491,20 @@ private:
 		mirc4d::Free(node);
 	}
 
+	static constexpr uint32_t kLongChain = 32;
+	struct KeyLess
+	{
+		bool operator()(const Key* a, const Key* b) const { return MapKey<Key>::Less(*a, *b); }
+	};
+	using Index = std::map<const Key*, Node*, KeyLess>;
+
 	int32_t count = 0;
 	uint32_t bucketCount = 0;
 	int32_t usedBuckets = 0;
 	Node** buckets = nullptr;
+	Node** tails = nullptr;  // the last node of each chain
+	Index* index = nullptr;  // every key, once a chain grew long
+	bool indexFailed = false;
 };
 
 MIRC4D_END

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,11 +115,10 @@ public:
     }
     if (kw == "end") {
       if (_open.empty()) return Fail(reason, "end without an open container");
-      BaseContainer done = _open.back().second;
-      const Int32 key = _open.back().first;
+      Open done = std::move(_open.back());
       _open.pop_back();
-      if (_open.empty()) _world[key] = done;
-      else _open.back().second.SetContainer(key, done);
+      if (_open.empty()) _world[done.key] = std::move(done.bc);
+      else Put(done.key, GeData(done.bc));
       return Rest(line, i, reason);
     }
     Int32 key = 0;
@@ -127,24 +127,23 @@ public:
     SkipSpace(line, i);
     if (kw == "world") {
       if (!_open.empty()) return Fail(reason, "world inside a container");
-      _open.emplace_back(key, BaseContainer(key));
+      _open.push_back(Open{key, BaseContainer(key), {}});
       return Rest(line, i, reason);
     }
     if (_open.empty()) return Fail(reason, kw + " outside a world container");
-    BaseContainer& bc = _open.back().second;
     if (kw == "container") {
       Int32 id = 0;
       if (!ParseWord(line, i, w) || !ParseInt(w, id)) return Fail(reason, "expected a container id");
       if (int(_open.size()) > kMaxDepth) return Fail(reason, "containers nested deeper than 64");
-      _open.emplace_back(key, BaseContainer(id));
+      _open.push_back(Open{key, BaseContainer(id), {}});
       return Rest(line, i, reason);
     }
     if (kw == "long" || kw == "llong") {
       Int64 v = 0;
       if (!ParseWord(line, i, w) || !ParseInt64Word(w, &v) || (kw == "long" && (v < INT32_MIN || v > INT32_MAX)))
         return Fail(reason, "bad " + kw + " value");
-      if (kw == "long") bc.SetInt32(key, Int32(v));
-      else bc.SetInt64(key, v);
+      if (kw == "long") Put(key, GeData(Int32(v)));
+      else Put(key, GeData(v));
     } else if (kw == "float" || kw == "vector") {
       Float x[3] = {0, 0, 0};
       const int n = kw == "float" ? 1 : 3;
@@ -152,13 +151,13 @@ public:
         SkipSpace(line, i);
         if (!ParseWord(line, i, w) || !ParseFloatWord(w, &x[k])) return Fail(reason, "bad " + kw + " value");
       }
-      if (n == 1) bc.SetFloat(key, x[0]);
-      else bc.SetVector(key, Vector(x[0], x[1], x[2]));
+      if (n == 1) Put(key, GeData(x[0]));
+      else Put(key, GeData(Vector(x[0], x[1], x[2])));
     } else if (kw == "string" || kw == "filename") {
       std::string text;
       if (!ParseQuoted(line, i, text)) return Fail(reason, "bad text");
-      if (kw == "string") bc.SetString(key, String(text));
-      else bc.SetFilename(key, Filename(String(text)));
+      if (kw == "string") Put(key, GeData(String(text)));
+      else Put(key, GeData(Filename(String(text))));
     } else {
       return Fail(reason, "unknown value kind " + kw);
     }
@@ -168,7 +167,7 @@ public:
   bool Finish(std::string* reason)
   {
     if (!_header) return Fail(reason, "not a kirvo-world 1 file");
-    if (!_open.empty()) return Fail(reason, "container " + std::to_string(_open.back().first) + " is not closed by end");
+    if (!_open.empty()) return Fail(reason, "container " + std::to_string(_open.back().key) + " is not closed by end");
     return true;
   }
 
@@ -186,8 +185,24 @@ private:
     return i >= line.size() ? true : Fail(reason, "unexpected text after the value");
   }
 
+  // A container being read, with the keys it holds: a value under a new key is appended without a
+  // search through the container, so that a file with many values in one container loads in time
+  // linear in its size. A key given again replaces its value in place, as the container's setters do.
+  struct Open
+  {
+    Int32 key;
+    BaseContainer bc;
+    std::set<Int32> keys;
+  };
+  void Put(Int32 key, const GeData& value)
+  {
+    Open& open = _open.back();
+    if (open.keys.insert(key).second) open.bc.InsData(key, value);
+    else open.bc.SetData(key, value);
+  }
+
   bool _header = false;
-  std::vector<std::pair<Int32, BaseContainer>> _open;
+  std::vector<Open> _open;
 };
 
 // The file that a path names through symbolic links: a world file kept as a link (to a folder of

@@ -2,6 +2,7 @@
 // dialog, dialog scripts and the world containers on disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -609,6 +610,32 @@ TEST_F(DialogParts, WorldContainersRoundTripThroughAFile)
     for (int k = 0; c && k < depth; ++k) c = c->GetContainerInstance(k);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetInt32(9), 42);
+  }
+  ASSERT_TRUE(h::LoadWorldContainers(file, &error)) << error;
+
+  // Many values in one container load in time linear in the file (a search through the container
+  // for each key took minutes for 100000 of them); a key given again keeps its place and takes the
+  // later value, in a world container as in a nested one.
+  {
+    std::string text = "kirvo-world 1\nworld 2\nlong 7 1\ncontainer 3 3\nlong 7 1\nlong 8 1\nlong 7 2\nend\n";
+    for (int k = 0; k < 100000; ++k) text += "long " + std::to_string(100 + k) + " " + std::to_string(k) + "\n";
+    text += "float 7 2.5\nend\n";
+    std::ofstream(res + "/wide.txt") << text;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(h::LoadWorldContainers(res + "/wide.txt", &error)) << error;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+    const BaseContainer* wide = GetWorldPluginData(2);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->GetCount(), 100002);
+    EXPECT_EQ(wide->GetIndexId(0), 7);
+    EXPECT_EQ(wide->GetFloat(7), 2.5);
+    EXPECT_EQ(wide->GetIndexId(100001), 100099);
+    EXPECT_EQ(wide->GetInt32(100099), 99999);
+    const BaseContainer* nested = wide->GetContainerInstance(3);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->GetCount(), 2);
+    EXPECT_EQ(nested->GetIndexId(0), 7);
+    EXPECT_EQ(nested->GetInt32(7), 2);
   }
   ASSERT_TRUE(h::LoadWorldContainers(file, &error)) << error;
 

@@ -2,6 +2,8 @@
 // plug-in's and the library's builds.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "KIRVO_import_XmlMap.h"
 #include "kirvo_host.h"
 #include "walk.h"
@@ -129,6 +131,55 @@ TEST(HashMap, BothBuildsWalkTheSameOrder)
 		names.push_back("Param" + std::to_string(i * 37));
 	EXPECT_EQ(LibraryChannelCopyWalk(names), PluginChannelCopyWalk(names));
 	EXPECT_EQ(PluginChannelCopyWalk(names).size(), names.size());
+}
+
+TEST(HashMap, KeysOfOneHashAreFoundWithoutWalkingTheirChain)
+{
+	// "AO" and "B0" hash alike, so 15 such pairs give 32768 keys of one hash, all in one chain, as
+	// a file's group codes can be: found through the index (a walk through the chain for each key
+	// took minutes), walked in insertion order, copied with their chain.
+	auto key = [](int i) {
+		std::string k;
+		for (int b = 0; b < 15; ++b)
+			k += ((i >> b) & 1) ? "AO" : "B0";
+		return String(k.c_str());
+	};
+	const auto start = std::chrono::steady_clock::now();
+	HashMap<Text, int> map;
+	*map.FindOrInsert(String("Z")) = -1;  // a key of another hash
+	for (int i = 0; i < 32768; ++i)
+	{
+		bool inserted = false;
+		int* value = map.FindOrInsert(key(i), &inserted);
+		ASSERT_TRUE(value && inserted) << i;
+		*value = i;
+	}
+	const HashMap<Text, int>& constMap = map;
+	for (int i = 0; i < 32768; i += 7)
+	{
+		ASSERT_NE(map.Find(key(i)), nullptr) << i;
+		EXPECT_EQ(*map.Find(key(i)), i);
+		EXPECT_EQ(*constMap.Find(key(i)), i);
+	}
+	EXPECT_EQ(map.Find(String("AOAO")), nullptr);
+	EXPECT_EQ(*map.Find(String("Z")), -1);
+	bool inserted = true;
+	EXPECT_EQ(*map.FindOrInsert(key(5), &inserted), 5);
+	EXPECT_FALSE(inserted);
+	HashMap<Text, int> copy(map);
+	*copy.FindOrInsert(key(0) + String("AO")) = 32768;
+	EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+	const uint64_t hash = HashTextKey(key(0));
+	int expected = 0;
+	for (const auto& node : copy)
+	{
+		if (node.hash != hash)
+			continue;
+		ASSERT_EQ(node.value, expected) << "walk position " << expected;
+		++expected;
+	}
+	EXPECT_EQ(expected, 32768);
+	EXPECT_EQ(copy.Count(), 32770);
 }
 
 TEST(HashMap, CopyKeepsBucketsAndChains)

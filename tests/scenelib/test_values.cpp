@@ -586,6 +586,26 @@ TEST(ValueContainer, LargeContainerIsNotQuadratic) {
   EXPECT_EQ(c.GetInt32(14), 101);
 }
 
+TEST(ValueContainer, KeysThatShareTheirLowBitsAreNotQuadratic) {
+  // A file's container whose keys are multiples of 2^14 (their low bits alike): merged into a
+  // node's container, as a node's record is read, each key once had to walk past all before it.
+  ValueContainer read;
+  for (Int32 i = 1; i < (1 << 17); ++i) read.AppendValue(i << 14, ValueVariant(i));
+  ValueContainer node;
+  for (Int32 k = 0; k < 10; ++k) node.SetInt32(k, -k);
+  const auto start = std::chrono::steady_clock::now();
+  node.MergeFrom(read);
+  for (Int32 i = 1; i < (1 << 17); ++i) {
+    ASSERT_EQ(node.GetInt32(i << 14, -1), i) << i;
+    ASSERT_NE(node.FindValue(i << 14), nullptr) << i;
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);  // a fraction of a second
+  EXPECT_EQ(node.Count(), 10 + (1 << 17) - 1);
+  EXPECT_EQ(node.KeyAt(10), 1 << 14);  // in the order read
+  EXPECT_EQ(node.GetInt32(9, 1), -9);
+  EXPECT_EQ(node.FindValue(3 << 13), nullptr);
+}
+
 TEST(ValueContainer, AllocationFailure) {
   testutil::AllocationGuard guard;
   ValueContainer c;

@@ -1,5 +1,7 @@
 #include "c4d_basecontainer.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -15,7 +17,23 @@ constexpr Int32 kIndexThreshold = 8;  // containers this small are searched in l
 constexpr Int32 kFirstBlock = 8;      // entries in a container's first block
 constexpr Int32 kLookAhead = 24;      // entries between the one written and the one fetched
 
-inline UInt32 HashKey(Int32 key) { return static_cast<UInt32>(key) * 0x9E3779B1u; }
+// A number of this run, from where the loader placed the library and the clock: keys read from a
+// file cannot be chosen to share a slot of the index, as they could with a fixed hash (keys that
+// share their low bits all fell on one run of slots, which made a file's container quadratic).
+UInt32 KeySeed() {
+  static const UInt32 seed = [] {
+    static const char anchor = 0;
+    const UInt64 a = static_cast<UInt64>(reinterpret_cast<std::uintptr_t>(&anchor)) ^
+                     static_cast<UInt64>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+    return static_cast<UInt32>(a ^ (a >> 29) ^ (a >> 47));
+  }();
+  return seed;
+}
+// The product's high bits are folded into the low bits that the slot mask keeps.
+inline UInt32 HashKey(Int32 key) {
+  const UInt32 h = (static_cast<UInt32>(key) ^ KeySeed()) * 0x9E3779B1u;
+  return h ^ (h >> 15);
+}
 inline Int32 StoredKey(Int32 key) { return key < 0 ? -1 : key; }
 }  // namespace
 
