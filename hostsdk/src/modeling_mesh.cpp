@@ -1154,6 +1154,10 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
         if (side < 0 || taken[size_t(side >> 2)])
           continue;
         const size_t u = size_t(side >> 2);
+        // The two sides of one face (all three corners shared) make no quad: joined they would
+        // repeat a corner and cover nothing.
+        if (polys[u][((side & 3) + 2) % 3] == polys[t][(k + 2) % 3])
+          continue;
         if (useAngle)
         {
           if (!faced)

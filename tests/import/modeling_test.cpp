@@ -265,6 +265,42 @@ TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
 	}
 }
 
+// A pane modelled with both of its sides: the two triangles share all three corners after welding,
+// so every edge has exactly these two on it, running opposite ways. Joined they would make a quad
+// of no area (a corner twice) and the pane would vanish, whatever the angle settings say.
+TEST_F(ImportTest, UntriangulateKeepsBothSidesOfAPane)
+{
+	sw::Scene s;
+	s.shaders = {{"Glass", 0, 0, {}}};
+	s.layers = {"L"};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	AddElement(s, 0, 0, 0, "Pane");
+	s.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+	for (const std::vector<int32_t>& corners : {std::vector<int32_t>{0, 1, 2}, std::vector<int32_t>{0, 2, 1}})
+	{
+		sw::Polygon p;
+		p.points = corners;
+		s.polygons.push_back(p);
+		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+	}
+	for (const Bool evaluateAngle : {false, true})
+	{
+		SCOPED_TRACE(evaluateAngle ? "angle evaluated" : "angle not evaluated");
+		ASSERT_TRUE(Import(Write(s), {{12511, GeData(Int32(evaluateAngle))}}, 0));
+		BaseObject* op = Find("Scene/Glass/L :: Glass");
+		ASSERT_NE(op, nullptr);
+		EXPECT_EQ(PolygonMesh::GetPointCount(op), 3);
+		EXPECT_EQ(Polygons(op), (std::vector<CPolygon>{CPolygon(0, 1, 2), CPolygon(0, 2, 1)}));
+		ASSERT_EQ(PolygonMesh::GetUVWTag(op)->GetDataCount(), 2);
+		// Each side keeps its own normals, facing away from each other.
+		NormalTag* normals = PolygonMesh::GetNormalTag(op);
+		ASSERT_NE(normals, nullptr);
+		ASSERT_EQ(normals->GetDataCount(), 2);
+		EXPECT_LT(Dot(normals->GetSlow(0).a, normals->GetSlow(1).a), 0);
+	}
+}
+
 // Phong normals tell untriangulate the pairs of the polygons they walked; untriangulate must give
 // what it gives on its own, whatever happened to the object in between.
 TEST_F(ImportTest, UntriangulateAfterPhongNormalsMatchesItsOwnWay)
