@@ -1,5 +1,6 @@
 // The host's modeling commands on real geometry: weld, untriangulate, align normals, Phong normals.
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -214,6 +215,54 @@ TEST_F(ImportTest, WeldsOfLargeMeshesMatchThePlainWay)
 			BaseObject::Free(op);
 		}
 	}
+}
+
+// Points far beyond the tolerance's reach (where no other coordinate lies within it) and points
+// with coordinates that are not numbers or infinite: the weld keeps each distinct one and merges
+// copies of the far ones, and takes no longer for them than for ordinary points (a file of such
+// points must not keep the import busy for hours).
+TEST_F(ImportTest, ToleranceWeldOfFarAndNonFinitePointsStaysQuick)
+{
+	const Int32 n = 20000;
+	auto weld = [&](const std::function<Vector(Int32)>& point, Int32* kept) {
+		std::vector<Vector> points;
+		std::vector<CPolygon> polys;
+		for (Int32 i = 0; i < n; ++i)
+		{
+			points.push_back(point(i));
+			points.push_back(point(i));  // a copy, welded
+			points.push_back(point(i) + Vector(0, 0, 0));
+			polys.push_back(CPolygon(3 * i, 3 * i + 1, 3 * i + 2));
+		}
+		BaseObject* op = MakeMesh(points, polys);
+		BaseContainer bc;
+		bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, 0.01);
+		const auto started = std::chrono::steady_clock::now();
+		EXPECT_TRUE(Command(MCOMMAND_OPTIMIZE, op, &bc));
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		*kept = PolygonMesh::GetPointCount(op);
+		BaseObject::Free(op);
+		return seconds;
+	};
+	Int32 kept = 0;
+	const double ordinary = weld([](Int32 i) { return Vector(i % 200, i / 200, 0.5); }, &kept);
+	EXPECT_EQ(kept, n);
+	const Float far = 1e17;  // a step of 64 is four steps of its Float64 values
+	const double farAway = weld([&](Int32 i) { return Vector(far + 64.0 * (i % 200), far + 64.0 * (i / 200), far); }, &kept);
+	EXPECT_EQ(kept, n);
+	UInt64 nanBits = 0x7ff8000000000000ULL;
+	const double notNumbers = weld(
+		[&](Int32 i) {
+			Float v;
+			const UInt64 bits = nanBits + UInt64(i);
+			std::memcpy(&v, &bits, sizeof v);
+			return Vector(v, i % 2 ? std::numeric_limits<Float>::infinity() : v, v);
+		},
+		&kept);
+	// Coordinates that are not numbers are within the tolerance of nothing, not even of themselves.
+	EXPECT_EQ(kept, 3 * n);
+	EXPECT_LT(farAway, 10 * ordinary + 1.0) << farAway << " s, ordinary points " << ordinary << " s";
+	EXPECT_LT(notNumbers, 10 * ordinary + 1.0) << notNumbers << " s, ordinary points " << ordinary << " s";
 }
 
 TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
