@@ -253,14 +253,26 @@ size_t TableSize(size_t expected)
 // Odd factors that spread the three parts of a key before they are combined.
 constexpr UInt64 kSpreadX = 0x9E3779B97F4A7C15ULL, kSpreadY = 0xC2B2AE3D27D4EB4FULL, kSpreadZ = 0x165667B19E3779F9ULL;
 
-Int64 CellOf(Float c)
+// The largest cell number a floor in cells is taken as directly.
+constexpr Float kCellLimit = 4.0e18;
+
+// The cell number of a coordinate v on one axis whose floor in cells c lies beyond the range of cell
+// numbers (i is the point's number). There the coordinate is so large against the tolerance that no
+// other value lies within the tolerance of it: its cell is told by its bits, so that far points do not
+// all share one cell (and one ever longer chain). A coordinate that is not a number or infinite is
+// within the tolerance of nothing: the point gets a cell of its own. Every number leaves room for a
+// neighbour.
+__attribute__((noinline, cold)) Int64 FarCellOf(Float c, Float v, size_t i)
 {
-  const Float limit = 4.0e18;
-  if (!(c > -limit))
-    return -Int64(4e18);
-  if (!(c < limit))
-    return Int64(4e18);
-  return Int64(c);
+  if (c > -kCellLimit && c < kCellLimit)
+    return Int64(c);
+  if (v - v == 0.0)
+  {
+    UInt64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return Int64(bits & ((UInt64(1) << 62) - 1));
+  }
+  return -(Int64(1) << 62) - Int64(i & ((size_t(1) << 40) - 1));
 }
 
 // The coordinates' bits with -0.0 made 0.0 (by adding 0.0), spread and summed, then multiplied by
@@ -482,9 +494,22 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
     UInt64 hx[2], hy[2], hz[2];
     UInt64 own;
   };
-  auto reachOf = [&](const Vector& p, Reach& r) {
+  auto reachOf = [&](const Vector& p, size_t i, Reach& r) {
     const Float fx = std::floor(p.x / size), fy = std::floor(p.y / size), fz = std::floor(p.z / size);
-    const Int64 cx = CellOf(fx), cy = CellOf(fy), cz = CellOf(fz);
+    Int64 cx, cy, cz;
+    // One test for the three axes: far or broken coordinates are rare.
+    if (__builtin_expect((std::fabs(fx) < kCellLimit) & (std::fabs(fy) < kCellLimit) & (std::fabs(fz) < kCellLimit), 1))
+    {
+      cx = Int64(fx);
+      cy = Int64(fy);
+      cz = Int64(fz);
+    }
+    else
+    {
+      cx = FarCellOf(fx, p.x, i);
+      cy = FarCellOf(fy, p.y, i);
+      cz = FarCellOf(fz, p.z, i);
+    }
     r.hx[0] = UInt64(cx) * kSpreadX;
     r.hx[1] = UInt64(cx + (p.x - fx * size < tol ? -1 : 1)) * kSpreadX;
     r.hy[0] = UInt64(cy) * kSpreadY;
@@ -496,7 +521,7 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
   constexpr size_t kAhead = 8;
   Reach ahead[kAhead];
   for (size_t i = 0; i < kAhead && i < n; ++i)
-    reachOf(pts[i], ahead[i]);
+    reachOf(pts[i], i, ahead[i]);
   Int32 kept = 0;
   for (size_t i = 0; i < n; ++i)
   {
@@ -504,7 +529,7 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
     if (i + kAhead < n)
     {
       Reach& a = ahead[i % kAhead];
-      reachOf(pts[i + kAhead], a);
+      reachOf(pts[i + kAhead], i + kAhead, a);
       __builtin_prefetch(&slots[size_t(a.own) & mask]);
     }
     const Vector p = pts[i];
@@ -1154,6 +1179,10 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
         if (side < 0 || taken[size_t(side >> 2)])
           continue;
         const size_t u = size_t(side >> 2);
+        // The two sides of one face (all three corners shared) make no quad: joined they would
+        // repeat a corner and cover nothing.
+        if (polys[u][((side & 3) + 2) % 3] == polys[t][(k + 2) % 3])
+          continue;
         if (useAngle)
         {
           if (!faced)

@@ -1,5 +1,6 @@
 // The host's modeling commands on real geometry: weld, untriangulate, align normals, Phong normals.
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -216,6 +217,54 @@ TEST_F(ImportTest, WeldsOfLargeMeshesMatchThePlainWay)
 	}
 }
 
+// Points far beyond the tolerance's reach (where no other coordinate lies within it) and points
+// with coordinates that are not numbers or infinite: the weld keeps each distinct one and merges
+// copies of the far ones, and takes no longer for them than for ordinary points (a file of such
+// points must not keep the import busy for hours).
+TEST_F(ImportTest, ToleranceWeldOfFarAndNonFinitePointsStaysQuick)
+{
+	const Int32 n = 20000;
+	auto weld = [&](const std::function<Vector(Int32)>& point, Int32* kept) {
+		std::vector<Vector> points;
+		std::vector<CPolygon> polys;
+		for (Int32 i = 0; i < n; ++i)
+		{
+			points.push_back(point(i));
+			points.push_back(point(i));  // a copy, welded
+			points.push_back(point(i) + Vector(0, 0, 0));
+			polys.push_back(CPolygon(3 * i, 3 * i + 1, 3 * i + 2));
+		}
+		BaseObject* op = MakeMesh(points, polys);
+		BaseContainer bc;
+		bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, 0.01);
+		const auto started = std::chrono::steady_clock::now();
+		EXPECT_TRUE(Command(MCOMMAND_OPTIMIZE, op, &bc));
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		*kept = PolygonMesh::GetPointCount(op);
+		BaseObject::Free(op);
+		return seconds;
+	};
+	Int32 kept = 0;
+	const double ordinary = weld([](Int32 i) { return Vector(i % 200, i / 200, 0.5); }, &kept);
+	EXPECT_EQ(kept, n);
+	const Float far = 1e17;  // a step of 64 is four steps of its Float64 values
+	const double farAway = weld([&](Int32 i) { return Vector(far + 64.0 * (i % 200), far + 64.0 * (i / 200), far); }, &kept);
+	EXPECT_EQ(kept, n);
+	UInt64 nanBits = 0x7ff8000000000000ULL;
+	const double notNumbers = weld(
+		[&](Int32 i) {
+			Float v;
+			const UInt64 bits = nanBits + UInt64(i);
+			std::memcpy(&v, &bits, sizeof v);
+			return Vector(v, i % 2 ? std::numeric_limits<Float>::infinity() : v, v);
+		},
+		&kept);
+	// Coordinates that are not numbers are within the tolerance of nothing, not even of themselves.
+	EXPECT_EQ(kept, 3 * n);
+	EXPECT_LT(farAway, 10 * ordinary + 1.0) << farAway << " s, ordinary points " << ordinary << " s";
+	EXPECT_LT(notNumbers, 10 * ordinary + 1.0) << notNumbers << " s, ordinary points " << ordinary << " s";
+}
+
 TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
 {
 	// Square split along its diagonal; a third triangle folded up by 90 degrees on the far edge.
@@ -262,6 +311,42 @@ TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
 			for (Int32 k = 0; k < 4; ++k)
 				EXPECT_EQ(uvw->GetSlow(i)[k], want[i][k]) << i << " " << k;
 		BaseObject::Free(op);
+	}
+}
+
+// A pane modelled with both of its sides: the two triangles share all three corners after welding,
+// so every edge has exactly these two on it, running opposite ways. Joined they would make a quad
+// of no area (a corner twice) and the pane would vanish, whatever the angle settings say.
+TEST_F(ImportTest, UntriangulateKeepsBothSidesOfAPane)
+{
+	sw::Scene s;
+	s.shaders = {{"Glass", 0, 0, {}}};
+	s.layers = {"L"};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	AddElement(s, 0, 0, 0, "Pane");
+	s.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+	for (const std::vector<int32_t>& corners : {std::vector<int32_t>{0, 1, 2}, std::vector<int32_t>{0, 2, 1}})
+	{
+		sw::Polygon p;
+		p.points = corners;
+		s.polygons.push_back(p);
+		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
+	}
+	for (const Bool evaluateAngle : {false, true})
+	{
+		SCOPED_TRACE(evaluateAngle ? "angle evaluated" : "angle not evaluated");
+		ASSERT_TRUE(Import(Write(s), {{12511, GeData(Int32(evaluateAngle))}}, 0));
+		BaseObject* op = Find("Scene/Glass/L :: Glass");
+		ASSERT_NE(op, nullptr);
+		EXPECT_EQ(PolygonMesh::GetPointCount(op), 3);
+		EXPECT_EQ(Polygons(op), (std::vector<CPolygon>{CPolygon(0, 1, 2), CPolygon(0, 2, 1)}));
+		ASSERT_EQ(PolygonMesh::GetUVWTag(op)->GetDataCount(), 2);
+		// Each side keeps its own normals, facing away from each other.
+		NormalTag* normals = PolygonMesh::GetNormalTag(op);
+		ASSERT_NE(normals, nullptr);
+		ASSERT_EQ(normals->GetDataCount(), 2);
+		EXPECT_LT(Dot(normals->GetSlow(0).a, normals->GetSlow(1).a), 0);
 	}
 }
 
