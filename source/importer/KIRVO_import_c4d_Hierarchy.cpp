@@ -727,7 +727,9 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 		return HIERARCHY_NULL_NOT_MADE;
 	if (attrib->HasNoUpdateTag(elementNull))
 	{
-		if (!definition)
+		// Every member of the group finds this same null: it follows the centre once, at the first
+		// member built (the last one), not once per member.
+		if (!definition && member == group.memberCount - 1)
 			ShiftByCentre(elementNull);
 		return 0;
 	}

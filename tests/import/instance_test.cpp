@@ -241,6 +241,27 @@ TEST_F(ImportTest, UpdateWithoutTheDefinitionNullEndsWith10041)
 	EXPECT_FALSE(GeLoadString(10041).IsEmpty());
 }
 
+TEST_F(ImportTest, UpdateShiftsAProtectedPlacedElementOnceWhateverItsMemberCount)
+{
+	// Every placed chair shares the element null; protected, it moves with the scene centre by the
+	// centre's shift once, not once per chair.
+	std::vector<std::vector<Vector>> expected;
+	sw::Scene s = InstanceScene(expected);
+	ASSERT_GE(kPlacements.size(), size_t(2));
+	const std::string path = Write(s, "Room");
+	ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}, 1, "objects"));
+	BaseObject* chair = Find("Room/Objects/Chair");
+	ASSERT_NE(chair, nullptr);
+	const Vector before = chair->GetRelPos();
+	chair->MakeTag(ID_UPDATE_TAG);
+	s.boundingBox[0] += 10;
+	s.boundingBox[3] += 10;
+	Write(s, "Room");
+	ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}, 2));
+	ASSERT_EQ(Find("Room/Objects/Chair"), chair);
+	EXPECT_EQ(chair->GetRelPos(), before + Vector(10, 0, 0));
+}
+
 TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheDialogs)
 {
 	// The clock moves 1 ms per reading, 5 s during the read (the first two readings after the options
