@@ -776,7 +776,20 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 {
 	if (attrib->IsUpdateLocked(instancesNull))
 		return 0;
-	Int32 code = CreateElementObject(definitionsNull, group, 0, true);
+	// The definition is built from the first member that has something to show: from a placement
+	// without polygons it would stay empty, the clean-up would remove it, and every instance of the
+	// group would point at nothing while the other placements' polygons were lost.
+	Int32 source = 0;
+	for (Int32 m = 0; m < group.memberCount; ++m)
+	{
+		const SceneElement& el = loader->elements[group.members[size_t(m)]];
+		if (el.polygonCount > 0 || el.hasLights)
+		{
+			source = m;
+			break;
+		}
+	}
+	Int32 code = CreateElementObject(definitionsNull, group, source, true);
 	if (code != 0)
 		return code;
 	BaseObject* definitionNull = attrib->FindChildNull(group.name, definitionsNull);
