@@ -64,6 +64,14 @@ String Hierarchy::JoinName(const String& prefix, const String& name) const
 	return prefix + parameters->joinedSeparator + name;
 }
 
+String Hierarchy::LevelName(const String& prefix, const String& level, Int32 shader) const
+{
+	// The level's name stands between separators even when it is empty, so the object of an unnamed
+	// layer or element below a material still shows that level: " :: Brick", not "Brick".
+	const String tail = level + parameters->joinedSeparator + loader->shaders[shader].name;
+	return prefix.IsEmpty() ? tail : prefix + parameters->joinedSeparator + tail;
+}
+
 Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader)
 {
 	// Elements on a path (or one element): their polygons of the shader lie in runs of the element
@@ -609,7 +617,7 @@ Int32 Hierarchy::MaterialLayers(BaseObject* parent, const String& prefix, Int32 
 			code = MaterialElements(parent, JoinName(prefix, layer.name), story, cls, l, shader);
 		else
 		{
-			const String name = JoinName(JoinName(prefix, layer.name), loader->shaders[shader].name);
+			const String name = LevelName(prefix, layer.name, shader);
 			code = Leaf(story, cls, l, -1, shader, name, layer.name, parent, -1, shader, false);
 		}
 		if (code != 0)
@@ -642,7 +650,7 @@ Int32 Hierarchy::MaterialElements(BaseObject* parent, const String& prefix, Int3
 				code = attrib->AssignLayer(elementNull, layerName);
 			if (code == 0)
 			{
-				const String name = JoinName(JoinName(prefix, el.name), loader->shaders[shader].name);
+				const String name = LevelName(prefix, el.name, shader);
 				code = BuildLeaf(name, layerName, elementNull, -1, shader, false);
 			}
 		}
@@ -719,7 +727,9 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 		return HIERARCHY_NULL_NOT_MADE;
 	if (attrib->HasNoUpdateTag(elementNull))
 	{
-		if (!definition)
+		// Every member of the group finds this same null: it follows the centre once, at the first
+		// member built (the last one), not once per member.
+		if (!definition && member == group.memberCount - 1)
 			ShiftByCentre(elementNull);
 		return 0;
 	}
@@ -766,7 +776,20 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 {
 	if (attrib->IsUpdateLocked(instancesNull))
 		return 0;
-	Int32 code = CreateElementObject(definitionsNull, group, 0, true);
+	// The definition is built from the first member that has something to show: from a placement
+	// without polygons it would stay empty, the clean-up would remove it, and every instance of the
+	// group would point at nothing while the other placements' polygons were lost.
+	Int32 source = 0;
+	for (Int32 m = 0; m < group.memberCount; ++m)
+	{
+		const SceneElement& el = loader->elements[group.members[size_t(m)]];
+		if (el.polygonCount > 0 || el.hasLights)
+		{
+			source = m;
+			break;
+		}
+	}
+	Int32 code = CreateElementObject(definitionsNull, group, source, true);
 	if (code != 0)
 		return code;
 	BaseObject* definitionNull = attrib->FindChildNull(group.name, definitionsNull);

@@ -48,6 +48,8 @@ public:
 	void ShiftByCentre(BaseObject* op);
 
 	String JoinName(const String& prefix, const String& name) const;
+	// prefix, level name and the shader's name joined; the level's name is kept when empty
+	String LevelName(const String& prefix, const String& level, Int32 shader) const;
 
 	Loader* loader;
 	Memory* memory;

@@ -17,9 +17,8 @@ const sw::Vec kLo = {0.1, 0, 0.2}, kHi = {1, 0.8, 0.6};
 
 // Each placed element is the definition's box under its placement; one plain wall besides. The
 // first placement's element is the one the definition is built from.
-sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected, const std::vector<Placement>& placements = kPlacements)
+void AddChairs(sw::Scene& s, std::vector<std::vector<Vector>>& expected, const std::vector<Placement>& placements)
 {
-	sw::Scene s = RoomWithAWall();
 	for (const Placement& p : placements)
 	{
 		const size_t first = s.points.size();
@@ -29,6 +28,12 @@ sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected, const std::v
 			world.push_back(Vector(s.points[i].x, s.points[i].y, s.points[i].z));
 		expected.push_back(world);
 	}
+}
+
+sw::Scene InstanceScene(std::vector<std::vector<Vector>>& expected, const std::vector<Placement>& placements = kPlacements)
+{
+	sw::Scene s = RoomWithAWall();
+	AddChairs(s, expected, placements);
 	return s;
 }
 
@@ -239,6 +244,53 @@ TEST_F(ImportTest, UpdateWithoutTheDefinitionNullEndsWith10041)
 	ASSERT_FALSE(prompts.empty());
 	EXPECT_EQ(prompts.back().text, GeLoadString(10041).GetUtf8());
 	EXPECT_FALSE(GeLoadString(10041).IsEmpty());
+}
+
+TEST_F(ImportTest, UpdateShiftsAProtectedPlacedElementOnceWhateverItsMemberCount)
+{
+	// Every placed chair shares the element null; protected, it moves with the scene centre by the
+	// centre's shift once, not once per chair.
+	std::vector<std::vector<Vector>> expected;
+	sw::Scene s = InstanceScene(expected);
+	ASSERT_GE(kPlacements.size(), size_t(2));
+	const std::string path = Write(s, "Room");
+	ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}, 1, "objects"));
+	BaseObject* chair = Find("Room/Objects/Chair");
+	ASSERT_NE(chair, nullptr);
+	const Vector before = chair->GetRelPos();
+	chair->MakeTag(ID_UPDATE_TAG);
+	s.boundingBox[0] += 10;
+	s.boundingBox[3] += 10;
+	Write(s, "Room");
+	ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}, 2));
+	ASSERT_EQ(Find("Room/Objects/Chair"), chair);
+	EXPECT_EQ(chair->GetRelPos(), before + Vector(10, 0, 0));
+}
+
+TEST_F(ImportTest, AFirstPlacementWithoutPolygonsLeavesTheInstancesTheirDefinition)
+{
+	// The first chair placement has no polygons: the definition is built from the next one, so the
+	// clean-up finds it full and every instance keeps a definition to show.
+	sw::Scene s = RoomWithAWall();
+	const Int32 empty = AddElement(s, 0, 0, 0, "Empty chair");
+	sw::Element& el = s.elements[size_t(empty)];
+	el.isInstance = true;
+	el.definitionName = "Chair";
+	el.sizeX = el.sizeY = el.sizeZ = 1;
+	el.definitionSizeX = el.definitionSizeY = el.definitionSizeZ = 1;
+	std::vector<std::vector<Vector>> expected;
+	AddChairs(s, expected, kPlacements);
+	ASSERT_TRUE(Import(Write(s, "Room"), {}, 1, "all"));
+	BaseObject* definition = Find("Room/Definitions/Chair");
+	ASSERT_NE(definition, nullptr);
+	for (size_t i = 0; i < kPlacements.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		BaseObject* instance = Find("Room/Instances/Chair/Chair :: " + std::to_string(i + 1));
+		ASSERT_NE(instance, nullptr);
+		EXPECT_EQ(instance->GetDataInstance()->GetLink(1001, GetActiveDocument()), definition);
+		ExpectSamePoints(kirvo::host::WorldPoints(instance), expected[i]);
+	}
 }
 
 TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheDialogs)

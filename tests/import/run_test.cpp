@@ -106,6 +106,38 @@ TEST_F(ImportTest, LevelVariants)
 	}
 }
 
+TEST_F(ImportTest, UnnamedLayersAndElementsBelowAMaterialKeepTheirPlaceInTheName)
+{
+	// An empty layer or element name still stands between separators, so its object is not named like
+	// a bare shader; below a story the same holds inside the name.
+	sw::Scene scene = SmallScene();
+	scene.layers[0] = "";
+	scene.elements[2].name = "";
+	const std::vector<LevelCase> cases = {
+		{"unnamed layer",
+		 {},
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\" #5616", "    Polygon \" :: Brick\" 16/12", "  Null \"Glass\" #5616",
+		  "    Polygon \"Windows :: Glass\" @Windows 8/6"}},
+		{"unnamed element",
+		 {{12103, GeData(Int32(0))}, {12110, GeData(Int32(1))}},
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\" #5616", "    Null \"Wall A\"", "      Polygon \"Wall A :: Brick\" 8/6",
+		  "    Null \"Wall B\"", "      Polygon \"Wall B :: Brick\" 8/6", "  Null \"Glass\" #5616", "    Null \"\"",
+		  "      Polygon \" :: Glass\" 8/6"}},
+		{"unnamed layer below a story",
+		 {{12101, GeData(Int32(1))}},
+		 {"Null \"Scene\" #1027290", "  Null \"Brick\" #5616", "    Null \"Ground\"", "      Polygon \"Ground ::  :: Brick\" 16/12",
+		  "  Null \"Glass\" #5616", "    Null \"Ground\"", "      Polygon \"Ground :: Windows :: Glass\" @Windows 8/6"}},
+	};
+	const std::string path = Write(scene);
+	for (const LevelCase& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		BaseDocument* doc = ActiveNewDocument();
+		ASSERT_TRUE(Import(path, c.settings));
+		EXPECT_EQ(Tree(doc), c.tree);
+	}
+}
+
 TEST_F(ImportTest, SortOrderAndMarkerTags)
 {
 	sw::Scene s;
