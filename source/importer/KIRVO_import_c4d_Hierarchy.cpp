@@ -740,8 +740,6 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 		if (const Int32 code = light->CreateElementLights(elementNull, e, true, name))
 			return code;
 	}
-	if (definition && group.keepUnchanged)
-		attrib->AddNoUpdateTag(elementNull);
 	Int32 code = Select(-1, -1, -1, e, -1);
 	if (code == 0 && (memory->workCount > 0 || el.hasLights))
 	{
@@ -769,6 +767,11 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 			code = BuildLeaf(name, layerName, under, e, -1, definition);
 	}
 	memory->FreeWorkIndices();
+	// A definition kept unchanged is protected only once this run has filled it: an update that keeps
+	// it for the first time has emptied its earlier geometry, and the polygon builder leaves alone
+	// whatever lies below a protected null that this run did not make.
+	if (code == 0 && definition && group.keepUnchanged)
+		attrib->AddNoUpdateTag(elementNull);
 	return code;
 }
 

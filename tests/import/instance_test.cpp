@@ -293,6 +293,32 @@ TEST_F(ImportTest, AFirstPlacementWithoutPolygonsLeavesTheInstancesTheirDefiniti
 	}
 }
 
+TEST_F(ImportTest, KeepingADefinitionFromAnUpdateOnStillFillsItInThatUpdate)
+{
+	std::vector<std::vector<Vector>> expected;
+	const std::string path = Write(InstanceScene(expected), "Room");
+	ASSERT_TRUE(Import(path, {}, 1, "all"));
+	// The update is the first run that keeps the definition: it empties the earlier geometry like any
+	// other, so it must fill it again before the definition is kept.
+	for (int run = 0; run < 2; ++run)
+	{
+		SCOPED_TRACE(run);
+		ASSERT_TRUE(Import(path, {}, 2, "Chair=k"));
+		BaseObject* definition = Find("Room/Definitions/Chair");
+		ASSERT_NE(definition, nullptr);
+		EXPECT_NE(definition->GetTag(ID_UPDATE_TAG), nullptr);
+		BaseObject* geometry = Find("Room/Definitions/Chair/Chair :: Wood");
+		ASSERT_NE(geometry, nullptr);
+		EXPECT_EQ(PolygonMesh::GetPolygonCount(geometry), 6);
+		for (size_t i = 0; i < kPlacements.size(); ++i)
+		{
+			SCOPED_TRACE(i);
+			ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: " + std::to_string(i))),
+							 expected[i]);
+		}
+	}
+}
+
 TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheDialogs)
 {
 	// The clock moves 1 ms per reading, 5 s during the read (the first two readings after the options
