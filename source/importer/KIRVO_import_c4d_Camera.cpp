@@ -156,7 +156,9 @@ Int32 Camera::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* ta
 	data->SetFloat(CAMERA_FOCUS, focal);
 	data->SetFloat(CAMERA_APERTURE, KIRVO_CAMERA_APERTURE);
 
-	parameters->document->InsertObject(camera, parent, nullptr);
+	// Right before its target null: where a new target goes first, that is the first place, and an
+	// update that keeps the earlier target keeps the cameras in file order with their targets.
+	parameters->document->InsertObject(camera, parent, targetNull->GetUp() == parent ? targetNull->GetPred() : nullptr);
 	EventAdd();
 	if (parameters->undo)
 		parameters->document->AddUndo(UNDOTYPE_NEW, camera);

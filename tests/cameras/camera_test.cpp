@@ -166,6 +166,17 @@ TEST_F(CameraTest, AnUpdateLeavesAProtectedCamerasNullAlone)
 	EXPECT_EQ(Children(Find("Scene/Cameras/Set A")).size(), 4u);
 }
 
+TEST_F(CameraTest, AnUpdateKeepsTheCamerasInFileOrderBesideTheirTargets)
+{
+	const std::string path = Write(CameraScene220());
+	ASSERT_TRUE(Import(path));
+	const std::vector<std::string> cameras = Children(Find("Scene/Cameras"));
+	const std::vector<std::string> set = Children(Find("Scene/Cameras/Set A"));
+	ASSERT_TRUE(Import(path, {}, 2));
+	EXPECT_EQ(Children(Find("Scene/Cameras")), cameras);
+	EXPECT_EQ(Children(Find("Scene/Cameras/Set A")), set);
+}
+
 TEST_F(CameraTest, AnUpdateRecordsTheCamerasItMakesAgainAsNew)
 {
 	// An update deletes the earlier cameras and makes them again under the nulls it keeps: undoing
