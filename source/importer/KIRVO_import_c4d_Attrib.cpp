@@ -425,7 +425,15 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 
 BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent)
 {
-	if (parameters->runMode == 2 || parameters->instancePass)
+	// A first import makes a null for every request, so siblings may share a name (two elements or
+	// stories of one name); an update gives each request an earlier null of its own rather than
+	// gathering them all into the first one.
+	if (parameters->runMode == 2 && !parameters->instancePass)
+	{
+		if (BaseObject* found = TakeEarlierNull(name, parent))
+			return found;
+	}
+	else if (parameters->instancePass)
 	{
 		if (BaseObject* found = FindChildNull(name, parent))
 			return found;

@@ -59,7 +59,8 @@ public:
 	void CloseChildIndex();
 	// First direct child of parent that is a polygon object of the name without points and polygons.
 	BaseObject* FindEmptyPolygonObject(const String& name, BaseObject* parent) const;
-	// Reuses only in update mode or during the instance pass; new nulls get the new-null tag.
+	// Reuses only in update mode (each earlier null of the name once) or during the instance pass
+	// (the first of the name); new nulls get the new-null tag.
 	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
 	// Always reuses; new nulls get the new-null tag.
 	BaseObject* GetOrCreateNull(const String& name, BaseObject* parent);

@@ -230,6 +230,34 @@ TEST_F(ImportTest, UpdateRefillsObjectsBuiltWithoutAName)
 	}
 }
 
+TEST_F(ImportTest, UpdateKeepsEachOfTwoNullsOfOneNameWithItsOwnObjects)
+{
+	// Two elements of one name: the first import makes a null for each; an update gave both
+	// elements' objects to the first null, left the other one empty, and a second update swapped
+	// the two objects.
+	sw::Scene s;
+	s.shaders = {{"Brick", 0, 0, {}}};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	s.layers = {"L"};
+	const Int32 a = AddElement(s, 0, 0, 0, "Wall");
+	const Int32 b = AddElement(s, 0, 0, 0, "Wall");
+	AddTriangle(s, a, 0, 0.0);
+	AddTriangle(s, b, 0, 5.0);
+	AddTriangle(s, b, 0, 10.0);
+	const std::string path = Write(s, "Twin");
+	const std::map<Int32, GeData> elementLevel = {{12103, GeData(Int32(0))}, {12110, GeData(Int32(1))}};
+	ASSERT_TRUE(Import(path, elementLevel));
+	const std::vector<std::string> imported = Tree();
+	ASSERT_EQ(Children(Find("Twin/Brick")), (std::vector<std::string>{"Wall", "Wall"}));
+	for (int update = 0; update < 2; ++update)
+	{
+		SCOPED_TRACE(update);
+		ASSERT_TRUE(Import(path, elementLevel, 2));
+		EXPECT_EQ(Tree(), imported);
+	}
+}
+
 TEST_F(ImportTest, UpdateRecomputesTheStoredNormalsOfRefilledObjects)
 {
 	// The window's front quad as two triangles: the optimisation merges them back in each run.
