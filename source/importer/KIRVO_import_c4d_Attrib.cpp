@@ -349,7 +349,7 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 	if (childIndexOpen_)
 	{
 		// The objects that were empty when the index was made, by name in child order: those filled
-		// since leave the front. An object made meanwhile is never empty.
+		// since leave the back. An object made meanwhile is never empty.
 		try
 		{
 			auto at = emptyPolygons_.find(parent);
@@ -367,9 +367,9 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 			if (found == at->second.end())
 				return nullptr;
 			std::deque<BaseObject*>& objects = found->second;
-			while (!objects.empty() && !empty(objects.front()))
-				objects.pop_front();
-			return objects.empty() ? nullptr : objects.front();
+			while (!objects.empty() && !empty(objects.back()))
+				objects.pop_back();
+			return objects.empty() ? nullptr : objects.back();
 		}
 		catch (const std::bad_alloc&)
 		{
@@ -379,12 +379,13 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 			childIndexOpen_ = false;
 		}
 	}
+	BaseObject* last = nullptr;
 	for (; child; child = child->GetNext())
 	{
 		if (child->GetType() == Opolygon && empty(child) && IsSameString(child->GetName(), name))
-			return child;
+			last = child;
 	}
-	return nullptr;
+	return last;
 }
 
 BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew)

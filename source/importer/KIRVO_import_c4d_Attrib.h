@@ -57,7 +57,9 @@ public:
 	// child: the objects are built meanwhile, and none leaves, moves or changes its name.
 	void OpenChildIndex();
 	void CloseChildIndex();
-	// First direct child of parent that is a polygon object of the name without points and polygons.
+	// Last direct child of parent that is a polygon object of the name without points and polygons:
+	// objects go in as first children, so among objects of one name the one made first is the last,
+	// and an update that asks again in the same order refills each with its own polygons.
 	BaseObject* FindEmptyPolygonObject(const String& name, BaseObject* parent) const;
 	// Reuses only in update mode (each earlier null of the name once) or during the instance pass
 	// (the first of the name); new nulls get the new-null tag.

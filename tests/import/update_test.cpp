@@ -258,6 +258,31 @@ TEST_F(ImportTest, UpdateKeepsEachOfTwoNullsOfOneNameWithItsOwnObjects)
 	}
 }
 
+TEST_F(ImportTest, UpdateRefillsEachOfTwoObjectsOfOneNameWithItsOwnPolygons)
+{
+	// Two materials of one name below one null give two objects of one name: an update swapped
+	// their polygons, so whatever the user had put on one object now showed on the other's.
+	sw::Scene s;
+	s.shaders = {{"Brick", 0, 0, {}}, {"Brick", 0, 0, {}}};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	s.layers = {"L"};
+	const Int32 e = AddElement(s, 0, 0, 0, "E");
+	AddTriangle(s, e, 0, 0.0);
+	AddTriangle(s, e, 1, 5.0);
+	AddTriangle(s, e, 1, 10.0);
+	const std::string path = Write(s, "Twin");
+	const std::map<Int32, GeData> layersOnly = {{12104, GeData(Int32(0))}};
+	ASSERT_TRUE(Import(path, layersOnly));
+	const std::vector<std::string> imported = Tree();
+	for (int update = 0; update < 2; ++update)
+	{
+		SCOPED_TRACE(update);
+		ASSERT_TRUE(Import(path, layersOnly, 2));
+		EXPECT_EQ(Tree(), imported);
+	}
+}
+
 TEST_F(ImportTest, UpdateRecomputesTheStoredNormalsOfRefilledObjects)
 {
 	// The window's front quad as two triangles: the optimisation merges them back in each run.
