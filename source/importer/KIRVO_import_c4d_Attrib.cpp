@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -239,7 +238,6 @@ String LibraryText(const char* text, size_t size)
 
 // First material of the document with that name, of the grass type or of any other: a grass
 // material named after its shader never stands in for the shader's own material.
-// The first material of the name in the document's list, grass or not.
 BaseMaterial* FindDocumentMaterial(BaseDocument* doc, const String& name, Bool grass)
 {
 	for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
@@ -281,6 +279,23 @@ Attrib::~Attrib()
 	delete sceneLib;
 }
 
+namespace {
+
+// The children from first on that keep accepts, by name in child order.
+template <typename Keep>
+Attrib::ChildrenInOrder NamedChildren(BaseObject* first, Keep keep)
+{
+	Attrib::ChildrenInOrder byName;
+	for (BaseObject* walk = first; walk; walk = walk->GetNext())
+	{
+		if (keep(walk))
+			byName[walk->GetName().GetU32()].push_back(walk);
+	}
+	return byName;
+}
+
+} // namespace
+
 BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) const
 {
 	return FindChild(name, parent, Onull);
@@ -315,9 +330,7 @@ BaseObject* Attrib::FindChild(const String& name, BaseObject* parent, Int32 type
 		catch (const std::bad_alloc&)
 		{
 			// Without the index from here on.
-			childIndex_.clear();
-			emptyPolygons_.clear();
-			childIndexOpen_ = false;
+			DropChildIndex();
 		}
 	}
 	for (; child; child = child->GetNext())
@@ -330,12 +343,16 @@ BaseObject* Attrib::FindChild(const String& name, BaseObject* parent, Int32 type
 
 void Attrib::OpenChildIndex()
 {
-	childIndex_.clear();
-	emptyPolygons_.clear();
+	DropChildIndex();
 	childIndexOpen_ = true;
 }
 
 void Attrib::CloseChildIndex()
+{
+	DropChildIndex();
+}
+
+void Attrib::DropChildIndex() const
 {
 	childIndexOpen_ = false;
 	childIndex_.clear();
@@ -355,18 +372,13 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 			auto at = emptyPolygons_.find(parent);
 			if (at == emptyPolygons_.end())
 			{
-				std::unordered_map<std::u32string, std::deque<BaseObject*>> byName;
-				for (BaseObject* walk = child; walk; walk = walk->GetNext())
-				{
-					if (walk->GetType() == Opolygon && empty(walk))
-						byName[walk->GetName().GetU32()].push_back(walk);
-				}
-				at = emptyPolygons_.emplace(parent, std::move(byName)).first;
+				auto emptyPolygon = [&](BaseObject* op) { return op->GetType() == Opolygon && empty(op); };
+				at = emptyPolygons_.emplace(parent, NamedChildren(child, emptyPolygon)).first;
 			}
 			const auto found = at->second.find(name.GetU32());
 			if (found == at->second.end())
 				return nullptr;
-			std::deque<BaseObject*>& objects = found->second;
+			std::vector<BaseObject*>& objects = found->second;
 			while (!objects.empty() && !empty(objects.back()))
 				objects.pop_back();
 			return objects.empty() ? nullptr : objects.back();
@@ -374,9 +386,7 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 		catch (const std::bad_alloc&)
 		{
 			// Without the index from here on.
-			childIndex_.clear();
-			emptyPolygons_.clear();
-			childIndexOpen_ = false;
+			DropChildIndex();
 		}
 	}
 	BaseObject* last = nullptr;
@@ -411,8 +421,7 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 			}
 			catch (const std::bad_alloc&)
 			{
-				childIndex_.clear();
-				childIndexOpen_ = false;
+				DropChildIndex();
 			}
 		}
 	}
@@ -461,22 +470,16 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
 
 BaseObject* Attrib::TakeEarlierNull(const String& name, BaseObject* parent)
 {
-	// Lights and cameras may share a name, so each one takes a null of its own. The earlier import
-	// inserted them as first children in the order in which this run asks again, so the one made
-	// first is the last of its name.
+	// Nulls may share a name (elements, stories, lights, cameras), so each request takes one of its
+	// own. The earlier import inserted them as first children in the order in which this run asks
+	// again, so the one made first is the last of its name.
 	try
 	{
 		auto at = earlierNulls_.find(parent);
 		if (at == earlierNulls_.end())
 		{
-			std::unordered_map<std::u32string, std::vector<BaseObject*>> byName;
-			BaseObject* walk = parent ? parent->GetDown() : (parameters->document ? parameters->document->GetFirstObject() : nullptr);
-			for (; walk; walk = walk->GetNext())
-			{
-				if (walk->GetType() == Onull)
-					byName[walk->GetName().GetU32()].push_back(walk);
-			}
-			at = earlierNulls_.emplace(parent, std::move(byName)).first;
+			BaseObject* first = parent ? parent->GetDown() : (parameters->document ? parameters->document->GetFirstObject() : nullptr);
+			at = earlierNulls_.emplace(parent, NamedChildren(first, [](BaseObject* op) { return op->GetType() == Onull; })).first;
 		}
 		const auto named = at->second.find(name.GetU32());
 		if (named == at->second.end() || named->second.empty())

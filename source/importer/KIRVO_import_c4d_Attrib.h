@@ -3,7 +3,6 @@
 // internal materials and library copies, texture files written once inside the folder, texture tags.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +56,8 @@ public:
 	// child: the objects are built meanwhile, and none leaves, moves or changes its name.
 	void OpenChildIndex();
 	void CloseChildIndex();
+	// Children of one parent by name, in child order.
+	using ChildrenInOrder = std::unordered_map<std::u32string, std::vector<BaseObject*>>;
 	// Last direct child of parent that is a polygon object of the name without points and polygons:
 	// objects go in as first children, so among objects of one name the one made first is the last,
 	// and an update that asks again in the same order refills each with its own polygons.
@@ -134,8 +135,10 @@ public:
 
 private:
 	BaseObject* CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
-	// In an update, the earlier import's null of the name under the parent that is to be placed
-	// next, or nullptr.
+	// Closes the index and forgets what it gathered (also when memory runs short while it is open).
+	void DropChildIndex() const;
+	// In an update, the earlier import's null of the name under the parent that no request of this
+	// run has taken yet, or nullptr.
 	BaseObject* TakeEarlierNull(const String& name, BaseObject* parent);
 	// The first layer of the name in the document's list, or nullptr.
 	LayerObject* FindLayer(GeListHead* root, const String& name);
@@ -200,10 +203,10 @@ private:
 	mutable Bool childIndexOpen_ = false;
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
 	// Per parent, its polygon objects that were empty when first looked at, by name in child order.
-	mutable std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, std::deque<BaseObject*>>> emptyPolygons_;
-	// In an update, per parent, its nulls of each name in child order that no light or camera of this
-	// run has taken yet as its target (made when the parent is first asked for one).
-	std::unordered_map<const BaseObject*, std::unordered_map<std::u32string, std::vector<BaseObject*>>> earlierNulls_;
+	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> emptyPolygons_;
+	// In an update, per parent, its nulls of each name in child order that no request of this run has
+	// taken yet (made when the parent is first asked for one).
+	std::unordered_map<const BaseObject*, ChildrenInOrder> earlierNulls_;
 };
 
 // Name of the host tags that the plug-in reads on objects.
