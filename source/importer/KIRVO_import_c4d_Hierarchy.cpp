@@ -68,8 +68,7 @@ String Hierarchy::LevelName(const String& prefix, const String& level, Int32 sha
 {
 	// The level's name stands between separators even when it is empty, so the object of an unnamed
 	// layer or element below a material still shows that level: " :: Brick", not "Brick".
-	const String tail = level + parameters->joinedSeparator + loader->shaders[shader].name;
-	return prefix.IsEmpty() ? tail : prefix + parameters->joinedSeparator + tail;
+	return JoinName(prefix, level + parameters->joinedSeparator + loader->shaders[shader].name);
 }
 
 Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader)
