@@ -135,6 +135,19 @@ TEST(BaseFile, MemoryTarget) {
   EXPECT_EQ(file.GetError(), -7);
   test_hooks::ResetAllocationFailure();
   EXPECT_EQ(slot.ChunkCount(), 0);
+  // Any other failure on an open target releases what was written too, not only a failed append.
+  ASSERT_TRUE(file.Open(name, kFileModeWrite, 1));
+  ASSERT_TRUE(file.WriteInt32(2));
+  ASSERT_EQ(slot.ChunkCount(), 1);
+  EXPECT_FALSE(file.WriteBytes("x", -1));
+  EXPECT_EQ(file.GetError(), -6);
+  EXPECT_EQ(slot.ChunkCount(), 0);
+  ASSERT_TRUE(file.Open(name, kFileModeWrite, 1));
+  ASSERT_TRUE(file.WriteInt32(3));
+  Int32 unread = 0;
+  EXPECT_FALSE(file.ReadInt32(&unread));  // a read on a target opened for writing
+  EXPECT_EQ(file.GetError(), -6);
+  EXPECT_EQ(slot.ChunkCount(), 0);
   slot.Reset();
 }
 

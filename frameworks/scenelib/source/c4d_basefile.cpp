@@ -26,11 +26,10 @@ void BaseFile::SetError(Int32 code) {
   error_ = code;
   fastLimit_ = -1;
   DropReadAhead();
+  // Taken before the stream is closed: closing forgets the target, whose buffers go as well.
+  MemoryFileSlot* target = memoryMode_ ? memoryTarget_ : nullptr;
   CloseStream(false);  // pending bytes dropped
-  if (memoryTarget_ != nullptr) {
-    memoryTarget_->ReleaseBuffers();
-    memoryTarget_ = nullptr;
-  }
+  if (target != nullptr) target->ReleaseBuffers();
   memoryMode_ = false;
 }
 
