@@ -101,6 +101,25 @@ TEST(HyperFileRead, TypedValuesReadBack) {
   }));
 }
 
+TEST(HyperFileRead, AnEmptyTextReplacesWhatTheTargetHeld) {
+  const Bytes file = testutil::WriteScene([&](HyperFile& h) {
+    h.WriteString(Utf16String());
+    h.WriteFilePath(FilePath());
+    h.WriteString(S("x"));
+  });
+  ASSERT_TRUE(testutil::ReadScene(file, [&](HyperFile& h) {
+    Utf16String s = S("old");
+    FilePath p(S("/old"));
+    EXPECT_TRUE(h.ReadString(&s));
+    EXPECT_EQ(h.GetError(), 0);
+    EXPECT_EQ(s.Length(), 0);
+    EXPECT_TRUE(h.ReadFilePath(&p));
+    EXPECT_TRUE(p.IsEmpty());
+    EXPECT_TRUE(h.ReadString(&s));
+    EXPECT_EQ(testutil::ToU16(s), u"x");
+  }));
+}
+
 TEST(HyperFileRead, ContainerWrittenAgainGivesTheSameBytes) {
   const ValueContainer c = SampleContainer();
   const Bytes first = WriteContainerFile(c);

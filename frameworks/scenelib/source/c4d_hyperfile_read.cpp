@@ -297,6 +297,10 @@ bool HyperFile::ReadUnits(UInt8 code, Utf16String* text) {
   Int64 size = 0;
   if (!ReadSizedBlock(bytes, &raw, &size, nullptr, 0)) return false;
   const Int32 n = bytes / 2;
+  if (n == 0) {  // no block: the text is emptied here, as setting from no units would change nothing
+    text->SetFromText("", 0, kEncodingCodeTable);
+    return true;
+  }
   UInt16* units = reinterpret_cast<UInt16*>(raw);  // decoded in place, front to back
   for (Int32 i = 0; i < n; ++i) units[i] = static_cast<UInt16>((UInt16(raw[2 * i]) << 8) | raw[2 * i + 1]);
   text->SetFromCodeUnits(units, n);
