@@ -128,6 +128,13 @@ TEST_F(BridgeTest, EveryRefusalHasItsLineAndCallsNothing)
 	const std::string notALibrary = (folder / "broken" / "scenelib" / "KIRVO_scenelib_v21.so").string();
 	fs::create_directories(fs::path(notALibrary).parent_path());
 	std::ofstream(notALibrary) << "not a library";
+	// A library cut short, as an interrupted copy leaves it: its header is whole, its segments are not.
+	const std::string cutShort = (folder / "cut" / "scenelib" / "KIRVO_scenelib_v21.so").string();
+	fs::create_directories(fs::path(cutShort).parent_path());
+	{
+		const std::string whole = ReadText(FakeFolder("all") + "/scenelib/KIRVO_scenelib_v21.so");
+		std::ofstream(cutShort, std::ios::binary) << whole.substr(0, whole.size() / 4);
+	}
 	struct Case
 	{
 		std::string plugins;
@@ -141,6 +148,7 @@ TEST_F(BridgeTest, EveryRefusalHasItsLineAndCallsNothing)
 		{(folder / "nowhere").string(), nullptr, nullptr, {"Error: Dll file not exist"}},
 		{"", nullptr, nullptr, {"Error: Dll Location is empty"}},
 		{(folder / "broken").string(), nullptr, nullptr, {"Kirvo failed to load Dylib: [" + notALibrary + "*"}},
+		{(folder / "cut").string(), nullptr, nullptr, {"Kirvo failed to load Dylib: [" + cutShort + "*"}},
 		{FakeFolder("GetDllVersion"), nullptr, nullptr,
 		 {loaded(FakeFolder("GetDllVersion")), "Kirvo failed to get dll version: [*"}},
 		{FakeFolder("GetCompilerVersion"), nullptr, nullptr,
