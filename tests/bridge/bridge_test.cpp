@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "c4d.h"
@@ -371,6 +374,44 @@ TEST_F(BridgeTest, MaterialFolderBelongsToTheUserAlone)
 	EXPECT_FALSE(bridge->CreateMaterialFiles());
 	EXPECT_EQ(Console(), std::vector<std::string>{prefix + "it is not a folder"});
 	EXPECT_FALSE(fs::exists(folder / "calls.log"));
+}
+
+// Imports of scenes of the same name in two processes share the material file's name: the folder
+// is held from before the library writes the file until it is loaded, so that each import loads its
+// own file and not the other's.
+TEST_F(BridgeTest, MaterialFileIsHeldUntilLoaded)
+{
+	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
+	auto run = Read(LibraryScene());
+	SceneLib* bridge = run->attrib->sceneLib;
+	ASSERT_FALSE(SceneLib::MaterialFolder().IsEmpty());
+	const int other = ::open(MaterialFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	ASSERT_GE(other, 0);
+
+	// Another import holds the folder: this one writes nothing until it lets go.
+	ASSERT_EQ(::flock(other, LOCK_EX), 0);
+	bool writtenWhileHeld = true;
+	std::thread otherImport([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		writtenWhileHeld = fs::exists(folder / "calls.log") || fs::exists(MaterialFile());
+		::flock(other, LOCK_UN);
+	});
+	const bool made = bridge->CreateMaterialFiles();
+	otherImport.join();
+	EXPECT_TRUE(made);
+	EXPECT_FALSE(writtenWhileHeld);
+
+	// The other import waits in turn until this one has loaded its file.
+	EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+	EXPECT_TRUE(bridge->LoadMaterialFiles());
+	EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+	::flock(other, LOCK_UN);
+
+	// Nothing made: nothing held.
+	::setenv("KIRVO_FAKE_RESULT", "0", 1);
+	EXPECT_FALSE(bridge->CreateMaterialFiles());
+	EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+	::close(other);
 }
 
 // A document without its unit setting makes no material file at all.
