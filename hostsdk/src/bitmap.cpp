@@ -83,6 +83,15 @@ Int32 BaseBitmap::Init(const Filename& name)
     TIFFClose(tif);
     return IMAGERESULT_OUTOFMEMORY;
   }
+  // The RGBA reader multiplies the colour of unassociated alpha into it; the bitmap holds the
+  // colour as it is (as SetPixel and Save take it), so such alpha is read as if it were associated.
+  uint16_t extraCount = 0;
+  uint16_t* extraKinds = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount == 1 &&
+      extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
+    uint16_t associated = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &associated);
+  }
   int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
   TIFFClose(tif);
   if (!ok) return IMAGERESULT_WRONGTYPE;

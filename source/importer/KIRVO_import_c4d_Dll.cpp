@@ -1,6 +1,13 @@
 #include "KIRVO_import_c4d_Dll.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Parameters.h"
@@ -27,6 +34,36 @@ void* Resolve(void* handle, const char* name, std::string* why)
 		return symbol;
 	*why = text ? text : (std::string(name) + ": no such export");
 	return nullptr;
+}
+
+// Why a library file is cut short ("" when it is whole or no 64-bit library at all, which the dynamic
+// loader reports itself): the loader maps every loadable segment from the file and faults on the
+// part that an interrupted copy left out, instead of answering an error.
+std::string CutShort(const std::string& path)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return std::string();
+	std::string why;
+	struct stat st;
+	Elf64_Ehdr header;
+	if (::fstat(fd, &st) == 0 && ::pread(fd, &header, sizeof header, 0) == ssize_t(sizeof header) &&
+		std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
+		header.e_phentsize == sizeof(Elf64_Phdr))
+	{
+		const Elf64_Off size = Elf64_Off(st.st_size);
+		for (Elf64_Half i = 0; i < header.e_phnum && header.e_phoff <= size && why.empty(); ++i)
+		{
+			Elf64_Phdr segment;
+			const Elf64_Off at = header.e_phoff + Elf64_Off(i) * sizeof segment;
+			if (at > size - sizeof segment || ::pread(fd, &segment, sizeof segment, off_t(at)) != ssize_t(sizeof segment))
+				break;  // the loader refuses a short header itself
+			if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+				why = path + ": the file ends before its segment at offset " + std::to_string(segment.p_offset);
+		}
+	}
+	::close(fd);
+	return why;
 }
 
 } // namespace
@@ -68,6 +105,12 @@ Bool Dll::CreateMaterialFile(const Filename& target, const Float64* unitScale, c
 	{
 		// Bound at once and kept to itself: nothing of the library stands in for the plug-in's own
 		// symbols, and a library that cannot bind fails here instead of in the middle of the call.
+		const std::string cutShort = CutShort(libraryPath.GetUtf8());
+		if (!cutShort.empty())
+		{
+			ConsolePrintf("Kirvo failed to load Dylib: [%s]", cutShort.c_str());
+			return false;
+		}
 		::dlerror();
 		libraryHandle = ::dlopen(libraryPath.GetUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
 		if (!libraryHandle)

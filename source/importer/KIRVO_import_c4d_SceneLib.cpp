@@ -5,6 +5,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,39 @@ Bool RegularFile(const Filename& file)
 	return ::lstat(file.GetUtf8().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// How long an import waits for another one to load its material files.
+constexpr int kFolderWaitMs = 60000;
+constexpr int kFolderPollMs = 20;
+
+// The bridge of this process that holds the material folder. Imports of one process run one after
+// the other; a second bridge alive at the same time does not wait for the first.
+const SceneLib* folderHolder = nullptr;
+
+// The folder, open and locked against imports in other processes; -1 (with a "Warning: " line) when
+// it is not let go in time, and the import goes on without it.
+int LockFolder(const Filename& folder)
+{
+	const int fd = ::open(folder.GetUtf8().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0)
+		return -1;
+	for (int waited = 0; waited <= kFolderWaitMs; waited += kFolderPollMs)
+	{
+		if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+			return fd;
+		if (errno != EWOULDBLOCK)
+		{
+			ConsolePrintf("Warning: Material file folder cannot be locked: %s: %s", folder.GetUtf8().c_str(),
+						  std::strerror(errno));
+			::close(fd);
+			return -1;
+		}
+		::usleep(kFolderPollMs * 1000);
+	}
+	ConsolePrintf("Warning: Material file folder is held by another import: %s", folder.GetUtf8().c_str());
+	::close(fd);
+	return -1;
+}
+
 // The target document's length unit: false when it has none.
 Bool DocumentUnits(BaseDocument* doc, Float64* scale, Int32* unit)
 {
@@ -113,6 +147,13 @@ Bool SceneLib::CreateMaterialFiles()
 	if (!parameters || !DocumentUnits(parameters->document, &unitScale, &unitCode))
 		return false;
 
+	if (folderLock < 0 && !folderHolder)
+	{
+		folderLock = LockFolder(folder);
+		if (folderLock >= 0)
+			folderHolder = this;
+	}
+
 	Filename base = parameters->sceneFileName.GetFile();
 	base.ClearSuffix();
 	const String prefix = base.GetString() + String("_Kirvo_") + GeLoadString(kMaterialFileNameText);
@@ -143,6 +184,8 @@ Bool SceneLib::CreateMaterialFiles()
 		entry.made = made ? 1 : 0;
 		any = any || made;
 	}
+	if (!any)
+		ReleaseFolder();
 	return any;
 }
 
@@ -161,6 +204,7 @@ Bool SceneLib::LoadMaterialFiles()
 							   String(": ") + why);
 		any = any || entry.document;
 	}
+	ReleaseFolder();
 	return any;
 }
 
@@ -189,8 +233,18 @@ Bool SceneLib::HasMaterial(const String& name) const
 	return false;
 }
 
+void SceneLib::ReleaseFolder()
+{
+	if (folderLock >= 0)
+		::close(folderLock);  // lets go of the lock
+	folderLock = -1;
+	if (folderHolder == this)
+		folderHolder = nullptr;
+}
+
 void SceneLib::Free()
 {
+	ReleaseFolder();
 	for (Int32 i = 0; i < entries.Count(); ++i)
 	{
 		if (entries[i].document)

@@ -5,7 +5,9 @@
 // belongs to the user alone (made with mode 0700; a link, or a folder of another user or open to
 // others, is not used). The library writes a file under a temporary name and renames it into place,
 // so a failed call leaves no file; a file is loaded only when the library answered that it wrote it
-// and it is a regular file at that name (a link there is not followed).
+// and it is a regular file at that name (a link there is not followed). Imports in other processes
+// of a scene of the same name use the same file name: the folder is held (a lock) from before the
+// files are written until they are loaded, so that each import loads its own.
 #pragma once
 
 #include "c4d.h"
@@ -53,4 +55,10 @@ public:
 	PtrArray<MaterialSetEntry> entries;
 	// Memory did not suffice for the binding of a material file.
 	Bool outOfMemory = false;
+
+private:
+	void ReleaseFolder();
+
+	// The material folder, open and locked while this bridge's files are written and not yet loaded.
+	int folderLock = -1;
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "c4d.h"
@@ -128,6 +131,13 @@ TEST_F(BridgeTest, EveryRefusalHasItsLineAndCallsNothing)
 	const std::string notALibrary = (folder / "broken" / "scenelib" / "KIRVO_scenelib_v21.so").string();
 	fs::create_directories(fs::path(notALibrary).parent_path());
 	std::ofstream(notALibrary) << "not a library";
+	// A library cut short, as an interrupted copy leaves it: its header is whole, its segments are not.
+	const std::string cutShort = (folder / "cut" / "scenelib" / "KIRVO_scenelib_v21.so").string();
+	fs::create_directories(fs::path(cutShort).parent_path());
+	{
+		const std::string whole = ReadText(FakeFolder("all") + "/scenelib/KIRVO_scenelib_v21.so");
+		std::ofstream(cutShort, std::ios::binary) << whole.substr(0, whole.size() / 4);
+	}
 	struct Case
 	{
 		std::string plugins;
@@ -141,6 +151,7 @@ TEST_F(BridgeTest, EveryRefusalHasItsLineAndCallsNothing)
 		{(folder / "nowhere").string(), nullptr, nullptr, {"Error: Dll file not exist"}},
 		{"", nullptr, nullptr, {"Error: Dll Location is empty"}},
 		{(folder / "broken").string(), nullptr, nullptr, {"Kirvo failed to load Dylib: [" + notALibrary + "*"}},
+		{(folder / "cut").string(), nullptr, nullptr, {"Kirvo failed to load Dylib: [" + cutShort + "*"}},
 		{FakeFolder("GetDllVersion"), nullptr, nullptr,
 		 {loaded(FakeFolder("GetDllVersion")), "Kirvo failed to get dll version: [*"}},
 		{FakeFolder("GetCompilerVersion"), nullptr, nullptr,
@@ -363,6 +374,44 @@ TEST_F(BridgeTest, MaterialFolderBelongsToTheUserAlone)
 	EXPECT_FALSE(bridge->CreateMaterialFiles());
 	EXPECT_EQ(Console(), std::vector<std::string>{prefix + "it is not a folder"});
 	EXPECT_FALSE(fs::exists(folder / "calls.log"));
+}
+
+// Imports of scenes of the same name in two processes share the material file's name: the folder
+// is held from before the library writes the file until it is loaded, so that each import loads its
+// own file and not the other's.
+TEST_F(BridgeTest, MaterialFileIsHeldUntilLoaded)
+{
+	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
+	auto run = Read(LibraryScene());
+	SceneLib* bridge = run->attrib->sceneLib;
+	ASSERT_FALSE(SceneLib::MaterialFolder().IsEmpty());
+	const int other = ::open(MaterialFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	ASSERT_GE(other, 0);
+
+	// Another import holds the folder: this one writes nothing until it lets go.
+	ASSERT_EQ(::flock(other, LOCK_EX), 0);
+	bool writtenWhileHeld = true;
+	std::thread otherImport([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		writtenWhileHeld = fs::exists(folder / "calls.log") || fs::exists(MaterialFile());
+		::flock(other, LOCK_UN);
+	});
+	const bool made = bridge->CreateMaterialFiles();
+	otherImport.join();
+	EXPECT_TRUE(made);
+	EXPECT_FALSE(writtenWhileHeld);
+
+	// The other import waits in turn until this one has loaded its file.
+	EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+	EXPECT_TRUE(bridge->LoadMaterialFiles());
+	EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+	::flock(other, LOCK_UN);
+
+	// Nothing made: nothing held.
+	::setenv("KIRVO_FAKE_RESULT", "0", 1);
+	EXPECT_FALSE(bridge->CreateMaterialFiles());
+	EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+	::close(other);
 }
 
 // A document without its unit setting makes no material file at all.

@@ -379,6 +379,7 @@ TEST_F(Services, BitmapsAndIcons)
   ASSERT_EQ(bmp.Init(32, 16), IMAGERESULT_OK);
   for (Int32 y = 0; y < 16; ++y)
     for (Int32 x = 0; x < 32; ++x) bmp.SetPixel(x, y, x < 16 ? 255 : 0, x * 8, y * 16);
+  bmp.SetPixel(1, 1, 200, 100, 50, 128);  // half transparent: its colour comes back as it was
   ASSERT_TRUE(bmp.Save(Filename((dir + "/res/Kirvo_type.tif").c_str())));
   h::SetPluginPath(dir);
   BaseBitmap* loaded = AutoBitmap(String("Kirvo_type.tif"));
@@ -391,6 +392,8 @@ TEST_F(Services, BitmapsAndIcons)
   EXPECT_EQ(r, 0);
   EXPECT_EQ(g, 136);
   EXPECT_EQ(b, 48);
+  loaded->GetPixel(1, 1, &r, &g, &b);
+  EXPECT_EQ(std::vector<Int32>({r, g, b, loaded->GetAlpha(1, 1)}), std::vector<Int32>({200, 100, 50, 128}));
   EXPECT_EQ(AutoBitmap(String("missing.tif")), nullptr);
   BaseBitmap* direct = BaseBitmap::Alloc();
   EXPECT_EQ(direct->Init(Filename((dir + "/res/missing.tif").c_str())), IMAGERESULT_NOTEXISTING);
