@@ -130,7 +130,12 @@ Int32 Camera::CreateCamera(BaseObject* parent, Int32 cameraIndex)
 		BaseDocument* doc = parameters->document;
 		BaseDraw* view = doc ? doc->GetActiveBaseDraw() : nullptr;
 		if (view && !view->IsViewLocked() && view->GetDataInstance()->GetInt32(BASEDRAW_DATA_PROJECTION, -1) == 0)
+		{
+			// Recorded first, so that undoing an update gives the view back the camera it showed.
+			if (parameters->undo)
+				doc->AddUndo(UNDOTYPE_CHANGE_SMALL, view);
 			view->SetSceneCamera(camera);
+		}
 	}
 	return 0;
 }

@@ -214,6 +214,11 @@ TEST_F(CameraTest, AnUpdateRecordsTheCamerasItMakesAgainAsNew)
 	};
 	check(GetActiveDocument()->GetFirstObject());
 	EXPECT_EQ(cameras, 3);
+	// The view is given the new "ACCamera_0": undo must give it back the camera it showed.
+	Int32 viewRecords = 0;
+	for (const kirvo::host::UndoRecord& r : kirvo::host::GetUndoLog())
+		viewRecords += r.op == "add" && r.nodeType == KIRVO_TYPE_BASEDRAW && r.type == UNDOTYPE_CHANGE_SMALL ? 1 : 0;
+	EXPECT_EQ(viewRecords, 1);
 }
 
 TEST_F(CameraTest, SameNamedCamerasKeepATargetEachThroughAnUpdate)
