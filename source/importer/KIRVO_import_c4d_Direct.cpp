@@ -20,6 +20,22 @@ BaseDocument* ListedDocument(Int64 handle)
 	return nullptr;
 }
 
+// Closes the load document. The hand-over record stays in the host's world data, also for later
+// sessions, whose documents count their handles from the start again: the record then names no
+// load document any more, so that a later free closes none of theirs.
+void CloseLoadDocument(BaseDocument* load)
+{
+	KillDocument(load);
+	Guarded(false, [] {
+		BaseContainer bc;
+		if (!GetWorldPluginDataCopy(ID_WORLD_LOADER, bc))
+			return false;
+		bc.SetInt64(DIRECT_LOAD_DOCUMENT, 0);
+		SetWorldPluginData(ID_WORLD_LOADER, bc, false);
+		return true;
+	});
+}
+
 Bool ExecuteHiddenCommand(BaseDocument* target)
 {
 	CommandData* command = FindCommandPlugin(ID_HIDDEN_IMPORT_COMMAND);
@@ -114,7 +130,7 @@ BaseDocument* ResolveLoadTargetDocument(Bool freeLoadDocument)
 		if (freeLoadDocument)
 		{
 			if (BaseDocument* loadDoc = ListedDocument(load))
-				KillDocument(loadDoc);
+				CloseLoadDocument(loadDoc);
 		}
 		if (!activeDoc)
 		{
@@ -142,7 +158,7 @@ Bool FreeLoadDocument()
 	BaseDocument* load = ListedDocument(handle);
 	if (!load)
 		return false;
-	KillDocument(load);
+	CloseLoadDocument(load);
 	return true;
 }
 

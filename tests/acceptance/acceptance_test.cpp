@@ -397,6 +397,23 @@ TEST_F(AcceptanceTest, HostileValuesImportToASoundTree)
 	}
 }
 
+// The hand-over record of a File > Open stays in the world data that a later run reads. That run
+// counts its document handles from the start again: the closed load document's handle names one of
+// the user's documents there, and a free message (any plug-in may send it) must not close it.
+TEST_F(AcceptanceTest, AnOpenKeptInTheWorldDataClosesNoDocumentOfALaterRun)
+{
+	const std::string path = Write(sw::MakeHouseScene(), "House");
+	const std::string world = folder + "/world.txt";
+	const HostRun opened = RunHost("--home '" + folder + "' --world '" + world + "' open '" + path + "'");
+	ASSERT_EQ(opened.exitCode, 0) << opened.Text();
+
+	// The first tree makes the run's document; the free message must leave it open.
+	const HostRun later = RunHost("--home '" + folder + "' --world '" + world + "' tree message 1054062 tree");
+	EXPECT_EQ(later.exitCode, 0) << later.Text();
+	EXPECT_TRUE(later.Has("host: message 1054062 answered false")) << later.Text();
+	EXPECT_EQ(later.CountPrefix("host: document \"Untitled 1\" (1 document open)"), 3u) << later.Text();
+}
+
 TEST_F(AcceptanceTest, AFileOfAnotherSuffixIsNotOpened)
 {
 	// No scene loader takes it, whatever its bytes; the host's empty document stays sound.
