@@ -1,6 +1,8 @@
 // Update runs: the earlier root is reused, polygon objects are refilled by name, everything else but
 // nulls is deleted, and whatever a no-update tag protects stays as it is.
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 #include "import_fixture.h"
 
@@ -133,6 +135,29 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 	// The emptied window object is removed; its null was not made by this run and stays.
 	EXPECT_EQ(Find("Up/Glass/Windows :: Glass"), nullptr);
 	EXPECT_NE(Find("Up/Glass"), nullptr);
+}
+
+// A stored centre that is no finite number (a document from elsewhere) reads as a centre of zero, as
+// a lost one does: nothing that is not finite reaches the objects of the update.
+TEST_F(ImportTest, UpdateReadsAStoredCentreThatIsNotFiniteAsZero)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	for (const Float64 bad : {std::numeric_limits<Float64>::infinity(), std::numeric_limits<Float64>::quiet_NaN()})
+	{
+		SCOPED_TRACE(bad);
+		ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}));
+		BaseObject* root = Find("Up");
+		root->GetTag(ID_KIRVO_TAG)->GetDataInstance()->SetFloat(30705, bad);
+		ASSERT_TRUE(Import(path, {}, 2));
+		// As from a stored x of zero: the root moves by the scene centre's x.
+		EXPECT_EQ(root->GetRelPos(), Vector(4, 1.5, 1.15));
+		EXPECT_DOUBLE_EQ(root->GetTag(ID_KIRVO_TAG)->GetDataInstance()->GetFloat(30705), 2.0);
+		Vector lo, hi;
+		ASSERT_TRUE(kirvo::host::WorldBounds(Find("Up/Brick/Walls :: Brick"), &lo, &hi));
+		EXPECT_TRUE(std::isfinite(lo.x) && std::isfinite(hi.x));
+		root->Remove();
+		BaseObject::Free(root);
+	}
 }
 
 // The earlier import placed its root at the scene centre; an update of the same file in which the
