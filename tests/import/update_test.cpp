@@ -15,6 +15,16 @@ namespace {
 
 Int64 SerialOf(BaseObject* op) { return op ? op->GetSerial() : -1; }
 
+// The small scene without its window: the last element with its polygons, layer and shader.
+void DropTheWindow(sw::Scene& s)
+{
+	s.polygons.resize(12);
+	s.uvws.resize(12);
+	s.elements.pop_back();
+	s.layers.pop_back();
+	s.shaders.pop_back();
+}
+
 } // namespace
 
 TEST_F(ImportTest, UpdateRefillsTheSameObjectsAndSparesProtectedOnes)
@@ -119,11 +129,7 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 		p.x += 10;
 	s.boundingBox[0] += 10;
 	s.boundingBox[3] += 10;
-	s.polygons.resize(12);
-	s.uvws.resize(12);
-	s.elements.pop_back();
-	s.layers.pop_back();
-	s.shaders.pop_back();
+	DropTheWindow(s);
 	Write(s, "Up");
 	ASSERT_TRUE(Import(path, {}, 2));
 	EXPECT_EQ(Find("Up"), root);
@@ -135,6 +141,27 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 	// The emptied window object is removed; its null was not made by this run and stays.
 	EXPECT_EQ(Find("Up/Glass/Windows :: Glass"), nullptr);
 	EXPECT_NE(Find("Up/Glass"), nullptr);
+}
+
+// An object that left the file is removed once the update leaves it empty, but not while it holds
+// something the user protected: the protected null below it stays, with the emptied object around it.
+TEST_F(ImportTest, UpdateKeepsAProtectedObjectBelowAnObjectLeftEmpty)
+{
+	sw::Scene s = SmallScene();
+	const std::string path = Write(s, "Up");
+	ASSERT_TRUE(Import(path));
+	BaseObject* keep = BaseObject::Alloc(Onull);
+	keep->SetName(String("Keep"));
+	keep->MakeTag(ID_UPDATE_TAG);
+	GetActiveDocument()->InsertObject(keep, Find("Up/Glass/Windows :: Glass"));
+	GetActiveDocument()->InsertObject(BaseObject::Alloc(Onull), keep);
+
+	DropTheWindow(s);
+	Write(s, "Up");
+	ASSERT_TRUE(Import(path, {}, 2));
+	ASSERT_EQ(Find("Up/Glass/Windows :: Glass/Keep"), keep);
+	EXPECT_EQ(Children(keep), (std::vector<std::string>{"Null"}));
+	EXPECT_EQ(PolygonMesh::GetPointCount(keep->GetUp()), 0);
 }
 
 // A stored centre that is no finite number (a document from elsewhere) reads as a centre of zero, as
