@@ -28,6 +28,16 @@ Bool IsProtected(const CleanerState& state, const BaseObject* op)
 	return state.skipProtected && op->GetTag(ID_UPDATE_TAG);
 }
 
+Bool HoldsProtected(const CleanerState& state, const BaseObject* op)
+{
+	for (const BaseObject* child = op->GetDown(); child; child = child->GetNext())
+	{
+		if (IsProtected(state, child) || HoldsProtected(state, child))
+			return true;
+	}
+	return false;
+}
+
 void CollectSelected(BaseObject* op, std::vector<BaseObject*>& out)
 {
 	for (; op; op = op->GetNext())
@@ -86,7 +96,8 @@ void CleanEmptyPolygons(CleanerState& state, BaseObject* op)
 	for (BaseObject* child = op->GetDown(); child;)
 	{
 		BaseObject* next = child->GetNext();
-		if (IsEmptyPolygonObject(child) && !IsProtected(state, child))
+		// Removing an object takes its children with it: one that holds a protected object stays.
+		if (IsEmptyPolygonObject(child) && !IsProtected(state, child) && !HoldsProtected(state, child))
 		{
 			RemoveObject(state, child, false);
 			++state.emptyPolygonsRemoved;

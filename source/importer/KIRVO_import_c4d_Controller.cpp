@@ -211,6 +211,8 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 			parameters->storedCentre[0] = bc->GetFloat(30705, 0.0);
 			parameters->storedCentre[1] = bc->GetFloat(30706, 0.0);
 			parameters->storedCentre[2] = bc->GetFloat(30707, 0.0);
+			// A stored centre that is not finite reads as zero, as when the settings are taken over.
+			parameters->ClampValues();
 			parameters->previousCentreOffset = bc->GetBool(30704, false);
 			parameters->previousMaterialMode = cTagKirvoPlugin::LoadMaterialMode(tag);
 		}

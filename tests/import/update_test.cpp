@@ -1,6 +1,8 @@
 // Update runs: the earlier root is reused, polygon objects are refilled by name, everything else but
 // nulls is deleted, and whatever a no-update tag protects stays as it is.
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 #include "import_fixture.h"
 
@@ -12,6 +14,16 @@
 namespace {
 
 Int64 SerialOf(BaseObject* op) { return op ? op->GetSerial() : -1; }
+
+// The small scene without its window: the last element with its polygons, layer and shader.
+void DropTheWindow(sw::Scene& s)
+{
+	s.polygons.resize(12);
+	s.uvws.resize(12);
+	s.elements.pop_back();
+	s.layers.pop_back();
+	s.shaders.pop_back();
+}
 
 } // namespace
 
@@ -117,11 +129,7 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 		p.x += 10;
 	s.boundingBox[0] += 10;
 	s.boundingBox[3] += 10;
-	s.polygons.resize(12);
-	s.uvws.resize(12);
-	s.elements.pop_back();
-	s.layers.pop_back();
-	s.shaders.pop_back();
+	DropTheWindow(s);
 	Write(s, "Up");
 	ASSERT_TRUE(Import(path, {}, 2));
 	EXPECT_EQ(Find("Up"), root);
@@ -133,6 +141,50 @@ TEST_F(ImportTest, UpdateFollowsAMovedSceneCentreAndDropsObjectsLeftEmpty)
 	// The emptied window object is removed; its null was not made by this run and stays.
 	EXPECT_EQ(Find("Up/Glass/Windows :: Glass"), nullptr);
 	EXPECT_NE(Find("Up/Glass"), nullptr);
+}
+
+// An object that left the file is removed once the update leaves it empty, but not while it holds
+// something the user protected: the protected null below it stays, with the emptied object around it.
+TEST_F(ImportTest, UpdateKeepsAProtectedObjectBelowAnObjectLeftEmpty)
+{
+	sw::Scene s = SmallScene();
+	const std::string path = Write(s, "Up");
+	ASSERT_TRUE(Import(path));
+	BaseObject* keep = BaseObject::Alloc(Onull);
+	keep->SetName(String("Keep"));
+	keep->MakeTag(ID_UPDATE_TAG);
+	GetActiveDocument()->InsertObject(keep, Find("Up/Glass/Windows :: Glass"));
+	GetActiveDocument()->InsertObject(BaseObject::Alloc(Onull), keep);
+
+	DropTheWindow(s);
+	Write(s, "Up");
+	ASSERT_TRUE(Import(path, {}, 2));
+	ASSERT_EQ(Find("Up/Glass/Windows :: Glass/Keep"), keep);
+	EXPECT_EQ(Children(keep), (std::vector<std::string>{"Null"}));
+	EXPECT_EQ(PolygonMesh::GetPointCount(keep->GetUp()), 0);
+}
+
+// A stored centre that is no finite number (a document from elsewhere) reads as a centre of zero, as
+// a lost one does: nothing that is not finite reaches the objects of the update.
+TEST_F(ImportTest, UpdateReadsAStoredCentreThatIsNotFiniteAsZero)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	for (const Float64 bad : {std::numeric_limits<Float64>::infinity(), std::numeric_limits<Float64>::quiet_NaN()})
+	{
+		SCOPED_TRACE(bad);
+		ASSERT_TRUE(Import(path, {{12605, GeData(Int32(1))}}));
+		BaseObject* root = Find("Up");
+		root->GetTag(ID_KIRVO_TAG)->GetDataInstance()->SetFloat(30705, bad);
+		ASSERT_TRUE(Import(path, {}, 2));
+		// As from a stored x of zero: the root moves by the scene centre's x.
+		EXPECT_EQ(root->GetRelPos(), Vector(4, 1.5, 1.15));
+		EXPECT_DOUBLE_EQ(root->GetTag(ID_KIRVO_TAG)->GetDataInstance()->GetFloat(30705), 2.0);
+		Vector lo, hi;
+		ASSERT_TRUE(kirvo::host::WorldBounds(Find("Up/Brick/Walls :: Brick"), &lo, &hi));
+		EXPECT_TRUE(std::isfinite(lo.x) && std::isfinite(hi.x));
+		root->Remove();
+		BaseObject::Free(root);
+	}
 }
 
 // The earlier import placed its root at the scene centre; an update of the same file in which the
