@@ -776,8 +776,6 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 
 Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instancesNull, const InstanceGroup& group)
 {
-	if (attrib->IsUpdateLocked(instancesNull))
-		return 0;
 	// The definition is built from the first member that has something to show: from a placement
 	// without polygons it would stay empty, the clean-up would remove it, and every instance of the
 	// group would point at nothing while the other placements' polygons were lost.
@@ -791,8 +789,10 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 			break;
 		}
 	}
+	// Kept instances still show the definition: the update has emptied it like any other geometry
+	// outside a protected place, so it is filled again whatever happens to the instances.
 	Int32 code = CreateElementObject(definitionsNull, group, source, true);
-	if (code != 0)
+	if (code != 0 || attrib->IsUpdateLocked(instancesNull))
 		return code;
 	BaseObject* definitionNull = attrib->FindChildNull(group.name, definitionsNull);
 	if (!definitionNull)
