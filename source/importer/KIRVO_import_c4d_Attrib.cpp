@@ -495,6 +495,42 @@ BaseObject* Attrib::TakeEarlierNull(const String& name, BaseObject* parent)
 	}
 }
 
+namespace {
+
+// Something is below the object that the update's clean-up did not empty: a polygon object with
+// points, or any object but a null or a polygon object.
+Bool HoldsSomething(BaseObject* op)
+{
+	for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
+	{
+		const Int32 type = child->GetType();
+		if (type == Opolygon ? PolygonMesh::GetPointCount(child) > 0 || PolygonMesh::GetPolygonCount(child) > 0 : type != Onull)
+			return true;
+		if (HoldsSomething(child))
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+void Attrib::ReturnEmptyEarlierNull(const String& name, BaseObject* parent, BaseObject* op)
+{
+	if (parameters->runMode != 2 || parameters->instancePass || !op || op->GetTag(ID_NEWNULL_TAG) || HoldsSomething(op))
+		return;
+	const auto at = earlierNulls_.find(parent);
+	if (at == earlierNulls_.end())
+		return;
+	try
+	{
+		at->second[name.GetU32()].push_back(op);
+	}
+	catch (const std::bad_alloc&)
+	{
+		// Kept by this request then, as before.
+	}
+}
+
 BaseObject* Attrib::FindOrCreatePlacedNull(const String& name, BaseObject* parent, const Float64 position[3])
 {
 	BaseObject* op = parameters->runMode == 2 ? TakeEarlierNull(name, parent) : nullptr;

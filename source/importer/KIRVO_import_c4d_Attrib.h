@@ -67,6 +67,10 @@ public:
 	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
 	// Always reuses; new nulls get the new-null tag.
 	BaseObject* GetOrCreateNull(const String& name, BaseObject* parent);
+	// In an update, gives an earlier null that FindOrCreateNull handed out back to the others of its
+	// name when its request left nothing in it: the earlier import's null for that request was empty
+	// too and its clean-up took it away, so the null belongs to the next request of the name.
+	void ReturnEmptyEarlierNull(const String& name, BaseObject* parent, BaseObject* op);
 	// Reuses a same-typed, same-named child only in update mode; tags a new object when asked.
 	BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
 	// Reuses only in update mode, never tags; always places the null (minus the scene centre with

@@ -420,6 +420,8 @@ Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)
 				code = WalkLayers(under, story.name, s, -1);
 			else
 				code = WalkElements(under, story.name, s, -1, -1);
+			if (code == 0 && createNulls)
+				attrib->ReturnEmptyEarlierNull(story.name, parent, under);
 		}
 		else
 			code = Leaf(s, -1, -1, -1, -1, story.name, String(), parent, -1, -1, false);
@@ -447,6 +449,8 @@ Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 sto
 			if (createNulls && !(under = attrib->FindOrCreateNull(cls.name, parent)))
 				return HIERARCHY_NULL_NOT_MADE;
 			code = parameters->layerLevel ? WalkLayers(under, name, story, c) : WalkElements(under, name, story, c, -1);
+			if (code == 0 && createNulls)
+				attrib->ReturnEmptyEarlierNull(cls.name, parent, under);
 		}
 		else
 			code = Leaf(story, c, -1, -1, -1, name, String(), parent, -1, -1, false);
@@ -539,6 +543,7 @@ Int32 Hierarchy::WalkMaterials(BaseObject* root)
 		}
 		if (code != 0)
 			return code;
+		attrib->ReturnEmptyEarlierNull(shader.name, root, materialNull);
 	}
 	return 0;
 }
@@ -566,6 +571,7 @@ Int32 Hierarchy::MaterialStories(BaseObject* parent, Int32 shader)
 			code = Leaf(s, -1, -1, -1, shader, JoinName(story.name, loader->shaders[shader].name), String(), storyNull, -1, shader, false);
 		if (code != 0)
 			return code;
+		attrib->ReturnEmptyEarlierNull(story.name, parent, storyNull);
 	}
 	return 0;
 }
@@ -595,6 +601,7 @@ Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32
 			code = Leaf(story, c, -1, -1, shader, JoinName(name, loader->shaders[shader].name), String(), classNull, -1, shader, false);
 		if (code != 0)
 			return code;
+		attrib->ReturnEmptyEarlierNull(cls.name, parent, classNull);
 	}
 	return 0;
 }
@@ -776,8 +783,6 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 
 Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instancesNull, const InstanceGroup& group)
 {
-	if (attrib->IsUpdateLocked(instancesNull))
-		return 0;
 	// The definition is built from the first member that has something to show: from a placement
 	// without polygons it would stay empty, the clean-up would remove it, and every instance of the
 	// group would point at nothing while the other placements' polygons were lost.
@@ -791,8 +796,10 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 			break;
 		}
 	}
+	// Kept instances still show the definition: the update has emptied it like any other geometry
+	// outside a protected place, so it is filled again whatever happens to the instances.
 	Int32 code = CreateElementObject(definitionsNull, group, source, true);
-	if (code != 0)
+	if (code != 0 || attrib->IsUpdateLocked(instancesNull))
 		return code;
 	BaseObject* definitionNull = attrib->FindChildNull(group.name, definitionsNull);
 	if (!definitionNull)

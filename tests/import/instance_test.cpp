@@ -56,6 +56,21 @@ void ExpectSamePoints(const std::vector<Vector>& got, const std::vector<Vector>&
 	EXPECT_TRUE(covered(want, got));
 }
 
+// The definition holds the chair's six faces and every instance shows them under its placement.
+using Finder = BaseObject* (*)(const std::string&, const BaseDocument*);
+void ExpectEveryChairShown(const std::vector<std::vector<Vector>>& expected, Finder find)
+{
+	BaseObject* geometry = find("Room/Definitions/Chair/Chair :: Wood", nullptr);
+	ASSERT_NE(geometry, nullptr);
+	EXPECT_EQ(PolygonMesh::GetPolygonCount(geometry), 6);
+	for (size_t i = 0; i < kPlacements.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		ExpectSamePoints(kirvo::host::WorldPoints(find("Room/Instances/Chair/Chair :: " + std::to_string(i), nullptr)),
+						 expected[i]);
+	}
+}
+
 } // namespace
 
 TEST_F(ImportTest, InstancesOfOneDefinitionRoundTrip)
@@ -307,15 +322,23 @@ TEST_F(ImportTest, KeepingADefinitionFromAnUpdateOnStillFillsItInThatUpdate)
 		BaseObject* definition = Find("Room/Definitions/Chair");
 		ASSERT_NE(definition, nullptr);
 		EXPECT_NE(definition->GetTag(ID_UPDATE_TAG), nullptr);
-		BaseObject* geometry = Find("Room/Definitions/Chair/Chair :: Wood");
-		ASSERT_NE(geometry, nullptr);
-		EXPECT_EQ(PolygonMesh::GetPolygonCount(geometry), 6);
-		for (size_t i = 0; i < kPlacements.size(); ++i)
-		{
-			SCOPED_TRACE(i);
-			ExpectSamePoints(kirvo::host::WorldPoints(Find("Room/Instances/Chair/Chair :: " + std::to_string(i))),
-							 expected[i]);
-		}
+		ExpectEveryChairShown(expected, Find);
+	}
+}
+
+TEST_F(ImportTest, ProtectedInstancesKeepADefinitionToShow)
+{
+	std::vector<std::vector<Vector>> expected;
+	const std::string path = Write(InstanceScene(expected), "Room");
+	ASSERT_TRUE(Import(path, {}, 1, "all"));
+	// The user keeps the placed instances; the definitions are not protected, so the update empties
+	// their geometry like any other and must fill it again for the instances to show something.
+	Find("Room/Instances")->MakeTag(ID_UPDATE_TAG);
+	for (int run = 0; run < 2; ++run)
+	{
+		SCOPED_TRACE(run);
+		ASSERT_TRUE(Import(path, {}, 2));
+		ExpectEveryChairShown(expected, Find);
 	}
 }
 

@@ -335,6 +335,31 @@ TEST_F(ImportTest, UpdateRefillsEachOfTwoObjectsOfOneNameWithItsOwnPolygons)
 	}
 }
 
+TEST_F(ImportTest, UpdateOfTheSameFileAddsNoNullForAMaterialOnlyItsInstancesUse)
+{
+	// Two materials of one name, the first used only by the placed instances: the first import made
+	// a null for it that stayed empty and was cleaned away. An update gave that material the other
+	// one's null and made a second, empty null of the name beside it.
+	sw::Scene s;
+	s.shaders = {{"Brick", 0, 0, {}}, {"Brick", 0, 0, {}}};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	s.layers = {"L"};
+	AddTriangle(s, AddElement(s, 0, 0, 0, "Wall"), 1, 0.0);
+	for (const Placement& p : kPlacements)
+		AddPlacedBox(s, 0, 0, "Chair element", "Chair", p, {0, 0, 0}, {1, 1, 1});
+	const std::string path = Write(s, "Twin");
+	ASSERT_TRUE(Import(path, {}, 1, "all"));
+	const std::vector<std::string> imported = Tree();
+	ASSERT_EQ(Children(Find("Twin")), (std::vector<std::string>{"Definitions", "Instances", "Brick"}));
+	for (int update = 0; update < 2; ++update)
+	{
+		SCOPED_TRACE(update);
+		ASSERT_TRUE(Import(path, {}, 2));
+		EXPECT_EQ(Tree(), imported);
+	}
+}
+
 TEST_F(ImportTest, UpdateRecomputesTheStoredNormalsOfRefilledObjects)
 {
 	// The window's front quad as two triangles: the optimisation merges them back in each run.
