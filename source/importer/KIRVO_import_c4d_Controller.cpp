@@ -165,8 +165,13 @@ Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName
 	}
 	// A run that stops early leaves what it built, but not its marker tags: a later run would
 	// take those objects for its own (clean-up, sorting of new objects, the no-update walk).
+	// The empty nulls it made go first, as the clean-up after the build would have removed them:
+	// without their tags no later run could tell them from the user's own.
 	if (code != 0 && runRoot_)
+	{
+		CleanEmpty(*cleaner, runRoot_, true, false, false);
 		RemoveNewNullTags(runRoot_);
+	}
 	runRoot_ = nullptr;
 	if (undoOpen_ && parameters->document)
 		parameters->document->EndUndo();

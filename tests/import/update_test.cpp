@@ -1,7 +1,10 @@
 // Update runs: the earlier root is reused, polygon objects are refilled by name, everything else but
 // nulls is deleted, and whatever a no-update tag protects stays as it is.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "import_fixture.h"
@@ -184,6 +187,90 @@ TEST_F(ImportTest, UpdateReadsAStoredCentreThatIsNotFiniteAsZero)
 		EXPECT_TRUE(std::isfinite(lo.x) && std::isfinite(hi.x));
 		root->Remove();
 		BaseObject::Free(root);
+	}
+}
+
+// The empty nulls of an import (here those that the instance definitions leave) are removed by its
+// clean-up. An import cancelled at any point before it must not leave them for the update that
+// follows: that update gives the document of an update after the complete import.
+TEST_F(ImportTest, UpdateAfterACancelledImportGivesTheDocumentOfACompleteOne)
+{
+	sw::Scene s = sw::MakeHouseScene();
+	s.materialBlocks.clear();
+	const std::map<Int32, GeData> settings = {{12101, GeData(Int32(1))}, {12102, GeData(Int32(1))}, {12104, GeData(Int32(1))},
+											  {12105, GeData(Int32(1))}, {12110, GeData(Int32(1))}, {12603, GeData(Int32(0))}};
+	const std::string path = Write(s, "House");
+	auto fresh = [&]() {
+		TearDown();
+		SetUp();
+		Write(s, "House");
+	};
+	// The builders' polls: the reader's come before the instance dialog and find its answer in front.
+	auto keys = [this](Int32 noKeys, bool esc) {
+		whileDialogOpen = [noKeys, esc](GeDialog& dialog) {
+			if (!dynamic_cast<cDialog*>(&dialog))
+				return;
+			for (Int32 i = 0; i < noKeys; ++i)
+				kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
+			if (esc)
+			{
+				kirvo::host::PushEsc();
+				kirvo::host::PushYes();
+			}
+		};
+	};
+	auto emptyNulls = []() {
+		std::vector<std::string> found;
+		std::function<void(BaseObject*, const std::string&)> walk = [&](BaseObject* op, const std::string& at) {
+			for (; op; op = op->GetNext())
+			{
+				const std::string name = at + "/" + op->GetName().GetUtf8();
+				if (op->GetType() == Onull && !op->GetDown())
+					found.push_back(name);
+				walk(op->GetDown(), name);
+			}
+		};
+		if (BaseObject* root = Find("House"))
+			walk(root->GetDown(), "/House");
+		return found;
+	};
+	auto sortedTree = []() {
+		std::vector<std::string> lines = Tree();
+		std::sort(lines.begin(), lines.end());
+		return lines;
+	};
+
+	keys(1000, false);
+	ASSERT_TRUE(Import(path, settings, 1, "all"));
+	Int32 polls = 0;
+	for (const kirvo::host::PromptRecord& prompt : kirvo::host::GetPromptLog())
+		polls += prompt.kind == "key" ? 1 : 0;
+	ASSERT_GT(polls, 10);
+	whileDialogOpen = nullptr;
+	ASSERT_TRUE(Import(path, {}, 2, "all"));
+	const std::vector<std::string> complete = sortedTree();
+	// Only the target nulls of cameras and lights are empty.
+	std::vector<std::string> targets = emptyNulls();
+	std::sort(targets.begin(), targets.end());
+	ASSERT_EQ(targets.size(), 4u);
+
+	for (Int32 k = 0; k < polls; ++k)
+	{
+		SCOPED_TRACE("Esc at the builders' poll " + std::to_string(k + 1));
+		fresh();
+		keys(k, true);
+		ASSERT_FALSE(Import(path, settings, 1, "all"));
+		ASSERT_TRUE(ConsoleHas("CANCELED"));
+		for (const std::string& name : emptyNulls())
+			EXPECT_TRUE(std::binary_search(targets.begin(), targets.end(), name)) << name;
+		whileDialogOpen = nullptr;
+		ASSERT_TRUE(Import(path, {}, 2, "all"));
+		const std::vector<std::string> updated = sortedTree();
+		std::vector<std::string> extra, missing;
+		std::set_difference(updated.begin(), updated.end(), complete.begin(), complete.end(), std::back_inserter(extra));
+		std::set_difference(complete.begin(), complete.end(), updated.begin(), updated.end(), std::back_inserter(missing));
+		EXPECT_EQ(extra, std::vector<std::string>());
+		EXPECT_EQ(missing, std::vector<std::string>());
 	}
 }
 
