@@ -818,6 +818,7 @@ Bool Attrib::UsableTextureFolder(const Filename& folder)
 Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 {
 	textureFailure = String();
+	textureNotInScene = false;
 	const Int32 count = loader->textures ? loader->recordsRead[SECTION_TEXTURE] : 0;
 	const String wanted = textureName.ToUpper();
 	Int32 found = -1;
@@ -855,6 +856,7 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 	if (found < 0)
 	{
 		textureFailure = String("no embedded texture has that name");
+		textureNotInScene = true;
 		return false;
 	}
 

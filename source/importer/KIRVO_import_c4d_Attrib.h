@@ -136,6 +136,8 @@ public:
 	Bool grassAvailable = false;
 	// Why the last texture could not be written (empty after a success).
 	String textureFailure;
+	// The last texture asked for is not in the scene file at all.
+	Bool textureNotInScene = false;
 
 private:
 	BaseObject* CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);

@@ -132,6 +132,12 @@ void LightData::ResolveVersion()
 	Filename written;
 	if (attrib->ExtractTexture(photometricName, written))
 		photometricFile = written;
+	else if (!attrib->textureNotInScene)
+	{
+		// The light still names the file: say that it is not there.
+		ConsolePrintString(String("Warning: IES file ") + photometricName + String(" not written in ") +
+						   attrib->parameters->textureFolder.GetString() + String(": ") + attrib->textureFailure);
+	}
 	// Writing may have moved the texture folder to its fallback; file names follow it.
 	xmlHelper->textureFolder = attrib->parameters->textureFolder;
 }

@@ -1,6 +1,7 @@
 // Lights through whole imports: names, places, targets, layers, parameters from the light tables,
 // IES files, plain lights of old files, the settings and updates, and bad parameter blocks.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -328,6 +329,25 @@ TEST_F(LightTest, IesLightsWriteTheirFileOnceInsideTheTextureFolder)
 	for (const kirvo::host::OpenedFile& f : kirvo::host::GetOpenedFiles())
 		writes += f.path == folder + "/tex/lamp.ies" && f.mode == FILEOPEN_WRITE ? 1 : 0;
 	EXPECT_EQ(writes, 1);
+}
+
+// An IES file that cannot be written leaves the light naming a file that is not there: the console
+// says so, while a file the scene does not hold stays unmentioned.
+TEST_F(LightTest, AnIesFileThatCannotBeWrittenIsReported)
+{
+	std::filesystem::create_directories(std::filesystem::path(folder) / "tex" / "lamp.ies");
+	ASSERT_TRUE(Import(Write(LightScene())));
+	const std::string warning = "Warning: IES file C:\\ies\\lamp.ies not written in " + folder +
+								"/tex: something else is in the file's place";
+	size_t warned = 0, mentioned = 0;
+	for (const std::string& line : Console())
+	{
+		warned += line == warning;
+		mentioned += line.find("IES file") != std::string::npos;
+	}
+	EXPECT_EQ(warned, 2u);
+	EXPECT_EQ(mentioned, 2u);
+	EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder) / "tex" / "lamp.ies"));
 }
 
 // Two IES files of one name but other bytes: the second is written beside the first under a free
