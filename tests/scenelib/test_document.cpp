@@ -362,6 +362,26 @@ TEST(Takes, OverridesLiveInTheNodeAndAreListedInTheTake) {
   BaseDocument::Destroy(doc);
 }
 
+// The takes of a copied document belong to the copy: the take operations that reach the document
+// through a take work there as in the original.
+TEST(Takes, TakesOfACopiedDocumentBelongToTheCopy) {
+  BaseDocument* doc = BaseDocument::Allocate();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(doc->TakeAccess()->AddTake(S("T"), nullptr), nullptr);
+  auto* copy = static_cast<BaseDocument*>(doc->Duplicate(0, nullptr));
+  ASSERT_NE(copy, nullptr);
+  PluginNode* main = copy->TakeAccess()->GetMainTake();
+  ASSERT_NE(main, nullptr);
+  auto* child = static_cast<PluginNode*>(main->FirstChild());
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(main->Document(), copy);
+  EXPECT_EQ(child->Document(), copy);
+  EXPECT_NE(Take::Data(main)->AddOverrideGroup(), nullptr);
+  EXPECT_NE(Take::Data(child)->AddOverrideGroup(), nullptr);
+  BaseDocument::Destroy(copy);
+  BaseDocument::Destroy(doc);
+}
+
 // A take's list of its overrides comes back with the take, whether the document is loaded or
 // copied: the take's data, made afresh for the read or the copy, keeps the list it finds.
 TEST(Takes, OverrideListSurvivesLoadSaveAndCopy) {
