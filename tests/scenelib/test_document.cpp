@@ -337,6 +337,10 @@ TEST(Takes, AddNameDeleteInsertAndCurrent) {
   EXPECT_EQ(main->FirstChild(), b);
   takes->InsertTake(b, a, kTakeInsertUnder);
   EXPECT_EQ(a->FirstChild(), b);
+  // Before the main take: the take goes first under it, the main take stays the first take.
+  takes->InsertTake(b, main, kTakeInsertBefore);
+  EXPECT_EQ(takes->GetMainTake(), main);
+  EXPECT_EQ(main->FirstChild(), b);
   takes->InsertTake(b, nullptr, kTakeInsertAfter);
   EXPECT_EQ(main->LastChild(), b);
   EXPECT_TRUE(takes->TestTakeFlags(1));
