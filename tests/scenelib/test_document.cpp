@@ -337,6 +337,10 @@ TEST(Takes, AddNameDeleteInsertAndCurrent) {
   EXPECT_EQ(main->FirstChild(), b);
   takes->InsertTake(b, a, kTakeInsertUnder);
   EXPECT_EQ(a->FirstChild(), b);
+  // Before the main take: the take goes first under it, the main take stays the first take.
+  takes->InsertTake(b, main, kTakeInsertBefore);
+  EXPECT_EQ(takes->GetMainTake(), main);
+  EXPECT_EQ(main->FirstChild(), b);
   takes->InsertTake(b, nullptr, kTakeInsertAfter);
   EXPECT_EQ(main->LastChild(), b);
   EXPECT_TRUE(takes->TestTakeFlags(1));
@@ -359,6 +363,26 @@ TEST(Takes, OverridesLiveInTheNodeAndAreListedInTheTake) {
   EXPECT_EQ(takes->FindOverrideNode(take, rd), override);
   takes->DeleteOverride(take, rd, ParameterId(5009));
   EXPECT_EQ(takes->FindOverrideNode(take, rd), nullptr);
+  BaseDocument::Destroy(doc);
+}
+
+// The takes of a copied document belong to the copy: the take operations that reach the document
+// through a take work there as in the original.
+TEST(Takes, TakesOfACopiedDocumentBelongToTheCopy) {
+  BaseDocument* doc = BaseDocument::Allocate();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(doc->TakeAccess()->AddTake(S("T"), nullptr), nullptr);
+  auto* copy = static_cast<BaseDocument*>(doc->Duplicate(0, nullptr));
+  ASSERT_NE(copy, nullptr);
+  PluginNode* main = copy->TakeAccess()->GetMainTake();
+  ASSERT_NE(main, nullptr);
+  auto* child = static_cast<PluginNode*>(main->FirstChild());
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(main->Document(), copy);
+  EXPECT_EQ(child->Document(), copy);
+  EXPECT_NE(Take::Data(main)->AddOverrideGroup(), nullptr);
+  EXPECT_NE(Take::Data(child)->AddOverrideGroup(), nullptr);
+  BaseDocument::Destroy(copy);
   BaseDocument::Destroy(doc);
 }
 

@@ -665,6 +665,16 @@ Bool BaseDocument::ReadChunk(HyperFile* f, Int32 id, Int32 level) {
 
 // --- copying ------------------------------------------------------------------------------------------------
 
+namespace {
+// Every node of the list and of the lists below it gets the document.
+void GiveDocument(RootList2D* list, BaseDocument* document) {
+  for (GeListNode* n = list != nullptr ? list->First() : nullptr; n != nullptr; n = n->Next()) {
+    n->SetDocument(document);
+    GiveDocument(n->ChildList(), document);
+  }
+}
+}  // namespace
+
 Bool BaseDocument::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) {
   auto* d = static_cast<BaseDocument*>(destination);
   if (d == nullptr) return false;
@@ -693,10 +703,12 @@ Bool BaseDocument::CopyInto(PrivateChunk* destination, Int32 flags, AliasTransla
       return false;
     }
   }
-  // The copied nodes belong to the copy.
+  // The copied nodes belong to the copy, and so do the copied takes: the take operations reach the
+  // document through them.
   for (RootList2D* list : to) {
     for (GeListNode* n = list != nullptr ? list->First() : nullptr; n != nullptr; n = n->Next()) n->SetDocument(d);
   }
+  if (TakeSystemHook* takes = FindTakeSystemHook(d)) GiveDocument(takes->TakeList(), d);
   if (t == &temporary) temporary.Resolve(true);
   return true;
 }

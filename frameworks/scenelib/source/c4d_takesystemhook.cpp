@@ -621,7 +621,9 @@ void TakeData::InsertTake(PluginNode* take, PluginNode* reference, Int32 mode) {
   if (moveCurrent) hook->SetCurrentTake(document_, main);
   if (reference != nullptr && Take::IsSelfOrAncestorOf(take, reference)) reference = nullptr;  // never under itself
   take->Detach();
-  if (mode == kTakeInsertBefore && reference != nullptr) {
+  // Nothing goes beside the main take, which must stay first in the take list: "before the main
+  // take" places the take as the main take's first child.
+  if (mode == kTakeInsertBefore && reference != nullptr && reference != main) {
     take->InsertBefore(reference);
   } else if (mode == kTakeInsertUnder && reference != nullptr) {
     take->PrependUnder(reference);
