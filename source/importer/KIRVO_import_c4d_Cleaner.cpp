@@ -28,14 +28,27 @@ Bool IsProtected(const CleanerState& state, const BaseObject* op)
 	return state.skipProtected && op->GetTag(ID_UPDATE_TAG);
 }
 
-Bool HoldsProtected(const CleanerState& state, const BaseObject* op)
+// Removes the empty polygon objects below op and tells whether a protected object is below it.
+// Removing an object takes its children with it: one that holds a protected object stays. The
+// answer comes back up the walk, so no subtree is walked again for each object above it.
+Bool CleanEmptyPolygonsBelow(CleanerState& state, BaseObject* op)
 {
-	for (const BaseObject* child = op->GetDown(); child; child = child->GetNext())
+	Bool holdsProtected = false;
+	for (BaseObject* child = op->GetDown(); child;)
 	{
-		if (IsProtected(state, child) || HoldsProtected(state, child))
-			return true;
+		BaseObject* next = child->GetNext();
+		if (IsProtected(state, child))
+			holdsProtected = true;
+		else if (CleanEmptyPolygonsBelow(state, child))
+			holdsProtected = true;
+		else if (IsEmptyPolygonObject(child))
+		{
+			RemoveObject(state, child, false);
+			++state.emptyPolygonsRemoved;
+		}
+		child = next;
 	}
-	return false;
+	return holdsProtected;
 }
 
 void CollectSelected(BaseObject* op, std::vector<BaseObject*>& out)
@@ -84,26 +97,8 @@ void CleanEmpty(CleanerState& state, BaseObject* op, Bool onlyNewNulls, Bool emp
 
 void CleanEmptyPolygons(CleanerState& state, BaseObject* op)
 {
-	if (!op)
-		return;
-	for (BaseObject* child = op->GetDown(); child;)
-	{
-		BaseObject* next = child->GetNext();
-		if (!IsProtected(state, child))
-			CleanEmptyPolygons(state, child);
-		child = next;
-	}
-	for (BaseObject* child = op->GetDown(); child;)
-	{
-		BaseObject* next = child->GetNext();
-		// Removing an object takes its children with it: one that holds a protected object stays.
-		if (IsEmptyPolygonObject(child) && !IsProtected(state, child) && !HoldsProtected(state, child))
-		{
-			RemoveObject(state, child, false);
-			++state.emptyPolygonsRemoved;
-		}
-		child = next;
-	}
+	if (op)
+		CleanEmptyPolygonsBelow(state, op);
 }
 
 void CleanForUpdate(CleanerState& state, BaseObject* op, Bool self, Bool undo)

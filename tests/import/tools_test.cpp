@@ -8,6 +8,7 @@
 #include "KIRVO_import_c4d_Tag_Kirvo.h"
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -18,6 +19,13 @@ BaseObject* Add(BaseDocument* doc, Int32 type, const char* name, BaseObject* par
 	op->SetName(String(name));
 	doc->InsertObject(op, parent, parent ? parent->GetDownLast() : nullptr);
 	return op;
+}
+
+double ThreadSeconds()
+{
+	timespec t{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 std::vector<std::string> ChildNames(BaseObject* parent)
@@ -86,6 +94,60 @@ TEST_F(ImportTest, RunCleanUpKeepsUserNullsAndUpdateCleanUpSparesProtectedSubtre
 	EXPECT_EQ(PolygonMesh::GetPointCount(keptPolygon), 4);
 	EXPECT_EQ(update.deletedCount, 1);
 	EXPECT_EQ(update.emptiedCount, 1);
+}
+
+TEST_F(ImportTest, UpdateCleanUpOfEmptyPolygonsKeepsObjectsHoldingAProtectedObjectInTimeInLineWithTheirCount)
+{
+	// An empty polygon object holding many nulls, the last of them protected, below a chain of
+	// empty polygon objects: all stay. The same objects side by side: the empty ones without a
+	// protected object below go. Asking at each link of the chain anew whether a protected object
+	// is below walks the nulls once for each link, a thousand times the work of the flat case.
+	constexpr Int32 links = 2000, nulls = 14000;
+	BaseDocument* doc = GetActiveDocument();
+	// Built from the bottom up outside the document, where putting an object under another is cheap.
+	auto holder = [] {
+		BaseObject* op = PolygonMesh::Alloc(0, 0);
+		BaseObject* kept = BaseObject::Alloc(Onull);
+		kept->MakeTag(ID_UPDATE_TAG);
+		kept->InsertUnder(op);
+		for (Int32 i = 0; i < nulls; ++i)
+			BaseObject::Alloc(Onull)->InsertUnder(op);
+		return op;
+	};
+	auto cleaning = [&](Bool chain, Int32 removed) {
+		double best = 1e9;
+		for (int round = 0; round < 3; ++round)
+		{
+			BaseObject* root = Add(doc, Onull, "root", nullptr);
+			BaseObject* top = holder();
+			for (Int32 i = 0; i < links; ++i)
+			{
+				BaseObject* link = PolygonMesh::Alloc(0, 0);
+				if (chain)
+				{
+					top->InsertUnder(link);
+					top = link;
+				}
+				else
+					doc->InsertObject(link, root, nullptr);
+			}
+			doc->InsertObject(top, root, nullptr);
+			CleanerState state;
+			state.skipProtected = true;
+			// Processor time of this thread: other processes on a busy machine do not count.
+			const double start = ThreadSeconds();
+			CleanEmptyPolygons(state, root);
+			best = std::min(best, ThreadSeconds() - start);
+			EXPECT_EQ(state.emptyPolygonsRemoved, removed);
+			EXPECT_EQ(doc->CountObjects(), 1 + nulls + 1 + links + 1 - removed);
+			root->Remove();
+			BaseObject::Free(root);
+		}
+		return best;
+	};
+	const double flat = cleaning(false, links);
+	const double deep = cleaning(true, 0);
+	EXPECT_LT(deep / flat, 10.0) << flat << " s side by side, " << deep << " s in a chain";
 }
 
 TEST_F(ImportTest, SorterOrdersByCodePointsAndHonoursTheSortTag)
