@@ -56,6 +56,7 @@ public:
 	// child: the objects are built meanwhile, and none leaves, moves or changes its name.
 	void OpenChildIndex();
 	void CloseChildIndex();
+	Bool IsChildIndexOpen() const { return childIndexOpen_; }
 	// Children of one parent by name, in child order.
 	using ChildrenInOrder = std::unordered_map<std::u32string, std::vector<BaseObject*>>;
 	// Last direct child of parent that is a polygon object of the name without points and polygons:

@@ -444,6 +444,23 @@ Int32 Memory::BuildDefinitionTable()
 	{
 		return MEMORY_NO_MEMORY;
 	}
+	// An update looks for each definition among the earlier ones by name: through the index of
+	// children, as nothing is made or moved meanwhile, so that thousands of definitions are not each
+	// compared with all the earlier ones.
+	struct ChildIndex
+	{
+		Attrib* attrib = nullptr;
+		~ChildIndex()
+		{
+			if (attrib)
+				attrib->CloseChildIndex();
+		}
+	} childIndex;
+	if (parameters && parameters->runMode == 2 && attrib && !attrib->IsChildIndexOpen())
+	{
+		attrib->OpenChildIndex();
+		childIndex.attrib = attrib;
+	}
 	for (Int32 i = 0; i < elementCount; ++i)
 	{
 		const SceneElement& e = loader->elements[i];

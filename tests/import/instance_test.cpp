@@ -1,6 +1,7 @@
 // Instance runs: placed objects (kind 1) and instances of one definition (kind 2) bring every point
 // back to where the scene file had it.
 #include <cmath>
+#include <ctime>
 
 #include "import_fixture.h"
 
@@ -340,6 +341,34 @@ TEST_F(ImportTest, ProtectedInstancesKeepADefinitionToShow)
 		ASSERT_TRUE(Import(path, {}, 2));
 		ExpectEveryChairShown(expected, Find);
 	}
+}
+
+TEST_F(ImportTest, UpdateOfManyDefinitionsTakesTimeInLineWithTheirCount)
+{
+	// Each definition of the file is looked for among the earlier ones. A walk through all of them
+	// for each makes the update grow with the square of the count: sixteen times the definitions
+	// then take eighty times as long and more, not sixteen.
+	auto updating = [&](Int32 count) {
+		sw::Scene s = RoomWithAWall();
+		for (Int32 i = 0; i < count; ++i)
+		{
+			Placement p = kPlacements[0];
+			p.position.x += 3.0 * i;
+			AddPlacedBox(s, 0, 0, "Part", "Definition " + std::to_string(i), p, kLo, kHi);
+		}
+		const std::string path = Write(s, "Room" + std::to_string(count));
+		EXPECT_TRUE(Import(path, {}, 0, "all"));
+		// Processor time of this thread: other processes on a busy machine do not count.
+		timespec start{}, end{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+		EXPECT_TRUE(Import(path, {}, 2));
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+		EXPECT_NE(Find("Room" + std::to_string(count) + "/Definitions/Definition " + std::to_string(count - 1)), nullptr);
+		return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+	};
+	const double few = updating(500);
+	const double many = updating(8000);
+	EXPECT_LT(many / few, 50.0) << few << " s for 500 definitions, " << many << " s for 8,000";
 }
 
 TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheDialogs)
