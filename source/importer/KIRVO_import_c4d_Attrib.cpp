@@ -408,6 +408,7 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 		return nullptr;
 	op->SetName(name);
 	doc->InsertObject(op, parent, nullptr);
+	++madeOrFilled_;
 	if (childIndexOpen_)
 	{
 		// Now the first child of its parent, so the first of its type and name.
@@ -516,7 +517,12 @@ Bool HoldsSomething(BaseObject* op)
 
 void Attrib::ReturnEmptyEarlierNull(const String& name, BaseObject* parent, BaseObject* op)
 {
-	if (parameters->runMode != 2 || parameters->instancePass || !op || op->GetTag(ID_NEWNULL_TAG) || HoldsSomething(op))
+	if (parameters->runMode != 2 || parameters->instancePass || !op || op->GetTag(ID_NEWNULL_TAG))
+		return;
+	// A null given back is taken again by the next request of its name: while nothing has been made
+	// or filled since, it still holds nothing, and what the user keeps below it is not walked again.
+	const auto seen = heldNothing_.find(op);
+	if ((seen == heldNothing_.end() || seen->second != madeOrFilled_) && HoldsSomething(op))
 		return;
 	const auto at = earlierNulls_.find(parent);
 	if (at == earlierNulls_.end())
@@ -524,6 +530,7 @@ void Attrib::ReturnEmptyEarlierNull(const String& name, BaseObject* parent, Base
 	try
 	{
 		at->second[name.GetU32()].push_back(op);
+		heldNothing_[op] = madeOrFilled_;
 	}
 	catch (const std::bad_alloc&)
 	{

@@ -72,6 +72,8 @@ public:
 	// name when its request left nothing in it: the earlier import's null for that request was empty
 	// too and its clean-up took it away, so the null belongs to the next request of the name.
 	void ReturnEmptyEarlierNull(const String& name, BaseObject* parent, BaseObject* op);
+	// A polygon object is being filled with points.
+	void NoteFilled() { ++madeOrFilled_; }
 	// Reuses a same-typed, same-named child only in update mode; tags a new object when asked.
 	BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
 	// Reuses only in update mode, never tags; always places the null (minus the scene centre with
@@ -214,6 +216,10 @@ private:
 	// In an update, per parent, its nulls of each name in child order that no request of this run has
 	// taken yet (made when the parent is first asked for one).
 	std::unordered_map<const BaseObject*, ChildrenInOrder> earlierNulls_;
+	// Objects made or filled by this run so far, and per earlier null given back the count when it
+	// was last found to hold nothing: while the count stays, it still holds nothing.
+	Int64 madeOrFilled_ = 0;
+	std::unordered_map<const BaseObject*, Int64> heldNothing_;
 };
 
 // Name of the host tags that the plug-in reads on objects.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -445,6 +446,54 @@ TEST_F(ImportTest, UpdateOfTheSameFileAddsNoNullForAMaterialOnlyItsInstancesUse)
 		ASSERT_TRUE(Import(path, {}, 2));
 		EXPECT_EQ(Tree(), imported);
 	}
+}
+
+TEST_F(ImportTest, UpdateGivesAnEmptyNullBackToManyRequestsOfItsNameWithoutWalkingTheUsersObjectsEachTime)
+{
+	// Many materials of one name used only by placed instances, then two of the name on walls: each
+	// of the instances' materials takes the first wall's null in turn and leaves nothing in it, the
+	// walls' materials take back their own. Looking through the user's nulls below it again for each
+	// of them made the update take ten to twenty times as long as with the same nulls beside it.
+	constexpr Int32 materials = 400, userNulls = 32000;
+	auto updating = [&](Bool belowTheWall) {
+		sw::Scene s;
+		s.shaders.assign(size_t(materials) + 2, sw::Shader{"Brick", 0, 0, {}});
+		s.classes = {{0, "C"}};
+		s.stories = {{0, "S"}};
+		s.layers = {"L"};
+		AddTriangle(s, AddElement(s, 0, 0, 0, "Wall"), materials, 0.0);
+		AddTriangle(s, AddElement(s, 0, 0, 0, "Other wall"), materials + 1, 5.0);
+		for (Int32 i = 0; i < materials; ++i)
+		{
+			Placement p = kPlacements[0];
+			p.position.x += 3.0 * i;
+			AddPlacedBox(s, 0, i, "Chair element", "Chair", p, {0, 0, 0}, {1, 1, 1});
+		}
+		const std::string name = belowTheWall ? "Below" : "Beside";
+		const std::string path = Write(s, name);
+		EXPECT_TRUE(Import(path, {}, 0, "all"));
+		// The first wall's null, made first, stands last.
+		BaseObject* brick = Find(name) ? Find(name)->GetDownLast() : nullptr;
+		EXPECT_TRUE(brick && brick->GetName() == String("Brick") && brick->GetDown()) << Tree().size();
+		if (!brick)
+			return 0.0;
+		// The user's nulls, put together outside the document, where that is cheap.
+		BaseObject* kept = BaseObject::Alloc(Onull);
+		for (Int32 i = 0; i < userNulls; ++i)
+			BaseObject::Alloc(Onull)->InsertUnder(kept);
+		GetActiveDocument()->InsertObject(kept, belowTheWall ? brick : brick->GetUp(), nullptr);
+		const std::vector<std::string> before = Tree();
+		// Processor time of this thread: other processes on a busy machine do not count.
+		timespec start{}, end{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+		EXPECT_TRUE(Import(path, {}, 2));
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+		EXPECT_EQ(Tree(), before);
+		return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+	};
+	const double beside = updating(false);
+	const double below = updating(true);
+	EXPECT_LT(below / beside, 4.0) << beside << " s with the user's nulls beside the wall's null, " << below << " s below it";
 }
 
 TEST_F(ImportTest, UpdateRecomputesTheStoredNormalsOfRefilledObjects)
