@@ -72,8 +72,9 @@ public:
 	// name when its request left nothing in it: the earlier import's null for that request was empty
 	// too and its clean-up took it away, so the null belongs to the next request of the name.
 	void ReturnEmptyEarlierNull(const String& name, BaseObject* parent, BaseObject* op);
-	// A polygon object is being filled with points.
-	void NoteFilled() { ++madeOrFilled_; }
+	// An object is being made or filled outside CreateObject (a polygon object's points, a light, a
+	// camera): a null found to hold nothing may hold something now.
+	void NoteMadeOrFilled() { ++madeOrFilled_; }
 	// Reuses a same-typed, same-named child only in update mode; tags a new object when asked.
 	BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew);
 	// Reuses only in update mode, never tags; always places the null (minus the scene centre with

@@ -164,6 +164,8 @@ Int32 Camera::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* ta
 	// Right before its target null: where a new target goes first, that is the first place, and an
 	// update that keeps the earlier target keeps the cameras in file order with their targets.
 	parameters->document->InsertObject(camera, parent, targetNull->GetUp() == parent ? targetNull->GetPred() : nullptr);
+	if (attrib)
+		attrib->NoteMadeOrFilled();
 	EventAdd();
 	if (parameters->undo)
 		parameters->document->AddUndo(UNDOTYPE_NEW, camera);

@@ -227,6 +227,8 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 		SetBasicParams(op, lightIndex);
 	BaseDocument* doc = parameters->document;
 	doc->InsertObject(op, parent, nullptr);
+	if (attrib)
+		attrib->NoteMadeOrFilled();
 	EventAdd();
 	if (parameters->undo)
 		doc->AddUndo(UNDOTYPE_NEW, op);

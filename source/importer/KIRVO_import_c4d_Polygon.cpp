@@ -475,7 +475,7 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 	const Int32 polygonCount = buffers->entryCount;
 	ConsolePrintf("Polygon datas:  %d | %d", pointCount, polygonCount);
 	if (attrib)
-		attrib->NoteFilled();
+		attrib->NoteMadeOrFilled();
 	// Every point and polygon is written below.
 	if (!PolygonMesh::Resize(op, pointCount, polygonCount, false))
 		return POLYGON_NOT_MADE;
