@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "kirvo_host.h"
 #include "KIRVO_import_c4d_Ini.h"
 #include "KIRVO_import_c4d_Updater.h"
 
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::abort();
 	std::fclose(f);
 
+	// The host keeps a record of every opened file; a fresh host for each input keeps a long run
+	// from growing without bound.
+	kirvo::host::Reset();
 	Ini ini{Filename(g_path.c_str())};
 	const String unknown("UNKNOWN");
 	for (const char* key : {"name", "date"})
