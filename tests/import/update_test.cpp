@@ -29,6 +29,17 @@ void DropTheWindow(sw::Scene& s)
 	s.shaders.pop_back();
 }
 
+// Two materials of one name, with one class, story and layer and no elements yet.
+sw::Scene TwoBricks()
+{
+	sw::Scene s;
+	s.shaders = {{"Brick", 0, 0, {}}, {"Brick", 0, 0, {}}};
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	s.layers = {"L"};
+	return s;
+}
+
 } // namespace
 
 TEST_F(ImportTest, UpdateRefillsTheSameObjectsAndSparesProtectedOnes)
@@ -402,11 +413,7 @@ TEST_F(ImportTest, UpdateRefillsEachOfTwoObjectsOfOneNameWithItsOwnPolygons)
 {
 	// Two materials of one name below one null give two objects of one name: an update swapped
 	// their polygons, so whatever the user had put on one object now showed on the other's.
-	sw::Scene s;
-	s.shaders = {{"Brick", 0, 0, {}}, {"Brick", 0, 0, {}}};
-	s.classes = {{0, "C"}};
-	s.stories = {{0, "S"}};
-	s.layers = {"L"};
+	sw::Scene s = TwoBricks();
 	const Int32 e = AddElement(s, 0, 0, 0, "E");
 	AddTriangle(s, e, 0, 0.0);
 	AddTriangle(s, e, 1, 5.0);
@@ -428,11 +435,7 @@ TEST_F(ImportTest, UpdateOfTheSameFileAddsNoNullForAMaterialOnlyItsInstancesUse)
 	// Two materials of one name, the first used only by the placed instances: the first import made
 	// a null for it that stayed empty and was cleaned away. An update gave that material the other
 	// one's null and made a second, empty null of the name beside it.
-	sw::Scene s;
-	s.shaders = {{"Brick", 0, 0, {}}, {"Brick", 0, 0, {}}};
-	s.classes = {{0, "C"}};
-	s.stories = {{0, "S"}};
-	s.layers = {"L"};
+	sw::Scene s = TwoBricks();
 	AddTriangle(s, AddElement(s, 0, 0, 0, "Wall"), 1, 0.0);
 	for (const Placement& p : kPlacements)
 		AddPlacedBox(s, 0, 0, "Chair element", "Chair", p, {0, 0, 0}, {1, 1, 1});
