@@ -96,6 +96,18 @@ Bool RunImport(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 	return ShowRunError(code);
 }
 
+// The run's clean-up of the empty nulls it made, below its root: the root itself stays, whatever
+// tags a document gave it, as the rest of the run goes on with it.
+void CleanRunNulls(CleanerState& cleaner, BaseObject* root)
+{
+	for (BaseObject* child = root->GetDown(); child;)
+	{
+		BaseObject* next = child->GetNext();
+		CleanEmpty(cleaner, child, true, false, false);
+		child = next;
+	}
+}
+
 } // namespace
 
 Int32 ImportFailureText(Int32 code)
@@ -169,7 +181,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName
 	// without their tags no later run could tell them from the user's own.
 	if (code != 0 && runRoot_)
 	{
-		CleanEmpty(*cleaner, runRoot_, true, false, false);
+		CleanRunNulls(*cleaner, runRoot_);
 		RemoveNewNullTags(runRoot_);
 	}
 	runRoot_ = nullptr;
@@ -497,7 +509,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	StatusSetText(GeLoadString(IDS_STATUS_CLEAN));
 	if (parameters->runMode == 2 && parameters->removeEmptyPolygons)
 		CleanEmptyPolygons(*cleaner, root);
-	CleanEmpty(*cleaner, root, true, false, false);
+	CleanRunNulls(*cleaner, root);
 	StatusClear();
 	StatusSetSpin();
 	times_[7] = GeGetTimer() - t0;

@@ -683,3 +683,19 @@ TEST_F(ImportTest, UpdateRefillsThousandsOfObjectsBesideEachOtherQuickly)
 	// About as long as the import (it took fifty times as long).
 	EXPECT_LT(update, 5 * import + 1.0) << update << " s, the import " << import << " s";
 }
+
+TEST_F(ImportTest, UpdateKeepsARootThatCarriesTheRunsMarkerTag)
+{
+	// A root that a document gave the run's hidden marker tag, left with no children: the run's
+	// clean-up removed the root itself and the run went on with the freed object.
+	ASSERT_TRUE(Import(Write(SmallScene(), "Up")));
+	BaseObject* root = Find("Up");
+	root->MakeTag(ID_NEWNULL_TAG);
+	while (BaseObject* child = root->GetDown())
+	{
+		child->Remove();
+		BaseObject::Free(child);
+	}
+	EXPECT_TRUE(Import(Write(sw::Scene(), "Up"), {}, 2));
+	EXPECT_EQ(Find("Up"), root);
+}
