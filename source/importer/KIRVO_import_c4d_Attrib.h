@@ -223,5 +223,27 @@ private:
 	std::unordered_map<const BaseObject*, Int64> heldNothing_;
 };
 
+// Keeps the index of children open for a scope: opens it unless it is open already, and closes it at
+// the end of the scope when it was the one that opened it.
+class ChildIndexScope
+{
+public:
+	explicit ChildIndexScope(Attrib* a) : attrib(a && !a->IsChildIndexOpen() ? a : nullptr)
+	{
+		if (attrib)
+			attrib->OpenChildIndex();
+	}
+	~ChildIndexScope()
+	{
+		if (attrib)
+			attrib->CloseChildIndex();
+	}
+	ChildIndexScope(const ChildIndexScope&) = delete;
+	ChildIndexScope& operator=(const ChildIndexScope&) = delete;
+
+private:
+	Attrib* attrib;
+};
+
 // Name of the host tags that the plug-in reads on objects.
 Bool HasTag(const BaseObject* op, Int32 type);

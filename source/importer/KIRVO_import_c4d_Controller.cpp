@@ -453,15 +453,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 
 	// 21. Hierarchy. Until the clean-up, objects are only made and filled: they are found by name
 	// through an index.
-	struct ChildIndex
-	{
-		Attrib* attrib;
-		explicit ChildIndex(Attrib* a) : attrib(a) { attrib->OpenChildIndex(); }
-		~ChildIndex() { attrib->CloseChildIndex(); }
-		ChildIndex(const ChildIndex&) = delete;
-		ChildIndex& operator=(const ChildIndex&) = delete;
-	};
-	std::optional<ChildIndex> childIndex;
+	std::optional<ChildIndexScope> childIndex;
 	childIndex.emplace(attrib);
 	t0 = GeGetTimer();
 	parameters->instancePass = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "KIRVO_import_c4d_Attrib.h"
@@ -447,20 +448,9 @@ Int32 Memory::BuildDefinitionTable()
 	// An update looks for each definition among the earlier ones by name: through the index of
 	// children, as nothing is made or moved meanwhile, so that thousands of definitions are not each
 	// compared with all the earlier ones.
-	struct ChildIndex
-	{
-		Attrib* attrib = nullptr;
-		~ChildIndex()
-		{
-			if (attrib)
-				attrib->CloseChildIndex();
-		}
-	} childIndex;
-	if (parameters && parameters->runMode == 2 && attrib && !attrib->IsChildIndexOpen())
-	{
-		attrib->OpenChildIndex();
-		childIndex.attrib = attrib;
-	}
+	std::optional<ChildIndexScope> childIndex;
+	if (parameters && parameters->runMode == 2)
+		childIndex.emplace(attrib);
 	for (Int32 i = 0; i < elementCount; ++i)
 	{
 		const SceneElement& e = loader->elements[i];
