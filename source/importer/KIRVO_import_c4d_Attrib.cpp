@@ -16,6 +16,7 @@
 #include "c4d_basefile.h"
 #include "c4d_basematerial.h"
 #include "c4d_polygonobject.h"
+#include "KIRVO_import_c4d_Cleaner.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
@@ -362,7 +363,6 @@ void Attrib::DropChildIndex() const
 BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* parent) const
 {
 	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
-	auto empty = [](BaseObject* op) { return PolygonMesh::GetPointCount(op) == 0 && PolygonMesh::GetPolygonCount(op) == 0; };
 	if (childIndexOpen_)
 	{
 		// The objects that were empty when the index was made, by name in child order: those filled
@@ -371,15 +371,12 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 		{
 			auto at = emptyPolygons_.find(parent);
 			if (at == emptyPolygons_.end())
-			{
-				auto emptyPolygon = [&](BaseObject* op) { return op->GetType() == Opolygon && empty(op); };
-				at = emptyPolygons_.emplace(parent, NamedChildren(child, emptyPolygon)).first;
-			}
+				at = emptyPolygons_.emplace(parent, NamedChildren(child, IsEmptyPolygonObject)).first;
 			const auto found = at->second.find(name.GetU32());
 			if (found == at->second.end())
 				return nullptr;
 			std::vector<BaseObject*>& objects = found->second;
-			while (!objects.empty() && !empty(objects.back()))
+			while (!objects.empty() && !IsEmptyPolygonObject(objects.back()))
 				objects.pop_back();
 			return objects.empty() ? nullptr : objects.back();
 		}
@@ -392,7 +389,7 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 	BaseObject* last = nullptr;
 	for (; child; child = child->GetNext())
 	{
-		if (child->GetType() == Opolygon && empty(child) && IsSameString(child->GetName(), name))
+		if (IsEmptyPolygonObject(child) && IsSameString(child->GetName(), name))
 			last = child;
 	}
 	return last;
@@ -504,8 +501,7 @@ Bool HoldsSomething(BaseObject* op)
 {
 	for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
 	{
-		const Int32 type = child->GetType();
-		if (type == Opolygon ? PolygonMesh::GetPointCount(child) > 0 || PolygonMesh::GetPolygonCount(child) > 0 : type != Onull)
+		if (child->GetType() != Onull && !IsEmptyPolygonObject(child))
 			return true;
 		if (HoldsSomething(child))
 			return true;

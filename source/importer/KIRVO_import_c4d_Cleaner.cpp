@@ -4,6 +4,11 @@
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_Console.h"
 
+Bool IsEmptyPolygonObject(const BaseObject* op)
+{
+	return op->GetType() == Opolygon && PolygonMesh::GetPointCount(op) == 0 && PolygonMesh::GetPolygonCount(op) == 0;
+}
+
 namespace {
 
 constexpr Int32 IDS_CLEANERNAME = 19000;
@@ -16,11 +21,6 @@ void RemoveObject(CleanerState& state, BaseObject* op, Bool undo)
 		state.document->AddUndo(UNDOTYPE_DELETE, op);
 	op->Remove();
 	BaseObject::Free(op);
-}
-
-Bool IsEmptyPolygonObject(const BaseObject* op)
-{
-	return op->GetType() == Opolygon && PolygonMesh::GetPointCount(op) == 0 && PolygonMesh::GetPolygonCount(op) == 0;
 }
 
 Bool IsProtected(const CleanerState& state, const BaseObject* op)

@@ -18,6 +18,8 @@ struct CleanerState
 	Bool skipProtected = false;
 };
 
+// A polygon object without points and polygons.
+Bool IsEmptyPolygonObject(const BaseObject* op);
 // Removes empty nulls (only those with the new-null tag when onlyNewNulls) and, with emptyPolygons,
 // polygon objects without points and polygons, deepest first.
 void CleanEmpty(CleanerState& state, BaseObject* op, Bool onlyNewNulls, Bool emptyPolygons, Bool undo);
