@@ -197,6 +197,17 @@ void TreeLines(const BaseObject* op, int depth, std::vector<std::string>& out)
 
 } // namespace
 
+void ImportTest::ExpectUpdatesKeepTheTree(const std::string& path, const std::map<Int32, GeData>& settings)
+{
+	const std::vector<std::string> before = Tree();
+	for (int update = 0; update < 2; ++update)
+	{
+		SCOPED_TRACE(update);
+		ASSERT_TRUE(Import(path, settings, 2));
+		EXPECT_EQ(Tree(), before);
+	}
+}
+
 std::vector<std::string> ImportTest::Tree(const BaseDocument* doc)
 {
 	std::vector<std::string> out;
@@ -346,8 +357,7 @@ Matrix PlacementMatrix(const Placement& p)
 	return m;
 }
 
-Int32 AddPlacedBox(sw::Scene& s, Int32 layer, Int32 shader, const std::string& name, const std::string& definitionName,
-				   const Placement& p, sw::Vec lo, sw::Vec hi)
+Int32 AddPlacement(sw::Scene& s, Int32 layer, const std::string& name, const std::string& definitionName, const Placement& p)
 {
 	const Int32 e = AddElement(s, layer, 0, 0, name);
 	sw::Element& el = s.elements[size_t(e)];
@@ -364,6 +374,13 @@ Int32 AddPlacedBox(sw::Scene& s, Int32 layer, Int32 shader, const std::string& n
 	el.definitionSizeY = p.definition.y;
 	el.definitionSizeZ = p.definition.z;
 	el.mirrored = p.mirrored;
+	return e;
+}
+
+Int32 AddPlacedBox(sw::Scene& s, Int32 layer, Int32 shader, const std::string& name, const std::string& definitionName,
+				   const Placement& p, sw::Vec lo, sw::Vec hi)
+{
+	const Int32 e = AddPlacement(s, layer, name, definitionName, p);
 	const size_t first = s.points.size();
 	AddBox(s, e, shader, lo, hi);
 	const Matrix m = PlacementMatrix(p);

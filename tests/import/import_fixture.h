@@ -31,6 +31,8 @@ protected:
 	// instance dialog (MarkInstances).
 	bool Import(const std::string& path, const std::map<Int32, GeData>& settings = {}, Int32 mode = 1,
 				const std::string& instances = "");
+	// Two updates in a row with the file and settings, each of which must leave the tree as it was.
+	void ExpectUpdatesKeepTheTree(const std::string& path, const std::map<Int32, GeData>& settings = {});
 
 	// The active document as lines: indent, type, name, tags other than variable ones, layer, counts.
 	static std::vector<std::string> Tree(const BaseDocument* doc = nullptr);
@@ -79,6 +81,8 @@ struct Placement
 extern const std::vector<Placement> kPlacements;
 // The matrix under which a placement puts its definition's points.
 Matrix PlacementMatrix(const Placement& p);
+// An instance element of the definition with that placement, without polygons. Answers its index.
+Int32 AddPlacement(sw::Scene& s, Int32 layer, const std::string& name, const std::string& definitionName, const Placement& p);
 // An instance element of the definition with that placement, holding a box that spans lo to hi in
 // the definition's own space (its points written where the placement puts them). Answers its index.
 Int32 AddPlacedBox(sw::Scene& s, Int32 layer, Int32 shader, const std::string& name, const std::string& definitionName,

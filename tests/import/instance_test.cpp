@@ -288,12 +288,7 @@ TEST_F(ImportTest, AFirstPlacementWithoutPolygonsLeavesTheInstancesTheirDefiniti
 	// The first chair placement has no polygons: the definition is built from the next one, so the
 	// clean-up finds it full and every instance keeps a definition to show.
 	sw::Scene s = RoomWithAWall();
-	const Int32 empty = AddElement(s, 0, 0, 0, "Empty chair");
-	sw::Element& el = s.elements[size_t(empty)];
-	el.isInstance = true;
-	el.definitionName = "Chair";
-	el.sizeX = el.sizeY = el.sizeZ = 1;
-	el.definitionSizeX = el.definitionSizeY = el.definitionSizeZ = 1;
+	AddPlacement(s, 0, "Empty chair", "Chair", Placement{Vector(), 0.0, Vector(1, 1, 1), Vector(1, 1, 1), false});
 	std::vector<std::vector<Vector>> expected;
 	AddChairs(s, expected, kPlacements);
 	ASSERT_TRUE(Import(Write(s, "Room"), {}, 1, "all"));

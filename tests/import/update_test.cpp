@@ -399,14 +399,8 @@ TEST_F(ImportTest, UpdateKeepsEachOfTwoNullsOfOneNameWithItsOwnObjects)
 	const std::string path = Write(s, "Twin");
 	const std::map<Int32, GeData> elementLevel = {{12103, GeData(Int32(0))}, {12110, GeData(Int32(1))}};
 	ASSERT_TRUE(Import(path, elementLevel));
-	const std::vector<std::string> imported = Tree();
 	ASSERT_EQ(Children(Find("Twin/Brick")), (std::vector<std::string>{"Wall", "Wall"}));
-	for (int update = 0; update < 2; ++update)
-	{
-		SCOPED_TRACE(update);
-		ASSERT_TRUE(Import(path, elementLevel, 2));
-		EXPECT_EQ(Tree(), imported);
-	}
+	ExpectUpdatesKeepTheTree(path, elementLevel);
 }
 
 TEST_F(ImportTest, UpdateRefillsEachOfTwoObjectsOfOneNameWithItsOwnPolygons)
@@ -421,13 +415,7 @@ TEST_F(ImportTest, UpdateRefillsEachOfTwoObjectsOfOneNameWithItsOwnPolygons)
 	const std::string path = Write(s, "Twin");
 	const std::map<Int32, GeData> layersOnly = {{12104, GeData(Int32(0))}};
 	ASSERT_TRUE(Import(path, layersOnly));
-	const std::vector<std::string> imported = Tree();
-	for (int update = 0; update < 2; ++update)
-	{
-		SCOPED_TRACE(update);
-		ASSERT_TRUE(Import(path, layersOnly, 2));
-		EXPECT_EQ(Tree(), imported);
-	}
+	ExpectUpdatesKeepTheTree(path, layersOnly);
 }
 
 TEST_F(ImportTest, UpdateOfTheSameFileAddsNoNullForAMaterialOnlyItsInstancesUse)
@@ -441,14 +429,8 @@ TEST_F(ImportTest, UpdateOfTheSameFileAddsNoNullForAMaterialOnlyItsInstancesUse)
 		AddPlacedBox(s, 0, 0, "Chair element", "Chair", p, {0, 0, 0}, {1, 1, 1});
 	const std::string path = Write(s, "Twin");
 	ASSERT_TRUE(Import(path, {}, 1, "all"));
-	const std::vector<std::string> imported = Tree();
 	ASSERT_EQ(Children(Find("Twin")), (std::vector<std::string>{"Definitions", "Instances", "Brick"}));
-	for (int update = 0; update < 2; ++update)
-	{
-		SCOPED_TRACE(update);
-		ASSERT_TRUE(Import(path, {}, 2));
-		EXPECT_EQ(Tree(), imported);
-	}
+	ExpectUpdatesKeepTheTree(path);
 }
 
 TEST_F(ImportTest, UpdateGivesAnEmptyNullBackToManyRequestsOfItsNameWithoutWalkingTheUsersObjectsEachTime)
