@@ -41,17 +41,13 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* target)
 	return length;
 }
 
-// Whether the body had an end of its own. Over HTTP/1 a body with neither a length nor chunks ends
-// where the connection closes, and libcurl takes a close without TLS's closing message as that end:
-// a body cut in the middle would pass for a whole one.
+// Whether the body had an end of its own. A body with neither a length nor chunks ends where the
+// connection closes, and libcurl takes a close without TLS's closing message as that end: a body cut
+// in the middle would pass for a whole one.
 Bool BodyWasFramed(CURL* curl, Bool chunked)
 {
-	long version = 0;
 	curl_off_t announced = -1;
-	curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
 	curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-	if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1)
-		return true;
 	return chunked || announced >= 0;
 }
 
@@ -66,6 +62,9 @@ Bool SetOptions(CURL* curl, const char* url, DownloadSink* sink, Bool* chunked, 
 	ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReadHeader) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERDATA, chunked) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+	// HTTP/1.1 only: over HTTP/2 libcurl takes a stream that a reset without an error ends as a
+	// whole body, however much of it came.
+	ok = ok && curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include <openssl/err.h>
@@ -155,7 +156,51 @@ bool TestCa::WriteCertificate(const std::string& path) const
 	return std::fclose(f) == 0 && ok;
 }
 
-HttpsServer::HttpsServer(const Identity& identity)
+namespace {
+
+// ALPN: HTTP/2 when the client offers it, else HTTP/1.1.
+int PreferHttp2(SSL*, const unsigned char** out, unsigned char* outLength, const unsigned char* in, unsigned int inLength, void*)
+{
+	static const unsigned char ours[] = "\x02h2\x08http/1.1";
+	unsigned char* chosen = nullptr;
+	if (SSL_select_next_proto(&chosen, outLength, ours, sizeof ours - 1, in, inLength) != OPENSSL_NPN_NEGOTIATED)
+		return SSL_TLSEXT_ERR_NOACK;
+	*out = chosen;
+	return SSL_TLSEXT_ERR_OK;
+}
+
+// One HTTP/2 frame: length, type, flags, stream.
+std::string Frame(unsigned char type, unsigned char flags, unsigned stream, const std::string& payload)
+{
+	std::string frame;
+	const size_t n = payload.size();
+	frame += char((n >> 16) & 0xFF);
+	frame += char((n >> 8) & 0xFF);
+	frame += char(n & 0xFF);
+	frame += char(type);
+	frame += char(flags);
+	for (int shift = 24; shift >= 0; shift -= 8)
+		frame += char((stream >> shift) & 0xFF);
+	return frame + payload;
+}
+
+bool ReadExactly(SSL* ssl, std::string& into, size_t count)
+{
+	char buffer[1024];
+	while (into.size() < count)
+	{
+		const size_t want = count - into.size() < sizeof buffer ? count - into.size() : sizeof buffer;
+		const int n = SSL_read(ssl, buffer, int(want));
+		if (n <= 0)
+			return false;
+		into.append(buffer, size_t(n));
+	}
+	return true;
+}
+
+}  // namespace
+
+HttpsServer::HttpsServer(const Identity& identity, bool offerHttp2)
 {
 	// A client that hangs up while the server writes must not end the test process.
 	::signal(SIGPIPE, SIG_IGN);
@@ -175,6 +220,8 @@ HttpsServer::HttpsServer(const Identity& identity)
 	BIO_free(keyBio);
 	if (!usable)
 		return;
+	if (offerHttp2)
+		SSL_CTX_set_alpn_select_cb(ctx, &PreferHttp2, nullptr);
 
 	const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (fd < 0)
@@ -274,7 +321,20 @@ void HttpsServer::Serve(int socket)
 	SSL* ssl = SSL_new(static_cast<SSL_CTX*>(context));
 	SSL_set_fd(ssl, socket);
 	std::string request;
-	if (SSL_accept(ssl) == 1)
+	const unsigned char* protocol = nullptr;
+	unsigned protocolLength = 0;
+	const bool accepted = SSL_accept(ssl) == 1;
+	if (accepted)
+		SSL_get0_alpn_selected(ssl, &protocol, &protocolLength);
+	if (accepted && protocolLength == 2 && std::memcmp(protocol, "h2", 2) == 0)
+	{
+		ServeHttp2(ssl);
+		SSL_shutdown(ssl);
+		SSL_free(ssl);
+		::close(socket);
+		return;
+	}
+	if (accepted)
 	{
 		char buffer[1024];
 		while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384)
@@ -337,6 +397,63 @@ void HttpsServer::Serve(int socket)
 	}
 	SSL_free(ssl);
 	::close(socket);
+}
+
+void HttpsServer::ServeHttp2(void* handle)
+{
+	SSL* ssl = static_cast<SSL*>(handle);
+	// The client's preface, then its frames up to the request's headers; its settings are
+	// acknowledged.
+	std::string in;
+	if (!ReadExactly(ssl, in, 24))
+		return;
+	if (!WriteAll(ssl, Frame(4, 0, 0, std::string())))
+		return;
+	unsigned stream = 0;
+	while (stream == 0)
+	{
+		in.clear();
+		if (!ReadExactly(ssl, in, 9))
+			return;
+		const size_t length = (size_t(uint8_t(in[0])) << 16) | (size_t(uint8_t(in[1])) << 8) | uint8_t(in[2]);
+		const unsigned char type = uint8_t(in[3]);
+		const unsigned char flags = uint8_t(in[4]);
+		const unsigned id = ((unsigned(uint8_t(in[5])) & 0x7F) << 24) | (unsigned(uint8_t(in[6])) << 16) |
+							(unsigned(uint8_t(in[7])) << 8) | uint8_t(in[8]);
+		in.clear();
+		if (!ReadExactly(ssl, in, length))
+			return;
+		if (type == 4 && !(flags & 1) && !WriteAll(ssl, Frame(4, 1, 0, std::string())))
+			return;
+		if (type == 1)
+			stream = id;
+	}
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		requests.push_back("(HTTP/2)");
+	}
+	const Reply reply = Find("/");
+	// ":status" by its index in the static table, with the status as a literal value.
+	const std::string status = std::to_string(reply.status);
+	std::string headers = std::string("\x08", 1) + char(status.size()) + status;
+	const std::string& body = reply.body;
+	bool ok = WriteAll(ssl, Frame(1, 0x4, stream, headers));
+	for (size_t at = 0; ok && at < body.size(); at += 16384)
+		ok = WriteAll(ssl, Frame(0, 0, stream, body.substr(at, 16384)));
+	if (!ok)
+		return;
+	// A cut body: a stream reset with no error in place of the stream's end.
+	if (reply.cutShort)
+		WriteAll(ssl, Frame(3, 0, stream, std::string(4, '\0')));
+	else
+		WriteAll(ssl, Frame(0, 0x1, stream, std::string()));
+	// Time for the client to read the answer before the connection ends.
+	char buffer[256];
+	timeval wait{0, 300000};
+	::setsockopt(SSL_get_fd(ssl), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+	while (SSL_read(ssl, buffer, sizeof buffer) > 0)
+	{
+	}
 }
 
 int ClosedPort()

@@ -56,7 +56,10 @@ struct Reply
 class HttpsServer
 {
 public:
-	explicit HttpsServer(const Identity& identity);
+	// offerHttp2: the server prefers HTTP/2 when the client offers it. It then reads no path and
+	// answers with the route of "/": the reply's body in DATA frames, which for cutShort end with a
+	// stream reset that reports no error in place of the stream's end.
+	explicit HttpsServer(const Identity& identity, bool offerHttp2 = false);
 	~HttpsServer();
 	HttpsServer(const HttpsServer&) = delete;
 	HttpsServer& operator=(const HttpsServer&) = delete;
@@ -76,6 +79,7 @@ public:
 private:
 	void AcceptLoop();
 	void Serve(int socket);
+	void ServeHttp2(void* ssl);
 	Reply Find(const std::string& path) const;
 
 	void* context = nullptr;  // SSL_CTX

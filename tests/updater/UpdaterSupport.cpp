@@ -79,6 +79,11 @@ Loopback::Loopback()
 	expired = std::make_unique<tlstest::HttpsServer>(ca.Issue("IP:127.0.0.1", -48, -24));
 	for (tlstest::HttpsServer* s : {server.get(), untrusted.get(), wrongName.get(), expired.get()})
 		AddRoutes(*s);
+	http2 = std::make_unique<tlstest::HttpsServer>(ca.Issue("IP:127.0.0.1"), true);
+	tlstest::Reply cutShort;
+	cutShort.body = "version=2.6";
+	cutShort.cutShort = true;
+	http2->Route("/", cutShort);
 }
 
 Loopback::~Loopback()
@@ -87,6 +92,7 @@ Loopback::~Loopback()
 	untrusted.reset();
 	wrongName.reset();
 	expired.reset();
+	http2.reset();
 	std::error_code ignored;
 	if (!folder.empty())
 		std::filesystem::remove_all(folder, ignored);

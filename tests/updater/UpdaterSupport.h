@@ -26,6 +26,8 @@ struct Loopback
 	std::unique_ptr<tlstest::HttpsServer> untrusted;
 	std::unique_ptr<tlstest::HttpsServer> wrongName;
 	std::unique_ptr<tlstest::HttpsServer> expired;
+	// Prefers HTTP/2; every request gets a body cut short: "version=2.6" of the meant "version=2.61".
+	std::unique_ptr<tlstest::HttpsServer> http2;
 };
 
 // Made on first use; every route of the tests is set there.

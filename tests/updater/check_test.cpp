@@ -108,6 +108,7 @@ TEST_F(CheckTest, EachAnswerOfTheServerGivesItsVerdict)
 		{"HTTP 404 with a version in its page", [&] { return On(*s.server, "missing"); }, Verdict::Failed, nullptr},
 		{"HTTP 500", [&] { return On(*s.server, "failing"); }, Verdict::Failed, nullptr},
 		{"a body cut short by a closed connection", [&] { return On(*s.server, "cutshort"); }, Verdict::Failed, nullptr},
+		{"a body cut short by a stream reset, from a server that prefers HTTP/2", [&] { return On(*s.http2, "newer"); }, Verdict::Failed, nullptr},
 		{"a redirection to plain http", [&] { return On(*s.server, "toplain"); }, Verdict::Failed, nullptr},
 		{"a redirection to https", [&] { return On(*s.server, "moved"); }, Verdict::Failed, nullptr},
 		{"a certificate of another CA", [&] { return On(*s.untrusted, "newer"); }, Verdict::Failed, nullptr},
