@@ -1,6 +1,7 @@
 #include "KIRVO_import_c4d_Curl.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -80,6 +81,14 @@ Bool SetOptions(CURL* curl, const char* url, DownloadSink* sink, Bool* chunked, 
 	return ok;
 }
 
+// A certificate file that is no regular file (a pipe, a device, a folder) is refused before the
+// transfer: opening a pipe that no one writes would wait past every time-out.
+Bool IsRegularFile(const char* path)
+{
+	struct stat info;
+	return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 Bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
@@ -119,6 +128,11 @@ Int32 DownloadFile(const char* localPath, const char* url, const DownloadLimits&
 {
 	if (!localPath || !localPath[0] || !url || !url[0])
 		return 0;
+	if (limits.caFile && limits.caFile[0] && !IsRegularFile(limits.caFile))
+	{
+		std::fprintf(stderr, "update check: the certificate file %s is not a regular file\n", limits.caFile);
+		return 0;
+	}
 	CURL* curl = curl_easy_init();
 	if (!curl)
 		return 0;

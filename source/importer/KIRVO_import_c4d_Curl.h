@@ -13,7 +13,7 @@ constexpr Int32 DOWNLOAD_TOTAL_TIMEOUT_MS = 30000;
 struct DownloadLimits
 {
 	// PEM file of the certificate authorities that the server's certificate must chain to;
-	// nullptr or empty: the system's store.
+	// nullptr or empty: the system's store. One that is no regular file fails the download.
 	const char* caFile = nullptr;
 	Int32 connectTimeoutMs = DOWNLOAD_CONNECT_TIMEOUT_MS;
 	Int32 totalTimeoutMs = DOWNLOAD_TOTAL_TIMEOUT_MS;

@@ -1,9 +1,12 @@
 // The download of one https address into a local file.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -83,6 +86,36 @@ TEST_F(DownloadTest, AStalledServerEndsAtTheTimeOut)
 	const auto elapsed = std::chrono::steady_clock::now() - start;
 	EXPECT_LT(elapsed, std::chrono::seconds(4));
 	EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+}
+
+// A certificate file that is a pipe or a folder fails the download at once: opening a pipe that
+// no one writes would wait past every time-out.
+TEST_F(DownloadTest, ACertificateFileThatIsNoRegularFileFailsAtOnce)
+{
+	Loopback& s = Servers();
+	const std::string pipe = home + "/ca.pipe";
+	ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+	for (const std::string& caFile : {pipe, home})
+	{
+		SCOPED_TRACE(caFile);
+		const int before = s.server->Connections();
+		DownloadLimits limits = Limits(1000);
+		limits.caFile = caFile.c_str();
+		std::future<Int32> result = std::async(std::launch::async, [&] {
+			return DownloadFile(Target().c_str(), Url(*s.server, "newer").c_str(), limits);
+		});
+		const bool ended = result.wait_for(std::chrono::seconds(4)) == std::future_status::ready;
+		EXPECT_TRUE(ended);
+		// A writer that comes and goes lets each waiting open see the pipe's end.
+		for (int i = 0; i < 100 && result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++i)
+		{
+			const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+			if (writer >= 0)
+				::close(writer);
+		}
+		EXPECT_EQ(result.get(), 0);
+		EXPECT_EQ(s.server->Connections(), before);
+	}
 }
 
 TEST_F(DownloadTest, SpeaksOnlyHttps)
