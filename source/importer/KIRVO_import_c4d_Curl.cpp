@@ -70,8 +70,13 @@ Bool SetOptions(CURL* curl, const char* url, DownloadSink* sink, Bool* chunked, 
 	ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+	// A certificate file of its own is all that is trusted: libcurl's built-in folder of the system's
+	// authorities would otherwise stay beside it.
 	if (limits.caFile && limits.caFile[0])
+	{
 		ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, limits.caFile) == CURLE_OK;
+		ok = ok && curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr)) == CURLE_OK;
+	}
 	ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMs) == CURLE_OK;
 	ok = ok && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink->maxBytes)) == CURLE_OK;

@@ -64,13 +64,13 @@ std::string HostRun::Text() const
 	return all;
 }
 
-HostRun RunHost(const std::string& arguments)
+HostRun RunHost(const std::string& arguments, const std::string& launcher)
 {
 	HostRun run;
 	static PrivateHome home;
 	const std::string ownHome =
 		arguments.find("--home") == std::string::npos && !home.path.empty() ? "--home '" + home.path + "' " : "";
-	const std::string command = std::string("'") + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR +
+	const std::string command = (launcher.empty() ? std::string() : launcher + " ") + "'" + KIRVO_HOST_PROGRAM + "' --plugins '" + KIRVO_TEST_PLUGINS_DIR +
 								"' " + ownHome + arguments + " 2>&1";
 	FILE* pipe = popen(command.c_str(), "r");
 	if (!pipe)

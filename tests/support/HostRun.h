@@ -20,5 +20,6 @@ struct HostRun
 };
 
 // Runs kirvo-host --plugins <the built plug-ins folder> with the arguments (quoted by the caller)
-// and waits for it. An exit code of -1 when it could not be started or did not exit.
-HostRun RunHost(const std::string& arguments);
+// and waits for it. An exit code of -1 when it could not be started or did not exit. A launcher, when
+// given, is a shell command that gets the host program and its arguments to run.
+HostRun RunHost(const std::string& arguments, const std::string& launcher = std::string());

@@ -1,13 +1,29 @@
 // The update check through kirvo-host: the updater command and the check after an import of a file
 // whose version the reader does not know, against the loopback server.
+#include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include "HostRun.h"
 #include "SceneWriter.h"
 #include "UpdaterSupport.h"
 
 namespace {
+
+// The name under which a folder of authorities holds a certificate: its subject's hash and ".0".
+std::string HashedName(const std::string& pem)
+{
+	BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+	X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+	char name[32];
+	std::snprintf(name, sizeof name, "%08lx.0", certificate ? X509_subject_name_hash(certificate) : 0ul);
+	X509_free(certificate);
+	BIO_free(bio);
+	return name;
+}
 
 class HostProgramTest : public UpdaterTest
 {
@@ -63,6 +79,33 @@ TEST_F(HostProgramTest, UpdateSettingsDoNotLastBetweenRuns)
 	SCOPED_TRACE(second.Text());
 	EXPECT_EQ(second.exitCode, 8);
 	EXPECT_TRUE(second.HasPrefix("host: prompt box \"" + Text(21002) + "\""));
+}
+
+// A certificate file is all that is trusted, not the system's authorities beside it. The run's own
+// mount namespace gives it a system folder of authorities that holds the rogue CA alone: without a
+// file the rogue server is trusted, with the test CA's file it is refused.
+TEST_F(HostProgramTest, ACertificateFileIsAllThatIsTrusted)
+{
+	Loopback& s = Servers();
+	const std::string certs = home + "/certs";
+	std::filesystem::create_directories(certs);
+	const std::string rogue = s.rogueCa.CertificatePem();
+	ASSERT_TRUE(WriteFile(certs + "/ca-certificates.crt", rogue));
+	ASSERT_TRUE(WriteFile(certs + "/" + HashedName(rogue), rogue));
+	const std::string launcher =
+		"unshare -rm sh -c 'mount --bind \"$0\" /etc/ssl/certs || exit 99; exec \"$@\"' '" + certs + "'";
+	const std::string common = "--home '" + home + "' --update-url '" + s.untrusted->Address() +
+							   "/newer' --update-timeout 5000 --answer dialog-close ";
+
+	const HostRun system = RunHost(common + "run 1028635", launcher);
+	SCOPED_TRACE(system.Text());
+	ASSERT_TRUE(system.Has("Network Version: You are running an OLD version, Updating..."));
+
+	const HostRun own = RunHost(common + "--update-ca '" + s.caFile + "' run 1028635", launcher);
+	SCOPED_TRACE(own.Text());
+	EXPECT_EQ(own.exitCode, 8);
+	EXPECT_TRUE(own.HasPrefix("host: prompt box \"" + Text(21002) + "\""));
+	EXPECT_FALSE(own.HasPrefix("Network Version:"));
 }
 
 TEST_F(HostProgramTest, AnImportOfAnUnknownVersionWarnsAndThenChecks)
