@@ -449,6 +449,29 @@ BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent)
 	return CreateObject(name, parent, Onull, true);
 }
 
+BaseObject* Attrib::FindInstanceContainer(const String& name, BaseObject* root) const
+{
+	BaseObject* unmarked = nullptr;
+	for (BaseObject* op = root ? root->GetDown() : (parameters->document ? parameters->document->GetFirstObject() : nullptr);
+		 op; op = op->GetNext())
+	{
+		if (op->GetType() != Onull || !IsSameString(op->GetName(), name))
+			continue;
+		if (HasTag(op, ID_SORT_TAG))
+			return op;
+		if (!unmarked && !HasTag(op, ID_NEWNULL_TAG))
+			unmarked = op;
+	}
+	return unmarked;
+}
+
+BaseObject* Attrib::FindOrCreateContainer(const String& name, BaseObject* root)
+{
+	if (BaseObject* found = FindInstanceContainer(name, root))
+		return found;
+	return CreateObject(name, root, Onull, true);
+}
+
 BaseObject* Attrib::GetOrCreateNull(const String& name, BaseObject* parent)
 {
 	if (BaseObject* found = FindChildNull(name, parent))

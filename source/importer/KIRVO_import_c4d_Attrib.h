@@ -66,6 +66,13 @@ public:
 	// Reuses only in update mode (each earlier null of the name once) or during the instance pass
 	// (the first of the name); new nulls get the new-null tag.
 	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
+	// The instance step's container null of the name under the import root: the one that carries the
+	// no-sort tag the step gives its containers, else the first null of the name that this run did not
+	// make. A material or story null of the same name is thus not taken for it (the sources' container
+	// is hidden, and would hide that null's objects with it). FindOrCreateContainer makes a new one
+	// (with the new-null tag) when there is none.
+	BaseObject* FindInstanceContainer(const String& name, BaseObject* root) const;
+	BaseObject* FindOrCreateContainer(const String& name, BaseObject* root);
 	// Always reuses; new nulls get the new-null tag.
 	BaseObject* GetOrCreateNull(const String& name, BaseObject* parent);
 	// In an update, gives an earlier null that FindOrCreateNull handed out back to the others of its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <vector>
 
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Memory.h"
@@ -734,56 +735,101 @@ Bool cDlgInstance::CoreMessage(Int32 id, const BaseContainer&)
 
 namespace {
 
-// Bubble passes over the rows; `swap` says whether a row and the one after it change places.
-template <class Swap>
-void BubbleRows(cDlgInstance& dialog, Swap&& swap)
+// What a sort moves from row to row: the row's values, its selection and its item's name, with the
+// sort's key and the name to compare read once.
+struct RowContent
 {
-	GeListNode* first = dialog.rootNode ? dialog.rootNode->GetDown() : nullptr;
-	GeListNode* last = dialog.rootNode ? dialog.rootNode->GetDownLast() : nullptr;
-	while (first && first != last)
-	{
-		Bool swapped = false;
-		for (GeListNode* r = first; r && r != last;)
-		{
-			GeListNode* n = r->GetNext();
-			if (!n)
-				break;
-			if (swap(r, n))
-			{
-				dialog.SwapRows(r, n);
-				swapped = true;
-			}
-			r = n;
-		}
-		last = last->GetPred();
-		if (!swapped || !last)
-			break;
-	}
+	GeData values[8];
+	Bool selected = false;
+	String itemName;
+	Int32 key = 0;
+	String name;
+};
+
+const Int32 kContentIds[] = {ROW_ROOT, ROW_KIND, ROW_OBJECTS, ROW_INSTANCES, ROW_KEEP, ROW_NAME, ROW_CLASS, ROW_COUNT};
+
+Bool NameBefore(const String& a, const String& b)
+{
+	return a.Compare(b, STRINGCOMPARISON::DICTIONARY) < 0;
 }
 
-Bool NameBefore(GeListNode* a, GeListNode* b)
+// Puts the rows' contents in the order that `before` gives them, the rows and items staying where they
+// are, as exchanges of neighbouring rows out of order would: the order is stable, so contents that
+// neither comes before keep theirs, and the kind index moves with its content. Exchanging neighbours
+// until none was out of order took time with the square of the rows (a header click on two thousand
+// rows took a minute); this takes one read and one write of each row. Without the memory to sort, the
+// rows stay as they are.
+template <class Before>
+void SortRowContents(cDlgInstance& dialog, Int32 parameter, Before&& before)
 {
-	return RowName(a).Compare(RowName(b), STRINGCOMPARISON::DICTIONARY) < 0;
+	std::vector<GeListNode*> rows;
+	std::vector<AcObjNode*> items;
+	std::vector<RowContent> contents;
+	std::vector<size_t> order;
+	try
+	{
+		for (GeListNode* row = dialog.rootNode ? dialog.rootNode->GetDown() : nullptr; row; row = row->GetNext())
+		{
+			// A row that has no item is never exchanged: such a tree is left as it is.
+			AcObjNode* item = dialog.index.Find(row);
+			if (!item)
+				return;
+			rows.push_back(row);
+			items.push_back(item);
+		}
+		if (rows.size() < 2)
+			return;
+		contents.resize(rows.size());
+		order.resize(rows.size());
+		for (size_t i = 0; i < rows.size(); ++i)
+		{
+			RowContent& c = contents[i];
+			for (size_t v = 0; v < 8; ++v)
+				rows[i]->GetParameter(DescID(kContentIds[v]), c.values[v]);
+			c.selected = IsRowSelected(rows[i]);
+			c.itemName = items[i]->name;
+			c.key = RowValue(rows[i], parameter);
+			c.name = RowName(rows[i]);
+			order[i] = i;
+		}
+		std::stable_sort(order.begin(), order.end(),
+						 [&](size_t a, size_t b) { return before(contents[a], contents[b]); });
+	}
+	catch (const std::bad_alloc&)
+	{
+		return;
+	}
+	for (size_t i = 0; i < rows.size(); ++i)
+	{
+		if (order[i] == i)
+			continue;
+		const RowContent& c = contents[order[i]];
+		for (size_t v = 0; v < 8; ++v)
+			rows[i]->SetParameter(DescID(kContentIds[v]), c.values[v]);
+		rows[i]->ChangeNBit(ROW_SELECTED_BIT, c.selected ? NBITCONTROL_SET : NBITCONTROL_CLEAR);
+		items[i]->name = c.itemName;
+	}
 }
 
 } // namespace
 
 void cDlgInstance::SortByValue(Int32 parameter, Int32 direction)
 {
-	BubbleRows(*this, [&](GeListNode* r, GeListNode* n) {
-		const Int32 a = RowValue(r, parameter), b = RowValue(n, parameter);
-		if (a == b)
-			return NameBefore(n, r);
-		return direction == 1 ? a > b : a < b;
+	// Equal values go by ascending name whatever the direction.
+	SortRowContents(*this, parameter, [direction](const RowContent& a, const RowContent& b) {
+		if (a.key == b.key)
+			return NameBefore(a.name, b.name);
+		return direction == 1 ? a.key < b.key : a.key > b.key;
 	});
 }
 
 void cDlgInstance::SortByName(Int32 direction)
 {
-	BubbleRows(*this, [&](GeListNode* r, GeListNode* n) {
+	// Ascending in the dictionary order, descending by the plain comparison.
+	SortRowContents(*this, ROW_NAME, [direction](const RowContent& a, const RowContent& b) {
 		if (direction == 1)
-			return NameBefore(n, r);
-		return RowName(r).Compare(RowName(n)) < 0;
+			return NameBefore(a.name, b.name);
+		return b.name.Compare(a.name) < 0;
 	});
 }
 

@@ -186,7 +186,7 @@ public:
 	void UnmarkAll(Int32 column);
 	void InvertMarks(Int32 column);
 
-	// Bubble sorts of the rows' contents (the nodes and items stay where they are).
+	// Sorts of the rows' contents (the nodes and items stay where they are); rows of equal value go by name.
 	void SortByValue(Int32 parameter, Int32 direction);
 	void SortByName(Int32 direction);
 	void SwapRows(GeListNode* a, GeListNode* b);

@@ -682,7 +682,7 @@ Int32 Hierarchy::BuildInstances()
 		const String name = GeLoadString(IDS_NAME_OBJECTS);
 		if (name.IsEmpty())
 			return HIERARCHY_EMPTY_NAME;
-		if (!(objectsNull = attrib->FindOrCreateNull(name, root)))
+		if (!(objectsNull = attrib->FindOrCreateContainer(name, root)))
 			return HIERARCHY_NULL_NOT_MADE;
 		attrib->AddNoSortTag(objectsNull, false);
 	}
@@ -692,10 +692,10 @@ Int32 Hierarchy::BuildInstances()
 		const String definitionsName = GeLoadString(IDS_NAME_DEFINITIONS);
 		if (instancesName.IsEmpty() || definitionsName.IsEmpty())
 			return HIERARCHY_EMPTY_NAME;
-		if (!(instancesNull = attrib->FindOrCreateNull(instancesName, root)))
+		if (!(instancesNull = attrib->FindOrCreateContainer(instancesName, root)))
 			return HIERARCHY_NULL_NOT_MADE;
 		attrib->AddNoSortTag(instancesNull, false);
-		if (!(definitionsNull = attrib->FindOrCreateNull(definitionsName, root)))
+		if (!(definitionsNull = attrib->FindOrCreateContainer(definitionsName, root)))
 			return HIERARCHY_NULL_NOT_MADE;
 		attrib->AddNoSortTag(definitionsNull, false);
 		attrib->SetObjectModes(definitionsNull, true, true);

@@ -470,7 +470,7 @@ Int32 Memory::BuildDefinitionTable()
 		{
 			if (!definitionsNullLooked)
 			{
-				definitionsNull = attrib->FindChildNull(GeLoadString(IDS_NAME_DEFINITIONS), parameters->importRoot);
+				definitionsNull = attrib->FindInstanceContainer(GeLoadString(IDS_NAME_DEFINITIONS), parameters->importRoot);
 				definitionsNullLooked = true;
 			}
 			BaseObject* earlier = definitionsNull ? attrib->FindChildNull(d.name, definitionsNull) : nullptr;
@@ -483,7 +483,7 @@ Int32 Memory::BuildDefinitionTable()
 			{
 				if (!objectsNullLooked)
 				{
-					objectsNull = attrib->FindChildNull(GeLoadString(IDS_NAME_OBJECTS), parameters->importRoot);
+					objectsNull = attrib->FindInstanceContainer(GeLoadString(IDS_NAME_OBJECTS), parameters->importRoot);
 					objectsNullLooked = true;
 				}
 				if (objectsNull && attrib->FindChildNull(d.name, objectsNull))

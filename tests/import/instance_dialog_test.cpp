@@ -464,6 +464,50 @@ TEST_F(InstanceDialogTest, ManyDefinitionsOpenInTimeInLineWithTheirCount)
 	EXPECT_EQ(kind, 32000);
 }
 
+TEST_F(InstanceDialogTest, SortingManyRowsTakesTimeInLineWithTheirCount)
+{
+	// Rows in ascending name order, then sorted the other way round and by a mark column. Exchanging
+	// neighbouring rows until none is out of order grows with the square of the rows: eight times the
+	// rows then take sixty times as long and more.
+	auto sorting = [&](Int32 count) {
+		std::vector<Kind> kinds;
+		std::vector<std::string> names;
+		for (Int32 i = 0; i < count; ++i)
+			names.push_back("Part " + std::to_string(100000 + i));
+		for (Int32 i = 0; i < count; ++i)
+			kinds.push_back(Kind{names[size_t(i)].c_str(), 2, i % 7, i % 3 == 0});
+		Open(kinds);
+		const double start = ThreadSeconds();
+		EXPECT_TRUE(Header(COLUMN_NAME));
+		EXPECT_TRUE(Header(COLUMN_NAME));
+		EXPECT_TRUE(Header(COLUMN_OBJECTS));
+		// A mark click sorts again: the last row, whose object mark it turns on, joins the marked rows.
+		EXPECT_TRUE(Click(count - 1, COLUMN_OBJECTS));
+		const double seconds = ThreadSeconds() - start;
+		// Descending by the object mark, equal marks by ascending name; each row still holds its kind.
+		Int32 marked = 0, previousMark = 3;
+		std::string previousName;
+		for (GeListNode* row = dialog->rootNode->GetDown(); row; row = row->GetNext())
+		{
+			GeData kind, name, mark;
+			row->GetParameter(DescID(ROW_KIND), kind);
+			row->GetParameter(DescID(ROW_NAME), name);
+			row->GetParameter(DescID(ROW_OBJECTS), mark);
+			const std::string text = name.GetString().GetUtf8();
+			EXPECT_EQ(text, names[size_t(kind.GetInt32())]);
+			EXPECT_TRUE(mark.GetInt32() < previousMark || (mark.GetInt32() == previousMark && previousName < text)) << text;
+			marked += mark.GetInt32() == 3;
+			previousMark = mark.GetInt32();
+			previousName = text;
+		}
+		EXPECT_EQ(marked, (count + 2) / 3 + 1);
+		return seconds;
+	};
+	const double few = sorting(200);
+	const double many = sorting(1600);
+	EXPECT_LT(many / few, 30.0) << few << " s for 200 rows, " << many << " s for 1,600";
+}
+
 namespace {
 
 // A room of three chairs, a lamp and two tables, each placed as a definition, and a plain wall.

@@ -397,3 +397,42 @@ TEST_F(ImportTest, TotalRunTimeCountsTheReadButNotTheDialogs)
 	EXPECT_GT(total, load);
 	EXPECT_LT(total, 6.0);
 }
+
+TEST_F(ImportTest, AMaterialNamedLikeAnInstanceContainerKeepsANullOfItsOwn)
+{
+	// The wall's material shares its name with one of the instance step's containers. The step makes
+	// its container beside the material's null rather than taking that null, which would be hidden with
+	// the sources or no longer sorted, and an update finds each again. (The containers, made last, are
+	// the first of their names.)
+	for (const char* container : {"Definitions", "Instances", "Objects"})
+	{
+		SCOPED_TRACE(container);
+		std::vector<std::vector<Vector>> expected;
+		sw::Scene s = InstanceScene(expected);
+		s.shaders[1].name = container;
+		AddPlacedBox(s, 0, 0, "Table element", "Table", kPlacements[0], kLo, kHi);
+		const std::string path = Write(s, "Room");
+		ASSERT_TRUE(Import(path, {}, 0, "Chair=i,Table=o"));
+		for (int run = 0; run < 2; ++run)
+		{
+			SCOPED_TRACE(run);
+			std::vector<BaseObject*> named;
+			for (BaseObject* op = Find("Room")->GetDown(); op; op = op->GetNext())
+			{
+				if (op->GetName().GetUtf8() == container)
+					named.push_back(op);
+			}
+			ASSERT_EQ(named.size(), 2u);
+			BaseObject* material = named[0]->GetTag(ID_SORT_TAG) ? named[1] : named[0];
+			EXPECT_EQ(material->GetTag(ID_SORT_TAG), nullptr);
+			EXPECT_NE(material->GetEditorMode(), MODE_OFF);
+			EXPECT_NE(material->GetRenderMode(), MODE_OFF);
+			EXPECT_EQ(Children(material), (std::vector<std::string>{std::string("Walls :: ") + container}));
+			EXPECT_EQ(PolygonMesh::GetPolygonCount(material->GetDown()), 6);
+			ExpectEveryChairShown(expected, Find);
+			EXPECT_EQ(Children(Find("Room/Objects")), (std::vector<std::string>{"Table"}));
+			// The update opens with the marks of what was built.
+			ASSERT_TRUE(Import(path, {}, 2));
+		}
+	}
+}
