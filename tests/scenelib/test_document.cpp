@@ -699,10 +699,12 @@ TEST(Document, AFailedWriteAtAnyStepLeavesNoFile) {
   ASSERT_NE(doc, nullptr);
   const FilePath target = testutil::Path(dir.File("doc.c4d"));
   // Memory running out at every step of the save (and a single failed allocation at each step):
-  // a save that fails leaves neither the file nor its temporary.
+  // a save that fails leaves neither the file nor its temporary, and a save that lost an
+  // allocation fails (a container or text that the save builds on the way once came out short).
   for (bool once : {false, true}) {
     Int64 failures = 0;
     for (Int64 n = 0;; n += 1 + n / 16) {
+      const Int64 failedBefore = FailedAllocationCount();
       test_hooks::FailAllocationAfter(n, once);
       const bool ok = WriteDocumentFile(doc, target);
       test_hooks::ResetAllocationFailure();
@@ -711,6 +713,7 @@ TEST(Document, AFailedWriteAtAnyStepLeavesNoFile) {
         EXPECT_TRUE(dir.Names().empty()) << "after " << n << " allocations";
         continue;
       }
+      EXPECT_EQ(FailedAllocationCount(), failedBefore) << "a save that lost an allocation after " << n;
       EXPECT_EQ(dir.Names().size(), 1u);
       RemoveFile(target);
       if (!once || n > 4000) break;  // without failures from here on every save succeeds
