@@ -699,10 +699,12 @@ TEST(Document, AFailedWriteAtAnyStepLeavesNoFile) {
   ASSERT_NE(doc, nullptr);
   const FilePath target = testutil::Path(dir.File("doc.c4d"));
   // Memory running out at every step of the save (and a single failed allocation at each step):
-  // a save that fails leaves neither the file nor its temporary.
+  // a save that fails leaves neither the file nor its temporary, and a save that lost an
+  // allocation fails (a container or text that the save builds on the way once came out short).
   for (bool once : {false, true}) {
     Int64 failures = 0;
     for (Int64 n = 0;; n += 1 + n / 16) {
+      const Int64 failedBefore = FailedAllocationCount();
       test_hooks::FailAllocationAfter(n, once);
       const bool ok = WriteDocumentFile(doc, target);
       test_hooks::ResetAllocationFailure();
@@ -711,6 +713,7 @@ TEST(Document, AFailedWriteAtAnyStepLeavesNoFile) {
         EXPECT_TRUE(dir.Names().empty()) << "after " << n << " allocations";
         continue;
       }
+      EXPECT_EQ(FailedAllocationCount(), failedBefore) << "a save that lost an allocation after " << n;
       EXPECT_EQ(dir.Names().size(), 1u);
       RemoveFile(target);
       if (!once || n > 4000) break;  // without failures from here on every save succeeds
@@ -761,6 +764,46 @@ TEST(Document, DamagedFilesAreRefusedWithACodeAndNothingLeftBehind) {
   Int32 error = 0;
   EXPECT_EQ(LoadDocumentFile(testutil::Path(dir.File("none.c4d")), 3, &error), nullptr);
   EXPECT_NE(error, 0);
+}
+
+// One allocation failing at any step of a load fails it with the out-of-memory code and leaves
+// nothing behind; a load never hands back a document short of what the file holds (a new document
+// whose material list could not be made once came back without the file's materials, as a success).
+TEST(Document, AFailedAllocationAtAnyStepOfALoadFailsIt) {
+  testutil::AllocationGuard guard;
+  testutil::TempDir dir;
+  BaseDocument* doc = BaseDocument::Allocate();
+  ASSERT_NE(doc, nullptr);
+  for (const char* name : {"first", "second"}) {
+    auto* m = NewObject<TestMaterial>();
+    m->SetNodeName(S(name));
+    ASSERT_TRUE(doc->AddMaterial(m, nullptr));
+  }
+  Save(doc, dir);
+  BaseDocument::Destroy(doc);
+  const FilePath path = testutil::Path(dir.File("doc.c4d"));
+  const Int64 blocks = test_hooks::LiveBlockCount();
+  Int64 failures = 0;
+  for (Int64 n = 0;; n += 1 + n / 32) {
+    const Int64 failedBefore = FailedAllocationCount();
+    test_hooks::FailAllocationAfter(n, true);
+    Int32 error = 0;
+    BaseDocument* read = LoadDocumentFile(path, 3, &error);
+    test_hooks::ResetAllocationFailure();
+    if (FailedAllocationCount() == failedBefore) {  // every allocation of the load succeeded
+      ASSERT_NE(read, nullptr) << error;
+      ASSERT_NE(read->FirstMaterial(), nullptr);
+      EXPECT_EQ(Str(static_cast<BaseList2D*>(read->FirstMaterial()->Next())->NodeName()), "second");
+      BaseDocument::Destroy(read);
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(read, nullptr) << "allocation " << n;
+    EXPECT_EQ(error, kHfErrorOutOfMemory) << "allocation " << n;
+    BaseDocument::Destroy(read);
+    EXPECT_EQ(test_hooks::LiveBlockCount(), blocks) << "allocation " << n;
+  }
+  EXPECT_GT(failures, 50);
 }
 
 TEST(Document, MergeMovesRenderDataAndLayers) {

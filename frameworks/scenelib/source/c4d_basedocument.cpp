@@ -766,6 +766,10 @@ BaseDocument* LoadDocumentFile(const FilePath& path, Int32 loadFlags, Int32* err
   Int32 local = 0;
   Int32& code = error != nullptr ? *error : local;
   code = 0;
+  // A document that could not make one of its lists, or a node or value of the file that could not
+  // be allocated, would come back short of what the file holds: any allocation that fails during
+  // the load fails it, with the out-of-memory code whatever step noticed it.
+  const Int64 failedBefore = FailedAllocationCount();
   BaseDocument* document = BaseDocument::Allocate();
   if (document == nullptr) {
     code = kHfErrorOutOfMemory;
@@ -786,11 +790,12 @@ BaseDocument* LoadDocumentFile(const FilePath& path, Int32 loadFlags, Int32* err
     ok = false;
   }
   if (ok) {
-    ok = document->ReadChunkBlock(file, true) && file->GetError() == 0;
+    ok = document->ReadChunkBlock(file, true) && file->GetError() == 0 && FailedAllocationCount() == failedBefore;
     if (!ok) document->FreeMainLists();
   }
   if (!ok) {
-    code = file->GetError() != 0 ? file->GetError() : kHfErrorBadData;
+    const bool memoryShort = FailedAllocationCount() != failedBefore;
+    code = memoryShort ? kHfErrorOutOfMemory : (file->GetError() != 0 ? file->GetError() : kHfErrorBadData);
     BaseDocument::Destroy(document);
   }
   file->Close();

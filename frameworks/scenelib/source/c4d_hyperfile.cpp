@@ -219,6 +219,9 @@ Bool HyperFile::WriteBlock(const void* bytes, Int64 size, Bool keepOpen) {
 Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePath& target, HyperFileBody write,
                               void* context) {
   if (write == nullptr || target.IsEmpty()) return false;
+  // Writers build containers and texts on the way and write what they got; an allocation that
+  // failed anywhere in the save leaves the file short, so it is not put in place.
+  const Int64 failedBefore = FailedAllocationCount();
   const FilePath temporary = MakeTemporarySibling(target);
   // Both names as bytes before anything is written: the clean-up after a failure (memory may be
   // what ran out) needs no allocation.
@@ -234,7 +237,7 @@ Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePat
     ok = ok && closed;
     HyperFile::Free(file);
   }
-  if (ok) ok = std::rename(temporaryBytes, targetBytes) == 0;
+  if (ok) ok = FailedAllocationCount() == failedBefore && std::rename(temporaryBytes, targetBytes) == 0;
   if (!ok && temporaryBytes != nullptr) ::unlink(temporaryBytes);  // whether it was made or not
   FreeMemory(temporaryBytes);
   FreeMemory(targetBytes);
