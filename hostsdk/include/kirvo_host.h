@@ -214,8 +214,9 @@ KIRVO_API std::vector<std::string> DumpMenu(const std::string& name);
 //     end
 // Values of other kinds are not kept. Save writes to a temporary name beside the file and renames it
 // into place (false, with the reason, when that fails). Load replaces every world container by those of
-// the file; a missing file answers true with no world containers; a malformed one answers false with
-// "<file>:<line>: <reason>" and leaves the world containers as they were.
+// the file; a missing file answers true with no world containers; a malformed one, or one that cannot be
+// opened or is no regular file (a FIFO, a device, a folder), answers false with "<file>:<line>: <reason>"
+// and leaves the world containers as they were.
 KIRVO_API Bool SaveWorldContainers(const std::string& path, std::string* error);
 KIRVO_API Bool LoadWorldContainers(const std::string& path, std::string* error);
 

@@ -1,4 +1,5 @@
 // World containers kept in a text file between runs (format in kirvo_host.h).
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "host_state.h"
+#include "regular_file.h"
 #include "resource_text.h"
 
 using namespace kirvo::internal;
@@ -265,19 +267,37 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
 
 Bool LoadWorldContainers(const std::string& path, std::string* error)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (::access(path.c_str(), F_OK) != 0) {
+  // Only a regular file is read: a FIFO would wait for a writer for ever and a device such as
+  // /dev/zero never ends. Only a file that is not there starts an empty world: a link that loops or
+  // a folder that may not be searched is refused, so that the save at shut-down does not replace it.
+  std::FILE* f = kirvo::internal::OpenRegularFile(path, "rb");
+  if (!f) {
+    const int why = errno;
+    if (why == ENOENT) {
       State().world.clear();
       return true;
     }
-    if (error) *error = path + ":0: cannot open the file";
+    if (error)
+      *error = path + ":0: cannot open the file: " + (why == EINVAL ? std::string("not a regular file") : std::strerror(why));
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  const bool readError = std::ferror(f) != 0;
+  const int why = errno;
+  std::fclose(f);
+  if (readError) {
+    if (error) *error = path + ":0: cannot read the file: " + std::strerror(why);
     return false;
   }
   Reader r;
   std::string line, reason;
   int no = 0;
-  while (std::getline(in, line)) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    line.assign(text, at, end - at);
+    at = end + 1;
     ++no;
     if (!r.Line(line, &reason)) {
       if (error) *error = path + ":" + std::to_string(no) + ": " + reason;

@@ -4,9 +4,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -660,6 +664,41 @@ TEST_F(DialogParts, WorldContainersRoundTripThroughAFile)
   h::Reset();
   ASSERT_TRUE(h::LoadWorldContainers(longName, &error)) << error;
   EXPECT_NE(GetWorldPluginData(1027288), nullptr);
+}
+
+// A world path that names no regular file is refused at once and left as it is: a FIFO waited for a
+// writer for ever, a folder read as a malformed file, and a link that loops counted as missing, so
+// that the save at shut-down replaced the link with a file of its own.
+TEST_F(DialogParts, WorldFilesThatAreNoRegularFilesAreRefused)
+{
+  SetWorldPluginData(5, BaseContainer(), false);
+  const std::string fifo = res + "/fifo", loop = res + "/loop";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("loop2", loop);
+  fs::create_symlink("loop", res + "/loop2");
+  const std::pair<std::string, std::string> cases[] = {
+    {fifo, ":0: cannot open the file: not a regular file"},
+    {res + "/dialogs", ":0: cannot open the file: not a regular file"},
+    {loop, ":0: cannot open the file: " + std::string(std::strerror(ELOOP))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::string error;
+    auto load = std::async(std::launch::async, [&] { return h::LoadWorldContainers(c.first, &error); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the load waits for a writer";
+      ::close(::open(c.first.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_FALSE(load.get());
+    EXPECT_EQ(error, c.first + c.second);
+    EXPECT_NE(GetWorldPluginData(5), nullptr);
+  }
+  EXPECT_TRUE(fs::is_symlink(loop));
+  // A link to no file yet is a world not saved before: the run starts empty and the save makes it.
+  fs::create_symlink("kept/world.txt", res + "/new.txt");
+  std::string error;
+  EXPECT_TRUE(h::LoadWorldContainers(res + "/new.txt", &error)) << error;
+  EXPECT_EQ(GetWorldPluginData(5), nullptr);
 }
 
 TEST_F(DialogParts, DocumentsCarryTheirUnit)
