@@ -2,6 +2,7 @@
 // does (dlopen, c4d_main), prints the console and the registered plug-ins, runs commands with
 // scripted answers, prints the document tree and shuts the plug-ins down.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -541,9 +544,16 @@ bool DialogActions(const Step& s, std::vector<DialogAction>* out)
 bool ReadDialogScript(const std::string& path, std::vector<DialogAction>* out)
 {
   if (path.empty()) return true;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // A regular file only: a FIFO would wait for a writer for ever, a device such as /dev/zero never
+  // ends, and a folder would read as a script without actions.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  const int why = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  std::FILE* f = why == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "rb") : nullptr;
   if (!f) {
-    std::fprintf(stderr, "kirvo-host: --dialog: cannot read %s\n", path.c_str());
+    if (fd >= 0) ::close(fd);
+    std::fprintf(stderr, "kirvo-host: --dialog: cannot read %s: %s\n", path.c_str(),
+                 why == EINVAL ? "not a regular file" : std::strerror(why ? why : errno));
     return false;
   }
   std::string line;

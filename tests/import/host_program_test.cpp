@@ -1,5 +1,11 @@
 // kirvo-host import: the whole import in a process of its own, with its console and tree.
+#include <chrono>
 #include <filesystem>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "HostRun.h"
 #include "import_fixture.h"
@@ -42,6 +48,31 @@ TEST_F(ImportTest, HostProgramReportsAFailedImport)
 		const HostRun usage = RunHost(arguments);
 		EXPECT_EQ(usage.exitCode, 1) << arguments;
 		EXPECT_EQ(usage.CountPrefix("kirvo-host: "), 1u) << arguments << "\n" << usage.Text();
+	}
+}
+
+// A dialog script that is no regular file is refused as one that cannot be read: a FIFO waited for a
+// writer for ever, and a folder read as a script without actions, so that the import ran without them.
+TEST_F(ImportTest, HostProgramRefusesADialogScriptThatIsNoRegularFile)
+{
+	const std::string path = Write(SmallScene(), "Scripted");
+	const std::string fifo = folder + "/script.fifo";
+	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+	for (const std::string& step : {"import '" + path + "' --mode new", std::string("run 1028635")})
+	{
+		for (const std::string& script : {folder, fifo})
+		{
+			SCOPED_TRACE(step + " --dialog " + script);
+			auto host = std::async(std::launch::async, [&] { return RunHost(step + " --dialog '" + script + "'"); });
+			if (host.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+			{
+				ADD_FAILURE() << "the host waits for a writer";
+				::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+			}
+			const HostRun run = host.get();
+			EXPECT_EQ(run.exitCode, 1);
+			EXPECT_TRUE(run.Has("kirvo-host: --dialog: cannot read " + script + ": not a regular file")) << run.Text();
+		}
 	}
 }
 
