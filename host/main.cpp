@@ -229,11 +229,21 @@ int Parse(int argc, char** argv, Options& o)
       }
       return argv[++i];
     };
+    // A file or folder: an empty one (an unset variable in a script, say) is no name, and taking it
+    // as the option left out would use the default in silence (the user's own home, no world file).
+    auto needPath = [&](const char* what) -> const char* {
+      const char* v = need(what);
+      if (v && !*v) {
+        std::fprintf(stderr, "kirvo-host: %s needs %s, not an empty name (see --help)\n", a.c_str(), what);
+        return nullptr;
+      }
+      return v;
+    };
     if (a == "--help" || a == "-h") {
       std::fputs(kHelp, stdout);
       return EXIT_OK;
     } else if (a == "--plugins") {
-      const char* v = need("a folder");
+      const char* v = needPath("a folder");
       if (!v) return EXIT_USAGE;
       o.plugins = v;
     } else if (a == "--api") {
@@ -253,17 +263,18 @@ int Parse(int argc, char** argv, Options& o)
       }
       o.answers.push_back(ans);
     } else if (a == "--home") {
-      const char* v = need("a folder");
+      const char* v = needPath("a folder");
       if (!v) return EXIT_USAGE;
       o.home = v;
     } else if (a == "--world") {
-      const char* v = need("a file");
+      const char* v = needPath("a file");
       if (!v) return EXIT_USAGE;
       o.world = v;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--update-url" || a == "--update-ca") {
-      const char* v = need(a == "--update-url" ? "an address" : "a file");
+      // An empty address is the default (no server); a CA file needs a name.
+      const char* v = a == "--update-url" ? need("an address") : needPath("a file");
       if (!v) return EXIT_USAGE;
       (a == "--update-url" ? o.updateAddress : o.updateCa) = v;
     } else if (a == "--update-timeout") {
@@ -274,11 +285,11 @@ int Parse(int argc, char** argv, Options& o)
         return EXIT_USAGE;
       }
     } else if (a == "--dialog" && !o.steps.empty() && o.steps.back().kind == "run") {
-      const char* v = need("a file");
+      const char* v = needPath("a file");
       if (!v) return EXIT_USAGE;
       o.steps.back().dialogScript = v;
     } else if (a == "--mode" || a == "--set" || a == "--instances" || a == "--dialog") {
-      const char* v = need("a value");
+      const char* v = a == "--dialog" ? needPath("a file") : need("a value");
       if (!v) return EXIT_USAGE;
       if (o.steps.empty() || (o.steps.back().kind != "import" && o.steps.back().kind != "open")) {
         std::fprintf(stderr, "kirvo-host: %s belongs to an import step (see --help)\n", a.c_str());

@@ -42,8 +42,11 @@ TEST_F(ImportTest, HostProgramReportsAFailedImport)
 	EXPECT_EQ(disabled.exitCode, 6);
 	EXPECT_TRUE(disabled.Has("kirvo-host: command 1027293 is disabled on the active document: not run")) << disabled.Text();
 	EXPECT_EQ(RunHost("--mode new").exitCode, 1);
-	// A usage error is told once, whether the value is missing or wrong.
-	for (const char* arguments : {"--api", "--api x", "--answer", "--answer maybe", "--update-timeout", "message", "run x"})
+	// A usage error is told once, whether the value is missing or wrong. An empty file or folder name
+	// is no name: it does not stand for the option left out (the default used in silence).
+	for (const char* arguments : {"--api", "--api x", "--answer", "--answer maybe", "--update-timeout", "message", "run x",
+								  "--world ''", "--plugins ''", "--home ''", "--update-ca ''", "run 1028635 --dialog ''",
+								  "import x --dialog ''"})
 	{
 		const HostRun usage = RunHost(arguments);
 		EXPECT_EQ(usage.exitCode, 1) << arguments;
