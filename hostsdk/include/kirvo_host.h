@@ -213,7 +213,8 @@ KIRVO_API std::vector<std::string> DumpMenu(const std::string& name);
 //     container <key> <id>         a sub-container, up to its "end" (nested at most 64 deep)
 //     end
 // Values of other kinds are not kept. Save writes to a temporary name beside the file and renames it
-// into place (false, with the reason, when that fails). Load replaces every world container by those of
+// into place (false, with the reason, when that fails); an existing file keeps its permissions, and one
+// that may not be written is refused and kept. Load replaces every world container by those of
 // the file; a missing file answers true with no world containers; a malformed one, or one that cannot be
 // opened or is no regular file (a FIFO, a device, a folder), answers false with "<file>:<line>: <reason>"
 // and leaves the world containers as they were.

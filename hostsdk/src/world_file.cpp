@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,18 +241,34 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
     out << "end\n";
   }
   const std::string target = LinkTarget(path);
+  // The file is replaced as it would be written in place: one that may not be written (read-only,
+  // say) is refused and kept, and the new file keeps the old one's permissions, so that a world
+  // file kept for the user alone does not become readable by all.
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
   // A short name of its own beside the target: the target's name may be as long as a name can be.
   const std::size_t slash = target.rfind('/');
   const std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                            ".kirvo-world.tmp" + std::to_string(::getpid());
   {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    const int openError = f ? 0 : errno;
-    f << out.str();
-    f.flush();
-    if (!f) {
-      std::remove(temp.c_str());
-      if (error) *error = "cannot write " + path + (openError ? std::string(": ") + std::strerror(openError) : std::string());
+    // Readable by the user alone until it has the permissions it is to keep.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? 0600 : 0666);
+    int writeError = fd < 0 ? errno : 0;
+    const std::string text = out.str();
+    for (std::size_t done = 0; writeError == 0 && done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n > 0) done += std::size_t(n);
+      else if (n < 0 && errno != EINTR) writeError = errno;
+    }
+    if (writeError == 0 && exists && ::fchmod(fd, old.st_mode & 07777) != 0) writeError = errno;
+    if (fd >= 0 && ::close(fd) != 0 && writeError == 0) writeError = errno;
+    if (writeError != 0) {
+      if (fd >= 0) std::remove(temp.c_str());
+      if (error) *error = "cannot write " + path + ": " + std::strerror(writeError);
       return false;
     }
   }

@@ -666,6 +666,32 @@ TEST_F(DialogParts, WorldContainersRoundTripThroughAFile)
   EXPECT_NE(GetWorldPluginData(1027288), nullptr);
 }
 
+// The save replaces the file as a write in place would: the file keeps its permissions (a world file
+// kept for the user alone became readable by all), and one that may not be written is refused and
+// kept (the rename beside it replaced a read-only file).
+TEST_F(DialogParts, SavingAWorldFileKeepsItsPermissions)
+{
+  SetWorldPluginData(5, BaseContainer(), false);
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0444)}) {
+    SCOPED_TRACE(int(mode));
+    const std::string file = res + "/kept.txt";
+    fs::remove(file);
+    std::ofstream(file) << "kirvo-world 1\n";
+    fs::permissions(file, mode);
+    const bool writable = ::access(file.c_str(), W_OK) == 0;
+    std::string error;
+    EXPECT_EQ(h::SaveWorldContainers(file, &error), writable) << error;
+    EXPECT_EQ(fs::status(file).permissions(), mode);
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, writable ? "kirvo-world 1\nworld 5\nend\n" : "kirvo-world 1\n");
+    if (!writable) {
+      EXPECT_EQ(error, "cannot write " + file + ": " + std::strerror(EACCES));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(res), fs::directory_iterator()), 3);  // no file left beside
+  }
+}
+
 // A world path that names no regular file is refused at once and left as it is: a FIFO waited for a
 // writer for ever, a folder read as a malformed file, and a link that loops counted as missing, so
 // that the save at shut-down replaced the link with a file of its own.
