@@ -9,6 +9,7 @@
 
 #include "gui_state.h"
 #include "host_state.h"
+#include "regular_file.h"
 #include "view_log.h"
 
 using namespace kirvo::internal;
@@ -248,6 +249,15 @@ LoadReport kirvo::host::LoadPlugin(const std::string& soPath, Int32 apiVersion)
 {
   LoadReport rep;
   rep.path = Absolute(soPath);
+  // The loader opens the file with a blocking open: a FIFO named like a plug-in would hold the
+  // start-up for ever. Only a regular file is handed over.
+  std::FILE* probe = kirvo::internal::OpenRegularFile(rep.path, "rb");
+  if (!probe && errno == EINVAL) {
+    rep.result = LoadResult::OpenFailed;
+    rep.message = rep.path + ": not a regular file";
+    return rep;
+  }
+  if (probe) std::fclose(probe);
   void* h = ::dlopen(rep.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     const char* e = ::dlerror();

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "c4d.h"
 #include "kirvo_host.h"
 
 namespace h = kirvo::host;
+namespace fs = std::filesystem;
 
 namespace {
 class Loader : public ::testing::Test
@@ -88,6 +95,28 @@ TEST_F(Loader, MissingFile)
 {
   auto rep = h::LoadPlugin("/nonexistent/plugin.so");
   EXPECT_EQ(rep.result, h::LoadResult::OpenFailed);
+}
+
+// A plug-in file that is a FIFO is refused as one that cannot be loaded: the loader's open waited for
+// a writer, so that the host never started.
+TEST_F(Loader, PluginFileThatIsAFifo)
+{
+  const std::string dir = (fs::temp_directory_path() / ("kirvo_loader_fifo_" + std::to_string(::getpid()))).string();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string fifo = dir + "/waiting.so";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto load = std::async(std::launch::async, [&] { return h::LoadPluginFolder(dir); });
+  if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the load waits for a writer";
+    while (load.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  const auto reports = load.get();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].result, h::LoadResult::OpenFailed);
+  EXPECT_EQ(reports[0].message, fifo + ": not a regular file");
+  fs::remove_all(dir);
 }
 
 TEST_F(Loader, RegistrationRules)
