@@ -1308,6 +1308,18 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 	return turn;
 }
 
+Bool Attrib::RecordAsksForGrass(Int32 shaderIndex)
+{
+	const size_t index = size_t(shaderIndex);
+	if (index < libraryStateKnown_.size() && libraryStateKnown_[index])
+		return loader->shaderInfos[shaderIndex].grass;
+	// The shader's document material was taken as it is, so its record was not read for it: read
+	// it now, quietly and without touching what the lookup would have set.
+	C4dShaderInfo values = loader->shaderInfos[shaderIndex];
+	ReadMaterialRecord(shaderIndex, values, false);
+	return values.grass;
+}
+
 Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)
 {
 	const InternalShader& internal = loader->internalShaders[shaderIndex];
@@ -1438,8 +1450,8 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 
 	const Bool hasRecord = loader->materialRecords && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK] &&
 						   loader->materialRecords[shaderIndex].validCount != 0;
-	const Bool grass = hasRecord && loader->shaderInfos && loader->shaderInfos[shaderIndex].grass;
-	if (materialMode == 3 && hasRecord && grass && grassAvailable && sceneLib)
+	if (materialMode == 3 && hasRecord && loader->shaderInfos && grassAvailable && sceneLib &&
+		RecordAsksForGrass(shaderIndex))
 	{
 		// One grass material per shader name, shared like the shader's own material.
 		BaseDocument* doc = parameters->document;

@@ -162,6 +162,9 @@ private:
 	// Mode 3: reads the shader's material record once per run and marks whether the library holds
 	// its material.
 	void ResolveLibraryState(Int32 shaderIndex);
+	// Mode 3: the shader's record asks for grass, also when a document material of the shader's
+	// name was reused and the record was not read for it in this run.
+	Bool RecordAsksForGrass(Int32 shaderIndex);
 	// The record's C4D values into info; its images are written only with extractTextures.
 	void ReadMaterialRecord(Int32 shaderIndex, C4dShaderInfo& info, Bool extractTextures);
 	// Notes where an image that the shader's record names was written, when that is not where the

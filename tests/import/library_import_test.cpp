@@ -454,3 +454,57 @@ TEST_F(LibraryImport, AnUpdateWithANewLevelTurnsTheUvsOfNewObjectsByTheirNullsMa
 	for (Int32 k = 0; k < 4; ++k)
 		EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
 }
+
+// Every object of a shader whose record asks for grass gets the grass material on a grass tag, also
+// where the shader's material is already in the document and taken as it is: an object that an
+// update adds on a layer of its own, and an import into a document where the user has a material of
+// the shader's name. The grass material of the name is shared, never made twice.
+TEST_F(LibraryImport, ObjectsOfAGrassShaderWhoseMaterialIsReusedGetTheirGrass)
+{
+	auto grassOf = [](BaseObject* op) -> BaseList2D* {
+		BaseTag* tag = op ? op->GetTag(GRASS_TAG) : nullptr;
+		return tag ? tag->GetDataInstance()->GetLink(GRASS_TAG_MATERIAL) : nullptr;
+	};
+	auto materials = [](const char* name, Int32 type) {
+		Int32 count = 0;
+		for (BaseMaterial* m = GetActiveDocument()->GetFirstMaterial(); m; m = m->GetNext())
+			count += m->GetName() == String(name) && m->GetType() == type ? 1 : 0;
+		return count;
+	};
+	for (const bool update : {true, false})
+	{
+		SCOPED_TRACE(update ? "an update adds a lawn" : "the user has a material Lawn");
+		const std::string path = Write(LibraryScene(), "Garden");
+		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 0));
+		BaseList2D* grass = grassOf(Mesh("Lawn"));
+		ASSERT_NE(grass, nullptr);
+		BaseMaterial* lawn = MaterialOf(Mesh("Lawn"));
+		if (!update)
+		{
+			// A new document of the user's with a material of the name, then an import into it.
+			BaseDocument* doc = BaseDocument::Alloc();
+			InsertBaseDocument(doc);
+			SetActiveDocument(doc);
+			lawn = BaseMaterial::Alloc(Mmaterial);
+			lawn->SetName(String("Lawn"));
+			doc->InsertMaterial(lawn);
+			grass = nullptr;
+		}
+		sw::Scene scene = LibraryScene();
+		scene.layers.push_back("Beds");
+		AddBox(scene, AddElement(scene, 1, 0, 0, "Second Lawn"), 0, {10, 0, 0}, {11, 1, 1});
+		ASSERT_TRUE(Import(Write(scene, "Garden"), {{12107, GeData(Int32(1))}}, update ? 2 : 1));
+		BaseObject* bed = GetActiveDocument()->SearchObject(String("Beds :: Lawn"));
+		ASSERT_NE(bed, nullptr);
+		EXPECT_EQ(MaterialOf(bed), lawn);
+		ASSERT_NE(grassOf(bed), nullptr);
+		EXPECT_EQ(grassOf(bed)->GetType(), GRASS_MATERIAL);
+		if (grass)
+		{
+			EXPECT_EQ(grassOf(bed), grass);
+		}
+		EXPECT_EQ(grassOf(Mesh("Lawn")), grassOf(bed));
+		EXPECT_EQ(materials("Lawn", GRASS_MATERIAL), 1);
+		EXPECT_EQ(materials("Lawn", Mmaterial), 1);
+	}
+}
