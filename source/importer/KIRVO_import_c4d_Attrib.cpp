@@ -1277,7 +1277,9 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 	const C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
 	const size_t index = size_t(shaderIndex);
 	const Bool lookedUp = index < libraryStateKnown_.size() && libraryStateKnown_[index];
-	if (materialMode == 3 && (info.fromLibrary || lookedUp))
+	// Tags of an earlier import that took no copies show its own materials, whatever another object
+	// of the shader has this run look up.
+	if (materialMode == 3 && (info.fromLibrary || lookedUp) && (!earlierTags || earlierCopies))
 	{
 		turn.fromLibrary = info.fromLibrary;
 		turn.sizeComplete = info.sizeComplete;

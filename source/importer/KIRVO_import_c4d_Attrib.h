@@ -105,7 +105,8 @@ public:
 	// object that shows texture tags an earlier import made (kept from it, or new below one of its
 	// nulls) while the document material is reused and never looked up, as the lookup found it when
 	// that import copied the material (nothing copied, written or printed), so that its UVs turn as
-	// that import turned them, matching those tags.
+	// that import turned them, matching those tags; tags of an earlier import that took no copies
+	// turn nothing the library's way, also when another object has the material copied this run.
 	struct LibraryTurn
 	{
 		Bool known = false;

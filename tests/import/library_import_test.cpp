@@ -418,6 +418,48 @@ TEST_F(LibraryImport, AnUpdateWhoseLibraryCameOrWentKeepsTheUvsOfTheFirstImport)
 	}
 }
 
+// An update that looks up the library's copy of a shader for a new object, because the user renamed
+// the material an earlier import without the library made, keeps the UVs of the objects that still
+// show that material as the first import made them, whether they are refilled before or after the
+// new object is made; the new object's UVs turn by the copy's 90 degrees.
+TEST_F(LibraryImport, AnUpdateThatCopiesTheLibrarysMaterialKeepsTheUvsOfObjectsShowingTheEarlierOne)
+{
+	const std::string withoutLibrary = folder + "/no plug-in here";
+	for (const bool newFirst : {true, false})
+	{
+		SCOPED_TRACE(newFirst ? "the new object is made first" : "the new object is made last");
+		sw::Scene scene = LibraryScene();
+		kirvo::host::SetPluginPath(withoutLibrary);
+		const std::string path = Write(scene, "Garden");
+		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 0));
+		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
+		BaseObject* brick = Mesh("Brick");
+		ASSERT_NE(brick, nullptr);
+		const std::vector<Vector> first = UvCorners(brick);
+		ASSERT_EQ(first.size(), size_t(24));
+		EXPECT_LT((first[1] - Vector(1, 0, 0)).GetLength(), 1e-6);  // the plug-in's own material turns nothing
+		MaterialOf(brick)->SetName(String("Brick of my own"));
+
+		// The new Brick object goes on a layer of its own, before or after the earlier objects' layer.
+		scene.layers = newFirst ? std::vector<std::string>{"Beds", "Walls"} : std::vector<std::string>{"Walls", "Beds"};
+		for (sw::Element& e : scene.elements)
+			e.layer = newFirst ? 1 : 0;
+		AddBox(scene, AddElement(scene, newFirst ? 0 : 1, 0, 0, "Brick Bed"), 1, {10, 0, 0}, {11, 1, 1});
+		kirvo::host::ClearConsole();
+		ASSERT_TRUE(Import(Write(scene, "Garden"), {{12107, GeData(Int32(1))}}, 2));
+		EXPECT_TRUE(ConsoleHas("C4D Engine Material Mode!"));
+		ASSERT_EQ(Mesh("Brick"), brick);
+		EXPECT_EQ(MaterialOf(brick)->GetName().GetUtf8(), "Brick of my own");
+		ExpectUvCorners(brick, first);
+		BaseObject* bed = GetActiveDocument()->SearchObject(String("Beds :: Brick"));
+		ASSERT_NE(bed, nullptr);
+		EXPECT_EQ(MaterialOf(bed)->GetName().GetUtf8(), "Brick");
+		const std::vector<Vector> turned = UvCorners(bed);
+		ASSERT_EQ(turned.size(), size_t(24));
+		EXPECT_LT((turned[1] - Vector(0, 1, 0)).GetLength(), 1e-6);
+	}
+}
+
 // An update that adds the element level makes new objects below the material nulls the first
 // import made; they carry no texture tag of their own and show their null's library material, so
 // their UVs turn by its 90 degrees as the first import's objects did.
