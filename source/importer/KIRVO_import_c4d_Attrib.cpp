@@ -1290,13 +1290,12 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 		return turn;
 	if (index < reusedTurns_.size() && reusedTurns_[index].known)
 		return reusedTurns_[index];
-	// A reused document material of the shader is taken as it is, so no lookup tells whether it
-	// came from the library: the record answers as it did when it was copied, and so does the
-	// library when this run has it; without it, the earlier import's library made every record's.
-	BaseDocument* doc = parameters->document;
-	if (!parameters->assignMaterials || !doc || !loader->materialRecords || !loader->shaders ||
-		shaderIndex >= loader->recordsRead[SECTION_SHADER] || loader->materialRecords[shaderIndex].validCount == 0 ||
-		!DocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
+	// The material those tags show is not looked up again: the shader's document material reused as
+	// it is, or the copy that the user renamed or removed since. So no lookup tells whether it came
+	// from the library: the record answers as it did when it was copied, and so does the library
+	// when this run has it; without it, the earlier import's library made every record's.
+	if (!parameters->assignMaterials || !parameters->document || !loader->materialRecords || !loader->shaders ||
+		shaderIndex >= loader->recordsRead[SECTION_SHADER] || loader->materialRecords[shaderIndex].validCount == 0)
 		return turn;
 	C4dShaderInfo values = info;
 	ReadMaterialRecord(shaderIndex, values, false);

@@ -382,6 +382,38 @@ TEST_F(LibraryImport, AnUpdateWithTheSameFileKeepsTheUvsOfTheFirstImport)
 	}
 }
 
+// An update with the same file after the user renamed or removed the library's copy of Brick keeps
+// the UVs of the first import: the objects keep the texture tags that import made, which show the
+// renamed copy (or nothing), and no object of this run looks Brick up again.
+TEST_F(LibraryImport, AnUpdateAfterTheUserRenamedOrRemovedTheCopyKeepsTheUvsOfTheFirstImport)
+{
+	const std::string path = Write(LibraryScene(), "Garden");
+	for (const bool removed : {false, true})
+	{
+		SCOPED_TRACE(removed ? "removed" : "renamed");
+		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 0));
+		BaseObject* brick = Mesh("Brick");
+		ASSERT_NE(brick, nullptr);
+		const std::vector<Vector> first = UvCorners(brick);
+		ASSERT_EQ(first.size(), size_t(24));
+		EXPECT_LT((first[1] - Vector(0, 1, 0)).GetLength(), 1e-6);  // turned by the library's angle
+		BaseMaterial* copy = MaterialOf(brick);
+		ASSERT_NE(copy, nullptr);
+		if (removed)
+		{
+			copy->Remove();
+			BaseMaterial::Free(copy);
+		}
+		else
+			copy->SetName(String("Brick of my own"));
+
+		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 2));
+		ASSERT_EQ(Mesh("Brick"), brick);
+		EXPECT_EQ(MaterialOf(brick), removed ? nullptr : copy);
+		ExpectUvCorners(brick, first);
+	}
+}
+
 // Updates after the material library went missing, or came back, keep the UVs of the first
 // import: the objects keep the materials and texture tags that import gave them, the library's copy
 // of Brick turned by its 90 degrees or the plug-in's own material of Brick, which turns nothing.
