@@ -1300,7 +1300,9 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 	const C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
 	const size_t index = size_t(shaderIndex);
 	const Bool lookedUp = index < libraryStateKnown_.size() && libraryStateKnown_[index];
-	if (materialMode == 3 && (info.fromLibrary || lookedUp))
+	// Tags of an earlier import that took no copies show its own materials, whatever another object
+	// of the shader has this run look up.
+	if (materialMode == 3 && (info.fromLibrary || lookedUp) && (!earlierTags || earlierCopies))
 	{
 		turn.fromLibrary = info.fromLibrary;
 		turn.sizeComplete = info.sizeComplete;
@@ -1311,13 +1313,12 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 		return turn;
 	if (index < reusedTurns_.size() && reusedTurns_[index].known)
 		return reusedTurns_[index];
-	// A reused document material of the shader is taken as it is, so no lookup tells whether it
-	// came from the library: the record answers as it did when it was copied, and so does the
-	// library when this run has it; without it, the earlier import's library made every record's.
-	BaseDocument* doc = parameters->document;
-	if (!parameters->assignMaterials || !doc || !loader->materialRecords || !loader->shaders ||
-		shaderIndex >= loader->recordsRead[SECTION_SHADER] || loader->materialRecords[shaderIndex].validCount == 0 ||
-		!DocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
+	// The material those tags show is not looked up again: the shader's document material reused as
+	// it is, or the copy that the user renamed or removed since. So no lookup tells whether it came
+	// from the library: the record answers as it did when it was copied, and so does the library
+	// when this run has it; without it, the earlier import's library made every record's.
+	if (!parameters->assignMaterials || !parameters->document || !loader->materialRecords || !loader->shaders ||
+		shaderIndex >= loader->recordsRead[SECTION_SHADER] || loader->materialRecords[shaderIndex].validCount == 0)
 		return turn;
 	C4dShaderInfo values = info;
 	ReadMaterialRecord(shaderIndex, values, false);
@@ -1329,6 +1330,18 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 		reusedTurns_.resize(size_t(loader->recordsRead[SECTION_MATERIAL_BLOCK]));
 	reusedTurns_[index] = turn;
 	return turn;
+}
+
+Bool Attrib::RecordAsksForGrass(Int32 shaderIndex)
+{
+	const size_t index = size_t(shaderIndex);
+	if (index < libraryStateKnown_.size() && libraryStateKnown_[index])
+		return loader->shaderInfos[shaderIndex].grass;
+	// The shader's document material was taken as it is, so its record was not read for it: read
+	// it now, quietly and without touching what the lookup would have set.
+	C4dShaderInfo values = loader->shaderInfos[shaderIndex];
+	ReadMaterialRecord(shaderIndex, values, false);
+	return values.grass;
 }
 
 Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)
@@ -1461,8 +1474,8 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 
 	const Bool hasRecord = loader->materialRecords && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK] &&
 						   loader->materialRecords[shaderIndex].validCount != 0;
-	const Bool grass = hasRecord && loader->shaderInfos && loader->shaderInfos[shaderIndex].grass;
-	if (materialMode == 3 && hasRecord && grass && grassAvailable && sceneLib)
+	if (materialMode == 3 && hasRecord && loader->shaderInfos && grassAvailable && sceneLib &&
+		RecordAsksForGrass(shaderIndex))
 	{
 		// One grass material per shader name, shared like the shader's own material.
 		BaseDocument* doc = parameters->document;

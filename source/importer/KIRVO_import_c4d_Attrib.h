@@ -112,7 +112,8 @@ public:
 	// object that shows texture tags an earlier import made (kept from it, or new below one of its
 	// nulls) while the document material is reused and never looked up, as the lookup found it when
 	// that import copied the material (nothing copied, written or printed), so that its UVs turn as
-	// that import turned them, matching those tags.
+	// that import turned them, matching those tags; tags of an earlier import that took no copies
+	// turn nothing the library's way, also when another object has the material copied this run.
 	struct LibraryTurn
 	{
 		Bool known = false;
@@ -169,6 +170,9 @@ private:
 	// Mode 3: reads the shader's material record once per run and marks whether the library holds
 	// its material.
 	void ResolveLibraryState(Int32 shaderIndex);
+	// Mode 3: the shader's record asks for grass, also when a document material of the shader's
+	// name was reused and the record was not read for it in this run.
+	Bool RecordAsksForGrass(Int32 shaderIndex);
 	// The record's C4D values into info; its images are written only with extractTextures.
 	void ReadMaterialRecord(Int32 shaderIndex, C4dShaderInfo& info, Bool extractTextures);
 	// Notes where an image that the shader's record names was written, when that is not where the

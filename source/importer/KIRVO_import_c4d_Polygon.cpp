@@ -117,12 +117,20 @@ private:
 			rotate = library.sizeComplete;
 			angle = FiniteAngle(library.angle);
 		}
-		else if ((attrib->materialMode == 2 || attrib->materialMode == 3) && s >= 0 && s < internalCount &&
-				 loader->internalShaders[s].hasTexture)
+		else if ((TagMode() == 2 || TagMode() == 3) && s >= 0 && s < internalCount && loader->internalShaders[s].hasTexture)
 		{
 			rotate = true;
 			angle = FiniteAngle(loader->internalShaders[s].textureAngle);
 		}
+	}
+
+	// The material mode the shown texture tags were made in: an earlier import's own (when it kept
+	// one) for tags it made, whatever this run's mode is, so that its plug-in materials' textures
+	// keep their turn; this run's mode otherwise.
+	Int32 TagMode() const
+	{
+		const Int32 earlier = attrib->parameters->previousMaterialMode;
+		return earlierTags && earlier != 0 ? earlier : attrib->materialMode;
 	}
 
 	// An angle that is no number turns nothing, as for the material's own texture tag.

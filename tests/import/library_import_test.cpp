@@ -382,6 +382,38 @@ TEST_F(LibraryImport, AnUpdateWithTheSameFileKeepsTheUvsOfTheFirstImport)
 	}
 }
 
+// An update with the same file after the user renamed or removed the library's copy of Brick keeps
+// the UVs of the first import: the objects keep the texture tags that import made, which show the
+// renamed copy (or nothing), and no object of this run looks Brick up again.
+TEST_F(LibraryImport, AnUpdateAfterTheUserRenamedOrRemovedTheCopyKeepsTheUvsOfTheFirstImport)
+{
+	const std::string path = Write(LibraryScene(), "Garden");
+	for (const bool removed : {false, true})
+	{
+		SCOPED_TRACE(removed ? "removed" : "renamed");
+		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 0));
+		BaseObject* brick = Mesh("Brick");
+		ASSERT_NE(brick, nullptr);
+		const std::vector<Vector> first = UvCorners(brick);
+		ASSERT_EQ(first.size(), size_t(24));
+		EXPECT_LT((first[1] - Vector(0, 1, 0)).GetLength(), 1e-6);  // turned by the library's angle
+		BaseMaterial* copy = MaterialOf(brick);
+		ASSERT_NE(copy, nullptr);
+		if (removed)
+		{
+			copy->Remove();
+			BaseMaterial::Free(copy);
+		}
+		else
+			copy->SetName(String("Brick of my own"));
+
+		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 2));
+		ASSERT_EQ(Mesh("Brick"), brick);
+		EXPECT_EQ(MaterialOf(brick), removed ? nullptr : copy);
+		ExpectUvCorners(brick, first);
+	}
+}
+
 // Updates after the material library went missing, or came back, keep the UVs of the first
 // import: the objects keep the materials and texture tags that import gave them, the library's copy
 // of Brick turned by its 90 degrees or the plug-in's own material of Brick, which turns nothing.
@@ -415,6 +447,48 @@ TEST_F(LibraryImport, AnUpdateWhoseLibraryCameOrWentKeepsTheUvsOfTheFirstImport)
 				ExpectUvCorners(brick, first);
 			}
 		}
+	}
+}
+
+// An update that looks up the library's copy of a shader for a new object, because the user renamed
+// the material an earlier import without the library made, keeps the UVs of the objects that still
+// show that material as the first import made them, whether they are refilled before or after the
+// new object is made; the new object's UVs turn by the copy's 90 degrees.
+TEST_F(LibraryImport, AnUpdateThatCopiesTheLibrarysMaterialKeepsTheUvsOfObjectsShowingTheEarlierOne)
+{
+	const std::string withoutLibrary = folder + "/no plug-in here";
+	for (const bool newFirst : {true, false})
+	{
+		SCOPED_TRACE(newFirst ? "the new object is made first" : "the new object is made last");
+		sw::Scene scene = LibraryScene();
+		kirvo::host::SetPluginPath(withoutLibrary);
+		const std::string path = Write(scene, "Garden");
+		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 0));
+		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
+		BaseObject* brick = Mesh("Brick");
+		ASSERT_NE(brick, nullptr);
+		const std::vector<Vector> first = UvCorners(brick);
+		ASSERT_EQ(first.size(), size_t(24));
+		EXPECT_LT((first[1] - Vector(1, 0, 0)).GetLength(), 1e-6);  // the plug-in's own material turns nothing
+		MaterialOf(brick)->SetName(String("Brick of my own"));
+
+		// The new Brick object goes on a layer of its own, before or after the earlier objects' layer.
+		scene.layers = newFirst ? std::vector<std::string>{"Beds", "Walls"} : std::vector<std::string>{"Walls", "Beds"};
+		for (sw::Element& e : scene.elements)
+			e.layer = newFirst ? 1 : 0;
+		AddBox(scene, AddElement(scene, newFirst ? 0 : 1, 0, 0, "Brick Bed"), 1, {10, 0, 0}, {11, 1, 1});
+		kirvo::host::ClearConsole();
+		ASSERT_TRUE(Import(Write(scene, "Garden"), {{12107, GeData(Int32(1))}}, 2));
+		EXPECT_TRUE(ConsoleHas("C4D Engine Material Mode!"));
+		ASSERT_EQ(Mesh("Brick"), brick);
+		EXPECT_EQ(MaterialOf(brick)->GetName().GetUtf8(), "Brick of my own");
+		ExpectUvCorners(brick, first);
+		BaseObject* bed = GetActiveDocument()->SearchObject(String("Beds :: Brick"));
+		ASSERT_NE(bed, nullptr);
+		EXPECT_EQ(MaterialOf(bed)->GetName().GetUtf8(), "Brick");
+		const std::vector<Vector> turned = UvCorners(bed);
+		ASSERT_EQ(turned.size(), size_t(24));
+		EXPECT_LT((turned[1] - Vector(0, 1, 0)).GetLength(), 1e-6);
 	}
 }
 
@@ -453,4 +527,58 @@ TEST_F(LibraryImport, AnUpdateWithANewLevelTurnsTheUvsOfNewObjectsByTheirNullsMa
 	const UVWStruct again = uvw->GetSlow(0);
 	for (Int32 k = 0; k < 4; ++k)
 		EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
+}
+
+// Every object of a shader whose record asks for grass gets the grass material on a grass tag, also
+// where the shader's material is already in the document and taken as it is: an object that an
+// update adds on a layer of its own, and an import into a document where the user has a material of
+// the shader's name. The grass material of the name is shared, never made twice.
+TEST_F(LibraryImport, ObjectsOfAGrassShaderWhoseMaterialIsReusedGetTheirGrass)
+{
+	auto grassOf = [](BaseObject* op) -> BaseList2D* {
+		BaseTag* tag = op ? op->GetTag(GRASS_TAG) : nullptr;
+		return tag ? tag->GetDataInstance()->GetLink(GRASS_TAG_MATERIAL) : nullptr;
+	};
+	auto materials = [](const char* name, Int32 type) {
+		Int32 count = 0;
+		for (BaseMaterial* m = GetActiveDocument()->GetFirstMaterial(); m; m = m->GetNext())
+			count += m->GetName() == String(name) && m->GetType() == type ? 1 : 0;
+		return count;
+	};
+	for (const bool update : {true, false})
+	{
+		SCOPED_TRACE(update ? "an update adds a lawn" : "the user has a material Lawn");
+		const std::string path = Write(LibraryScene(), "Garden");
+		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 0));
+		BaseList2D* grass = grassOf(Mesh("Lawn"));
+		ASSERT_NE(grass, nullptr);
+		BaseMaterial* lawn = MaterialOf(Mesh("Lawn"));
+		if (!update)
+		{
+			// A new document of the user's with a material of the name, then an import into it.
+			BaseDocument* doc = BaseDocument::Alloc();
+			InsertBaseDocument(doc);
+			SetActiveDocument(doc);
+			lawn = BaseMaterial::Alloc(Mmaterial);
+			lawn->SetName(String("Lawn"));
+			doc->InsertMaterial(lawn);
+			grass = nullptr;
+		}
+		sw::Scene scene = LibraryScene();
+		scene.layers.push_back("Beds");
+		AddBox(scene, AddElement(scene, 1, 0, 0, "Second Lawn"), 0, {10, 0, 0}, {11, 1, 1});
+		ASSERT_TRUE(Import(Write(scene, "Garden"), {{12107, GeData(Int32(1))}}, update ? 2 : 1));
+		BaseObject* bed = GetActiveDocument()->SearchObject(String("Beds :: Lawn"));
+		ASSERT_NE(bed, nullptr);
+		EXPECT_EQ(MaterialOf(bed), lawn);
+		ASSERT_NE(grassOf(bed), nullptr);
+		EXPECT_EQ(grassOf(bed)->GetType(), GRASS_MATERIAL);
+		if (grass)
+		{
+			EXPECT_EQ(grassOf(bed), grass);
+		}
+		EXPECT_EQ(grassOf(Mesh("Lawn")), grassOf(bed));
+		EXPECT_EQ(materials("Lawn", GRASS_MATERIAL), 1);
+		EXPECT_EQ(materials("Lawn", Mmaterial), 1);
+	}
 }

@@ -681,3 +681,49 @@ TEST_F(ImportTest, UpdateKeepsARootThatCarriesTheRunsMarkerTag)
 	EXPECT_TRUE(Import(Write(sw::Scene(), "Up"), {}, 2));
 	EXPECT_EQ(Find("Up"), root);
 }
+
+// An update in another material mode keeps the UVs of the objects it refills as the first import
+// turned them for the texture tags they keep: the plug-in's textured material of the first import
+// in mode 2 keeps its turn in a mode 1 update, and a plain material of mode 1 stays unturned in a
+// mode 2 update.
+TEST_F(ImportTest, UpdateInAnotherMaterialModeKeepsTheUvsOfTheFirstImport)
+{
+	auto uvs = [](BaseObject* op) {
+		std::vector<Vector> corners;
+		const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
+		for (Int32 i = 0; uvw && i < uvw->GetDataCount(); ++i)
+		{
+			const UVWStruct s = uvw->GetSlow(i);
+			corners.insert(corners.end(), {s.a, s.b, s.c, s.d});
+		}
+		return corners;
+	};
+	for (const Int32 firstMode : {2, 1})
+	{
+		SCOPED_TRACE(firstMode);
+		sw::Scene s = SmallScene();
+		s.wantedMaterialMode = firstMode;
+		s.textures = {{"brick", "Textures/brick.bmp", "BM brick", {}}};
+		sw::InternalShader brick;
+		brick.hasTexture = true;
+		brick.textureName = "Textures/brick.bmp";
+		brick.textureValues[0] = brick.textureValues[1] = 1;
+		brick.textureAngle = 30;
+		s.internalShaders = {brick, sw::InternalShader()};
+		const std::string path = Write(s);
+		ASSERT_TRUE(Import(path, {}, 0));
+		BaseObject* wall = Find("Scene/Brick/Walls :: Brick");
+		ASSERT_NE(wall, nullptr);
+		const std::vector<Vector> first = uvs(wall);
+		ASSERT_FALSE(first.empty());
+
+		s.wantedMaterialMode = 3 - firstMode;
+		Write(s);
+		ASSERT_TRUE(Import(path, {}, 2));
+		ASSERT_EQ(Find("Scene/Brick/Walls :: Brick"), wall);
+		const std::vector<Vector> again = uvs(wall);
+		ASSERT_EQ(again.size(), first.size());
+		for (size_t k = 0; k < first.size(); ++k)
+			EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
+	}
+}
