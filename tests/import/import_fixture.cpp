@@ -270,6 +270,18 @@ std::vector<std::string> Children(BaseObject* op)
 	return names;
 }
 
+std::vector<Vector> UvCorners(BaseObject* op)
+{
+	std::vector<Vector> corners;
+	const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
+	for (Int32 i = 0; uvw && i < uvw->GetDataCount(); ++i)
+	{
+		const UVWStruct s = uvw->GetSlow(i);
+		corners.insert(corners.end(), {s.a, s.b, s.c, s.d});
+	}
+	return corners;
+}
+
 BaseObject* TargetOf(BaseObject* op)
 {
 	// The target tag 5676 links its target in parameter 1001.

@@ -50,6 +50,8 @@ protected:
 
 // The names of an object's children, in order.
 std::vector<std::string> Children(BaseObject* op);
+// The UVW corners of an object's UVW tag, four per polygon (none without the tag).
+std::vector<Vector> UvCorners(BaseObject* op);
 // The object that a target tag on op looks at, or nullptr.
 BaseObject* TargetOf(BaseObject* op);
 // Drives the open instance dialog as a user would: "" confirms it as it opens, "all" marks every

@@ -90,19 +90,6 @@ BaseObject* Mesh(const std::string& shader)
 	return GetActiveDocument()->SearchObject(String(("Walls :: " + shader).c_str()));
 }
 
-// The UVW corners of an object, four per polygon.
-std::vector<Vector> UvCorners(BaseObject* op)
-{
-	std::vector<Vector> corners;
-	const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
-	for (Int32 i = 0; uvw && i < uvw->GetDataCount(); ++i)
-	{
-		const UVWStruct s = uvw->GetSlow(i);
-		corners.insert(corners.end(), {s.a, s.b, s.c, s.d});
-	}
-	return corners;
-}
-
 // The object's UVW corners are those given, each within 1e-6.
 void ExpectUvCorners(BaseObject* op, const std::vector<Vector>& expected)
 {

@@ -688,16 +688,6 @@ TEST_F(ImportTest, UpdateKeepsARootThatCarriesTheRunsMarkerTag)
 // mode 2 update.
 TEST_F(ImportTest, UpdateInAnotherMaterialModeKeepsTheUvsOfTheFirstImport)
 {
-	auto uvs = [](BaseObject* op) {
-		std::vector<Vector> corners;
-		const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
-		for (Int32 i = 0; uvw && i < uvw->GetDataCount(); ++i)
-		{
-			const UVWStruct s = uvw->GetSlow(i);
-			corners.insert(corners.end(), {s.a, s.b, s.c, s.d});
-		}
-		return corners;
-	};
 	for (const Int32 firstMode : {2, 1})
 	{
 		SCOPED_TRACE(firstMode);
@@ -714,14 +704,14 @@ TEST_F(ImportTest, UpdateInAnotherMaterialModeKeepsTheUvsOfTheFirstImport)
 		ASSERT_TRUE(Import(path, {}, 0));
 		BaseObject* wall = Find("Scene/Brick/Walls :: Brick");
 		ASSERT_NE(wall, nullptr);
-		const std::vector<Vector> first = uvs(wall);
+		const std::vector<Vector> first = UvCorners(wall);
 		ASSERT_FALSE(first.empty());
 
 		s.wantedMaterialMode = 3 - firstMode;
 		Write(s);
 		ASSERT_TRUE(Import(path, {}, 2));
 		ASSERT_EQ(Find("Scene/Brick/Walls :: Brick"), wall);
-		const std::vector<Vector> again = uvs(wall);
+		const std::vector<Vector> again = UvCorners(wall);
 		ASSERT_EQ(again.size(), first.size());
 		for (size_t k = 0; k < first.size(); ++k)
 			EXPECT_LT((again[k] - first[k]).GetLength(), 1e-6) << k;
