@@ -201,3 +201,51 @@ TEST_F(OutOfMemoryTest, ThrowingAllocationsNeverLeaveTheRun)
 }
 
 } // namespace
+
+namespace {
+
+// An update that runs short of host memory at any allocation, once or from there on, leaves nothing
+// that the next update cannot tell from the user's: that update gives the document of two complete
+// ones. The room's wood is used by instances only, so its material null is made and left empty.
+TEST_F(OutOfMemoryTest, UpdateAfterAFailedUpdateGivesTheDocumentOfACompleteOne)
+{
+	sw::Scene s = RoomWithAWall();
+	for (size_t i = 0; i < 2; ++i)
+		AddPlacedBox(s, 0, 0, "Chair element", "Chair", kPlacements[i], {0.1, 0, 0.2}, {1, 0.8, 0.6});
+	std::string path;
+	auto imported = [&]() {
+		TearDown();
+		SetUp();
+		path = Write(s, "Room");
+		return Import(path, {}, 1, "all");
+	};
+	ASSERT_TRUE(imported());
+	ASSERT_TRUE(Import(path, {}, 2));
+	ASSERT_TRUE(Import(path, {}, 2));
+	const std::vector<std::string> complete = Tree();
+	for (const bool forGood : {false, true})
+	{
+		const Int32 count = forGood ? (1 << 30) : 1;
+		Int32 after = 0;
+		for (;; ++after)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(after) + (forGood ? " on" : ""));
+			ASSERT_TRUE(imported());
+			kirvo::host::FailAllocations(after, count);
+			const bool ok = Import(path, {}, 2);
+			const bool spent = kirvo::host::PendingAllocationFailures() < count;
+			kirvo::host::FailAllocations(0, 0);
+			if (!spent)
+				break;
+			// A run that goes on without what it could not make (the instance dialog not opening
+			// runs without instances) is no failed run.
+			if (ok)
+				continue;
+			ASSERT_TRUE(Import(path, {}, 2));
+			EXPECT_EQ(Tree(), complete);
+		}
+		EXPECT_GT(after, 50) << forGood;
+	}
+}
+
+} // namespace
