@@ -204,14 +204,22 @@ TEST_F(OutOfMemoryTest, ThrowingAllocationsNeverLeaveTheRun)
 
 namespace {
 
-// An update that runs short of host memory at any allocation, once or from there on, leaves nothing
-// that the next update cannot tell from the user's: that update gives the document of two complete
-// ones. The room's wood is used by instances only, so its material null is made and left empty.
-TEST_F(OutOfMemoryTest, UpdateAfterAFailedUpdateGivesTheDocumentOfACompleteOne)
+// The room with two chairs placed: its wood is used by instances only, so that an update makes its
+// material null and leaves it empty.
+sw::Scene RoomWithTwoChairs()
 {
 	sw::Scene s = RoomWithAWall();
 	for (size_t i = 0; i < 2; ++i)
 		AddPlacedBox(s, 0, 0, "Chair element", "Chair", kPlacements[i], {0.1, 0, 0.2}, {1, 0.8, 0.6});
+	return s;
+}
+
+// An update that runs short of host memory at any allocation, once or from there on, leaves a sound
+// document and nothing that the next update cannot tell from the user's: that update gives the
+// document of two complete ones.
+TEST_F(OutOfMemoryTest, UpdateAfterAFailedUpdateGivesTheDocumentOfACompleteOne)
+{
+	const sw::Scene s = RoomWithTwoChairs();
 	std::string path;
 	auto imported = [&]() {
 		TearDown();
@@ -241,6 +249,8 @@ TEST_F(OutOfMemoryTest, UpdateAfterAFailedUpdateGivesTheDocumentOfACompleteOne)
 			// runs without instances) is no failed run.
 			if (ok)
 				continue;
+			// What the failed run left is whole: no object filled without its UVWs.
+			EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument()), std::vector<std::string>());
 			ASSERT_TRUE(Import(path, {}, 2));
 			EXPECT_EQ(Tree(), complete);
 		}
