@@ -688,8 +688,10 @@ Int32 Attrib::AddNoSortTag(BaseObject* op, Bool value)
 
 Int32 Attrib::AddNoUpdateTag(BaseObject* op)
 {
-	if (op && !HasTag(op, ID_UPDATE_TAG))
-		op->MakeTag(ID_UPDATE_TAG);
+	// A definition the user keeps unchanged that did not get its tag would be rebuilt by the next
+	// update, though this run ended as if it were protected.
+	if (op && !HasTag(op, ID_UPDATE_TAG) && !op->MakeTag(ID_UPDATE_TAG))
+		return ATTRIB_NO_MEMORY;
 	return 0;
 }
 

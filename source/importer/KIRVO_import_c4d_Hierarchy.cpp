@@ -777,7 +777,7 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 	// it for the first time has emptied its earlier geometry, and the polygon builder leaves alone
 	// whatever lies below a protected null that this run did not make.
 	if (code == 0 && definition && group.keepUnchanged)
-		attrib->AddNoUpdateTag(elementNull);
+		code = attrib->AddNoUpdateTag(elementNull);
 	return code;
 }
 

@@ -258,4 +258,33 @@ TEST_F(OutOfMemoryTest, UpdateAfterAFailedUpdateGivesTheDocumentOfACompleteOne)
 	}
 }
 
+
+// A run that ends well after a failed host allocation has given every definition that the user
+// keeps unchanged its no-update tag: without it the next update would rebuild the definition.
+TEST_F(OutOfMemoryTest, ARunThatEndsWellProtectsTheDefinitionsKeptUnchanged)
+{
+	const sw::Scene s = RoomWithTwoChairs();
+	Int32 kept = 0;
+	for (Int32 after = 0;; ++after)
+	{
+		SCOPED_TRACE("allocation " + std::to_string(after));
+		TearDown();
+		SetUp();
+		const std::string path = Write(s, "Room");
+		kirvo::host::FailAllocations(after, 1);
+		const bool ok = Import(path, {}, 1, "Chair=k");
+		const bool spent = kirvo::host::PendingAllocationFailures() < 1;
+		kirvo::host::FailAllocations(0, 0);
+		if (!spent)
+			break;
+		// A run whose instance dialog could not open goes on without instances.
+		BaseObject* definition = ok ? Find("Room/Definitions/Chair") : nullptr;
+		if (!definition)
+			continue;
+		EXPECT_NE(definition->GetTag(ID_UPDATE_TAG), nullptr);
+		++kept;
+	}
+	EXPECT_GT(kept, 10);
+}
+
 } // namespace
