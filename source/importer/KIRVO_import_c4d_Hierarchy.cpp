@@ -380,8 +380,6 @@ Int32 Hierarchy::Build()
 		return HIERARCHY_NULL_NOT_MADE;
 	if (const Int32 code = MakeElementLists())
 		return code;
-	if (parameters->centreShifted)
-		root->SetRelPos(root->GetRelPos() + Vector(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]));
 	if (parameters->materialLevel)
 		return WalkMaterials(root);
 	if (parameters->storyLevel)

@@ -216,21 +216,32 @@ sw::Scene RoomWithTwoChairs()
 
 // An update that runs short of host memory at any allocation, once or from there on, leaves a sound
 // document and nothing that the next update cannot tell from the user's: that update gives the
-// document of two complete ones.
+// document of two complete ones, every object where they put it. The file has moved by 10 along x
+// since the import, which placed its root at the scene centre.
 TEST_F(OutOfMemoryTest, UpdateAfterAFailedUpdateGivesTheDocumentOfACompleteOne)
 {
 	const sw::Scene s = RoomWithTwoChairs();
+	sw::Scene moved = s;
+	for (sw::Vec& p : moved.points)
+		p.x += 10;
+	for (sw::Element& e : moved.elements)
+		e.position[0] += 10;
+	moved.boundingBox[0] += 10;
+	moved.boundingBox[3] += 10;
 	std::string path;
 	auto imported = [&]() {
 		TearDown();
 		SetUp();
 		path = Write(s, "Room");
-		return Import(path, {}, 1, "all");
+		const bool ok = Import(path, {{12605, GeData(Int32(1))}}, 1, "all");
+		Write(moved, "Room");
+		return ok;
 	};
+	auto document = []() { return kirvo::host::DumpDocument(GetActiveDocument()); };
 	ASSERT_TRUE(imported());
 	ASSERT_TRUE(Import(path, {}, 2));
 	ASSERT_TRUE(Import(path, {}, 2));
-	const std::vector<std::string> complete = Tree();
+	const std::vector<std::string> complete = document();
 	for (const bool forGood : {false, true})
 	{
 		const Int32 count = forGood ? (1 << 30) : 1;
@@ -252,12 +263,11 @@ TEST_F(OutOfMemoryTest, UpdateAfterAFailedUpdateGivesTheDocumentOfACompleteOne)
 			// What the failed run left is whole: no object filled without its UVWs.
 			EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument()), std::vector<std::string>());
 			ASSERT_TRUE(Import(path, {}, 2));
-			EXPECT_EQ(Tree(), complete);
+			EXPECT_EQ(document(), complete);
 		}
 		EXPECT_GT(after, 50) << forGood;
 	}
 }
-
 
 // A run that ends well after a failed host allocation has given every definition that the user
 // keeps unchanged its no-update tag: without it the next update would rebuild the definition.
