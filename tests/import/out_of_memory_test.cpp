@@ -298,3 +298,39 @@ TEST_F(OutOfMemoryTest, ARunThatEndsWellProtectsTheDefinitionsKeptUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+// The host's resize of a polygon object with a UVW and a normal tag while any allocation of the
+// process throws: the tags keep an entry for each polygon the object has.
+TEST_F(OutOfMemoryTest, AResizeThatRunsShortLeavesTheTagsMatchingThePolygons)
+{
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0; at < 4; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			BaseObject* op = PolygonMesh::Alloc(8, 6);
+			ASSERT_NE(op, nullptr);
+			op->InsertTag(NormalTag::Alloc(6));
+			op->InsertTag(UVWTag::Alloc(6));
+			g_count = 0;
+			g_failAt = at;
+			g_failAll = forGood;
+			g_armed = true;
+			bool resized = false;
+			EXPECT_NO_THROW(resized = PolygonMesh::Resize(op, 16, 12));
+			g_armed = false;
+			g_failAll = false;
+			g_failAt = -1;
+			const Int32 polygons = PolygonMesh::GetPolygonCount(op);
+			EXPECT_EQ(polygons, resized ? 12 : 6);
+			EXPECT_EQ(PolygonMesh::GetPointCount(op), resized ? 16 : 8);
+			for (const Int32 type : {Tuvw, Tnormal})
+				EXPECT_EQ(static_cast<VariableTag*>(op->GetTag(type))->GetDataCount(), polygons) << type;
+			BaseObject::Free(op);
+		}
+	}
+}
+
+} // namespace
