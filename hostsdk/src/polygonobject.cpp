@@ -467,6 +467,22 @@ Bool PolygonMesh::Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount, B
   }
   VariableTag* p = points ? points : newPoints;
   VariableTag* q = polys ? polys : newPolys;
+  // The list of the UVW and normal tags resized below is made before anything changes: it cannot
+  // then run short of memory halfway, when the object would keep polygons its tags do not match.
+  std::vector<std::pair<VariableTag*, Int32>> followers;
+  try
+  {
+    Int32 followerCount = 0;
+    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+      followerCount += (t->GetType() == Tuvw || t->GetType() == Tnormal) ? 1 : 0;
+    followers.reserve(size_t(followerCount));
+  }
+  catch (const std::bad_alloc&)
+  {
+    delete newPoints;
+    delete newPolys;
+    return false;
+  }
   const Int32 oldPoints = p->GetDataCount();
   if (!p->Resize(pointCount, clear))
   {
@@ -485,7 +501,6 @@ Bool PolygonMesh::Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount, B
   // The UVW and normal tags follow the polygon count, as they follow every modeling command: an
   // emptied object keeps its tags without entries for polygons it no longer has. Their new entries
   // are zero, since the caller writes only the points and polygons.
-  std::vector<std::pair<VariableTag*, Int32>> followers;
   for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
   {
     VariableTag* v = (t->GetType() == Tuvw || t->GetType() == Tnormal) ? dynamic_cast<VariableTag*>(t) : nullptr;

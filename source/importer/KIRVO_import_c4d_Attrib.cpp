@@ -403,6 +403,13 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 	BaseObject* op = BaseObject::Alloc(type);
 	if (!op)
 		return nullptr;
+	// The run's marker tag comes before the object enters the document: an object left there
+	// without it could not be told from the user's by the clean-up or by a later run.
+	if (tagNew && !op->MakeTag(ID_NEWNULL_TAG))
+	{
+		BaseObject::Free(op);
+		return nullptr;
+	}
 	op->SetName(name);
 	doc->InsertObject(op, parent, nullptr);
 	++madeOrFilled_;
@@ -426,8 +433,6 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 	EventAdd();
 	if (parameters->undo)
 		doc->AddUndo(UNDOTYPE_NEW, op);
-	if (tagNew && !op->MakeTag(ID_NEWNULL_TAG))
-		return nullptr;
 	return op;
 }
 
@@ -706,8 +711,10 @@ Int32 Attrib::AddNoSortTag(BaseObject* op, Bool value)
 
 Int32 Attrib::AddNoUpdateTag(BaseObject* op)
 {
-	if (op && !HasTag(op, ID_UPDATE_TAG))
-		op->MakeTag(ID_UPDATE_TAG);
+	// A definition the user keeps unchanged that did not get its tag would be rebuilt by the next
+	// update, though this run ended as if it were protected.
+	if (op && !HasTag(op, ID_UPDATE_TAG) && !op->MakeTag(ID_UPDATE_TAG))
+		return ATTRIB_NO_MEMORY;
 	return 0;
 }
 

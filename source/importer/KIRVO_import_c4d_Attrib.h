@@ -18,9 +18,10 @@ class Parameters;
 class SceneLib;
 struct C4dShaderInfo;
 
-// Codes of the layer assignment and of the material operations.
+// Codes of the layer assignment, the tags and the material operations.
 enum : Int32
 {
+	ATTRIB_NO_MEMORY = 10005,
 	ATTRIB_NO_LAYER_LIST = 10033,
 	ATTRIB_LAYER_NOT_MADE = 10034,
 	MATERIAL_TEXTURE_TAG_NOT_MADE = 10028,
@@ -94,6 +95,7 @@ public:
 
 	Int32 AssignLayer(BaseObject* op, const String& layerName);
 	Int32 AddNoSortTag(BaseObject* op, Bool value);
+	// The no-update tag, unless the object has one; 10005 when it cannot be made.
 	Int32 AddNoUpdateTag(BaseObject* op);
 	void SetObjectModes(BaseObject* op, Bool editor, Bool render);
 

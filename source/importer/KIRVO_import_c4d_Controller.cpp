@@ -183,7 +183,22 @@ Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName
 	{
 		CleanRunNulls(*cleaner, runRoot_);
 		RemoveNewNullTags(runRoot_);
+		if (centreUnapplied_)
+		{
+			if (BaseTag* tag = runRoot_->GetTag(ID_KIRVO_TAG))
+			{
+				BaseContainer* bc = tag->GetDataInstance();
+				for (Int32 key = 30704; key <= 30707; ++key)
+				{
+					if (const GeData* value = earlierCentre_.GetDataPointer(key))
+						bc->SetData(key, *value);
+					else
+						bc->RemoveData(key);
+				}
+			}
+		}
 	}
+	centreUnapplied_ = false;
 	runRoot_ = nullptr;
 	if (undoOpen_ && parameters->document)
 		parameters->document->EndUndo();
@@ -382,6 +397,17 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	if (parameters->undo)
 		target->AddUndo(UNDOTYPE_CHANGE, root);
 	BaseTag* kirvoTag = root->GetTag(ID_KIRVO_TAG);
+	if (parameters->runMode == 2 && kirvoTag)
+	{
+		const BaseContainer* bc = kirvoTag->GetDataInstance();
+		earlierCentre_.FlushAll();
+		for (Int32 key = 30704; key <= 30707; ++key)
+		{
+			if (const GeData* value = bc->GetDataPointer(key))
+				earlierCentre_.SetData(key, *value);
+		}
+		centreUnapplied_ = true;
+	}
 	cTagKirvoPlugin::StoreSettings(kirvoTag, parameters, loader);
 	if (parameters->undo && kirvoTag)
 		target->AddUndo(UNDOTYPE_CHANGE, kirvoTag);
@@ -456,6 +482,10 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	std::optional<ChildIndexScope> childIndex;
 	childIndex.emplace(attrib);
 	t0 = GeGetTimer();
+	// The root follows the scene centre as its tag now says.
+	if (parameters->centreShifted)
+		root->SetRelPos(root->GetRelPos() + Vector(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]));
+	centreUnapplied_ = false;
 	parameters->instancePass = false;
 	parameters->byMaterialCopy = parameters->materialLevel;
 	StatusSetText(GeLoadString(IDS_STATUS_POLYGONS));

@@ -74,6 +74,11 @@ private:
 	Int32 memoryCode_ = KIRVO_RUN_OUT_OF_MEMORY;
 	// The import root that this run builds below, once it stands in the document.
 	BaseObject* runRoot_ = nullptr;
+	// An update's root tag holds the new scene centre from the run's settings on, but the root
+	// follows it only when the hierarchy is built: until then a run that stops gives the tag back
+	// the earlier centre (keys 30704 to 30707), or every later update would take the root as moved.
+	BaseContainer earlierCentre_;
+	Bool centreUnapplied_ = false;
 };
 
 class cCommandPluginKIRVO : public CommandData

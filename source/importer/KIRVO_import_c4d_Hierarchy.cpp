@@ -380,8 +380,6 @@ Int32 Hierarchy::Build()
 		return HIERARCHY_NULL_NOT_MADE;
 	if (const Int32 code = MakeElementLists())
 		return code;
-	if (parameters->centreShifted)
-		root->SetRelPos(root->GetRelPos() + Vector(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]));
 	if (parameters->materialLevel)
 		return WalkMaterials(root);
 	if (parameters->storyLevel)
@@ -777,7 +775,7 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 	// it for the first time has emptied its earlier geometry, and the polygon builder leaves alone
 	// whatever lies below a protected null that this run did not make.
 	if (code == 0 && definition && group.keepUnchanged)
-		attrib->AddNoUpdateTag(elementNull);
+		code = attrib->AddNoUpdateTag(elementNull);
 	return code;
 }
 

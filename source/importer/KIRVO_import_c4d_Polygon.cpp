@@ -484,17 +484,27 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 	ConsolePrintf("Polygon datas:  %d | %d", pointCount, polygonCount);
 	if (attrib)
 		attrib->NoteMadeOrFilled();
+	// The UVW tag is made first, so that one pass over the polygons writes points, polygons and UV
+	// corners, and before the object changes: an object it cannot be made for stays as it was, not
+	// filled without its UVWs.
+	UVWTag* uvwTag = nullptr;
+	Int32 code = BuildUvw(&uvwTag);
+	if (code != 0)
+		return code;
 	// Every point and polygon is written below.
 	if (!PolygonMesh::Resize(op, pointCount, polygonCount, false))
+	{
+		BaseTag* unused = uvwTag;
+		BaseTag::Free(unused);
 		return POLYGON_NOT_MADE;
+	}
+	while (op->KillTag(Tuvw))
+	{
+	}
 	if (name.IsPopulated())
 		op->SetName(name);
 	Vector* points = PolygonMesh::GetPointW(op);
 	CPolygon* polys = PolygonMesh::GetPolygonW(op);
-	// The UVW tag is made first, so that one pass over the polygons writes points, polygons and UV
-	// corners.
-	UVWTag* uvwTag = nullptr;
-	Int32 code = BuildUvw(op, &uvwTag);
 	UVWStored* stored = uvwTag ? uvwTag->Storage().As<UVWStored>() : nullptr;
 	UvwWriter uvw(loader, attrib, earlierTags);
 	// One object point per corner, in entry order.
@@ -556,12 +566,9 @@ UVWStruct Polygon::RotateUvw(const UVWStruct& uvw, Float64 angle, Int32 cornerCo
 	return out;
 }
 
-Int32 Polygon::BuildUvw(BaseObject* op, UVWTag** made)
+Int32 Polygon::BuildUvw(UVWTag** made)
 {
 	*made = nullptr;
-	while (op->KillTag(Tuvw))
-	{
-	}
 	if (!parameters->useUvw)
 		return 0;
 	// Every entry is written by the caller.

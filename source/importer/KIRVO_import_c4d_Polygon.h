@@ -66,9 +66,9 @@ public:
 	Int32 Collect(Int32 shaderIndex);
 	void AddPolygon(Int32 scenePolygon);
 	Int32 Fill(BaseObject* op, const String& name, Bool earlierTags);
-	// Removes the object's UVW tags and, when UVWs are on, makes one for the collected polygons
-	// (*made), whose entries the caller writes; 10027 when it cannot be made.
-	Int32 BuildUvw(BaseObject* op, UVWTag** made);
+	// When UVWs are on, makes a UVW tag for the collected polygons (*made), whose entries the caller
+	// writes; 10027 when it cannot be made. The caller removes the object's earlier UVW tags.
+	Int32 BuildUvw(UVWTag** made);
 	static UVWStruct RotateUvw(const UVWStruct& uvw, Float64 angle, Int32 cornerCount);
 	Int32 ApplyNormals(BaseObject* op);
 	BaseObject* FindReusablePolygonObject(BaseObject* parent, const String& name);

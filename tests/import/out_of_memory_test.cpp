@@ -201,3 +201,136 @@ TEST_F(OutOfMemoryTest, ThrowingAllocationsNeverLeaveTheRun)
 }
 
 } // namespace
+
+namespace {
+
+// The room with two chairs placed: its wood is used by instances only, so that an update makes its
+// material null and leaves it empty.
+sw::Scene RoomWithTwoChairs()
+{
+	sw::Scene s = RoomWithAWall();
+	for (size_t i = 0; i < 2; ++i)
+		AddPlacedBox(s, 0, 0, "Chair element", "Chair", kPlacements[i], {0.1, 0, 0.2}, {1, 0.8, 0.6});
+	return s;
+}
+
+// An update that runs short of host memory at any allocation, once or from there on, leaves a sound
+// document and nothing that the next update cannot tell from the user's: that update gives the
+// document of two complete ones, every object where they put it. The file has moved by 10 along x
+// since the import, which placed its root at the scene centre.
+TEST_F(OutOfMemoryTest, UpdateAfterAFailedUpdateGivesTheDocumentOfACompleteOne)
+{
+	const sw::Scene s = RoomWithTwoChairs();
+	sw::Scene moved = s;
+	for (sw::Vec& p : moved.points)
+		p.x += 10;
+	for (sw::Element& e : moved.elements)
+		e.position[0] += 10;
+	moved.boundingBox[0] += 10;
+	moved.boundingBox[3] += 10;
+	std::string path;
+	auto imported = [&]() {
+		TearDown();
+		SetUp();
+		path = Write(s, "Room");
+		const bool ok = Import(path, {{12605, GeData(Int32(1))}}, 1, "all");
+		Write(moved, "Room");
+		return ok;
+	};
+	auto document = []() { return kirvo::host::DumpDocument(GetActiveDocument()); };
+	ASSERT_TRUE(imported());
+	ASSERT_TRUE(Import(path, {}, 2));
+	ASSERT_TRUE(Import(path, {}, 2));
+	const std::vector<std::string> complete = document();
+	for (const bool forGood : {false, true})
+	{
+		const Int32 count = forGood ? (1 << 30) : 1;
+		Int32 after = 0;
+		for (;; ++after)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(after) + (forGood ? " on" : ""));
+			ASSERT_TRUE(imported());
+			kirvo::host::FailAllocations(after, count);
+			const bool ok = Import(path, {}, 2);
+			const bool spent = kirvo::host::PendingAllocationFailures() < count;
+			kirvo::host::FailAllocations(0, 0);
+			if (!spent)
+				break;
+			// A run that goes on without what it could not make (the instance dialog not opening
+			// runs without instances) is no failed run.
+			if (ok)
+				continue;
+			// What the failed run left is whole: no object filled without its UVWs.
+			EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument()), std::vector<std::string>());
+			ASSERT_TRUE(Import(path, {}, 2));
+			EXPECT_EQ(document(), complete);
+		}
+		EXPECT_GT(after, 50) << forGood;
+	}
+}
+
+// A run that ends well after a failed host allocation has given every definition that the user
+// keeps unchanged its no-update tag: without it the next update would rebuild the definition.
+TEST_F(OutOfMemoryTest, ARunThatEndsWellProtectsTheDefinitionsKeptUnchanged)
+{
+	const sw::Scene s = RoomWithTwoChairs();
+	Int32 kept = 0;
+	for (Int32 after = 0;; ++after)
+	{
+		SCOPED_TRACE("allocation " + std::to_string(after));
+		TearDown();
+		SetUp();
+		const std::string path = Write(s, "Room");
+		kirvo::host::FailAllocations(after, 1);
+		const bool ok = Import(path, {}, 1, "Chair=k");
+		const bool spent = kirvo::host::PendingAllocationFailures() < 1;
+		kirvo::host::FailAllocations(0, 0);
+		if (!spent)
+			break;
+		// A run whose instance dialog could not open goes on without instances.
+		BaseObject* definition = ok ? Find("Room/Definitions/Chair") : nullptr;
+		if (!definition)
+			continue;
+		EXPECT_NE(definition->GetTag(ID_UPDATE_TAG), nullptr);
+		++kept;
+	}
+	EXPECT_GT(kept, 10);
+}
+
+} // namespace
+
+namespace {
+
+// The host's resize of a polygon object with a UVW and a normal tag while any allocation of the
+// process throws: the tags keep an entry for each polygon the object has.
+TEST_F(OutOfMemoryTest, AResizeThatRunsShortLeavesTheTagsMatchingThePolygons)
+{
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0; at < 4; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			BaseObject* op = PolygonMesh::Alloc(8, 6);
+			ASSERT_NE(op, nullptr);
+			op->InsertTag(NormalTag::Alloc(6));
+			op->InsertTag(UVWTag::Alloc(6));
+			g_count = 0;
+			g_failAt = at;
+			g_failAll = forGood;
+			g_armed = true;
+			bool resized = false;
+			EXPECT_NO_THROW(resized = PolygonMesh::Resize(op, 16, 12));
+			g_armed = false;
+			g_failAll = false;
+			g_failAt = -1;
+			const Int32 polygons = PolygonMesh::GetPolygonCount(op);
+			EXPECT_EQ(polygons, resized ? 12 : 6);
+			EXPECT_EQ(PolygonMesh::GetPointCount(op), resized ? 16 : 8);
+			for (const Int32 type : {Tuvw, Tnormal})
+				EXPECT_EQ(static_cast<VariableTag*>(op->GetTag(type))->GetDataCount(), polygons) << type;
+			BaseObject::Free(op);
+		}
+	}
+}
+
+} // namespace
