@@ -1,4 +1,5 @@
 // Dialog scripts: user actions on a dialog's gadgets, one per line (kirvo_host_dialog.h).
+#include <cmath>
 #include <sstream>
 
 #include "kirvo_host.h"
@@ -59,8 +60,17 @@ bool ValueFor(const DialogGadget& g, const std::string& text, GeData* out, std::
       return false;
     }
     if (g.format == "degree") v *= kDegree;
-    if (g.value.GetType() == DA_LONG && text.find_first_of(".eE") == std::string::npos) *out = GeData(Int32(v));
-    else *out = GeData(v);
+    if (g.value.GetType() == DA_LONG && text.find_first_of(".eE") == std::string::npos) {
+      // A whole number field: a number beyond the Int32 range stands at its end (the gadget's own
+      // range applies after), and a value that is no number is none.
+      if (std::isnan(v)) {
+        *reason = "expected a number";
+        return false;
+      }
+      *out = GeData(v >= 2147483647.0 ? Int32(2147483647) : v <= -2147483648.0 ? Int32(-2147483647 - 1) : Int32(v));
+    } else {
+      *out = GeData(v);
+    }
   } else if (g.kind == "combobox" || g.kind == "listbox" || g.kind == "radiogroup" || g.kind == "popupbutton") {
     Int32 v = 0;
     if (!ParseInt(text, &v)) {

@@ -6,6 +6,7 @@
 // containers are taken entry by entry, so what the load holds at once stays a small multiple of the
 // file.
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <new>
 #include <unordered_map>
@@ -314,7 +315,14 @@ private:
       case 15: into->InsData(key, GeData(Int32(value.integer))); return;
       case 26: into->InsData(key, GeData(Int64(value.integer))); return;
       case 19: into->InsData(key, GeData(Float(n[0]))); return;
-      case 22: into->InsData(key, GeData(Float(n[1] != 0.0 ? n[0] / n[1] : 0.0))); return;
+      case 22:
+      {
+        // A time is its quotient; one too large for a Float reads as 0.0, as a Float that is no
+        // number does.
+        const Float seconds = n[1] != 0.0 ? n[0] / n[1] : 0.0;
+        into->InsData(key, GeData(std::isfinite(seconds) ? seconds : 0.0));
+        return;
+      }
       case 23: into->InsData(key, GeData(Vector(n[0], n[1], n[2]))); return;
       case 25:
       {

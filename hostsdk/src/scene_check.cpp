@@ -95,8 +95,17 @@ struct Checker
       }
     }
     if (const NormalTag* normals = PolygonMesh::GetNormalTag(op)) {
-      if (normals->GetDataCount() != polygons)
+      if (normals->GetDataCount() != polygons) {
         Fault(where, std::to_string(normals->GetDataCount()) + " normal entries for " + std::to_string(polygons) + " polygons");
+      } else {
+        for (Int32 i = 0; i < polygons; ++i) {
+          const UVWStruct s = normals->GetSlow(i);
+          if (!Finite(s.a) || !Finite(s.b) || !Finite(s.c) || !Finite(s.d)) {
+            Fault(where, "normal entry " + std::to_string(i) + " is not finite");
+            break;
+          }
+        }
+      }
     }
   }
 

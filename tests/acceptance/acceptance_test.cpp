@@ -102,6 +102,18 @@ TEST_F(AcceptanceTest, CheckerReportsEveryKindOfFault)
 			 PolygonMesh::GetUVWTag(op)->Resize(PolygonMesh::GetPolygonCount(op) - 1);
 		 }},
 		{"no UVW tag", [](BaseDocument*) { Find("Scene/Brick")->GetDown()->KillTag(Tuvw); }},
+		{"UVW polygon 0 is not finite",
+		 [](BaseDocument*) {
+			 UVWTag* uvw = PolygonMesh::GetUVWTag(Find("Scene/Brick")->GetDown());
+			 UVWStruct s = uvw->GetSlow(0);
+			 s.a.x = std::numeric_limits<double>::infinity();
+			 uvw->SetSlow(0, s);
+		 }},
+		{"normal entry 0 is not finite",
+		 [](BaseDocument*) {
+			 NormalTag* normals = PolygonMesh::GetNormalTag(Find("Scene/Brick")->GetDown());
+			 normals->Table().As<Vector>()[normals->Storage().As<Int32>()[0]].y = std::numeric_limits<double>::quiet_NaN();
+		 }},
 		{"outside the joined separator", [](BaseDocument*) { Find("Scene/Brick")->SetName(String("Walls::Brick")); }},
 		{"material is not in the document",
 		 [](BaseDocument*) {

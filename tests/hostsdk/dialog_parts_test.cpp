@@ -527,6 +527,29 @@ TEST_F(DialogParts, DialogScripts)
     EXPECT_FALSE(h::RunDialogScript(d, {c.line}, &e));
     EXPECT_EQ(e, c.error);
   }
+
+  // A whole number field takes a number beyond the Int32 range at the end of its own range; a value
+  // that is no number is refused and changes nothing.
+  const struct
+  {
+    const char* value;
+    Int32 shown;
+  } whole[] = {{"7", 7}, {"99999999999", 100}, {"inf", 100}, {"-99999999999", -5}, {"-inf", -5}};
+  for (const auto& c : whole) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(d.SetInt32(21, 3, -5, 100));
+    ASSERT_TRUE(h::RunDialogScript(d, {std::string("21 set ") + c.value}, &error)) << error;
+    Int32 shown = 0;
+    d.GetInt32(21, shown);
+    EXPECT_EQ(shown, c.shown);
+  }
+  ASSERT_TRUE(d.SetInt32(21, 3, -5, 100));
+  std::string e;
+  EXPECT_FALSE(h::RunDialogScript(d, {"21 set nan"}, &e));
+  EXPECT_EQ(e, "line 1: expected a number");
+  Int32 kept = 0;
+  d.GetInt32(21, kept);
+  EXPECT_EQ(kept, 3);
 }
 
 TEST_F(DialogParts, WorldContainersRoundTripThroughAFile)

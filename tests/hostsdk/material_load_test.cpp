@@ -3,7 +3,10 @@
 // links; refusals of damaged files with the reader's message, nothing half-built left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -122,6 +125,49 @@ TEST_F(MaterialLoad, MaterialsWithContainersChannelsAndShaderTrees)
   EXPECT_EQ(copy->GetDataInstance()->GetLink(8000), copy->GetFirstShader()->GetNext()->GetNext());
   BaseMaterial::Free(copy);
   BaseDocument::Free(doc);
+}
+
+// A time reads as its seconds; one whose quotient a Float cannot hold reads as 0, as a Float that is
+// no number does, so that nothing infinite reaches the document.
+TEST_F(MaterialLoad, TimesReadAsFiniteSeconds)
+{
+  auto bigEndian = [](double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    std::vector<uint8_t> out;
+    for (int i = 7; i >= 0; --i) out.push_back(uint8_t(bits >> (8 * i)));
+    return out;
+  };
+  std::vector<uint8_t> time = {0x16};
+  for (double v : {3.0, 1.0}) {
+    const std::vector<uint8_t> part = bigEndian(v);
+    time.insert(time.end(), part.begin(), part.end());
+  }
+  const auto at = std::search(bytes.begin(), bytes.end(), time.begin(), time.end());
+  ASSERT_NE(at, bytes.end());
+  const size_t offset = size_t(at - bytes.begin());
+
+  const struct
+  {
+    double numerator, denominator, seconds;
+  } cases[] = {{3.0, 1.0, 3.0}, {1e300, 1e-300, 0.0}, {-1e300, 1e-300, 0.0}, {5.0, 0.0, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.numerator) + "/" + std::to_string(c.denominator));
+    std::vector<uint8_t> file = bytes;
+    const std::vector<uint8_t> n = bigEndian(c.numerator), d = bigEndian(c.denominator);
+    std::copy(n.begin(), n.end(), file.begin() + long(offset) + 1);
+    std::copy(d.begin(), d.end(), file.begin() + long(offset) + 9);
+    std::string why;
+    BaseDocument* doc = h::LoadMaterialDocument(file.data(), file.size(), &why);
+    ASSERT_NE(doc, nullptr) << why;
+    const BaseMaterial* danel = doc->SearchMaterial(String("danel"));
+    ASSERT_NE(danel, nullptr);
+    const GeData* value = danel->GetDataInstance()->GetDataPointer(1000);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->GetType(), DA_REAL);
+    EXPECT_EQ(value->GetFloat(), c.seconds);
+    BaseDocument::Free(doc);
+  }
 }
 
 TEST_F(MaterialLoad, OtherFiltersAndFilesThatAreNotDocuments)

@@ -7,7 +7,8 @@
 //             "stone.jpg" linked as the bump texture
 //   "1"       standard material as the writer makes it
 //   "0_grass" grass material (plug-in material 1028461)
-//   "danel"   plug-in material 1011117, a kind the host does not know
+//   "danel"   plug-in material 1011117, a kind the host does not know, with a time of 3 seconds
+//             under 1000
 //   (no name) plug-in material without a kind
 #include <cstdio>
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   doc->AddMaterial(grass, nullptr);
   BaseMaterial* danel = BaseMaterial::Allocate(1011117);
   danel->SetNodeName(T("danel"));
+  danel->DataContainer().SetTime(1000, TimeValue::FromFraction(3.0, 1.0));
   doc->AddMaterial(danel, nullptr);
   doc->AddMaterial(BaseMaterial::Allocate(kPluginMaterialType), nullptr);
 
