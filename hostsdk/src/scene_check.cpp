@@ -39,6 +39,15 @@ struct Checker
   void Fault(const std::string& where, const std::string& what) { faults.push_back(where + ": " + what); }
 
   static bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+  // The first of a tag's entries (four vectors each, UVW or normal) that is not finite, or -1.
+  template <typename Tag>
+  static Int32 FirstNotFinite(const Tag* tag, Int32 count) {
+    for (Int32 i = 0; i < count; ++i) {
+      const UVWStruct s = tag->GetSlow(i);
+      if (!Finite(s.a) || !Finite(s.b) || !Finite(s.c) || !Finite(s.d)) return i;
+    }
+    return -1;
+  }
 
   void CheckContainer(const BaseContainer& bc, const std::string& where, int depth = 0)
   {
@@ -86,25 +95,15 @@ struct Checker
     } else if (uvw->GetDataCount() != polygons) {
       Fault(where, std::to_string(uvw->GetDataCount()) + " UVW polygons for " + std::to_string(polygons) + " polygons");
     } else {
-      for (Int32 i = 0; i < polygons; ++i) {
-        const UVWStruct s = uvw->GetSlow(i);
-        if (!Finite(s.a) || !Finite(s.b) || !Finite(s.c) || !Finite(s.d)) {
-          Fault(where, "UVW polygon " + std::to_string(i) + " is not finite");
-          break;
-        }
-      }
+      if (const Int32 i = FirstNotFinite(uvw, polygons); i >= 0)
+        Fault(where, "UVW polygon " + std::to_string(i) + " is not finite");
     }
     if (const NormalTag* normals = PolygonMesh::GetNormalTag(op)) {
       if (normals->GetDataCount() != polygons) {
         Fault(where, std::to_string(normals->GetDataCount()) + " normal entries for " + std::to_string(polygons) + " polygons");
       } else {
-        for (Int32 i = 0; i < polygons; ++i) {
-          const UVWStruct s = normals->GetSlow(i);
-          if (!Finite(s.a) || !Finite(s.b) || !Finite(s.c) || !Finite(s.d)) {
-            Fault(where, "normal entry " + std::to_string(i) + " is not finite");
-            break;
-          }
-        }
+        if (const Int32 i = FirstNotFinite(normals, polygons); i >= 0)
+          Fault(where, "normal entry " + std::to_string(i) + " is not finite");
       }
     }
   }
