@@ -56,6 +56,22 @@ enum : Int32
 	NORMAL_SHADER_MODE = 1005,
 };
 
+// A name longer than a folder entry can hold, cut at the start of a character so that it fits with
+// its suffix; empty when nothing of it is left.
+std::string FittingFileName(const std::string& name)
+{
+	if (name.size() <= kLongestFileName)
+		return name;
+	size_t dot = name.rfind('.');
+	if (dot == std::string::npos || dot == 0 || name.size() - dot >= kLongestFileName)
+		dot = name.size();
+	const std::string suffix = name.substr(dot);
+	size_t keep = kLongestFileName - suffix.size();
+	while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+		--keep;
+	return keep == 0 ? std::string() : name.substr(0, keep) + suffix;
+}
+
 Bool IsAbsolute(const Filename& name)
 {
 	const String& s = name.GetString();
@@ -917,7 +933,13 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 		textureFailure = String("its bytes are missing");
 		return false;
 	}
-	std::string name = safe.GetUtf8();
+	std::string name = FittingFileName(safe.GetUtf8());
+	if (name.empty())
+	{
+		ConsolePrintString(String("Warning: Texture name refused: ") + texture.path);
+		textureFailure = String("the name is refused");
+		return false;
+	}
 	try
 	{
 		textureFiles_.resize(size_t(count));
@@ -931,7 +953,7 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 			if (size_t(other.byteLength) == length && (length == 0 || std::memcmp(otherBytes, bytes, length) == 0))
 			{
 				textureFiles_[size_t(found)] = name;
-				fileName = Filename(safe);
+				fileName = Filename(StringFromUtf8(name.c_str()));
 				return true;
 			}
 			name = FreeTextureFileName(name, bytes, length);

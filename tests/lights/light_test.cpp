@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "c4d_basematerial.h"
 #include "c4d_gradient.h"
 #include "HostRun.h"
 #include "import_fixture.h"
@@ -373,6 +374,50 @@ TEST_F(LightTest, IesLightsOfTheSameFileNameNameTheirOwnFile)
 		files.insert(file);
 	}
 	EXPECT_EQ(files.size(), 2u);
+}
+
+// A name of 88 characters, legal where the scene was made, takes more bytes than a file name here may:
+// the file is written under the name cut to fit, its suffix kept, and whatever names it finds it there.
+TEST_F(LightTest, FileNamesTooLongForTheFolderAreCutToFit)
+{
+	std::string longName;
+	for (int k = 0; k < 84; ++k)
+		longName += "\xe6\x97\xa5";  // 84 three-byte characters
+	sw::Scene s = SmallScene();
+	s.wantedMaterialMode = 2;
+	// Two IES files that differ only after the cut, and the picture of the walls' material.
+	s.textures = {{"a", "C:\\ies\\" + longName + "a.ies", "IESNA: profile A", {}},
+				  {"b", "C:\\ies\\" + longName + "b.ies", "IESNA: profile B", {}},
+				  {"p", "C:\\tex\\" + longName + ".jpg", "picture", {}}};
+	sw::InternalShader textured;
+	textured.hasTexture = true;
+	textured.textureName = longName;
+	textured.textureValues[0] = textured.textureValues[1] = 1;
+	s.internalShaders = {textured, sw::InternalShader()};
+	for (int i = 0; i < 2; ++i)
+		s.lights.push_back(MakeLight("IES", i, 1, {double(i), 3, 0}, {0, 0, 0},
+									 {sw::Number("C4D_PHO_UseIES", 1), sw::TextParam("C4D_PHO_File", longName + (i ? "b" : "a"))}));
+	ASSERT_TRUE(Import(Write(s)));
+
+	const std::filesystem::path tex = std::filesystem::path(folder) / "tex";
+	std::set<std::string> files;
+	for (int i = 0; i < 2; ++i)
+	{
+		BaseObject* ies = Find("Scene/Lights/IES :: " + std::to_string(i));
+		ASSERT_NE(ies, nullptr) << i;
+		const std::filesystem::path file = Param(ies, 90036).GetFilename().GetString().GetUtf8();
+		EXPECT_EQ(file.parent_path(), tex) << i;
+		EXPECT_LE(file.filename().string().size(), 255u) << i;
+		EXPECT_EQ(file.extension(), ".ies") << i;
+		EXPECT_EQ(ReadAll(file), i ? "IESNA: profile B" : "IESNA: profile A") << file;
+		files.insert(file.string());
+	}
+	EXPECT_EQ(files.size(), 2u);
+	const std::string picture = longName.substr(0, 249) + ".jpg";  // 83 whole characters
+	EXPECT_EQ(ReadAll(tex / picture), "picture");
+	BaseMaterial* brick = GetActiveDocument()->SearchMaterial(String("Brick"));
+	ASSERT_NE(brick, nullptr);
+	EXPECT_EQ(brick->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), picture);
 }
 
 TEST_F(LightTest, PlainLightsOfAVersion213File)
