@@ -56,8 +56,20 @@ enum : Int32
 	NORMAL_SHADER_MODE = 1005,
 };
 
-// A name longer than a folder entry can hold, cut at the start of a character so that it fits with
-// its suffix; empty when nothing of it is left.
+// stem cut at the start of a character so that stem + tail fits a name in a folder; empty when
+// nothing of stem is left.
+std::string CutToFit(const std::string& stem, const std::string& tail)
+{
+	if (tail.size() >= kLongestFileName)
+		return std::string();
+	size_t keep = std::min(stem.size(), kLongestFileName - tail.size());
+	while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+		--keep;
+	return keep == 0 ? std::string() : stem.substr(0, keep) + tail;
+}
+
+// A name longer than a folder entry can hold, cut so that it fits with its suffix; empty when
+// nothing of it is left.
 std::string FittingFileName(const std::string& name)
 {
 	if (name.size() <= kLongestFileName)
@@ -65,11 +77,7 @@ std::string FittingFileName(const std::string& name)
 	size_t dot = name.rfind('.');
 	if (dot == std::string::npos || dot == 0 || name.size() - dot >= kLongestFileName)
 		dot = name.size();
-	const std::string suffix = name.substr(dot);
-	size_t keep = kLongestFileName - suffix.size();
-	while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-		--keep;
-	return keep == 0 ? std::string() : name.substr(0, keep) + suffix;
+	return CutToFit(name.substr(0, dot), name.substr(dot));
 }
 
 Bool IsAbsolute(const Filename& name)
@@ -1038,16 +1046,9 @@ std::string Attrib::FreeTextureFileName(const std::string& name, const UChar* by
 	Bool taken = true;
 	for (Int32 n = *start; n < 100000; ++n)
 	{
-		const std::string tail = "_" + std::to_string(n) + suffix;
-		if (tail.size() >= kLongestFileName)
-			return std::string();
-		// Cut to fit a file name, at the start of a character.
-		size_t keep = std::min(stem.size(), kLongestFileName - tail.size());
-		while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
-			--keep;
-		if (keep == 0)
-			return std::string();
-		std::string candidate = stem.substr(0, keep) + tail;
+		std::string candidate = CutToFit(stem, "_" + std::to_string(n) + suffix);
+		if (candidate.empty())
+			return candidate;
 		if (textureFileOwner_.count(candidate) != 0)
 		{
 			if (taken)
