@@ -85,7 +85,9 @@ bool LoadDescriptionFile(const std::string& path, DescriptionResource& d)
   int no = 0;
   while (std::getline(in, line)) {
     ++no;
+    // A byte order mark before the first statement, as in the string table.
     std::size_t i = 0;
+    if (no == 1 && line.size() >= 3 && UChar(line[0]) == 0xEF && UChar(line[1]) == 0xBB && UChar(line[2]) == 0xBF) i = 3;
     SkipSpace(line, i);
     if (IsComment(line, i)) continue;
     std::string kw;
