@@ -259,8 +259,15 @@ TEST_F(Services, ResourceStrings)
   ASSERT_EQ(h::GetConsole().size(), 1u);
   EXPECT_EQ(h::GetConsole()[0].rfind("Resource error: ", 0), 0u);
   EXPECT_EQ(GeLoadString(16001).GetUtf8(), "Kirvo Import...");
-  // Missing table.
+  // Missing table, and a folder in its place: refused with one line, as a table that cannot be opened.
   EXPECT_FALSE(g_resource.Init(Filename("/nonexistent/res")));
+  std::system(("rm " + dir + "/strings_en-US/c4d_strings.str").c_str());
+  ::mkdir((dir + "/strings_en-US/c4d_strings.str").c_str(), 0777);
+  h::ClearConsole();
+  EXPECT_FALSE(g_resource.Init(Filename(dir.c_str())));
+  EXPECT_EQ(h::GetConsole(), std::vector<std::string>{"Resource error: " + dir +
+                                                       "/strings_en-US/c4d_strings.str:0: cannot open the string table"});
+  EXPECT_EQ(GeLoadString(16001).GetUtf8(), "Kirvo Import...");
   std::system(("rm -rf " + dir).c_str());
 }
 
