@@ -235,8 +235,9 @@ bool ReadText(const std::string& path, std::string* text)
 bool FirstDialogId(const std::string& text, Int32* id)
 {
   bool found = false;
-  EachLine(text, [&](const std::string& line, int) {
-    std::size_t i = 0;
+  EachLine(text, [&](const std::string& line, int no) {
+    // A byte order mark before the first statement, as the parser allows.
+    std::size_t i = (no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
     SkipSpace(line, i);
     if (IsComment(line, i)) return true;
     std::string kw, w;

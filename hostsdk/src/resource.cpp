@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "host_state.h"
 #include "resource_text.h"
@@ -20,8 +21,11 @@ namespace {
 
 bool LoadStringTable(const std::string& path, std::map<Int32, StringEntry>& out)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A folder opens but reads nothing: it would pass for an empty table.
+  struct stat st;
+  std::ifstream in;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) in.open(path, std::ios::binary);
+  if (!in.is_open()) {
     ResourceError(path, 0, "cannot open the string table");
     return false;
   }
@@ -58,6 +62,10 @@ bool LoadStringTable(const std::string& path, std::map<Int32, StringEntry>& out)
     e.text = String(text);
     out[id] = e;
   }
+  if (in.bad()) {
+    ResourceError(path, no, "cannot read the string table");
+    return false;
+  }
   return true;
 }
 
@@ -85,7 +93,9 @@ bool LoadDescriptionFile(const std::string& path, DescriptionResource& d)
   int no = 0;
   while (std::getline(in, line)) {
     ++no;
+    // A byte order mark before the first statement, as in the string table.
     std::size_t i = 0;
+    if (no == 1 && line.size() >= 3 && UChar(line[0]) == 0xEF && UChar(line[1]) == 0xBB && UChar(line[2]) == 0xBF) i = 3;
     SkipSpace(line, i);
     if (IsComment(line, i)) continue;
     std::string kw;

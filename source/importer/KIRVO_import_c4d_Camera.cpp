@@ -69,6 +69,10 @@ Int32 Camera::CreateCameras()
 	String nullName = GeLoadString(IDS_NAME_CAMERAS);
 	if (IsStringEmpty(nullName))
 		return CAMERA_NULL_NAME_EMPTY;
+	// Every camera gets a target null named with this text; without it the targets would carry
+	// names that a later update with the text in place no longer finds.
+	if (IsStringEmpty(GeLoadString(IDS_NAME_TARGET)))
+		return CAMERA_TARGET_NAME_EMPTY;
 	BaseObject* camerasNull = attrib->FindOrCreateNull(nullName, parameters->importRoot);
 	if (!camerasNull)
 		return CAMERA_NULL_NOT_MADE;

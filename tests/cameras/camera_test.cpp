@@ -274,3 +274,18 @@ TEST_F(CameraTest, AFieldOfViewWithoutFocalLengthIsWarnedAndNeutral)
 }
 
 } // namespace
+
+// Without the text that ends a target's name the run ends with the missing-text code instead of
+// naming the targets without it.
+TEST_F(CameraTest, AMissingTargetNameTextEndsTheRunWithItsCode)
+{
+	const std::string path = Write(CameraScene220());
+	kirvo::host::RemoveResourceString(13005);
+	kirvo::host::ClearPromptLog();
+	EXPECT_FALSE(Import(path));
+	const auto prompts = kirvo::host::GetPromptLog();
+	ASSERT_FALSE(prompts.empty());
+	EXPECT_EQ(prompts.back().text, GeLoadString(10022).GetUtf8());
+	EXPECT_EQ(Find("Scene/Cameras"), nullptr);
+	ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+}

@@ -151,6 +151,20 @@ TEST_F(DialogParts, ResourceBuildsTheGadgets)
   EXPECT_FALSE(h::LayoutDialog(d));
 }
 
+// Editors save with a byte order mark or Windows line ends: the dialog is still found by its id.
+TEST_F(DialogParts, ResourceWithByteOrderMarkIsFound)
+{
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd);
+    WriteDialog("bom.res", std::string("\xEF\xBB\xBF") + "DIALOG 700 DLG_BOM \"Marked\"" + lineEnd + "BUTTON 1 \"Go\"" + lineEnd);
+    ASSERT_TRUE(LoadRes());
+    ResourceDialog d(700);
+    ASSERT_TRUE(h::LayoutDialog(d));
+    EXPECT_EQ(d.GetTitle().GetUtf8(), "Marked");
+    EXPECT_EQ(h::DumpDialog(d), std::vector<std::string>{"button 1 \"Go\""});
+  }
+}
+
 TEST_F(DialogParts, MalformedResourceFailsWithOneLine)
 {
   std::string deep;

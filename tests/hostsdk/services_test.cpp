@@ -259,8 +259,40 @@ TEST_F(Services, ResourceStrings)
   ASSERT_EQ(h::GetConsole().size(), 1u);
   EXPECT_EQ(h::GetConsole()[0].rfind("Resource error: ", 0), 0u);
   EXPECT_EQ(GeLoadString(16001).GetUtf8(), "Kirvo Import...");
-  // Missing table.
+  // Missing table, and a folder in its place: refused with one line, as a table that cannot be opened.
   EXPECT_FALSE(g_resource.Init(Filename("/nonexistent/res")));
+  std::system(("rm " + dir + "/strings_en-US/c4d_strings.str").c_str());
+  ::mkdir((dir + "/strings_en-US/c4d_strings.str").c_str(), 0777);
+  h::ClearConsole();
+  EXPECT_FALSE(g_resource.Init(Filename(dir.c_str())));
+  EXPECT_EQ(h::GetConsole(), std::vector<std::string>{"Resource error: " + dir +
+                                                       "/strings_en-US/c4d_strings.str:0: cannot open the string table"});
+  EXPECT_EQ(GeLoadString(16001).GetUtf8(), "Kirvo Import...");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// Files saved by an editor with a byte order mark and Windows line ends are read as they are meant.
+TEST_F(Services, ResourcesWithByteOrderMarkAndCrLf)
+{
+  std::string dir = MakeTempDir();
+  ::mkdir((dir + "/strings_en-US").c_str(), 0777);
+  ::mkdir((dir + "/description").c_str(), 0777);
+  {
+    std::ofstream s(dir + "/strings_en-US/c4d_strings.str");
+    s << "\xEF\xBB\xBF# strings\r\n15002 IDS_TAG_NOSORT \"Kirvo No Sort\"\r\n";
+    std::ofstream d(dir + "/description/tsorttag.res");
+    d << "\xEF\xBB\xBF" "DESCRIPTION tsorttag\r\nID 1028663\r\nELEMENT 1000 BOOL \"Sort\"\r\nDEFAULT 1000 1\r\n";
+  }
+  h::ClearConsole();
+  ASSERT_TRUE(g_resource.Init(Filename(dir.c_str())));
+  EXPECT_TRUE(h::GetConsole().empty());
+  EXPECT_EQ(GeLoadString(15002).GetUtf8(), "Kirvo No Sort");
+  Description desc;
+  ASSERT_TRUE(desc.LoadDescription(1028663));
+  EXPECT_EQ(desc.GetName().GetUtf8(), "tsorttag");
+  ASSERT_NE(desc.FindElement(1000), nullptr);
+  EXPECT_EQ(desc.FindElement(1000)->data.GetString(DESC_NAME).GetUtf8(), "Sort");
+  EXPECT_EQ(desc.FindElement(1000)->data.GetInt32(DESC_DEFAULT), 1);
   std::system(("rm -rf " + dir).c_str());
 }
 

@@ -651,3 +651,23 @@ TEST_F(LightTest, BlocksThatDifferInOneValueKeepTheirOwn)
 		EXPECT_EQ(Param(light, 90003).GetInt32(), i == 5 ? 2 : 1);
 	}
 }
+
+// A damaged string table without the name part of targets or of element lights: the run ends with
+// the missing-text code instead of naming those objects without it.
+TEST_F(LightTest, AMissingNamePartTextEndsTheRunWithItsCode)
+{
+	const std::string path = Write(LightScene());
+	for (const Int32 text : {13005, 13008})
+	{
+		SCOPED_TRACE(text);
+		kirvo::host::RemoveResourceString(text);
+		kirvo::host::ClearPromptLog();
+		EXPECT_FALSE(Import(path, {}, 1, "objects"));
+		const auto prompts = kirvo::host::GetPromptLog();
+		ASSERT_FALSE(prompts.empty());
+		EXPECT_EQ(prompts.back().text, GeLoadString(10022).GetUtf8());
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+	}
+	ASSERT_TRUE(Import(path, {}, 1, "objects"));
+	EXPECT_NE(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 :: Light :: 0"), nullptr);
+}
