@@ -236,8 +236,7 @@ bool FirstDialogId(const std::string& text, Int32* id)
 {
   bool found = false;
   EachLine(text, [&](const std::string& line, int no) {
-    // A byte order mark before the first statement, as the parser allows.
-    std::size_t i = (no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
+    std::size_t i = LineStart(line, no);
     SkipSpace(line, i);
     if (IsComment(line, i)) return true;
     std::string kw, w;
@@ -259,7 +258,7 @@ bool ParseDialogResource(const std::string& text, DialogResource* out, int* erro
   int last = 0;
   const bool ok = EachLine(text, [&](std::string line, int no) {
     last = no;
-    if (no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    line.erase(0, LineStart(line, no));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return p.Line(line, reason);
   });

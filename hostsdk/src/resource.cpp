@@ -33,8 +33,7 @@ bool LoadStringTable(const std::string& path, std::map<Int32, StringEntry>& out)
   int no = 0;
   while (std::getline(in, line)) {
     ++no;
-    std::size_t i = 0;
-    if (no == 1 && line.size() >= 3 && UChar(line[0]) == 0xEF && UChar(line[1]) == 0xBB && UChar(line[2]) == 0xBF) i = 3;
+    std::size_t i = LineStart(line, no);
     SkipSpace(line, i);
     if (IsComment(line, i)) continue;
     std::string word;
@@ -93,9 +92,7 @@ bool LoadDescriptionFile(const std::string& path, DescriptionResource& d)
   int no = 0;
   while (std::getline(in, line)) {
     ++no;
-    // A byte order mark before the first statement, as in the string table.
-    std::size_t i = 0;
-    if (no == 1 && line.size() >= 3 && UChar(line[0]) == 0xEF && UChar(line[1]) == 0xBB && UChar(line[2]) == 0xBF) i = 3;
+    std::size_t i = LineStart(line, no);
     SkipSpace(line, i);
     if (IsComment(line, i)) continue;
     std::string kw;

@@ -20,6 +20,12 @@ inline void ResourceError(const std::string& file, int line, const std::string& 
   GeConsoleOut(String("Resource error: " + file + ":" + std::to_string(line) + ": " + reason));
 }
 
+// Where the text of line number no starts: after a UTF-8 byte order mark on the first line.
+inline std::size_t LineStart(const std::string& line, int no)
+{
+  return no == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
 inline void SkipSpace(const std::string& s, std::size_t& i)
 {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r')) ++i;
