@@ -108,6 +108,19 @@ void CleanRunNulls(CleanerState& cleaner, BaseObject* root)
 	}
 }
 
+// The scene centre's keys of the root's tag (30704 to 30707) from one container into another; a key
+// that from lacks goes from to as well.
+void CopyCentreKeys(const BaseContainer& from, BaseContainer& to)
+{
+	for (Int32 key = 30704; key <= 30707; ++key)
+	{
+		if (const GeData* value = from.GetDataPointer(key))
+			to.SetData(key, *value);
+		else
+			to.RemoveData(key);
+	}
+}
+
 } // namespace
 
 Int32 ImportFailureText(Int32 code)
@@ -186,16 +199,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName
 		if (centreUnapplied_)
 		{
 			if (BaseTag* tag = runRoot_->GetTag(ID_KIRVO_TAG))
-			{
-				BaseContainer* bc = tag->GetDataInstance();
-				for (Int32 key = 30704; key <= 30707; ++key)
-				{
-					if (const GeData* value = earlierCentre_.GetDataPointer(key))
-						bc->SetData(key, *value);
-					else
-						bc->RemoveData(key);
-				}
-			}
+				CopyCentreKeys(earlierCentre_, *tag->GetDataInstance());
 		}
 	}
 	centreUnapplied_ = false;
@@ -399,13 +403,8 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	BaseTag* kirvoTag = root->GetTag(ID_KIRVO_TAG);
 	if (parameters->runMode == 2 && kirvoTag)
 	{
-		const BaseContainer* bc = kirvoTag->GetDataInstance();
 		earlierCentre_.FlushAll();
-		for (Int32 key = 30704; key <= 30707; ++key)
-		{
-			if (const GeData* value = bc->GetDataPointer(key))
-				earlierCentre_.SetData(key, *value);
-		}
+		CopyCentreKeys(*kirvoTag->GetDataInstance(), earlierCentre_);
 		centreUnapplied_ = true;
 	}
 	cTagKirvoPlugin::StoreSettings(kirvoTag, parameters, loader);
