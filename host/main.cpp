@@ -10,8 +10,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "kirvo_host_dialog.h"
 #include "kirvo_host_tree.h"
 #include "kirvo_host_open.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -557,14 +556,11 @@ bool ReadDialogScript(const std::string& path, std::vector<DialogAction>* out)
   if (path.empty()) return true;
   // A regular file only: a FIFO would wait for a writer for ever, a device such as /dev/zero never
   // ends, and a folder would read as a script without actions.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st;
-  const int why = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-  std::FILE* f = why == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "rb") : nullptr;
+  std::FILE* f = kirvo::internal::OpenRegularFile(path, "rb");
   if (!f) {
-    if (fd >= 0) ::close(fd);
+    const int why = errno;
     std::fprintf(stderr, "kirvo-host: --dialog: cannot read %s: %s\n", path.c_str(),
-                 why == EINVAL ? "not a regular file" : std::strerror(why ? why : errno));
+                 why == EINVAL ? "not a regular file" : std::strerror(why));
     return false;
   }
   std::string line;
