@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostRun.h"
@@ -280,6 +282,41 @@ TEST_F(MaterialFile, TheSameRecordsWriteTheSameFile) {
   const std::string first = bytes();
   EXPECT_GT(first.size(), 1000u);
   EXPECT_EQ(bytes(), first);
+}
+
+// Calls share nothing: made at once on several threads, as the first calls of the process, each
+// writes the whole file that a call on its own writes (the document's colour profile and link
+// lists with their custom data types included).
+TEST_F(MaterialFile, FirstCallsOnSeveralThreadsAtOnceWriteWholeFiles) {
+  RecordSet set;
+  set.Add("curves").Version(1, 7).Text("C4D_CHCOL_TEXTURE", "1").Text("C4D_SHFILTER_GRADCURVES_1", "2")
+      .Text("C4D_GRADCURVES_RGB_2", "3").Text("C4D_SPLINESTRUCTF_KNOTS_3", "4,5").Number("C4D_SPLINEKNOTF_POSX_5", 1);
+  set.Add("grass").Version(1, 8).Number("C4D_CHGRA_STATE", 1);
+  const MaterialRecord* records = set.Records();
+  constexpr int kThreads = 8;
+  std::atomic<int> ready{0};
+  std::vector<int32_t> results(kThreads, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready < kThreads) std::this_thread::yield();
+      results[t] = CreateSceneMaterialFile((folder_ + "/t" + std::to_string(t) + ".c4d").c_str(),
+                                           (folder_ + "/tex").c_str(), records, set.Count(), 1.0, 1.0, 3);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  ASSERT_EQ(Write(set), 1);
+  struct stat alone {};
+  ASSERT_EQ(::stat(target_.c_str(), &alone), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(results[t], 1) << t;
+    struct stat made {};
+    ASSERT_EQ(::stat((folder_ + "/t" + std::to_string(t) + ".c4d").c_str(), &made), 0) << t;
+    EXPECT_EQ(made.st_size, alone.st_size) << t;
+  }
+  Read();
+  EXPECT_EQ(MaterialNames(), (std::vector<std::string>{"0", "1", "1_grass"}));
 }
 
 // Refused calls answer 0 and leave no file behind; an empty record set is a document without

@@ -3,13 +3,17 @@
 // own reader makes of it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "c4d_apphooks.h"
 #include "c4d_baselist.h"
 #include "c4d_customdata.h"
 #include "c4d_hyperfile.h"
 #include "c4d_linklist.h"
+#include "c4d_noderegistry.h"
 #include "c4d_pluginnode.h"
 #include "test_shape.h"
 
@@ -575,4 +579,32 @@ TEST(NodeReading, ContainerOfEveryValueReadsBackToTheSameBytes) {
     ReadBack f(flipped);
     g.Goal().Read(&f.File()) && f.File().ReadContainer(&out, true);
   }
+}
+
+namespace {
+// A unit whose registration takes its time while a test holds it back.
+constexpr Int32 kSlowFamily = 990017;
+std::atomic<bool> g_slowArmed{false};
+std::atomic<bool> g_slowEntered{false};
+GeListNode* NewPlainNode(Int32) { return NewObject<PlainNode>(); }
+void RegisterSlowUnit() {
+  g_slowEntered = true;
+  if (g_slowArmed) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RegisterNodeClass(kSlowFamily, 1, &NewPlainNode);
+}
+const ModelRegistration kSlowUnit(&RegisterSlowUnit);
+}  // namespace
+
+// The first look-ups of the process made on two threads at once: the one that comes while the
+// other registers waits for the whole registry instead of finding it half filled.
+TEST(NodeRegistry, ALookUpDuringTheFirstRegistrationWaitsForIt) {
+  g_slowArmed = true;
+  bool first = false;
+  std::thread registering([&] { first = HasNodeClass(kSlowFamily, 1); });
+  while (!g_slowEntered) std::this_thread::yield();
+  const bool second = HasNodeClass(kSlowFamily, 1);
+  registering.join();
+  g_slowArmed = false;
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
 }

@@ -1,5 +1,7 @@
 #include "c4d_noderegistry.h"
 
+#include <mutex>
+
 #include "c4d_customdata.h"
 
 namespace scenelib {
@@ -27,7 +29,11 @@ Int32 g_dataCount = 0;
 
 // Constant-initialised: records may link themselves in before any dynamic initialisation.
 const ModelRegistration* g_firstRecord = nullptr;
-bool g_registered = false;
+// The registration runs once, on the first thread that needs it: a call on another thread meanwhile
+// waits for the tables rather than reading them half filled. The registering thread's own look-ups
+// from inside the registration go on with what is there so far.
+std::once_flag g_registerOnce;
+thread_local bool t_registering = false;
 
 template <typename Entry>
 Entry* FindEntry(Entry* table, Int32 count, Int32 family, Int32 type) {
@@ -59,12 +65,15 @@ ModelRegistration::ModelRegistration(void (*registerUnit)()) : registerUnit_(reg
 }
 
 void EnsureModelRegistered() {
-  if (g_registered) return;
-  g_registered = true;  // first: registration functions look things up themselves
-  RegisterCoreCustomDataTypes();
-  for (const ModelRegistration* r = g_firstRecord; r != nullptr; r = r->next_) {
-    if (r->registerUnit_ != nullptr) r->registerUnit_();
-  }
+  if (t_registering) return;  // registration functions look things up themselves
+  std::call_once(g_registerOnce, [] {
+    t_registering = true;
+    RegisterCoreCustomDataTypes();
+    for (const ModelRegistration* r = g_firstRecord; r != nullptr; r = r->next_) {
+      if (r->registerUnit_ != nullptr) r->registerUnit_();
+    }
+    t_registering = false;
+  });
 }
 
 Bool RegisterNodeClass(Int32 family, Int32 type, NodeAllocator allocate) {
