@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "c4d_apphooks.h"
 #include "c4d_filename.h"
@@ -70,6 +71,24 @@ TEST(Allocation, FailureInjection) {
   FreeMemory(b);
   FreeMemory(d);
   FreeMemory(e);
+}
+
+// A call of the library tells from the failures counted on its own thread whether its work is
+// whole: one that ran short of memory on another thread meanwhile does not fail it.
+TEST(Allocation, AFailureCountsOnTheThreadThatHadIt) {
+  testutil::AllocationGuard guard;
+  const Int64 here = FailedAllocationCount();
+  Int64 thereBefore = -1;
+  Int64 thereAfter = -1;
+  std::thread other([&] {
+    thereBefore = FailedAllocationCount();
+    test_hooks::FailAllocationAfter(0);
+    EXPECT_EQ(AllocateMemory(8), nullptr);
+    thereAfter = FailedAllocationCount();
+  });
+  other.join();
+  EXPECT_EQ(thereAfter, thereBefore + 1);
+  EXPECT_EQ(FailedAllocationCount(), here);
 }
 
 TEST(WriterInfo, AnswersTheSameEveryTime) {

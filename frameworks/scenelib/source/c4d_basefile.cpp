@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -379,9 +380,10 @@ void ByteSwapArray32(void* values, Int64 count) {
 }
 
 FilePath MakeTemporarySibling(const FilePath& target) {
-  static UInt32 counter = 0;
+  // One number per name, also for calls on several threads at once.
+  static std::atomic<UInt32> counter{0};
   char name[64];
-  std::snprintf(name, sizeof name, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), ++counter);
+  std::snprintf(name, sizeof name, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), counter.fetch_add(1) + 1);
   // A short name of its own in the target's folder: the target's name may already be as long as a
   // file name can be.
   Utf16String text(target.Text());

@@ -1,5 +1,6 @@
 #include "c4d_hyperfile.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -24,10 +25,10 @@ const BitmapServices& GetBitmapServices() {
 }
 
 namespace {
-UInt64 g_serial = 0;
+std::atomic<UInt64> g_serial{0};
 }
 
-HyperFile::HyperFile(BaseDocument* document) : document_(document), serial_(++g_serial) {
+HyperFile::HyperFile(BaseDocument* document) : document_(document), serial_(g_serial.fetch_add(1) + 1) {
   aliasTranslation_ = NewObject<AliasTranslation>();
 }
 

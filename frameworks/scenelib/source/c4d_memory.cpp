@@ -1,22 +1,25 @@
 #include "c4d_memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace scenelib {
 
 namespace {
-// Test hooks only; the material library runs on one thread.
+// Test hooks: the failure injection is set and spent by one thread; the counts are kept for calls
+// of the library on several threads at once.
 Int64 g_countdown = -1;
 bool g_failOnce = true;
 bool g_failing = false;
-Int64 g_allocations = 0;
-Int64 g_live = 0;
-// Every allocation that gave null, injected or not.
-Int64 g_failed = 0;
+std::atomic<Int64> g_allocations{0};
+std::atomic<Int64> g_live{0};
+// Every allocation that gave null, injected or not, on this thread: a call of the library tells
+// from it whether its own work is whole, whatever a call on another thread ran short of.
+thread_local Int64 t_failed = 0;
 
 void* Counted(void* block) {
-  if (block == nullptr) ++g_failed;
+  if (block == nullptr) ++t_failed;
   return block;
 }
 
@@ -61,7 +64,7 @@ void* ReallocateMemory(void* block, UInt64 size) {
   return Counted(result);
 }
 
-Int64 FailedAllocationCount() { return g_failed; }
+Int64 FailedAllocationCount() { return t_failed; }
 
 void FreeMemoryBlock(void* block) {
   if (block == nullptr) return;
