@@ -30,7 +30,9 @@ void TrimPartialUtf8(char* text, size_t length)
 		text[start - 1] = '\0';
 }
 
-ConsoleCapture* capture = nullptr;
+// One chain of captures per thread: the scene loader may print on a thread of the host's while the
+// main thread keeps what a piece of its work says.
+thread_local ConsoleCapture* capture = nullptr;
 
 void WriteLine(char* buffer)
 {

@@ -19,9 +19,8 @@ void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Writes a host String to the console the same way.
 void ConsolePrintString(const String& text);
 
-// While one lives, the lines written by the two functions above are also kept in it (by the
-// innermost one, on the main thread), so that a caller can tell what a piece of work said and say
-// it again.
+// While one lives, the lines written by the two functions above on its thread are also kept in it
+// (by the innermost one), so that a caller can tell what a piece of work said and say it again.
 class ConsoleCapture
 {
 public:

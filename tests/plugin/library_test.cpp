@@ -1,6 +1,8 @@
 // The in-house library: console print, string helpers and the pointer array.
 #include "plugin_fixture.h"
 
+#include <thread>
+
 #include "mirc4d_Console.h"
 #include "mirc4d_String.h"
 #include "mirc4d_Vector.h"
@@ -56,6 +58,29 @@ TEST_F(LibraryTest, ConsoleLinesAreCutAt2047Bytes)
 	EXPECT_EQ(lines[1], std::string(2047, 'x'));
 	EXPECT_EQ(lines[2], std::string(2046, 'y'));
 	EXPECT_EQ(lines[3], std::string(2046, 'u'));
+}
+
+// The scene loader may print on a thread of the host's (File > Open) while the main thread keeps
+// what a light's parameters say: the capture keeps the lines of its own thread only, the console
+// gets them all.
+TEST_F(LibraryTest, ACaptureKeepsOnlyTheLinesOfItsOwnThread)
+{
+	std::vector<std::string> kept;
+	{
+		ConsoleCapture said;
+		std::thread loader([] {
+			for (int i = 0; i < 200; ++i)
+				ConsolePrintf("loader %d", i);
+		});
+		for (int i = 0; i < 200; ++i)
+			ConsolePrintf("main %d", i);
+		loader.join();
+		kept = said.lines;
+	}
+	ASSERT_EQ(kept.size(), 200u);
+	for (size_t i = 0; i < kept.size(); ++i)
+		EXPECT_EQ(kept[i], "main " + std::to_string(i));
+	EXPECT_EQ(Console().size(), 400u);
 }
 
 TEST_F(LibraryTest, RemoveNewlinesInPlace)
