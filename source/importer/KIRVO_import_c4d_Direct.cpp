@@ -92,7 +92,16 @@ Int32 cDirectMethod::LoadFile(const Filename& name, BaseDocument* doc, Int32 fil
 	if (GeIsMainThread())
 		ImportJobBody(loadHandle);
 	else
-		ExecuteOnMainThread([loadHandle]() { ImportJobBody(loadHandle); }, true);
+	{
+		// Loads on other threads may each store their request before the main thread runs the first
+		// job: a job stores its own request again, so that every load imports its own file.
+		ExecuteOnMainThread(
+			[loadHandle, bc]() {
+				Guarded(false, [&] { return SetWorldPluginData(ID_WORLD_LOADER, bc, false); });
+				ImportJobBody(loadHandle);
+			},
+			true);
+	}
 	return 0;
 }
 

@@ -216,6 +216,35 @@ TEST_F(DirectTest, LoadFromAnotherThreadWaitsForTheMainThreadJob)
 	EXPECT_EQ(calls[0].document, activeHandle);
 }
 
+// Two loads on threads of the host's, the second stored before the main thread ran the first
+// one's job: each job imports its own file.
+TEST_F(DirectTest, TwoLoadsOnOtherThreadsImportEachItsOwnFile)
+{
+	const std::string second = (folder / "garden.kirvo").string();
+	std::ofstream(second, std::ios::binary) << "x";
+	BaseDocument* loadA = BaseDocument::Alloc();
+	BaseDocument* loadB = BaseDocument::Alloc();
+	ASSERT_NE(loadA, nullptr);
+	ASSERT_NE(loadB, nullptr);
+	std::thread first([&] { cDirectMethod::LoadFile(Filename(scene.c_str()), loadA, 0); });
+	WaitForMainThreadJob();
+	std::thread other([&] { cDirectMethod::LoadFile(Filename(second.c_str()), loadB, 0); });
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while (kirvo::host::PendingMainThreadJobs() < 2 && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	ASSERT_EQ(kirvo::host::PendingMainThreadJobs(), 2);
+	EXPECT_EQ(kirvo::host::RunMainThreadJobs(), 2);
+	first.join();
+	other.join();
+	ASSERT_EQ(calls.size(), 2u);
+	EXPECT_EQ(calls[0].fileName, scene);
+	EXPECT_EQ(calls[1].fileName, second);
+	for (const CommandCall& call : calls)
+		EXPECT_EQ(call.document, activeHandle);
+	BaseDocument::Free(loadA);
+	BaseDocument::Free(loadB);
+}
+
 TEST_F(DirectTest, AClosedActiveDocumentIsReplacedByANewOne)
 {
 	kirvo::host::OpenReport report;
