@@ -14,8 +14,9 @@ void* AllocateMemory(UInt64 size);
 void* AllocateMemoryCleared(UInt64 size);
 void* ReallocateMemory(void* block, UInt64 size);
 void FreeMemoryBlock(void* block);
-// Allocations of this layer on the calling thread that gave null so far. Work that drops what it cannot allocate (table
-// rows, container entries) compares the count before and after to tell a complete result.
+// Allocations of this layer on the calling thread that gave null so far. Work that drops what it
+// cannot allocate (table rows, container entries) compares the count before and after to tell a
+// complete result.
 Int64 FailedAllocationCount();
 
 // Frees the block when the pointer is not null and nulls the pointer.
