@@ -4,7 +4,8 @@
 // - A BaseBitmap holds 8-bit RGBA pixels (colour not multiplied by alpha), top row first.
 //   Init(Filename) reads TIFF files only (any TIFF libtiff reads as RGBA; unassociated alpha keeps
 //   its colour as stored); answers IMAGERESULT_OK (1), IMAGERESULT_NOTEXISTING (-1) when the file
-//   is missing, IMAGERESULT_WRONGTYPE (-2) when it is not a readable TIFF, or
+//   is missing, IMAGERESULT_WRONGTYPE (-2) when it is not a readable TIFF (a strip or tile that
+//   cannot be read or decoded included), or
 //   IMAGERESULT_OUTOFMEMORY (-3). libtiff's own warnings and errors are silenced. A picture wider
 //   or higher than 16384 pixels is WRONGTYPE; one of more than 2^24 pixels, or one whose pixels
 //   cannot be allocated, is OUTOFMEMORY (Init(w, h) too; a side above 16384 there is PARAM). A

@@ -92,7 +92,8 @@ Int32 BaseBitmap::Init(const Filename& name)
     uint16_t associated = EXTRASAMPLE_ASSOCALPHA;
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &associated);
   }
-  int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+  // Stop at the first strip or tile that cannot be read: a picture with rows missing is not loaded.
+  int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1);
   TIFFClose(tif);
   if (!ok) return IMAGERESULT_WRONGTYPE;
   for (std::size_t i = 0; i < raster.size(); ++i) {
