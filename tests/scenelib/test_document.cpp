@@ -695,7 +695,7 @@ TEST(Bitmaps, JpegAndBmpRoundTrips) {
 }
 
 namespace {
-// A progressive JPEG as libjpeg writes it, 64 x 48, with its first scan given `copies` times: each
+// A progressive JPEG as libjpeg writes it, 64 x 512, with its first scan given `copies` times: each
 // copy is one more pass of the decoder over the whole picture.
 Bytes ProgressiveJpeg(int copies) {
   jpeg_compress_struct info;
@@ -706,7 +706,7 @@ Bytes ProgressiveJpeg(int copies) {
   unsigned long size = 0;
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = 64;
-  info.image_height = 48;
+  info.image_height = 512;
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
@@ -749,6 +749,29 @@ TEST(Bitmaps, JpegOfTooManyScansIsRefused) {
     Int64 decoded = 0;
     EXPECT_EQ(DecodeEncodedJpeg(&preview, &decoded), c.result) << c.copies;
     EXPECT_EQ(preview.PixelWidth(), c.width) << c.copies;
+  }
+}
+
+// A progressive picture keeps every coefficient until its last scan, up to twice its store: that
+// memory fits beside the stores within the same budget, or the picture is refused before decoding.
+TEST(Bitmaps, ProgressiveJpegCoefficientsCountAgainstTheStoreBudget) {
+  constexpr Int64 kStore = 64 * 512 * 3;
+  struct Case {
+    Int64 before;
+    Int32 result;
+  };
+  const Case cases[] = {
+      {0, kImageOk},
+      {kBitmapMaxStoreBytes - kStore - (Int64(1) << 20), kImageOk},
+      {kBitmapMaxStoreBytes - kStore, kImageFailed},  // room for the store alone
+  };
+  const Bytes jpeg = ProgressiveJpeg(1);
+  for (const Case& c : cases) {
+    BaseBitmap preview;
+    ASSERT_EQ(preview.SetEncodedData(jpeg.data(), static_cast<Int64>(jpeg.size())), kImageOk);
+    Int64 decoded = c.before;
+    EXPECT_EQ(DecodeEncodedJpeg(&preview, &decoded), c.result) << c.before;
+    EXPECT_EQ(decoded, c.before + (c.result == kImageOk ? kStore : 0)) << c.before;
   }
 }
 

@@ -571,6 +571,11 @@ Int32 Decompress(BaseFile* file, BaseBitmap* bitmap, Int64* decodedBytes) {
   }
   JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                              info.output_width * static_cast<JDIMENSION>(components), 1);
+  // A progressive or non-interleaved picture keeps all its coefficients until the last scan, up to
+  // twice the store's size: that memory counts against the same budget and must fit beside the
+  // stores and this picture's own. Past it the decoder ends with its no-backing-store error.
+  const Int64 left = kBitmapMaxStoreBytes - (decodedBytes != nullptr ? *decodedBytes : 0) - storeBytes;
+  info.mem->max_memory_to_use = static_cast<long>(left > 0 ? left : 1);  // 0 would mean no limit
   jpeg_start_decompress(&info);
   while (info.output_scanline < info.output_height) {
     const Int32 y = static_cast<Int32>(info.output_scanline);
