@@ -82,7 +82,8 @@ public:
   void SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b, Int32 a = 255);
   BaseBitmap* GetClone() const;
   BaseBitmap* GetClonePart(Int32 x, Int32 y, Int32 w, Int32 h) const;
-  // Copies a rectangle into dst at (0, 0), re-initialising dst to w x h. False when outside.
+  // Copies a rectangle into dst at (0, 0), re-initialising dst to w x h. False when outside or when
+  // memory runs short (dst is then unchanged).
   Bool CopyPartTo(BaseBitmap* dst, Int32 x, Int32 y, Int32 w, Int32 h) const;
   const String& GetSourceName() const { return _source; }
   void SetSourceName(const String& s) { _source = s; }
