@@ -4,7 +4,8 @@
 // - A BaseBitmap holds 8-bit RGBA pixels (colour not multiplied by alpha), top row first.
 //   Init(Filename) reads TIFF files only (any TIFF libtiff reads as RGBA; unassociated alpha keeps
 //   its colour as stored); answers IMAGERESULT_OK (1), IMAGERESULT_NOTEXISTING (-1) when the file
-//   is missing, IMAGERESULT_WRONGTYPE (-2) when it is not a readable TIFF, or
+//   is missing, IMAGERESULT_WRONGTYPE (-2) when it is not a readable TIFF (a strip or tile that
+//   cannot be read or decoded included), or
 //   IMAGERESULT_OUTOFMEMORY (-3). libtiff's own warnings and errors are silenced. A picture wider
 //   or higher than 16384 pixels is WRONGTYPE; one of more than 2^24 pixels, or one whose pixels
 //   cannot be allocated, is OUTOFMEMORY (Init(w, h) too; a side above 16384 there is PARAM). A
@@ -81,7 +82,8 @@ public:
   void SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b, Int32 a = 255);
   BaseBitmap* GetClone() const;
   BaseBitmap* GetClonePart(Int32 x, Int32 y, Int32 w, Int32 h) const;
-  // Copies a rectangle into dst at (0, 0), re-initialising dst to w x h. False when outside.
+  // Copies a rectangle into dst at (0, 0), re-initialising dst to w x h. False when outside or when
+  // memory runs short (dst is then unchanged).
   Bool CopyPartTo(BaseBitmap* dst, Int32 x, Int32 y, Int32 w, Int32 h) const;
   const String& GetSourceName() const { return _source; }
   void SetSourceName(const String& s) { _source = s; }

@@ -29,7 +29,7 @@ void SilenceTiff()
 BaseBitmap* BaseBitmap::Alloc()
 {
   if (GeAllocationShouldFail()) return nullptr;
-  return new BaseBitmap();
+  return new (std::nothrow) BaseBitmap();
 }
 
 void BaseBitmap::Free(BaseBitmap*& bmp)
@@ -58,7 +58,14 @@ Int32 BaseBitmap::Init(Int32 w, Int32 h)
 Int32 BaseBitmap::Init(const Filename& name)
 {
   SilenceTiff();
-  std::string path = name.GetUtf8();
+  std::string path;
+  String source;
+  try {
+    path = name.GetUtf8();
+    source = name.GetFileString();
+  } catch (const std::bad_alloc&) {
+    return IMAGERESULT_OUTOFMEMORY;
+  }
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return IMAGERESULT_NOTEXISTING;
   TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -92,7 +99,8 @@ Int32 BaseBitmap::Init(const Filename& name)
     uint16_t associated = EXTRASAMPLE_ASSOCALPHA;
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &associated);
   }
-  int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+  // Stop at the first strip or tile that cannot be read: a picture with rows missing is not loaded.
+  int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1);
   TIFFClose(tif);
   if (!ok) return IMAGERESULT_WRONGTYPE;
   for (std::size_t i = 0; i < raster.size(); ++i) {
@@ -105,7 +113,7 @@ Int32 BaseBitmap::Init(const Filename& name)
   _w = Int32(w);
   _h = Int32(h);
   _rgba.swap(rgba);
-  _source = name.GetFileString();
+  _source = std::move(source);
   return IMAGERESULT_OK;
 }
 
@@ -165,21 +173,29 @@ void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b, Int32 a)
 BaseBitmap* BaseBitmap::GetClone() const
 {
   if (GeAllocationShouldFail()) return nullptr;
-  return new BaseBitmap(*this);
+  try {
+    return new BaseBitmap(*this);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 Bool BaseBitmap::CopyPartTo(BaseBitmap* dst, Int32 x, Int32 y, Int32 w, Int32 h) const
 {
   if (!dst || w <= 0 || h <= 0 || x < 0 || y < 0 || x > _w - w || y > _h - h) return false;
   BaseBitmap tmp;
-  tmp.Init(w, h);
+  if (tmp.Init(w, h) != IMAGERESULT_OK) return false;  // memory short: nothing to copy into
   for (Int32 j = 0; j < h; ++j)
     for (Int32 i = 0; i < w; ++i) {
       std::size_t s = (std::size_t(y + j) * _w + (x + i)) * 4, d = (std::size_t(j) * w + i) * 4;
       for (int k = 0; k < 4; ++k) tmp._rgba[d + k] = _rgba[s + k];
     }
-  tmp._source = _source;
-  *dst = tmp;
+  try {
+    tmp._source = _source;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  *dst = std::move(tmp);
   return true;
 }
 
@@ -187,19 +203,22 @@ BaseBitmap* BaseBitmap::GetClonePart(Int32 x, Int32 y, Int32 w, Int32 h) const
 {
   if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > _w - w || y > _h - h) return nullptr;
   BaseBitmap* b = BaseBitmap::Alloc();
-  if (!b) return nullptr;
-  CopyPartTo(b, x, y, w, h);
+  if (b && !CopyPartTo(b, x, y, w, h)) BaseBitmap::Free(b);
   return b;
 }
 
 BaseBitmap* AutoBitmap(const String& fileName)
 {
-  Filename path = GeGetPluginPath() + Filename("res") + Filename(fileName);
-  std::unique_ptr<BaseBitmap> b(new BaseBitmap());
-  if (b->Init(path) != IMAGERESULT_OK) return nullptr;
-  b->SetSourceName(fileName);
-  State().autoBitmaps.push_back(std::move(b));
-  return State().autoBitmaps.back().get();
+  try {
+    Filename path = GeGetPluginPath() + Filename("res") + Filename(fileName);
+    std::unique_ptr<BaseBitmap> b(new BaseBitmap());
+    if (b->Init(path) != IMAGERESULT_OK) return nullptr;
+    b->SetSourceName(fileName);
+    State().autoBitmaps.push_back(std::move(b));
+    return State().autoBitmaps.back().get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h, Int32)
@@ -209,13 +228,17 @@ Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h,
   if (std::find(s.refusedIcons.begin(), s.refusedIcons.end(), id) != s.refusedIcons.end()) return false;
   if (w < 0) w = bmp->GetBw() - x;
   if (h < 0) h = bmp->GetBh() - y;
-  RegisteredIcon icon;
-  icon.part.reset(new BaseBitmap());
-  if (!bmp->CopyPartTo(icon.part.get(), x, y, w, h)) return false;
-  icon.strip.reset(new BaseBitmap(*bmp));
-  icon.x = x;
-  icon.y = y;
-  s.icons[id] = std::move(icon);
+  try {
+    RegisteredIcon icon;
+    icon.part.reset(new BaseBitmap());
+    if (!bmp->CopyPartTo(icon.part.get(), x, y, w, h)) return false;
+    icon.strip.reset(new BaseBitmap(*bmp));
+    icon.x = x;
+    icon.y = y;
+    s.icons[id] = std::move(icon);
+  } catch (const std::bad_alloc&) {
+    return false;  // memory short: no icon, as the host answers
+  }
   return true;
 }
 

@@ -366,6 +366,34 @@ std::string TiffClaiming(uint32_t width, uint32_t height)
   b.resize(201, '\0');
   return b;
 }
+
+// A grey TIFF of 4 x 2 pixels in two strips of one row each; the file ends after the first.
+std::string TiffSecondRowMissing()
+{
+  std::string b("II*\0", 4);
+  auto u16 = [&](uint16_t v) { b += char(v & 0xFF); b += char(v >> 8); };
+  u16(8);
+  u16(0);
+  struct Entry
+  {
+    uint16_t tag, count, first, second;  // SHORT values: two fit in the entry
+  };
+  const Entry entries[] = {{256, 1, 4, 0}, {257, 1, 2, 0}, {258, 1, 8, 0}, {259, 1, 1, 0}, {262, 1, 1, 0},
+                           {273, 2, 200, 204}, {277, 1, 1, 0}, {278, 1, 1, 0}, {279, 2, 4, 4}};
+  u16(9);
+  for (const Entry& e : entries) {
+    u16(e.tag);
+    u16(3);
+    u16(e.count);
+    u16(0);
+    u16(e.first);
+    u16(e.second);
+  }
+  b.append(4, '\0');
+  b.resize(200, '\0');
+  b += std::string("\x10\x20\x30\x40", 4);
+  return b;
+}
 }  // namespace
 
 TEST_F(Services, OversizedBitmapsAreRefusedBeforeAllocation)
@@ -434,6 +462,13 @@ TEST_F(Services, BitmapsAndIcons)
     junk << "not a tiff";
   }
   EXPECT_EQ(direct->Init(Filename((dir + "/res/junk.tif").c_str())), IMAGERESULT_WRONGTYPE);
+  {
+    // A TIFF whose second row is missing is not a picture with that row left black.
+    std::ofstream cut(dir + "/res/cut.tif", std::ios::binary);
+    cut << TiffSecondRowMissing();
+  }
+  EXPECT_EQ(direct->Init(Filename((dir + "/res/cut.tif").c_str())), IMAGERESULT_WRONGTYPE);
+  EXPECT_EQ(AutoBitmap(String("cut.tif")), nullptr);
   BaseBitmap::Free(direct);
   EXPECT_TRUE(RegisterIcon(1033710, loaded, 0, 0, 16, 16));
   EXPECT_TRUE(RegisterIcon(1033711, loaded, 16, 0, 16, 16));

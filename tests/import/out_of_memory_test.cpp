@@ -334,3 +334,59 @@ TEST_F(OutOfMemoryTest, AResizeThatRunsShortLeavesTheTagsMatchingThePolygons)
 }
 
 } // namespace
+
+
+// Memory running short while the host copies a picture (an icon's rectangle, a part, a clone): each
+// call answers failure, never writes into a picture it could not make, and throws nothing.
+TEST_F(OutOfMemoryTest, BitmapCopiesRunningShortAnswerFailure)
+{
+	kirvo::host::Reset();
+	BaseBitmap strip;
+	ASSERT_EQ(strip.Init(32, 16), IMAGERESULT_OK);
+	strip.SetPixel(17, 3, 10, 20, 30);
+	auto pixel = [](const BaseBitmap* b, Int32 x, Int32 y) {
+		UInt16 r = 0, g = 0, bl = 0;
+		b->GetPixel(x, y, &r, &g, &bl);
+		return std::vector<Int32>({r, g, bl});
+	};
+	const std::vector<Int32> expected({10, 20, 30});
+	bool spent = true;
+	long at = 0;
+	for (; spent; ++at)
+	{
+		bool registered = false;
+		BaseBitmap* part = nullptr;
+		BaseBitmap* clone = nullptr;
+		g_count = 0;
+		g_failAt = at;
+		g_armed = true;
+		EXPECT_NO_THROW({
+			registered = RegisterIcon(1033711, &strip, 16, 0, 16, 16);
+			part = strip.GetClonePart(16, 0, 16, 16);
+			clone = strip.GetClone();
+		}) << "allocation " << at;
+		spent = g_count > at;
+		g_armed = false;
+		g_failAt = -1;
+		if (registered)
+		{
+			EXPECT_EQ(pixel(GetIcon(1033711), 1, 3), expected) << "allocation " << at;
+		}
+		if (part)
+		{
+			EXPECT_EQ(pixel(part, 1, 3), expected) << "allocation " << at;
+		}
+		if (clone)
+		{
+			EXPECT_EQ(pixel(clone, 17, 3), expected) << "allocation " << at;
+		}
+		if (!spent)
+		{
+			EXPECT_TRUE(registered && part && clone);
+		}
+		BaseBitmap::Free(part);
+		BaseBitmap::Free(clone);
+		UnregisterIcon(1033711);
+	}
+	EXPECT_GT(at, 5);  // the copies allocate: some of them failed
+}

@@ -2,8 +2,12 @@
 // of it and a second save, takes, layers, views, bitmaps, failed writes and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include <jpeglib.h>
 
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
@@ -688,6 +692,87 @@ TEST(Bitmaps, JpegAndBmpRoundTrips) {
   ASSERT_NE(withPreview, nullptr);
   EXPECT_EQ(withPreview->Preview().PixelWidth(), 40);
   BaseDocument::Destroy(withPreview);
+}
+
+namespace {
+// A progressive JPEG as libjpeg writes it, 64 x 512, with its first scan given `copies` times: each
+// copy is one more pass of the decoder over the whole picture.
+Bytes ProgressiveJpeg(int copies) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = 64;
+  info.image_height = 512;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(64 * 3);
+  for (JSAMPROW r = row.data(); info.next_scanline < info.image_height;) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<JSAMPLE>(i + info.next_scanline);
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  const Bytes written(out, out + size);
+  free(out);
+  // The first scan: its header segment, then entropy data up to the next marker.
+  size_t at = 2;
+  while (written[at + 1] != 0xDA) at += 2 + ((written[at + 2] << 8) | written[at + 3]);
+  size_t end = at + 2 + ((written[at + 2] << 8) | written[at + 3]);
+  while (!(written[end] == 0xFF && written[end + 1] != 0 && (written[end + 1] < 0xD0 || written[end + 1] > 0xD7))) ++end;
+  Bytes jpeg(written.begin(), written.begin() + static_cast<long>(end));
+  for (int i = 1; i < copies; ++i) jpeg.insert(jpeg.end(), written.begin() + static_cast<long>(at), written.begin() + static_cast<long>(end));
+  jpeg.insert(jpeg.end(), written.begin() + static_cast<long>(end), written.end());
+  return jpeg;
+}
+}  // namespace
+
+// A small file of thousands of scans would keep the decoder going for minutes on a large picture:
+// past a hundred scans the picture is refused, the usual progression of about ten still decodes.
+TEST(Bitmaps, JpegOfTooManyScansIsRefused) {
+  struct Case {
+    int copies;
+    Int32 result;
+    Int32 width;
+  };
+  const Case cases[] = {{1, kImageOk, 64}, {5, kImageOk, 64}, {2000, kImageFailed, 0}};
+  for (const Case& c : cases) {
+    const Bytes jpeg = ProgressiveJpeg(c.copies);
+    BaseBitmap preview;
+    ASSERT_EQ(preview.SetEncodedData(jpeg.data(), static_cast<Int64>(jpeg.size())), kImageOk);
+    Int64 decoded = 0;
+    EXPECT_EQ(DecodeEncodedJpeg(&preview, &decoded), c.result) << c.copies;
+    EXPECT_EQ(preview.PixelWidth(), c.width) << c.copies;
+  }
+}
+
+// A progressive picture keeps every coefficient until its last scan, up to twice its store: that
+// memory fits beside the stores within the same budget, or the picture is refused before decoding.
+TEST(Bitmaps, ProgressiveJpegCoefficientsCountAgainstTheStoreBudget) {
+  constexpr Int64 kStore = 64 * 512 * 3;
+  struct Case {
+    Int64 before;
+    Int32 result;
+  };
+  const Case cases[] = {
+      {0, kImageOk},
+      {kBitmapMaxStoreBytes - kStore - (Int64(1) << 20), kImageOk},
+      {kBitmapMaxStoreBytes - kStore, kImageFailed},  // room for the store alone
+  };
+  const Bytes jpeg = ProgressiveJpeg(1);
+  for (const Case& c : cases) {
+    BaseBitmap preview;
+    ASSERT_EQ(preview.SetEncodedData(jpeg.data(), static_cast<Int64>(jpeg.size())), kImageOk);
+    Int64 decoded = c.before;
+    EXPECT_EQ(DecodeEncodedJpeg(&preview, &decoded), c.result) << c.before;
+    EXPECT_EQ(decoded, c.before + (c.result == kImageOk ? kStore : 0)) << c.before;
+  }
 }
 
 // --- failures -----------------------------------------------------------------------------------------------

@@ -466,6 +466,16 @@ void SourceSkip(j_decompress_ptr info, long count) {
 
 void SourceTerm(j_decompress_ptr info) { (void)info; }
 
+// A progressive or non-interleaved picture is decoded scan by scan over the whole picture, so a
+// small file of many empty scans would keep the decoder busy for minutes. Coders write about ten;
+// a picture of more scans than this is refused.
+constexpr int kJpegMostScans = 100;
+
+void DecodeProgress(j_common_ptr info) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  if (d->input_scan_number > kJpegMostScans) ERREXIT4(info, JERR_BAD_PROGRESSION, d->Ss, d->Se, d->Ah, d->Al);
+}
+
 // The compression proper: only plain locals, since the error exit jumps out of libjpeg.
 Int32 Compress(BaseFile* file, BaseBitmap* bitmap, Int32 quality, bool grey) {
   jpeg_compress_struct info;
@@ -517,6 +527,7 @@ Int32 Compress(BaseFile* file, BaseBitmap* bitmap, Int32 quality, bool grey) {
 Int32 Decompress(BaseFile* file, BaseBitmap* bitmap, Int64* decodedBytes) {
   jpeg_decompress_struct info;
   JpegError error;
+  jpeg_progress_mgr progress;
   info.err = jpeg_std_error(&error.base);
   error.base.error_exit = &JpegErrorExit;
   error.base.output_message = &JpegOutputMessage;
@@ -525,6 +536,8 @@ Int32 Decompress(BaseFile* file, BaseBitmap* bitmap, Int64* decodedBytes) {
     return kImageFailed;
   }
   jpeg_create_decompress(&info);
+  progress.progress_monitor = &DecodeProgress;
+  info.progress = &progress;
   auto* source = static_cast<JpegSource*>(
       (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(JpegSource)));
   source->base.init_source = &SourceInit;
@@ -558,6 +571,11 @@ Int32 Decompress(BaseFile* file, BaseBitmap* bitmap, Int64* decodedBytes) {
   }
   JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                              info.output_width * static_cast<JDIMENSION>(components), 1);
+  // A progressive or non-interleaved picture keeps all its coefficients until the last scan, up to
+  // twice the store's size: that memory counts against the same budget and must fit beside the
+  // stores and this picture's own. Past it the decoder ends with its no-backing-store error.
+  const Int64 left = kBitmapMaxStoreBytes - (decodedBytes != nullptr ? *decodedBytes : 0) - storeBytes;
+  info.mem->max_memory_to_use = static_cast<long>(left > 0 ? left : 1);  // 0 would mean no limit
   jpeg_start_decompress(&info);
   while (info.output_scanline < info.output_height) {
     const Int32 y = static_cast<Int32>(info.output_scanline);

@@ -185,7 +185,8 @@ Int32 LoadBitmapFile(BaseBitmap* bitmap, const FilePath& name, Int32 format, voi
 // Decodes the bitmap's encoded JPEG bytes into its pixels (the document's and materials' preview).
 // decodedBytes sums the pixel stores of the images decoded from one file: a picture that would
 // take the sum past kBitmapMaxStoreBytes is refused (-3) before its store is made, so that a small
-// file whose previews each claim a huge picture cannot take memory without bound.
+// file whose previews each claim a huge picture cannot take memory without bound. The decoder's
+// buffers of a whole picture (progressive and non-interleaved JPEG) must fit in what is left too.
 Int32 DecodeEncodedJpeg(BaseBitmap* bitmap, Int64* decodedBytes);
 
 }  // namespace scenelib
