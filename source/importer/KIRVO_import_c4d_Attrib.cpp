@@ -1,7 +1,9 @@
 #include "KIRVO_import_c4d_Attrib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -998,27 +1000,48 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 	return true;
 }
 
+// A name of its own for writing a file beside target: nothing is there, not even a link.
+static Filename TemporaryBeside(const Filename& target)
+{
+	static UInt32 counter = 0;
+	const Filename folder = target.GetDirectory();
+	for (Int32 tries = 0; tries < 100; ++tries)
+	{
+		char name[64];
+		std::snprintf(name, sizeof name, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), ++counter);
+		const Filename candidate = folder + Filename(String(name));
+		struct stat st;
+		if (::lstat(candidate.GetUtf8().c_str(), &st) != 0 && errno == ENOENT)
+			return candidate;
+	}
+	return Filename();
+}
+
 // Writes the bytes as a new file; a failed write leaves nothing. Sets textureFailure.
+// The bytes go to a name of their own first and take the file's name only when whole: a file that is
+// there is never written again, so a run killed in the middle would leave a cut file that every later
+// import takes for the texture.
 Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t length)
 {
+	const Filename temporary = TemporaryBeside(target);
 	BaseFile* file = BaseFile::Alloc();
 	if (!file)
 	{
 		textureFailure = String("out of memory");
 		return false;
 	}
-	const Bool opened = OpenFileForWrite(file, target);
+	const Bool opened = temporary.IsPopulated() && OpenFileForWrite(file, temporary);
 	Bool ok = opened;
 	if (ok && length > 0)
 		ok = file->WriteBytes(bytes, static_cast<Int>(length));
 	const Bool closed = file->Close();
 	ok = ok && closed && file->GetError() == 0;
 	BaseFile::Free(file);
+	ok = ok && ::rename(temporary.GetUtf8().c_str(), target.GetUtf8().c_str()) == 0;
 	if (ok)
 		return true;
-	// A half-written file would otherwise stay forever: files are never written again.
 	if (opened)
-		GeFKill(target);
+		GeFKill(temporary);
 	const std::string folder = parameters->textureFolder.GetUtf8();
 	textureFailure = !opened && ::access(folder.c_str(), W_OK) != 0 ? String("the folder is not writable")
 																	 : String("the file could not be written");

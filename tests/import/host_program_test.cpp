@@ -1,7 +1,9 @@
 // kirvo-host import: the whole import in a process of its own, with its console and tree.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,4 +114,37 @@ TEST_F(ImportTest, HostProgramHandsOverFullPaths)
 	EXPECT_EQ(run.Count("Project texture path:" + folder + "/tex"), 2u) << run.Text();
 	// The steps are still named as given.
 	EXPECT_TRUE(run.Has("host: open House.KIRVO")) << run.Text();
+}
+
+// A run killed while it writes a texture file leaves no cut file under the texture's name: every
+// later import keeps a file that is there, so the cut one stood for the texture for good. The file
+// size limit stops the host program (SIGXFSZ) in the middle of the texture's bytes.
+TEST_F(ImportTest, HostProgramKilledWhileWritingATextureLeavesNoCutFile)
+{
+	sw::Scene s = SmallScene();
+	s.wantedMaterialMode = 2;
+	sw::Texture big;
+	big.name = "big.bmp";
+	big.path = "Tex/big.bmp";
+	big.bytes = "BM big";
+	big.bytes.resize(std::size_t(4) << 20, 'x');
+	s.textures.push_back(big);
+	sw::InternalShader textured;
+	textured.hasTexture = true;
+	textured.textureName = big.path;
+	textured.textureValues[0] = textured.textureValues[1] = 1;
+	s.internalShaders = {textured, sw::InternalShader()};
+	const std::string path = Write(s, "Big");
+	const std::filesystem::path tex = std::filesystem::path(folder) / "tex";
+
+	const HostRun killed = RunHost("import '" + path + "'", "sh -c 'ulimit -c 0; ulimit -f 2048; exec \"$@\"' sh");
+	ASSERT_NE(killed.exitCode, 0) << killed.Text();
+	ASSERT_EQ(killed.CountPrefix("host: import answered"), 0u) << killed.Text();
+	EXPECT_FALSE(std::filesystem::exists(tex / "big.bmp"));
+
+	const HostRun next = RunHost("import '" + path + "'");
+	ASSERT_EQ(next.exitCode, 0) << next.Text();
+	std::ifstream in(tex / "big.bmp", std::ios::binary);
+	const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_TRUE(written == big.bytes) << written.size() << " bytes";
 }

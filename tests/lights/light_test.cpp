@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -326,10 +327,14 @@ TEST_F(LightTest, IesLightsWriteTheirFileOnceInsideTheTextureFolder)
 		EXPECT_EQ(Param(ies, 90036).GetFilename().GetString().GetUtf8(), folder + "/tex/lamp.ies") << name;
 	}
 	EXPECT_EQ(ReadAll(std::filesystem::path(folder) / "tex" / "lamp.ies"), "IESNA:LM-63-2002");
+	// One write into the folder (under a name of its own, then given the file's name), and nothing
+	// else left there.
+	const std::filesystem::path tex = std::filesystem::path(folder) / "tex";
 	Int32 writes = 0;
 	for (const kirvo::host::OpenedFile& f : kirvo::host::GetOpenedFiles())
-		writes += f.path == folder + "/tex/lamp.ies" && f.mode == FILEOPEN_WRITE ? 1 : 0;
+		writes += std::filesystem::path(f.path).parent_path() == tex && f.mode == FILEOPEN_WRITE ? 1 : 0;
 	EXPECT_EQ(writes, 1);
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tex), std::filesystem::directory_iterator()), 1);
 }
 
 // An IES file that cannot be written leaves the light naming a file that is not there: the console
