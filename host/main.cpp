@@ -124,6 +124,8 @@ const char* kHelp =
   "  open FILE        open a scene file through File > Open: the host asks its scene loaders, makes\n"
   "                   the load document and runs the chosen loader (the plug-in's hidden import);\n"
   "                   the dialogs are confirmed as for import, which options open takes too\n"
+  "  merge FILE       merge a scene file into the active document through File > Merge: as open,\n"
+  "                   with the active document as the load document; takes the options of open\n"
   "  check            check the active document's whole tree (see kirvo_host_check.h), each import\n"
   "                   with the separator and UVW option that its root's tag keeps; prints every fault\n"
   "  dump FILE        print the readable tree of a scene file (.c4d): a document's nodes with their\n"
@@ -218,7 +220,7 @@ bool ValidInstances(const std::string& value)
 int Parse(int argc, char** argv, Options& o)
 {
   // Each step takes a fixed number of arguments; new subcommands are added to this table.
-  const std::map<std::string, int> stepArgs = {{"run", 1}, {"message", 1}, {"menu", 0}, {"tree", 0}, {"import", 1}, {"open", 1}, {"check", 0}};
+  const std::map<std::string, int> stepArgs = {{"run", 1}, {"message", 1}, {"menu", 0}, {"tree", 0}, {"import", 1}, {"open", 1}, {"merge", 1}, {"check", 0}};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto need = [&](const char* what) -> const char* {
@@ -290,7 +292,7 @@ int Parse(int argc, char** argv, Options& o)
     } else if (a == "--mode" || a == "--set" || a == "--instances" || a == "--dialog") {
       const char* v = a == "--dialog" ? needPath("a file") : need("a value");
       if (!v) return EXIT_USAGE;
-      if (o.steps.empty() || (o.steps.back().kind != "import" && o.steps.back().kind != "open")) {
+      if (o.steps.empty() || (o.steps.back().kind != "import" && o.steps.back().kind != "open" && o.steps.back().kind != "merge")) {
         std::fprintf(stderr, "kirvo-host: %s belongs to an import step (see --help)\n", a.c_str());
         return EXIT_USAGE;
       }
@@ -319,7 +321,7 @@ int Parse(int argc, char** argv, Options& o)
         }
         s.instances = value;
       }
-    } else if (a == "import" || a == "open" || a == "dump") {
+    } else if (a == "import" || a == "open" || a == "merge" || a == "dump") {
       const char* v = need("a file");
       if (!v) return EXIT_USAGE;
       Step s;
@@ -785,17 +787,17 @@ int Main(int argc, char** argv)
         EndImport(driving);
         std::printf("host: import answered %s\n", ok ? "true" : "false");
         if (exitCode == EXIT_OK) exitCode = driving.ExitCode(ok);
-      } else if (s.kind == "open") {
-        std::printf("host: open %s\n", s.file.c_str());
+      } else if (s.kind == "open" || s.kind == "merge") {
+        std::printf("host: %s %s\n", s.kind.c_str(), s.file.c_str());
         std::vector<DialogAction> actions;
         if (!DialogActions(s, &actions)) {
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
           continue;
         }
         const ImportDriving driving = BeginImport(s, actions, false);
-        const kirvo::host::OpenReport r = kirvo::host::OpenSceneFile(s.file);
+        const kirvo::host::OpenReport r = kirvo::host::OpenSceneFile(s.file, s.kind == "merge");
         EndImport(driving);
-        std::printf("host: open answered %d%s%s\n", int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());
+        std::printf("host: %s answered %d%s%s\n", s.kind.c_str(), int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());
         if (exitCode == EXIT_OK) exitCode = driving.ExitCode(r.result == kirvo::host::OpenResult::Ok);
       } else if (s.kind == "dump") {
         if (!DumpFile(s.file) && exitCode == EXIT_OK) exitCode = EXIT_DUMP_FAILED;

@@ -100,6 +100,27 @@ TEST_F(ImportTest, HostProgramTellsARefusedOpenByItsExitCode)
 	EXPECT_EQ(both.Count("host: import answered false"), 1u);
 }
 
+// File > Merge loads into the active document: an earlier import stays beside the merged one, the
+// document count does not change, and a refused merge keeps the document as it was.
+TEST_F(ImportTest, HostProgramMergesIntoTheActiveDocument)
+{
+	const std::string house = Write(sw::MakeHouseScene(), "House");
+	const HostRun run = RunHost("import '" + house + "' --mode new merge '" + Write(SmallScene(), "Small") + "' tree");
+	ASSERT_EQ(run.exitCode, 0) << run.Text();
+	EXPECT_TRUE(run.Has("host: merge answered 0")) << run.Text();
+	EXPECT_EQ(run.Count("host: document \"House\" (2 documents open)"), 2u) << run.Text();
+	EXPECT_EQ(run.CountPrefix("host:   Null \"House\""), 2u) << run.Text();
+	EXPECT_EQ(run.CountPrefix("host:   Null \"Small\""), 2u) << run.Text();
+
+	sw::Scene bad = SmallScene();
+	bad.uvws.pop_back();
+	const HostRun refused = RunHost("import '" + house + "' --mode new merge '" + Write(bad, "Refused") + "'");
+	EXPECT_EQ(refused.exitCode, 8) << refused.Text();
+	EXPECT_TRUE(refused.Has("host: document \"House\" (2 documents open)")) << refused.Text();
+	EXPECT_TRUE(refused.HasPrefix("host:   Null \"House\"")) << refused.Text();
+	EXPECT_FALSE(refused.HasPrefix("host:   Null \"Refused\"")) << refused.Text();
+}
+
 // The host application's file selector and File > Open hand over full paths: so does the host
 // program for a file named relative to its working folder, and the texture folder beside the scene,
 // which the material library writes into its materials, is a full path too.
