@@ -347,6 +347,82 @@ __attribute__((noinline)) void RefillExactTable(SlotBits* table, size_t cap, Int
   }
 }
 
+// How far the welds' tables may be walked, on average per point, before the points are taken to
+// have been made to hash alike (a file can hold such points: the hashes are known). Well-spread
+// hashes walk a few slots per point; a table of points that hash alike walks all of them each time.
+constexpr size_t kWalkPerPoint = 32;
+constexpr size_t kWalkAllowance = size_t(1) << 16;
+
+// The coordinates' bits as the exact weld tells points apart (-0.0 and 0.0 alike), in an order.
+struct ExactKey
+{
+  UInt64 x, y, z;
+};
+
+inline ExactKey ExactKeyOf(const Vector& p) { return ExactKey{Bits(p.x), Bits(p.y), Bits(p.z)}; }
+
+inline Bool ExactLess(const ExactKey& a, const ExactKey& b)
+{
+  if (a.x != b.x)
+    return a.x < b.x;
+  if (a.y != b.y)
+    return a.y < b.y;
+  return a.z < b.z;
+}
+
+// The rest of the exact weld by sorting, for points made to hash alike: the `kept` points kept so
+// far (at the front) followed by the points from `from` on, put in order by their coordinates' bits
+// and then by their place, give each point the first place of its coordinates; the points then go
+// as in the table's way, so that the result is the same. `order`: room for one number per point.
+__attribute__((noinline, cold)) Int64 WeldExactSorted(Vector* pts, size_t n, size_t from, UInt32 kept, Int32* index, UInt32* order)
+{
+  const size_t m = size_t(kept) + (n - from);
+  auto at = [&](UInt32 q) -> const Vector& { return q < kept ? pts[q] : pts[from + (q - kept)]; };
+  for (size_t q = 0; q < m; ++q)
+    order[q] = UInt32(q);
+  std::sort(order, order + m, [&](UInt32 a, UInt32 b) {
+    const ExactKey ka = ExactKeyOf(at(a)), kb = ExactKeyOf(at(b));
+    if (ExactLess(ka, kb))
+      return true;
+    if (ExactLess(kb, ka))
+      return false;
+    return a < b;
+  });
+  // The first place of each point's coordinates, for the points from `from` on.
+  for (size_t g = 0; g < m;)
+  {
+    const UInt32 first = order[g];
+    const ExactKey key = ExactKeyOf(at(first));
+    size_t e = g;
+    for (; e < m; ++e)
+    {
+      const ExactKey other = ExactKeyOf(at(order[e]));
+      if (ExactLess(key, other))
+        break;
+      if (order[e] >= kept)
+        index[from + (order[e] - kept)] = Int32(first);
+    }
+    g = e;
+  }
+  // In order: a point whose first place is its own is kept and moved to its number (never above its
+  // place, so that nothing still to be read is written over); the others take the number of theirs.
+  const UInt32 before = kept;
+  for (size_t j = from; j < n; ++j)
+  {
+    const UInt32 first = UInt32(index[j]);
+    if (first < before)
+      continue;
+    if (first == before + UInt32(j - from))
+    {
+      pts[kept] = pts[j];
+      index[j] = Int32(kept++);
+    }
+    else
+      index[j] = index[from + (first - before)];
+  }
+  return Int64(kept);
+}
+
 // index[i]: the new number of point i when points with exactly the same coordinates merge into the
 // first of them, the kept points numbered in order and moved to their numbers as they are met (a
 // kept point's number is at most its place); answers how many are kept (-1 when memory is short,
@@ -359,7 +435,8 @@ __attribute__((noinline)) void RefillExactTable(SlotBits* table, size_t cap, Int
 // kept last are held by a few bits of their hash as well: the copies of a point at the corners of
 // neighbouring polygons mostly follow soon after it, and are found there without the table. Slots
 // of four bytes (a kept number of 24 bits, a tag of 8) where the numbers fit, so that the table of
-// a large object takes half the cache; of eight (32 and 32) otherwise.
+// a large object takes half the cache; of eight (32 and 32) otherwise. A table walked far longer than
+// well-spread hashes walk it (points made to hash alike) leaves the rest to a sort.
 template <typename SlotBits>
 Int64 WeldExactWith(Vector* pts, size_t n, Int32* index)
 {
@@ -393,6 +470,7 @@ Int64 WeldExactWith(Vector* pts, size_t n, Int32* index)
     __builtin_prefetch(&table[size_t(ahead[i] >> shift)]);
   }
   UInt32 kept = 0;
+  size_t walked = 0;
   for (size_t i = 0; i < n; ++i)
   {
     const UInt64 hash = ahead[i % kAhead];
@@ -413,11 +491,19 @@ Int64 WeldExactWith(Vector* pts, size_t n, Int32* index)
     }
     const SlotBits tag = S::Tag(hash);
     const size_t mask = cap - 1;
-    size_t h = size_t(hash >> shift);
+    const size_t start = size_t(hash >> shift);
+    size_t h = start;
     SlotBits e;
     for (; (e = table[h]) != S::kEmpty; h = (h + 1) & mask)
       if ((e & S::kTagMask) == tag && SamePoint(pts[UInt32(e & S::kNumberMask)], p))
         break;
+    walked += (h - start) & mask;
+    if (__builtin_expect(walked > kWalkPerPoint * i + kWalkAllowance, 0))
+    {
+      // The table's memory holds at least two numbers of four bytes per point.
+      static_assert(sizeof(SlotBits) >= sizeof(UInt32), "the table's slots hold the order's numbers");
+      return WeldExactSorted(pts, n, i, kept, index, reinterpret_cast<UInt32*>(table));
+    }
     if (e != S::kEmpty)
     {
       index[i] = Int32(UInt32(e & S::kNumberMask));
@@ -443,6 +529,112 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
   return FitsNarrowSlots(n) ? WeldExactWith<UInt32>(pts, n, index) : WeldExactWith<UInt64>(pts, n, index);
 }
 
+// How far the tolerance weld may walk its chains and slots, on average per point, before the points
+// are taken to have been made to hash alike: a cell's kept points lie the tolerance apart, so that
+// eight cells hold a few dozen of them at the most, and seldom more than a few. Points that walk
+// further lose only the table's speed.
+constexpr size_t kNearWalkPerPoint = 64;
+constexpr size_t kNearWalkAllowance = size_t(1) << 16;
+
+// A cell of the tolerance weld: its number on each axis.
+struct Cell
+{
+  Int64 x, y, z;
+};
+
+inline Bool CellLess(const Cell& a, const Cell& b)
+{
+  if (a.x != b.x)
+    return a.x < b.x;
+  if (a.y != b.y)
+    return a.y < b.y;
+  return a.z < b.z;
+}
+
+// A point's cell and, on each axis, the neighbour on the nearer side, as the tolerance weld takes them
+// (i: the point's number).
+inline void CellsOf(const Vector& p, size_t i, Float size, Float tol, Cell& own, Cell& side)
+{
+  const Float v[3] = {p.x, p.y, p.z};
+  Int64 c[3], s[3];
+  for (Int32 k = 0; k < 3; ++k)
+  {
+    const Float f = std::floor(v[k] / size);
+    c[k] = std::fabs(f) < kCellLimit ? Int64(f) : FarCellOf(f, v[k], i);
+    s[k] = c[k] + (v[k] - f * size < tol ? -1 : 1);
+  }
+  own = Cell{c[0], c[1], c[2]};
+  side = Cell{s[0], s[1], s[2]};
+}
+
+// The rest of the tolerance weld for points made to hash alike: the cells of the `kept` points kept
+// so far (at the front) and of the points from `from` on are put in order, and each cell's chain is
+// found by a search in that order, which no choice of points makes slow. The points are taken as in
+// the table's way, so that the result is the same. `next`: the chains' links (one per point),
+// `heads`: room for one number per point. -1 when the order's memory cannot be had (nothing changed).
+__attribute__((noinline, cold)) Int64 WeldNearSorted(Vector* pts, size_t n, size_t from, Int32 kept, Float tol, Int32* index,
+                                                     Int32* next, Int32* heads)
+{
+  const size_t m = size_t(kept) + (n - from);
+  Cell* cells = Scratch<Cell>(kSlotC, m);
+  if (!cells)
+    return -1;
+  const Float size = tol * 2.0;
+  const Float tol2 = tol * tol;
+  Cell own, side;
+  for (size_t q = 0; q < m; ++q)
+  {
+    const size_t i = q < size_t(kept) ? q : from + (q - size_t(kept));
+    CellsOf(pts[i], i, size, tol, own, side);
+    cells[q] = own;
+  }
+  std::sort(cells, cells + m, CellLess);
+  const size_t count = size_t(std::unique(cells, cells + m, [](const Cell& a, const Cell& b) {
+                         return !CellLess(a, b) && !CellLess(b, a);
+                       }) - cells);
+  // The place of a cell in the order, or -1 when no point lies in it.
+  auto find = [&](const Cell& c) -> Int64 {
+    const Cell* at = std::lower_bound(cells, cells + count, c, CellLess);
+    return at != cells + count && !CellLess(c, *at) ? Int64(at - cells) : -1;
+  };
+  std::fill(heads, heads + count, -1);
+  for (Int32 k = 0; k < kept; ++k)
+  {
+    CellsOf(pts[k], size_t(k), size, tol, own, side);
+    const Int64 at = find(own);
+    next[k] = heads[at];
+    heads[at] = k;
+  }
+  for (size_t i = from; i < n; ++i)
+  {
+    const Vector p = pts[i];
+    CellsOf(p, i, size, tol, own, side);
+    Int32 found = -1;
+    for (Int32 corner = 0; corner < 8; ++corner)
+    {
+      const Cell c{corner & 1 ? side.x : own.x, corner & 2 ? side.y : own.y, corner & 4 ? side.z : own.z};
+      const Int64 at = find(c);
+      if (at < 0)
+        continue;
+      for (Int32 k = heads[at]; k >= 0; k = next[size_t(k)])
+        if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
+          found = k;
+    }
+    if (found >= 0)
+    {
+      index[i] = found;
+      continue;
+    }
+    const Int64 at = find(own);
+    pts[kept] = p;
+    index[i] = kept;
+    next[size_t(kept)] = heads[at];
+    heads[at] = kept;
+    ++kept;
+  }
+  return kept;
+}
+
 // index[i] as WeldExact gives it (the kept points moved to their numbers as they are met), for a
 // positive tolerance: a point merges into the lowest kept point within the tolerance. A grid of cells
 // of twice the tolerance; each cell chains its kept points (newest first). A point within the
@@ -453,7 +645,9 @@ Int64 WeldExact(Vector* pts, size_t n, Int32* index)
 // times as many as table slots, answers most questions for empty cells without a look into the table
 // or a mix, and the own cell's slot of the points a few steps ahead is fetched early. Slots of four
 // bytes (a kept number of 24 bits, a tag of 8) where the numbers fit, so that the table of a large
-// object stays in the processor's nearer cache; of eight (32 and 32) otherwise.
+// object stays in the processor's nearer cache; of eight (32 and 32) otherwise. Chains and slots walked
+// far longer than cells of well-spread hashes make them (points made to hash alike) leave the rest to
+// cells put in order.
 template <typename SlotBits>
 __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, Float tol, Int32* index)
 {
@@ -477,11 +671,15 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
   for (size_t b = bits; b > 1; b >>= 1)
     --bitShift;
   // The slot of a cell: its own (by its tag), or the empty one where it would go.
+  // Slots and chain links walked so far.
+  size_t walked = 0;
   auto slotOf = [&](UInt64 hash) {
     const SlotBits tag = SlotBits(hash >> kTagShift);
-    size_t h = size_t(hash) & mask;
+    const size_t start = size_t(hash) & mask;
+    size_t h = start;
     while (slots[h] != kEmpty && SlotBits(slots[h] >> kNumberBits) != tag)
       h = (h + 1) & mask;
+    walked += (h - start) & mask;
     return h;
   };
   auto headOf = [&](size_t h) { return slots[h] == kEmpty ? -1 : Int32(slots[h] & kNumberMask); };
@@ -523,8 +721,19 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
   for (size_t i = 0; i < kAhead && i < n; ++i)
     reachOf(pts[i], i, ahead[i]);
   Int32 kept = 0;
+  Bool sortable = true;
   for (size_t i = 0; i < n; ++i)
   {
+    if (__builtin_expect(walked > kNearWalkPerPoint * i + kNearWalkAllowance, 0) && sortable)
+    {
+      // The table's memory holds at least two numbers of four bytes per point. Without the
+      // order's memory the table goes on.
+      static_assert(sizeof(SlotBits) >= sizeof(Int32), "the table's slots hold the chains' heads");
+      const Int64 done = WeldNearSorted(pts, n, i, kept, tol, index, next, reinterpret_cast<Int32*>(slots));
+      if (done >= 0)
+        return done;
+      sortable = false;
+    }
     const Reach r = ahead[i % kAhead];
     if (i + kAhead < n)
     {
@@ -542,8 +751,11 @@ __attribute__((always_inline)) inline Int64 WeldNearWith(Vector* pts, size_t n, 
       const size_t h = slotOf(own ? r.own : Mix(spread));
       // The chains hold kept numbers, in the kept points' order.
       for (Int32 k = headOf(h); k >= 0; k = next[size_t(k)])
+      {
+        ++walked;
         if ((found < 0 || k < found) && (pts[size_t(k)] - p).GetSquaredLength() < tol2)
           found = k;
+      }
     };
     // The eight cells written out, their parts combined once: a loop over them costs a third more.
     const UInt64 xy00 = r.hx[0] ^ r.hy[0], xy10 = r.hx[1] ^ r.hy[0], xy01 = r.hx[0] ^ r.hy[1], xy11 = r.hx[1] ^ r.hy[1];

@@ -136,6 +136,39 @@ Bool FileHolds(const std::string& path, const UChar* bytes, size_t length)
 	return same;
 }
 
+// FNV-1a of bytes, going on from `hash`.
+UInt64 ContentHash(const UChar* bytes, size_t length, UInt64 hash = 14695981039346656037ULL)
+{
+	for (size_t i = 0; i < length; ++i)
+		hash = (hash ^ bytes[i]) * 1099511628211ULL;
+	return hash;
+}
+
+// The content hash of the regular file at path when it holds `length` bytes (opened without
+// following a link); false when it cannot be read or has another size.
+Bool FileContentHash(const std::string& path, size_t length, UInt64& hash)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	struct stat st;
+	Bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == length;
+	unsigned char buffer[65536];
+	hash = ContentHash(nullptr, 0);
+	for (size_t at = 0; ok && at < length;)
+	{
+		const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, length - at));
+		ok = n > 0;
+		if (ok)
+		{
+			hash = ContentHash(buffer, size_t(n), hash);
+			at += size_t(n);
+		}
+	}
+	::close(fd);
+	return ok;
+}
+
 // Follows a folder's path link by link as the kernel would and answers the first link that belongs
 // neither to the user running the import nor to root ("" when there is none). Such a link in a
 // shared folder could point the import at another user's files.
@@ -1056,33 +1089,90 @@ std::string Attrib::FreeTextureFileName(const std::string& name, const UChar* by
 	const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 	const std::string suffix = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 	const std::string folder = parameters->textureFolder.GetUtf8();
-	// The names below `start` are files of this run's textures: the search goes on from there.
-	Int32 fallback = 2;
-	Int32* start = &fallback;
+	constexpr Int32 kBeyondLast = 100000;
+	auto candidateOf = [&](Int32 n) { return CutToFit(stem, "_" + std::to_string(n) + suffix); };
+	auto taken = [&](const std::string& candidate) { return textureFileOwner_.count(candidate) != 0; };
+	// What is at a name's place: nothing (or nothing that can be told), a regular file of that size
+	// (`size`), or something else.
+	enum Place { kFree, kRegular, kOther };
+	auto placeOf = [&](const std::string& candidate, UInt64& size) {
+		struct stat st;
+		if (::lstat((folder + "/" + candidate).c_str(), &st) != 0)
+			return kFree;
+		size = UInt64(st.st_size);
+		return S_ISREG(st.st_mode) ? kRegular : kOther;
+	};
 	try
 	{
-		start = &freeNameStart_.emplace(name, 2).first->second;
+		FreeNameSearch& search = freeNames_[name];
+		// The names below `start` are files of this run's textures: the search goes on from there.
+		for (; search.start < kBeyondLast; ++search.start)
+		{
+			const std::string candidate = candidateOf(search.start);
+			if (candidate.empty())
+				return candidate;
+			if (!taken(candidate))
+				break;
+		}
+		search.passed = std::max(search.passed, search.start);
+		// The other files passed before: the first of them that holds these bytes and that no texture
+		// of this run took since. Those of this size are read once to be told by their content.
+		const UInt64 content = ContentHash(bytes, length);
+		const auto unread = search.unread.find(UInt64(length));
+		if (unread != search.unread.end())
+		{
+			for (const Int32 n : unread->second)
+			{
+				UInt64 hash = 0;
+				if (FileContentHash(folder + "/" + candidateOf(n), length, hash))
+					search.read[{UInt64(length), hash}].push_back(n);
+			}
+			search.unread.erase(unread);
+		}
+		const auto same = search.read.find({UInt64(length), content});
+		if (same != search.read.end())
+		{
+			for (const Int32 n : same->second)
+			{
+				const std::string candidate = candidateOf(n);
+				if (n >= search.start && !taken(candidate) && FileHolds(folder + "/" + candidate, bytes, length))
+					return candidate;
+			}
+		}
+		// Then the names not passed yet, in order; another file is passed for good.
+		for (; search.passed < kBeyondLast; ++search.passed)
+		{
+			const std::string candidate = candidateOf(search.passed);
+			if (candidate.empty())
+				return candidate;
+			if (taken(candidate))
+				continue;
+			UInt64 size = 0;
+			const Place place = placeOf(candidate, size);
+			if (place == kFree || (place == kRegular && FileHolds(folder + "/" + candidate, bytes, length)))
+				return candidate;
+			if (place == kRegular)
+				search.unread[size].push_back(search.passed);
+		}
+		return std::string();
 	}
 	catch (const std::bad_alloc&)
 	{
+		freeNames_.clear();
 	}
-	Bool taken = true;
-	for (Int32 n = *start; n < 100000; ++n)
+	// Without the search's memory: every name in turn.
+	for (Int32 n = 2; n < kBeyondLast; ++n)
 	{
-		std::string candidate = CutToFit(stem, "_" + std::to_string(n) + suffix);
-		if (candidate.empty())
-			return candidate;
-		if (textureFileOwner_.count(candidate) != 0)
+		const std::string candidate = candidateOf(n);
+		if (candidate.empty() || taken(candidate))
 		{
-			if (taken)
-				*start = n + 1;
+			if (candidate.empty())
+				return candidate;
 			continue;
 		}
-		taken = false;
-		std::error_code error;
-		const std::filesystem::file_status status = std::filesystem::symlink_status(folder + "/" + candidate, error);
-		if (!std::filesystem::exists(status) ||
-			(std::filesystem::is_regular_file(status) && FileHolds(folder + "/" + candidate, bytes, length)))
+		UInt64 size = 0;
+		const Place place = placeOf(candidate, size);
+		if (place == kFree || (place == kRegular && FileHolds(folder + "/" + candidate, bytes, length)))
 			return candidate;
 	}
 	return std::string();

@@ -3,8 +3,10 @@
 // internal materials and library copies, texture files written once inside the folder, texture tags.
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "c4d.h"
@@ -186,9 +188,20 @@ private:
 	// Per texture index, the file name it got in this run; per file name used in this run, its texture.
 	std::vector<std::string> textureFiles_;
 	std::unordered_map<std::string, Int32> textureFileOwner_;
-	// Per file name that needed a free name, the first number whose name is not a file of this run's
-	// textures, so that many textures of one file name do not each try every name before theirs.
-	mutable std::unordered_map<std::string, Int32> freeNameStart_;
+	// Per file name that needed a free name, what the search for free names found so far: the first
+	// number whose name is not a file of this run's textures; the first number not yet found taken,
+	// by this run's textures or by other files of the folder; and those other files that are regular
+	// files, by size and, once read for a texture of that size, by size and content, their numbers
+	// in order. So many textures of one file name neither try every name before theirs again nor
+	// read every other file beside it again.
+	struct FreeNameSearch
+	{
+		Int32 start = 2;
+		Int32 passed = 2;
+		std::map<UInt64, std::vector<Int32>> unread;
+		std::map<std::pair<UInt64, UInt64>, std::vector<Int32>> read;
+	};
+	mutable std::unordered_map<std::string, FreeNameSearch> freeNames_;
 	// The scene's textures by their upper-case stored path and base name (the first of each),
 	// made on the first look-up.
 	std::unordered_map<std::u32string, Int32> texturesByPath_;

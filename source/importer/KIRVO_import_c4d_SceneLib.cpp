@@ -198,6 +198,8 @@ Bool SceneLib::LoadMaterialFiles()
 		if (!entry.made || entry.document || !RegularFile(entry.file))
 			continue;
 		String why;
+		entry.byName.clear();
+		entry.indexed = false;
 		entry.document = LoadDocument(entry.file, SCENEFILTER_MATERIALS, nullptr, &why);
 		if (!entry.document)
 			ConsolePrintString(String("Warning: Material file not loaded: ") + entry.file.GetString() +
@@ -208,26 +210,47 @@ Bool SceneLib::LoadMaterialFiles()
 	return any;
 }
 
+BaseMaterial* SceneLib::SearchEntry(MaterialSetEntry& entry, const String& name)
+{
+	if (!entry.made || !entry.document)
+		return nullptr;
+	try
+	{
+		if (!entry.indexed)
+		{
+			entry.byName.clear();
+			for (BaseMaterial* m = entry.document->GetFirstMaterial(); m; m = m->GetNext())
+				entry.byName.emplace(m->GetName().GetU32(), m);
+			entry.indexed = true;
+		}
+		const auto found = entry.byName.find(name.GetU32());
+		return found != entry.byName.end() ? found->second : nullptr;
+	}
+	catch (const std::bad_alloc&)
+	{
+		// Without the index: a walk of the list.
+		entry.byName.clear();
+		entry.indexed = false;
+		return entry.document->SearchMaterial(name);
+	}
+}
+
 BaseMaterial* SceneLib::FindMaterial(const String& name)
 {
 	for (Int32 i = 0; i < entries.Count(); ++i)
 	{
-		MaterialSetEntry& entry = entries[i];
-		if (!entry.made || !entry.document)
-			continue;
-		if (BaseMaterial* found = entry.document->SearchMaterial(name))
+		if (BaseMaterial* found = SearchEntry(entries[i], name))
 			return found->GetClone();
 	}
 	ConsolePrintString(String("Warning: Material Idx ") + name + String(" not found in scenelib materials"));
 	return nullptr;
 }
 
-Bool SceneLib::HasMaterial(const String& name) const
+Bool SceneLib::HasMaterial(const String& name)
 {
 	for (Int32 i = 0; i < entries.Count(); ++i)
 	{
-		const MaterialSetEntry& entry = entries[i];
-		if (entry.made && entry.document && entry.document->SearchMaterial(name))
+		if (SearchEntry(entries[i], name))
 			return true;
 	}
 	return false;

@@ -10,6 +10,9 @@
 // files are written until they are loaded, so that each import loads its own.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "c4d.h"
 #include "c4d_basedocument.h"
 #include "mirc4d_Vector.h"
@@ -26,6 +29,11 @@ struct MaterialSetEntry
 	Filename file;
 	Int32 made = 0;
 	BaseDocument* document = nullptr;
+	// The loaded document's materials by name (the first of each), made on the first look-up: the
+	// document does not change while the run lasts, and a walk of its list for every shader took a
+	// time growing with the square of the materials.
+	std::unordered_map<std::u32string, BaseMaterial*> byName;
+	Bool indexed = false;
 };
 
 class SceneLib
@@ -43,7 +51,7 @@ public:
 	// A copy of the named material of the loaded files (not in any document), or nullptr.
 	BaseMaterial* FindMaterial(const String& name);
 	// Whether the loaded files hold the named material (nothing copied, nothing printed).
-	Bool HasMaterial(const String& name) const;
+	Bool HasMaterial(const String& name);
 	void Free();
 
 	// The folder of the material files, made when missing; empty (with an "Error: " line) when it
@@ -58,6 +66,8 @@ public:
 
 private:
 	void ReleaseFolder();
+	// The first material of the name in an entry's loaded document, or nullptr.
+	static BaseMaterial* SearchEntry(MaterialSetEntry& entry, const String& name);
 
 	// The material folder, open and locked while this bridge's files are written and not yet loaded.
 	int folderLock = -1;

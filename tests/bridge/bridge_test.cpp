@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,49 @@ TEST_F(BridgeTest, WrittenFileIsLoadedFromTheUsersOwnFolder)
 	EXPECT_EQ(a->GetDataInstance()->GetVector(2100), Vector(0.25, 0.5, 0.75));
 	BaseMaterial::Free(a);
 	BaseMaterial::Free(b);
+}
+
+// Thousands of materials in the loaded material file: each shader's look-ups go through an index of
+// the file's materials, not a walk of its list (which took a time growing with the square of the
+// materials), so that they take about as long as making the materials. The first of a name is found.
+TEST_F(BridgeTest, ThousandsOfLibraryMaterialsAreFoundQuickly)
+{
+	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
+	auto run = Read(LibraryScene());
+	ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+	SceneLib* bridge = run->attrib->sceneLib;
+	BaseDocument* library = bridge->entries[0].document;
+	ASSERT_NE(library, nullptr);
+	const Int32 n = 10000;
+	auto name = [](Int32 i) { return String(("m" + std::to_string(i)).c_str()); };
+	auto started = std::chrono::steady_clock::now();
+	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+	for (Int32 i = 0; i <= n; ++i)
+	{
+		// The last one takes the name of the fifth, and is the first of it in the list.
+		BaseMaterial* m = BaseMaterial::Alloc(Mmaterial);
+		m->SetName(name(i < n ? i : 5));
+		m->GetDataInstance()->SetInt32(1, i);
+		library->InsertMaterial(m);
+	}
+	const double making = seconds();
+	started = std::chrono::steady_clock::now();
+	Int32 found = 0;
+	for (Int32 i = 0; i < n; ++i)
+		found += bridge->HasMaterial(name(i)) ? 1 : 0;
+	const double lookingUp = seconds();
+	EXPECT_EQ(found, n);
+	EXPECT_TRUE(bridge->HasMaterial(String("0")));
+	EXPECT_FALSE(bridge->HasMaterial(String("m10001")));
+	for (const Int32 i : {0, 5, 777, n - 1})
+	{
+		BaseMaterial* copy = bridge->FindMaterial(name(i));
+		ASSERT_NE(copy, nullptr) << i;
+		EXPECT_EQ(copy->GetDataInstance()->GetInt32(1), i == 5 ? n : i);
+		BaseMaterial::Free(copy);
+	}
+	EXPECT_EQ(bridge->FindMaterial(String("m10001")), nullptr);
+	EXPECT_LT(lookingUp, making + 1.0) << lookingUp << " s, making the materials " << making << " s";
 }
 
 // The material file is named after the scene file's whole name without its suffix, dots in that

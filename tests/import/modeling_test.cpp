@@ -265,6 +265,138 @@ TEST_F(ImportTest, ToleranceWeldOfFarAndNonFinitePointsStaysQuick)
 	EXPECT_LT(notNumbers, 10 * ordinary + 1.0) << notNumbers << " s, ordinary points " << ordinary << " s";
 }
 
+namespace {
+
+// The multiplicative inverse of an odd number modulo 2^64.
+UInt64 Inverse(UInt64 a)
+{
+	UInt64 x = a;
+	for (int k = 0; k < 6; ++k)
+		x *= 2 - a * x;
+	return x;
+}
+
+} // namespace
+
+// Points made to share the welds' hashes, which a file can hold: the hashes are no secret. For the
+// exact weld, points whose hashes agree in their top 40 bits (one slot at every table size); for the
+// tolerance weld (0.01), far points whose cells agree in slot and tag (one chain). Each pair of made
+// points are followed by a copy of each (for the tolerance weld, 0.003 away), which finds its point in
+// that slot or chain: the weld keeps the made points, and takes no longer for them than for ordinary
+// points.
+TEST_F(ImportTest, WeldOfPointsMadeToHashAlikeStaysQuick)
+{
+	constexpr UInt64 kX = 0x9E3779B97F4A7C15ULL, kY = 0xC2B2AE3D27D4EB4FULL, kZ = 0x165667B19E3779F9ULL;
+	auto bitsOf = [](Float v) {
+		UInt64 b;
+		std::memcpy(&b, &v, sizeof b);
+		return b;
+	};
+	auto floatOf = [](UInt64 b) {
+		Float v;
+		std::memcpy(&v, &b, sizeof v);
+		return v;
+	};
+	// x ^ (x >> s) undone.
+	auto unshift = [](UInt64 v, int s) {
+		UInt64 x = v;
+		for (int k = 0; k < 64 / s + 1; ++k)
+			x = v ^ (x >> s);
+		return x;
+	};
+	// Each false when no coordinate makes the point: not a number, or a cell number too large or too
+	// small for a far cell (one told by the coordinate's bits).
+	auto exactPoint = [&](UInt64 count, Vector& v) {
+		const Float x = 2.0 + Float(count);
+		const UInt64 hash = UInt64(0x123456789AULL) << 24 | (count & 0xFFFFFF);
+		const UInt64 mixed = unshift(hash * Inverse(kY), 29);
+		v = Vector(x, 0.0, floatOf((mixed ^ bitsOf(x) * kX ^ bitsOf(0.0) * kY) * Inverse(kZ)));
+		return std::isfinite(v.z) && v.z != 0.0;
+	};
+	auto nearPoint = [&](UInt64 count, Vector& v) {
+		const Int64 cx = Int64(count) + 1;
+		UInt64 h = UInt64(0xA5) << 56 | (count & 0xFFFFFF) << 32 | 0x12345678ULL;
+		h = unshift(h, 33) * Inverse(0xc4ceb9fe1a85ec53ULL);
+		h = unshift(h, 33) * Inverse(0xff51afd7ed558ccdULL);
+		h = unshift(h, 33);
+		const UInt64 cz = (h ^ UInt64(cx) * kX) * Inverse(kZ);
+		if (cz >> 62 != 0 || (cz >> 52) < 60 || (cz >> 52) >= 1022)
+			return false;
+		v = Vector(Float(cx) * 0.02 + 0.005, 0.005, floatOf(cz | UInt64(1) << 62));
+		return true;
+	};
+	auto made = [&](Bool near, Int32 n) {
+		std::vector<Vector> points;
+		Vector v;
+		for (UInt64 count = 0; Int32(points.size()) < n; ++count)
+			if (near ? nearPoint(count, v) : exactPoint(count, v))
+				points.push_back(v);
+		return points;
+	};
+	// The distinct points, then a copy of each; triangles (2i, 2i + 1, copy of 2i) and (copy of 2i + 1,
+	// 2i, 2i + 1).
+	auto weld = [&](const std::vector<Vector>& distinct, Float tolerance, Int32* kept) {
+		const Int32 n = Int32(distinct.size());
+		std::vector<Vector> points = distinct;
+		for (const Vector& v : distinct)
+			points.push_back(v + Vector(tolerance > 0 ? 0.003 : 0.0, 0, 0));
+		std::vector<CPolygon> polys;
+		for (Int32 i = 0; i + 1 < n; i += 2)
+		{
+			polys.push_back(CPolygon(i, i + 1, n + i));
+			polys.push_back(CPolygon(n + i + 1, i, i + 1));
+		}
+		BaseObject* op = MakeMesh(points, polys);
+		BaseContainer bc;
+		bc.SetBool(MDATA_OPTIMIZE_POLYGONS, false);
+		bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, tolerance);
+		const auto started = std::chrono::steady_clock::now();
+		EXPECT_TRUE(Command(MCOMMAND_OPTIMIZE, op, &bc));
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		*kept = PolygonMesh::GetPointCount(op);
+		const std::vector<CPolygon> welded = Polygons(op);
+		for (size_t i = 0; i < welded.size(); ++i)
+		{
+			const Int32 first = Int32(i / 2 * 2);
+			const CPolygon want = i % 2 == 0 ? CPolygon(first, first + 1, first) : CPolygon(first + 1, first, first + 1);
+			if (!(welded[i] == want))
+			{
+				ADD_FAILURE() << "polygon " << i;
+				break;
+			}
+		}
+		for (Int32 k = 0; k < *kept && k < n; ++k)
+			if (!(PolygonMesh::GetPointR(op)[k] == distinct[size_t(k)]))
+			{
+				ADD_FAILURE() << "point " << k;
+				break;
+			}
+		BaseObject::Free(op);
+		return seconds;
+	};
+	auto ordinary = [](Int32 n) {
+		std::vector<Vector> points;
+		for (Int32 i = 0; i < n; ++i)
+			points.push_back(Vector(i % 400, i / 400, 0.5));
+		return points;
+	};
+	struct Case
+	{
+		const char* what;
+		Float tolerance;
+		Int32 points;
+	};
+	for (const Case& c : {Case{"exact", 0.0, 12000}, Case{"tolerance", 0.01, 16000}})
+	{
+		Int32 kept = 0;
+		const double plain = weld(ordinary(c.points), c.tolerance, &kept);
+		EXPECT_EQ(kept, c.points);
+		const double alike = weld(made(c.tolerance > 0, c.points), c.tolerance, &kept);
+		EXPECT_EQ(kept, c.points) << c.what;
+		EXPECT_LT(alike, 20 * plain + 2.0) << c.what << " weld: " << alike << " s, ordinary points " << plain << " s";
+	}
+}
+
 TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
 {
 	// Square split along its diagonal; a third triangle folded up by 90 degrees on the far edge.

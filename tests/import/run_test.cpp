@@ -697,3 +697,59 @@ TEST_F(ImportTest, ThousandsOfTexturesOfOneFileNameGetFreeNamesQuickly)
 	// About as long as with names of their own (it took seven times as long).
 	EXPECT_LT(oneName, 3 * ownNames + 0.5) << oneName << " s, with names of their own " << ownNames << " s";
 }
+
+// The scene imported again after its textures changed: the files of the first import stay, and
+// each texture of one file name gets the next free name beyond them, found without reading every
+// file of the first import again (each texture read them all, a time growing with the square of
+// the textures). A file of the first import that holds a texture's bytes is still that texture's.
+TEST_F(ImportTest, ChangedTexturesOfOneFileNameGetFreeNamesQuicklyBesideEarlierFiles)
+{
+	const Int32 n = 1500;
+	auto scene = [n](const std::string& content) {
+		sw::Scene s;
+		s.classes = {{0, "C"}};
+		s.stories = {{0, "S"}};
+		s.layers = {"L"};
+		s.wantedMaterialMode = 2;
+		const Int32 e = AddElement(s, 0, 0, 0, "E");
+		for (Int32 i = 0; i < n; ++i)
+		{
+			const std::string k = std::to_string(i);
+			s.shaders.push_back({"M" + k, 0, 0, {0.5, 0.5, 0.5}});
+			sw::Texture t;
+			t.name = "brick.bmp";
+			t.path = "Tex/" + k + "/" + t.name;
+			// The last texture keeps its bytes.
+			t.bytes = (i == n - 1 ? std::string("BM ") : content) + k;
+			t.bytes.resize(3000, 'x');  // a file large enough for the memory the import may take
+			s.textures.push_back(t);
+			sw::InternalShader texture;
+			texture.hasTexture = true;
+			texture.textureName = t.path;
+			texture.textureValues[0] = texture.textureValues[1] = 1;
+			s.internalShaders.push_back(texture);
+			AddTriangle(s, e, i, i * 2.0);
+		}
+		return s;
+	};
+	auto started = std::chrono::steady_clock::now();
+	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+	ActiveNewDocument();
+	ASSERT_TRUE(Import(Write(scene("BM "), "Wall")));
+	const double first = seconds();
+
+	ActiveNewDocument();
+	started = std::chrono::steady_clock::now();
+	ASSERT_TRUE(Import(Write(scene("BN "), "Wall")));
+	const double again = seconds();
+	EXPECT_TRUE(ConsoleHas("Warning: Texture Tex/1/brick.bmp written as brick_1501.bmp: brick.bmp holds another texture of this scene"));
+	EXPECT_TRUE(ConsoleHas("Warning: Texture Tex/1498/brick.bmp written as brick_2998.bmp: brick.bmp holds another texture of this scene"));
+	EXPECT_TRUE(ConsoleHas("Warning: Texture Tex/1499/brick.bmp written as brick_1500.bmp: brick.bmp holds another texture of this scene"));
+	EXPECT_FALSE(std::filesystem::exists(folder + "/tex/brick_2999.bmp"));
+	std::ifstream last(folder + "/tex/brick_2998.bmp", std::ios::binary);
+	std::string bytes(7, '\0');
+	last.read(&bytes[0], 7);
+	EXPECT_EQ(bytes, "BN 1498");
+	// About as long as the first import (it took twenty times as long).
+	EXPECT_LT(again, 3 * first + 1.0) << again << " s, the first import " << first << " s";
+}
