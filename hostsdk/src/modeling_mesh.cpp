@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -361,13 +362,11 @@ struct ExactKey
 
 inline ExactKey ExactKeyOf(const Vector& p) { return ExactKey{Bits(p.x), Bits(p.y), Bits(p.z)}; }
 
-inline Bool ExactLess(const ExactKey& a, const ExactKey& b)
+// x, then y, then z: the order of the exact keys and of the cells.
+template <typename Xyz>
+inline Bool XyzLess(const Xyz& a, const Xyz& b)
 {
-  if (a.x != b.x)
-    return a.x < b.x;
-  if (a.y != b.y)
-    return a.y < b.y;
-  return a.z < b.z;
+  return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
 }
 
 // The rest of the exact weld by sorting, for points made to hash alike: the `kept` points kept so
@@ -382,9 +381,9 @@ __attribute__((noinline, cold)) Int64 WeldExactSorted(Vector* pts, size_t n, siz
     order[q] = UInt32(q);
   std::sort(order, order + m, [&](UInt32 a, UInt32 b) {
     const ExactKey ka = ExactKeyOf(at(a)), kb = ExactKeyOf(at(b));
-    if (ExactLess(ka, kb))
+    if (XyzLess(ka, kb))
       return true;
-    if (ExactLess(kb, ka))
+    if (XyzLess(kb, ka))
       return false;
     return a < b;
   });
@@ -397,7 +396,7 @@ __attribute__((noinline, cold)) Int64 WeldExactSorted(Vector* pts, size_t n, siz
     for (; e < m; ++e)
     {
       const ExactKey other = ExactKeyOf(at(order[e]));
-      if (ExactLess(key, other))
+      if (XyzLess(key, other))
         break;
       if (order[e] >= kept)
         index[from + (order[e] - kept)] = Int32(first);
@@ -542,15 +541,6 @@ struct Cell
   Int64 x, y, z;
 };
 
-inline Bool CellLess(const Cell& a, const Cell& b)
-{
-  if (a.x != b.x)
-    return a.x < b.x;
-  if (a.y != b.y)
-    return a.y < b.y;
-  return a.z < b.z;
-}
-
 // A point's cell and, on each axis, the neighbour on the nearer side, as the tolerance weld takes them
 // (i: the point's number).
 inline void CellsOf(const Vector& p, size_t i, Float size, Float tol, Cell& own, Cell& side)
@@ -588,14 +578,14 @@ __attribute__((noinline, cold)) Int64 WeldNearSorted(Vector* pts, size_t n, size
     CellsOf(pts[i], i, size, tol, own, side);
     cells[q] = own;
   }
-  std::sort(cells, cells + m, CellLess);
+  std::sort(cells, cells + m, XyzLess<Cell>);
   const size_t count = size_t(std::unique(cells, cells + m, [](const Cell& a, const Cell& b) {
-                         return !CellLess(a, b) && !CellLess(b, a);
+                         return !XyzLess(a, b) && !XyzLess(b, a);
                        }) - cells);
   // The place of a cell in the order, or -1 when no point lies in it.
   auto find = [&](const Cell& c) -> Int64 {
-    const Cell* at = std::lower_bound(cells, cells + count, c, CellLess);
-    return at != cells + count && !CellLess(c, *at) ? Int64(at - cells) : -1;
+    const Cell* at = std::lower_bound(cells, cells + count, c, XyzLess<Cell>);
+    return at != cells + count && !XyzLess(c, *at) ? Int64(at - cells) : -1;
   };
   std::fill(heads, heads + count, -1);
   for (Int32 k = 0; k < kept; ++k)

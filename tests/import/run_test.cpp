@@ -646,6 +646,39 @@ TEST_F(ImportTest, ThousandsOfTexturedShadersFindTheirTexturesAndMaterialsQuickl
 	EXPECT_LT(withMaterials, 5 * withoutMaterials + 1.0) << withMaterials << " s, without materials " << withoutMaterials << " s";
 }
 
+// A scene of n one-triangle elements, each with an internal material of its own texture: the
+// texture's file name and bytes given by the element's number.
+namespace {
+template <typename NameOf, typename BytesOf>
+sw::Scene OneTexturePerElement(Int32 n, NameOf nameOf, BytesOf bytesOf)
+{
+	sw::Scene s;
+	s.classes = {{0, "C"}};
+	s.stories = {{0, "S"}};
+	s.layers = {"L"};
+	s.wantedMaterialMode = 2;
+	const Int32 e = AddElement(s, 0, 0, 0, "E");
+	for (Int32 i = 0; i < n; ++i)
+	{
+		const std::string k = std::to_string(i);
+		s.shaders.push_back({"M" + k, 0, 0, {0.5, 0.5, 0.5}});
+		sw::Texture t;
+		t.name = nameOf(i);
+		t.path = "Tex/" + k + "/" + t.name;
+		t.bytes = bytesOf(i);
+		t.bytes.resize(3000, 'x');  // a file large enough for the memory the import may take
+		s.textures.push_back(t);
+		sw::InternalShader texture;
+		texture.hasTexture = true;
+		texture.textureName = t.path;
+		texture.textureValues[0] = texture.textureValues[1] = 1;
+		s.internalShaders.push_back(texture);
+		AddTriangle(s, e, i, i * 2.0);
+	}
+	return s;
+}
+} // namespace
+
 // Thousands of textures of one file name and other bytes: each gets the next free name, found
 // without trying again every name that an earlier texture of the run took, so that the import
 // takes about as long as with names of their own. Each free name tried every name before it.
@@ -653,30 +686,9 @@ TEST_F(ImportTest, ThousandsOfTexturesOfOneFileNameGetFreeNamesQuickly)
 {
 	const Int32 n = 8000;
 	auto scene = [n](bool sameName) {
-		sw::Scene s;
-		s.classes = {{0, "C"}};
-		s.stories = {{0, "S"}};
-		s.layers = {"L"};
-		s.wantedMaterialMode = 2;
-		const Int32 e = AddElement(s, 0, 0, 0, "E");
-		for (Int32 i = 0; i < n; ++i)
-		{
-			const std::string k = std::to_string(i);
-			s.shaders.push_back({"M" + k, 0, 0, {0.5, 0.5, 0.5}});
-			sw::Texture t;
-			t.name = sameName ? "brick.bmp" : "brick" + k + ".bmp";
-			t.path = "Tex/" + k + "/" + t.name;
-			t.bytes = "BM " + k;
-			t.bytes.resize(3000, 'x');  // a file large enough for the memory the import may take
-			s.textures.push_back(t);
-			sw::InternalShader texture;
-			texture.hasTexture = true;
-			texture.textureName = t.path;
-			texture.textureValues[0] = texture.textureValues[1] = 1;
-			s.internalShaders.push_back(texture);
-			AddTriangle(s, e, i, i * 2.0);
-		}
-		return s;
+		return OneTexturePerElement(
+			n, [sameName](Int32 i) { return sameName ? std::string("brick.bmp") : "brick" + std::to_string(i) + ".bmp"; },
+			[](Int32 i) { return "BM " + std::to_string(i); });
 	};
 	auto started = std::chrono::steady_clock::now();
 	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
@@ -706,31 +718,10 @@ TEST_F(ImportTest, ChangedTexturesOfOneFileNameGetFreeNamesQuicklyBesideEarlierF
 {
 	const Int32 n = 1500;
 	auto scene = [n](const std::string& content) {
-		sw::Scene s;
-		s.classes = {{0, "C"}};
-		s.stories = {{0, "S"}};
-		s.layers = {"L"};
-		s.wantedMaterialMode = 2;
-		const Int32 e = AddElement(s, 0, 0, 0, "E");
-		for (Int32 i = 0; i < n; ++i)
-		{
-			const std::string k = std::to_string(i);
-			s.shaders.push_back({"M" + k, 0, 0, {0.5, 0.5, 0.5}});
-			sw::Texture t;
-			t.name = "brick.bmp";
-			t.path = "Tex/" + k + "/" + t.name;
-			// The last texture keeps its bytes.
-			t.bytes = (i == n - 1 ? std::string("BM ") : content) + k;
-			t.bytes.resize(3000, 'x');  // a file large enough for the memory the import may take
-			s.textures.push_back(t);
-			sw::InternalShader texture;
-			texture.hasTexture = true;
-			texture.textureName = t.path;
-			texture.textureValues[0] = texture.textureValues[1] = 1;
-			s.internalShaders.push_back(texture);
-			AddTriangle(s, e, i, i * 2.0);
-		}
-		return s;
+		// The last texture keeps its bytes.
+		return OneTexturePerElement(
+			n, [](Int32) { return std::string("brick.bmp"); },
+			[&content, n](Int32 i) { return (i == n - 1 ? std::string("BM ") : content) + std::to_string(i); });
 	};
 	auto started = std::chrono::steady_clock::now();
 	auto seconds = [&started] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
