@@ -200,6 +200,31 @@ TEST_F(OutOfMemoryTest, ThrowingAllocationsNeverLeaveTheRun)
 	EXPECT_EQ(seen, memory);
 }
 
+// The plug-in's start (its icons cut from their strip among the rest) with any one allocation
+// throwing: the start answers, as the host's call of it does, never writing past what it has.
+TEST_F(OutOfMemoryTest, StartWithAThrowingAllocationAnswers)
+{
+	auto start = [](long failAt, bool& ok) {
+		kirvo::host::Reset();
+		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		KIRVO_LEAKS_UNCHECKED();
+		g_count = 0;
+		g_failAt = failAt;
+		g_armed = true;
+		ok = Guarded(false, [] { return OnPluginStart(); });
+		g_armed = false;
+		g_failAt = -1;
+		KIRVO_LEAKS_CHECKED();
+	};
+	bool ok = false;
+	start(-1, ok);
+	ASSERT_TRUE(ok);
+	const long total = g_count;
+	ASSERT_GT(total, 10);
+	for (long at = 0; at < total; ++at)
+		start(at, ok);
+}
 } // namespace
 
 namespace {
