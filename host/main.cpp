@@ -146,7 +146,7 @@ const char* kHelp =
   "  8  run, import, open: the step answered success, but the plug-in showed a warning or error box\n"
   "     during it (the File > Open route answers success for a file the plug-in refused)\n"
   "  9  the host program itself ran out of memory\n"
-  "  10 dump: the file could not be read or is malformed\n"
+  "  10 dump: the file could not be read or is malformed, or its tree could not be written\n"
   "  The first failing step sets the exit code; later steps still run.\n";
 
 std::string ExeDir()
@@ -364,7 +364,13 @@ bool DumpFile(const std::string& path)
     std::fprintf(stderr, "kirvo-host: %s: %s\n", path.c_str(), error.message.c_str());
     return false;
   }
-  std::fputs(scenefile::DumpSceneFile(file, document ? &tree : nullptr).c_str(), stdout);
+  // A tree that does not reach the output (a full disk, for one) is no dump.
+  const std::string text = scenefile::DumpSceneFile(file, document ? &tree : nullptr);
+  if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+    const int why = errno;
+    std::fprintf(stderr, "kirvo-host: %s: the tree could not be written: %s\n", path.c_str(), std::strerror(why));
+    return false;
+  }
   return true;
 }
 

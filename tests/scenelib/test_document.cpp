@@ -980,3 +980,18 @@ TEST(HostDocumentReader, HostProgramDumpsASavedDocument) {
   ASSERT_EQ(cut.lines.size(), 1u) << cut.Text();
   EXPECT_EQ(cut.lines[0].find("kirvo-host: " + dir.File("cut.c4d") + ": offset "), 0u) << cut.lines[0];
 }
+
+// A tree that cannot be written (standard output on a full device) is a failed dump, said on the
+// error output, not a success with nothing shown.
+TEST(HostDocumentReader, HostProgramDumpThatCannotBeWrittenFails) {
+  testutil::TempDir dir;
+  BaseDocument* doc = BaseDocument::Allocate();
+  Save(doc, dir);
+  BaseDocument::Destroy(doc);
+  const std::string toFull = "sh -c 'exec \"$0\" \"$@\" >/dev/full'";
+  const HostRun run = RunHost("dump '" + dir.File("doc.c4d") + "'", toFull);
+  EXPECT_EQ(run.exitCode, 10) << run.Text();
+  ASSERT_EQ(run.lines.size(), 1u) << run.Text();
+  EXPECT_EQ(run.lines[0].find("kirvo-host: " + dir.File("doc.c4d") + ": the tree could not be written: "), 0u)
+      << run.lines[0];
+}
