@@ -334,3 +334,100 @@ TEST_F(OutOfMemoryTest, AResizeThatRunsShortLeavesTheTagsMatchingThePolygons)
 }
 
 } // namespace
+
+namespace {
+
+// Two boxes whose shaders carry material records of the library's scheme with a texture size and
+// angle, for the library's mode.
+sw::Scene BoxesWithMaterialRecords()
+{
+	sw::Scene s;
+	s.wantedMaterialMode = 3;
+	s.shaders = {{"Brick", 0, 0, {0.6, 0.25, 0.15}}, {"Stone", 0, 0, {0.5, 0.5, 0.5}}};
+	s.internalShaders.resize(2);
+	const sw::ParamBlock record = {sw::Number("C4D_VER_MAIN", 1),	   sw::Number("C4D_VER_SUB", 8),
+								   sw::Number("C4D_CHSIZE_HORSIZE", 2), sw::Number("C4D_CHSIZE_VERSIZE", 3),
+								   sw::Number("C4D_CHSIZE_DEPSIZE", 1), sw::Number("C4D_CHSIZE_ANGLE", 90)};
+	s.materialBlocks = {record, record};
+	s.classes = {{1, "Wall"}};
+	s.stories = {{0, "Ground", {0.0, 3.0}}};
+	s.layers = {"Walls"};
+	AddBox(s, AddElement(s, 0, 0, 0, "Brick Box"), 0, {0, 0, 0}, {1, 1, 1});
+	AddBox(s, AddElement(s, 0, 0, 0, "Stone Box"), 1, {2, 0, 0}, {3, 1, 1});
+	return s;
+}
+
+// Where an update refills the objects of an earlier import: the allocations from the console's
+// line of an object's counts on throw, the n-th of them (and, for good, every later one). Taking
+// the turn of the object's shaders reads their records there. The object stays as the update's
+// clean-up left it, or is refilled whole with its UVWs; nothing is leaked, the run ends with an
+// out-of-memory text, and the next update gives the document of complete ones.
+TEST_F(OutOfMemoryTest, AnUpdateRunningShortWhileRefillingAnObjectLeavesItWhole)
+{
+	const std::string path = Write(BoxesWithMaterialRecords(), "Boxes");
+	const std::map<Int32, GeData> library = {{12107, GeData(Int32(1))}};
+	ASSERT_TRUE(Import(path, library, 0));
+	ASSERT_TRUE(Import(path, library, 2));
+	const std::vector<std::string> complete = kirvo::host::DumpDocument(GetActiveDocument());
+	const std::set<std::string> allowed = MemoryTexts();
+
+	// The console echo arms the failure at the object's line and notes whether the next line came
+	// before the failing allocation, which ends the sweep of that object. It allocates nothing.
+	struct Arming
+	{
+		Int32 object = 0;
+		long at = 0;
+		bool forGood = false;
+		Int32 seen = 0;
+		bool past = false;
+	} arming;
+	// Taken off however the test ends, before arming goes.
+	struct EchoOff
+	{
+		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
+	} echoOff;
+	kirvo::host::SetConsoleEcho([a = &arming](const std::string& line) {
+		if (line.compare(0, 15, "Polygon datas: ") == 0 && a->seen++ == a->object)
+		{
+			g_count = 0;
+			g_failAt = a->at;
+			g_failAll = a->forGood;
+			g_armed = true;
+		}
+		else if (g_armed && a->seen == a->object + 1 && g_count <= a->at)
+			a->past = true;
+	});
+	Int32 failed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (Int32 object = 0; object < 2; ++object)
+		{
+			for (long at = 0;; ++at)
+			{
+				SCOPED_TRACE("object " + std::to_string(object) + ", allocation " + std::to_string(at) + (forGood ? " on" : ""));
+				arming = Arming{object, at, forGood};
+				kirvo::host::ClearPromptLog();
+				const bool ok = Import(path, library, 2);
+				g_armed = false;
+				g_failAll = false;
+				g_failAt = -1;
+				ASSERT_GE(arming.seen, object + 1);
+				if (arming.past)
+					break;
+				EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument()), std::vector<std::string>());
+				// A host call that runs short may end the run with its own code.
+				if (!ok && !forGood)
+				{
+					EXPECT_EQ(allowed.count(LastBox()), 1u) << LastBox();
+				}
+				failed += ok ? 0 : 1;
+				arming.object = -1;
+				ASSERT_TRUE(Import(path, library, 2));
+				EXPECT_EQ(kirvo::host::DumpDocument(GetActiveDocument()), complete);
+			}
+		}
+	}
+	EXPECT_GT(failed, 20);
+}
+
+} // namespace
