@@ -2,6 +2,7 @@
 // with an exception leaving the plug-in or the host, and never with an abort. Two kinds of
 // shortage: the host's allocations answering nothing (its failure injection), and any allocation of
 // the process throwing std::bad_alloc (this file replaces the global operator new).
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -11,6 +12,7 @@
 
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Sort.h"
 #include "kirvo_host_check.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -428,6 +430,86 @@ TEST_F(OutOfMemoryTest, AnUpdateRunningShortWhileRefillingAnObjectLeavesItWhole)
 		}
 	}
 	EXPECT_GT(failed, 20);
+}
+
+} // namespace
+
+namespace {
+
+// The names of the children of every object (the top level under ""), in order.
+void Levels(const BaseObject* first, const std::string& parent, std::map<std::string, std::vector<std::string>>& out)
+{
+	for (const BaseObject* op = first; op; op = op->GetNext())
+	{
+		out[parent].push_back(op->GetName().GetUtf8());
+		Levels(op->GetDown(), op->GetName().GetUtf8(), out);
+	}
+}
+
+// The sorter command on two selected nulls of the user, with two levels of children, while any
+// allocation throws (once, or from then on): every object stays in the document below its parent,
+// and each level is sorted whole or keeps its order.
+TEST_F(OutOfMemoryTest, TheSorterRunningShortLosesNoObject)
+{
+	auto build = []() {
+		kirvo::host::Reset();
+		BaseDocument* doc = GetActiveDocument();
+		BaseObject* last = nullptr;
+		auto add = [&](const char* name, BaseObject* parent) {
+			BaseObject* op = BaseObject::Alloc(Onull);
+			op->SetName(String(name));
+			doc->InsertObject(op, parent, parent ? parent->GetDownLast() : last);
+			if (!parent)
+				last = op;
+			return op;
+		};
+		BaseObject* walls = add("Walls", nullptr);
+		add("Stone wall", walls);
+		BaseObject* brick = add("Brick wall", walls);
+		add("Window frame", brick);
+		add("Door frame", brick);
+		add("Attic wall", walls);
+		BaseObject* roofs = add("Roofs", nullptr);
+		add("Roof tiles", roofs);
+		add("Gable", roofs);
+		walls->SetBit(BIT_ACTIVE);
+		roofs->SetBit(BIT_ACTIVE);
+		return doc;
+	};
+	std::map<std::string, std::vector<std::string>> unsorted;
+	Levels(build()->GetFirstObject(), "", unsorted);
+	ASSERT_EQ(unsorted.size(), 4u);
+	Int32 failed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0;; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			BaseDocument* doc = build();
+			g_count = 0;
+			g_failAt = at;
+			g_failAll = forGood;
+			g_armed = true;
+			EXPECT_NO_THROW(cCommandSorter().Execute(doc));
+			g_armed = false;
+			g_failAll = false;
+			g_failAt = -1;
+			if (g_count <= at)
+				break;
+			std::map<std::string, std::vector<std::string>> levels;
+			Levels(doc->GetFirstObject(), "", levels);
+			ASSERT_EQ(levels.size(), unsorted.size());
+			for (const auto& level : unsorted)
+			{
+				std::vector<std::string> sorted = level.second;
+				std::sort(sorted.begin(), sorted.end());
+				const std::vector<std::string>& now = levels[level.first];
+				EXPECT_TRUE(now == level.second || now == sorted) << level.first;
+				failed += now == level.second ? 1 : 0;
+			}
+		}
+	}
+	EXPECT_GT(failed, 10);
 }
 
 } // namespace
