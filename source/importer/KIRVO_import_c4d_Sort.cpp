@@ -216,7 +216,7 @@ Bool cCommandSorter::RunCommand(BaseDocument* doc)
 	if (selected.empty())
 		return true;
 	GeShowMouse(MOUSE_BUSY);
-	doc->StartUndo();
+	CommandUndoStep undo(doc);
 	for (BaseObject* op : selected)
 	{
 		doc->AddUndo(UNDOTYPE_CHANGE, op);
@@ -242,7 +242,7 @@ Bool cCommandSorter::RunCommand(BaseDocument* doc)
 	doc->Message(MSG_UPDATE);
 	EventAdd();
 	GeShowMouse(MOUSE_NORMAL);
-	doc->EndUndo();
+	undo.End();
 	return true;
 }
 

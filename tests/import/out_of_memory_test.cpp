@@ -446,36 +446,40 @@ void Levels(const BaseObject* first, const std::string& parent, std::map<std::st
 	}
 }
 
-// The sorter command on two selected nulls of the user, with two levels of children, while any
-// allocation throws (once, or from then on): every object stays in the document below its parent,
-// and each level is sorted whole or keeps its order.
+// A fresh document of the user: two selected nulls with two levels of nulls below, none sorted.
+BaseDocument* UserNulls()
+{
+	kirvo::host::Reset();
+	BaseDocument* doc = GetActiveDocument();
+	BaseObject* last = nullptr;
+	auto add = [&](const char* name, BaseObject* parent) {
+		BaseObject* op = BaseObject::Alloc(Onull);
+		op->SetName(String(name));
+		doc->InsertObject(op, parent, parent ? parent->GetDownLast() : last);
+		if (!parent)
+			last = op;
+		return op;
+	};
+	BaseObject* walls = add("Walls", nullptr);
+	add("Stone wall", walls);
+	BaseObject* brick = add("Brick wall", walls);
+	add("Window frame", brick);
+	add("Door frame", brick);
+	add("Attic wall", walls);
+	BaseObject* roofs = add("Roofs", nullptr);
+	add("Roof tiles", roofs);
+	add("Gable", roofs);
+	walls->SetBit(BIT_ACTIVE);
+	roofs->SetBit(BIT_ACTIVE);
+	return doc;
+}
+
+// The sorter command on the user's nulls while any allocation throws (once, or from then on):
+// every object stays in the document below its parent, and each level is sorted whole or keeps its
+// order.
 TEST_F(OutOfMemoryTest, TheSorterRunningShortLosesNoObject)
 {
-	auto build = []() {
-		kirvo::host::Reset();
-		BaseDocument* doc = GetActiveDocument();
-		BaseObject* last = nullptr;
-		auto add = [&](const char* name, BaseObject* parent) {
-			BaseObject* op = BaseObject::Alloc(Onull);
-			op->SetName(String(name));
-			doc->InsertObject(op, parent, parent ? parent->GetDownLast() : last);
-			if (!parent)
-				last = op;
-			return op;
-		};
-		BaseObject* walls = add("Walls", nullptr);
-		add("Stone wall", walls);
-		BaseObject* brick = add("Brick wall", walls);
-		add("Window frame", brick);
-		add("Door frame", brick);
-		add("Attic wall", walls);
-		BaseObject* roofs = add("Roofs", nullptr);
-		add("Roof tiles", roofs);
-		add("Gable", roofs);
-		walls->SetBit(BIT_ACTIVE);
-		roofs->SetBit(BIT_ACTIVE);
-		return doc;
-	};
+	const auto build = UserNulls;
 	std::map<std::string, std::vector<std::string>> unsorted;
 	Levels(build()->GetFirstObject(), "", unsorted);
 	ASSERT_EQ(unsorted.size(), 4u);
@@ -510,6 +514,43 @@ TEST_F(OutOfMemoryTest, TheSorterRunningShortLosesNoObject)
 		}
 	}
 	EXPECT_GT(failed, 10);
+}
+
+// The sorter and cleaner commands on the user's nulls while any allocation throws (once, or from
+// then on): the command's undo step is ended and the cursor is normal again however it ends, so
+// that the document's next undo step is not taken into this one.
+TEST_F(OutOfMemoryTest, TheSorterAndCleanerRunningShortEndTheirUndoStep)
+{
+	const std::vector<std::pair<const char*, std::function<Bool(BaseDocument*)>>> commands = {
+		{"sorter", [](BaseDocument* doc) { return cCommandSorter().Execute(doc); }},
+		{"cleaner", [](BaseDocument* doc) { return cCommandCleaner().Execute(doc); }},
+	};
+	for (const auto& command : commands)
+	{
+		Int32 runs = 0;
+		for (const bool forGood : {false, true})
+		{
+			for (long at = 0;; ++at)
+			{
+				SCOPED_TRACE(std::string(command.first) + ", allocation " + std::to_string(at) + (forGood ? " on" : ""));
+				BaseDocument* doc = UserNulls();
+				g_count = 0;
+				g_failAt = at;
+				g_failAll = forGood;
+				g_armed = true;
+				EXPECT_NO_THROW(command.second(doc));
+				g_armed = false;
+				g_failAll = false;
+				g_failAt = -1;
+				if (g_count <= at)
+					break;
+				++runs;
+				EXPECT_FALSE(doc->IsUndoOpen());
+				EXPECT_EQ(kirvo::host::GetMouseCursor(), MOUSE_NORMAL);
+			}
+		}
+		EXPECT_GT(runs, 10) << command.first;
+	}
 }
 
 } // namespace
