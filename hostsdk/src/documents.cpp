@@ -776,6 +776,8 @@ Int32 GetDocumentCount()
   return n;
 }
 
+Int64 GetLiveNodeCount() { return Int64(Reg().nodes.size()); }
+
 namespace {
 std::string TypeName(Int32 type)
 {

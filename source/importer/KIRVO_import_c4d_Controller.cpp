@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Controller.h"
 
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -279,17 +280,16 @@ Int32 Controller::ChooseInstances()
 		return code;
 	if (memory->definitionCount <= 0)
 		return 0;
-	cDlgInstance* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDlgInstance(memory);
+	// Freed with its rows also when memory runs short while it builds them or is open.
+	const std::unique_ptr<cDlgInstance> dialog(GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDlgInstance(memory));
 	if (!dialog)
 		return KIRVO_RUN_INSTANCE_DIALOG;
 	const Bool confirmed = dialog->Open(-1, -1, 0, 0, false);
-	Int32 result = 0;
 	if (!confirmed || memory->chosenCount <= 0)
 		parameters->instances = false;
 	else if (memory->BuildInstanceGroups() != 0)
-		result = KIRVO_RUN_INSTANCE_GROUPS;
-	delete dialog;
-	return result;
+		return KIRVO_RUN_INSTANCE_GROUPS;
+	return 0;
 }
 
 Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& givenName)

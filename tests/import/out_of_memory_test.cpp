@@ -11,6 +11,7 @@
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Sort.h"
 #include "kirvo_host_check.h"
@@ -550,6 +551,66 @@ TEST_F(OutOfMemoryTest, TheSorterAndCleanerRunningShortEndTheirUndoStep)
 			}
 		}
 		EXPECT_GT(runs, 10) << command.first;
+	}
+}
+
+// An import with instances while any allocation throws, once or from then on, in the last five
+// hundred allocations before its instance dialog is shown (the definitions found, the dialog made
+// and its rows built): whatever the run made is freed or in the document, and no node outlives the
+// host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsInstanceDialogLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	// Allocations are counted from the run's first console line on; the dialog notes the count.
+	struct Arming
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long shown = -1;
+	} arming;
+	struct EchoOff
+	{
+		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
+	} echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(RoomWithTwoChairs(), "Room");
+		arming = Arming{at, forGood};
+		kirvo::host::SetConsoleEcho([a = &arming](const std::string&) {
+			if (a->started)
+				return;
+			a->started = true;
+			g_count = 0;
+			g_failAt = a->at;
+			g_failAll = a->forGood;
+			g_armed = true;
+		});
+		whileDialogOpen = [a = &arming](GeDialog& dialog) {
+			if (dynamic_cast<cDlgInstance*>(&dialog) && a->shown < 0)
+				a->shown = g_count;
+		};
+		Import(path, {}, 1, "all");
+		g_armed = false;
+		g_failAll = false;
+		g_failAt = -1;
+		kirvo::host::SetConsoleEcho(nullptr);
+		whileDialogOpen = nullptr;
+		return arming.shown;
+	};
+	const long shown = run(-1, false);
+	ASSERT_GT(shown, 500);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = shown - 500; at < shown; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
 	}
 }
 
