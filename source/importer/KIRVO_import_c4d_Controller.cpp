@@ -136,19 +136,36 @@ Int32 ImportFailureText(Int32 code)
 
 Controller::Controller()
 {
-	parameters = AllocPart<Parameters>();
-	loaderFile = BaseFile::Alloc();
-	loader = parameters && loaderFile ? AllocPart<Loader>(parameters, loaderFile) : nullptr;
-	attrib = loader ? AllocPart<Attrib>(loader, parameters) : nullptr;
-	cleaner = AllocPart<CleanerState>();
-	memory = attrib ? AllocPart<Memory>(loader, parameters, attrib) : nullptr;
-	polygonData = AllocPart<PolygonData>();
-	camera = attrib ? AllocPart<Camera>(loader, attrib, parameters) : nullptr;
-	light = attrib ? AllocPart<Light>(loader, attrib, parameters) : nullptr;
-	hierarchy = memory && polygonData && light ? AllocPart<Hierarchy>(loader, parameters, attrib, memory, polygonData, light) : nullptr;
+	// A part whose set-up runs short of memory by an exception: the parts made before it go.
+	try
+	{
+		parameters = AllocPart<Parameters>();
+		loaderFile = BaseFile::Alloc();
+		loader = parameters && loaderFile ? AllocPart<Loader>(parameters, loaderFile) : nullptr;
+		attrib = loader ? AllocPart<Attrib>(loader, parameters) : nullptr;
+		cleaner = AllocPart<CleanerState>();
+		memory = attrib ? AllocPart<Memory>(loader, parameters, attrib) : nullptr;
+		polygonData = AllocPart<PolygonData>();
+		camera = attrib ? AllocPart<Camera>(loader, attrib, parameters) : nullptr;
+		light = attrib ? AllocPart<Light>(loader, attrib, parameters) : nullptr;
+		hierarchy =
+			memory && polygonData && light ? AllocPart<Hierarchy>(loader, parameters, attrib, memory, polygonData, light) : nullptr;
+	}
+	catch (...)
+	{
+		FreeParts();
+		throw;
+	}
 }
 
 Controller::~Controller()
+{
+	FreeParts();
+	GeShowMouse(MOUSE_NORMAL);
+	StatusClear();
+}
+
+void Controller::FreeParts()
 {
 	delete hierarchy;
 	hierarchy = nullptr;
@@ -169,8 +186,6 @@ Controller::~Controller()
 	delete parameters;
 	parameters = nullptr;
 	BaseFile::Free(loaderFile);
-	GeShowMouse(MOUSE_NORMAL);
-	StatusClear();
 }
 
 Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName)
@@ -260,8 +275,19 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 	BaseObject* root = BaseObject::Alloc(Onull);
 	if (!root)
 		return KIRVO_RUN_ROOT_NULL;
-	root->SetName(rootName);
-	if (!root->MakeTag(ID_KIRVO_TAG))
+	// Not yet in the document: freed also when memory runs short while it is named or tagged.
+	Bool tagged = false;
+	try
+	{
+		root->SetName(rootName);
+		tagged = root->MakeTag(ID_KIRVO_TAG) != nullptr;
+	}
+	catch (...)
+	{
+		BaseObject::Free(root);
+		throw;
+	}
+	if (!tagged)
 	{
 		BaseObject::Free(root);
 		return KIRVO_RUN_KIRVO_TAG;

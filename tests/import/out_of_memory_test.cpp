@@ -614,4 +614,152 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsInstanceDialogLeavesNoNodeB
 	}
 }
 
+// An import into an empty document while any allocation throws, once or from then on, in the
+// first hundred allocations after its first console line, where it makes its root null and the
+// root's Kirvo tag: a root not yet in the document is freed with its tag, and no node outlives the
+// host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesItsRootLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	struct Arming
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+	} arming;
+	struct EchoOff
+	{
+		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
+	} echoOff;
+	Int32 failed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0; at < 100; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			TearDown();
+			SetUp();
+			const std::string path = Write(SmallScene());
+			arming = Arming{at, forGood};
+			kirvo::host::SetConsoleEcho([a = &arming](const std::string&) {
+				if (a->started)
+					return;
+				a->started = true;
+				g_count = 0;
+				g_failAt = a->at;
+				g_failAll = a->forGood;
+				g_armed = true;
+			});
+			const bool ok = Import(path, {}, 1);
+			g_armed = false;
+			g_failAll = false;
+			g_failAt = -1;
+			kirvo::host::SetConsoleEcho(nullptr);
+			failed += ok ? 0 : 1;
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+	EXPECT_GT(failed, 100);
+}
+
+// The small scene with two cameras and two lights of the scene file's own values (a spot with
+// its target and an omni light).
+sw::Scene SmallSceneWithCamerasAndLights()
+{
+	sw::Scene s = SmallScene();
+	for (int i = 0; i < 2; ++i)
+	{
+		sw::Camera c;
+		c.name = "Camera";
+		c.number = i + 1;
+		c.position = {double(i), 1.6, -5};
+		c.target = {2, 1, 1};
+		s.cameras.push_back(c);
+		sw::Light l;
+		l.name = i ? "Omni" : "Spot";
+		l.number = i + 1;
+		l.kind = i ? 0 : 2;
+		l.position = {double(i), 2.5, 1};
+		l.target = {2, 0, 1};
+		l.colour = {1, 0.9, 0.8};
+		s.lights.push_back(l);
+	}
+	return s;
+}
+
+// An import of cameras and lights while any allocation throws, once or from then on, from the
+// console line before the cameras are made until the one after the last light: a camera or light
+// not yet in the document is freed, and no node outlives the host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesCamerasAndLightsLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	// The echo counts allocations from the run's first console line on and notes the count at each
+	// line, allocating nothing.
+	struct Lines
+	{
+		long at = -1;
+		bool forGood = false;
+		Int32 count = 0;
+		long counts[4096] = {};
+		Int32 firstLight = -1;
+		Int32 lastLight = -1;
+	};
+	static Lines lines;
+	struct EchoOff
+	{
+		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
+	} echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(SmallSceneWithCamerasAndLights());
+		lines.at = at;
+		lines.forGood = forGood;
+		lines.count = 0;
+		lines.firstLight = lines.lastLight = -1;
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (lines.count == 0)
+			{
+				g_count = 0;
+				g_failAt = lines.at;
+				g_failAll = lines.forGood;
+				g_armed = true;
+			}
+			if (line.compare(0, 13, "Create Light:") == 0)
+			{
+				if (lines.firstLight < 0)
+					lines.firstLight = lines.count;
+				lines.lastLight = lines.count;
+			}
+			if (lines.count < 4096)
+				lines.counts[lines.count++] = g_count;
+		});
+		const bool ok = Import(path, {}, 1);
+		g_armed = false;
+		g_failAll = false;
+		g_failAt = -1;
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	// The cameras are made after the line before the first light's line of dashes.
+	ASSERT_GE(lines.firstLight, 2);
+	ASSERT_LT(lines.lastLight + 2, lines.count);
+	const long from = lines.counts[lines.firstLight - 2], to = lines.counts[lines.lastLight + 1];
+	ASSERT_LT(from, to);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = from; at < to; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+}
+
 } // namespace
