@@ -346,11 +346,14 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		return code;
 
 	// 6. Options.
-	cDialog* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDialog(parameters, loader, fromFile);
-	if (!dialog)
-		return KIRVO_RUN_OPTIONS_DIALOG;
-	const Bool confirmed = dialog->Open(-1, -1, 0, 0, false);
-	delete dialog;
+	Bool confirmed = false;
+	{
+		// Freed also when memory runs short while it is laid out or open.
+		const std::unique_ptr<cDialog> dialog(GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDialog(parameters, loader, fromFile));
+		if (!dialog)
+			return KIRVO_RUN_OPTIONS_DIALOG;
+		confirmed = dialog->Open(-1, -1, 0, 0, false);
+	}
 	if (!confirmed)
 		return KIRVO_RUN_CANCELLED;
 

@@ -11,10 +11,12 @@
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Sort.h"
 #include "kirvo_host_check.h"
+#include "kirvo_host_dialog.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -753,6 +755,48 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesCamerasAndLightsLeavesNo
 	for (const bool forGood : {false, true})
 	{
 		for (long at = from; at < to; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+}
+
+// An import while any allocation throws, once or from then on, in the last four hundred
+// allocations before its options dialog is shown (the dialog made and laid out): the dialog is
+// freed with what it holds, and no node outlives the host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsOptionsDialogLeavesNoNodeBehind)
+{
+	const std::string path = Write(SmallScene());
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	static long shown = -1;
+	auto run = [&](long at, bool forGood) {
+		Prepare(path);
+		shown = -1;
+		kirvo::host::SetDialogDriver([](GeDialog& dialog) {
+			if (dynamic_cast<cDialog*>(&dialog) && shown < 0)
+				shown = g_count;
+		});
+		BaseDocument* doc = GetActiveDocument();
+		g_count = 0;
+		g_failAt = at;
+		g_failAll = forGood;
+		g_armed = true;
+		EXPECT_NO_THROW(cCommandPluginKIRVO::RunCommand(doc));
+		g_armed = false;
+		g_failAll = false;
+		g_failAt = -1;
+		kirvo::host::SetDialogDriver(nullptr);
+		return shown;
+	};
+	const long before = run(-1, false);
+	ASSERT_GT(before, 400);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = before - 400; at < before; ++at)
 		{
 			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
 			run(at, forGood);
