@@ -271,6 +271,9 @@ KIRVO_API std::vector<std::string> DumpMaterials(const BaseDocument* doc);
 KIRVO_API BaseDocument* LoadMaterialDocument(const uint8_t* data, size_t size, std::string* error);
 // Number of documents in the list.
 KIRVO_API Int32 GetDocumentCount();
+// Number of nodes alive (documents, objects, tags, materials, layers, list nodes...), whether in a
+// document or not: a node that outlives Reset() was made and never freed.
+KIRVO_API Int64 GetLiveNodeCount();
 
 }  // namespace host
 }  // namespace kirvo

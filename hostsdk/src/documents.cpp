@@ -302,23 +302,29 @@ BaseTag* BaseTag::Alloc(Int32 type)
   const kirvo::host::PluginInfo* info = kirvo::host::FindPlugin(type);
   DataAllocator* alloc = kirvo::host::GetPluginAllocator(type);
   HostTag* tag = new HostTag(type);
-  if (info && info->type == PLUGINTYPE::TAG && alloc) {
-    tag->SetName(String(info->name));
-    NodeData* data = alloc();
-    if (!data) {
-      delete tag;
-      return nullptr;
+  // A tag that cannot be set up for want of memory is freed before the failure goes on.
+  try {
+    if (info && info->type == PLUGINTYPE::TAG && alloc) {
+      tag->SetName(String(info->name));
+      NodeData* data = alloc();
+      if (!data) {
+        delete tag;
+        return nullptr;
+      }
+      tag->AttachNodeData(data);
+      if (!data->Init(tag)) {
+        delete tag;
+        return nullptr;
+      }
+    } else if (type == Tgrass) {
+      tag->SetName(String("Grass"));
+      tag->GetDataInstance()->SetLink(GRASSTAG_MATERIAL, nullptr);
+    } else {
+      tag->SetName(String("Tag"));
     }
-    tag->AttachNodeData(data);
-    if (!data->Init(tag)) {
-      delete tag;
-      return nullptr;
-    }
-  } else if (type == Tgrass) {
-    tag->SetName(String("Grass"));
-    tag->GetDataInstance()->SetLink(GRASSTAG_MATERIAL, nullptr);
-  } else {
-    tag->SetName(String("Tag"));
+  } catch (...) {
+    delete tag;
+    throw;
   }
   return tag;
 }
@@ -404,10 +410,17 @@ BaseObject::BaseObject(Int32 type) : BaseList2D(type)
 {
   _tags = new GeListHead();
   _tags->SetMain(this);
-  SetName(String(DefaultObjectName(type)));
-  if (type == Olight) {  // a fresh host light has these two set
-    GetDataInstance()->SetInt32(90002, 0);
-    GetDataInstance()->SetInt32(90042, 0);
+  // The list of tags goes when the object cannot be set up for want of memory.
+  try {
+    SetName(String(DefaultObjectName(type)));
+    if (type == Olight) {  // a fresh host light has these two set
+      GetDataInstance()->SetInt32(90002, 0);
+      GetDataInstance()->SetInt32(90042, 0);
+    }
+  } catch (...) {
+    delete _tags;
+    _tags = nullptr;
+    throw;
   }
 }
 
@@ -775,6 +788,8 @@ Int32 GetDocumentCount()
   for (BaseDocument* d = GetFirstDocument(); d; d = d->GetNext()) ++n;
   return n;
 }
+
+Int64 GetLiveNodeCount() { return Int64(Reg().nodes.size()); }
 
 namespace {
 std::string TypeName(Int32 type)

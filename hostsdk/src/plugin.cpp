@@ -154,7 +154,14 @@ GeListNode* AllocListNode(Int32 id)
   if (!p || p->info.type != PLUGINTYPE::NODE || !p->alloc || GeAllocationShouldFail()) return nullptr;
   NodeData* data = p->alloc();
   if (!data) return nullptr;
-  HostListNode* node = new HostListNode(id);
+  // The plug-in's data is freed when the node cannot be made.
+  HostListNode* node = nullptr;
+  try {
+    node = new HostListNode(id);
+  } catch (...) {
+    delete data;
+    throw;
+  }
   node->AttachNodeData(data);
   if (!data->Init(node)) {
     delete node;

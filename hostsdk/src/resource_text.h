@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <vector>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ge_sys.h"
@@ -89,12 +90,15 @@ inline bool IsComment(const std::string& s, std::size_t i)
 inline std::vector<std::string> ResFiles(const std::string& folder)
 {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* ent = ::readdir(dir)) {
+  // Closed also when a name cannot be kept for want of memory.
+  struct Closer {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  if (std::unique_ptr<DIR, Closer> dir{::opendir(folder.c_str())}) {
+    while (dirent* ent = ::readdir(dir.get())) {
       std::string n = ent->d_name;
       if (n.size() > 4 && n.compare(n.size() - 4, 4, ".res") == 0) names.push_back(n);
     }
-    ::closedir(dir);
   }
   std::sort(names.begin(), names.end());
   return names;

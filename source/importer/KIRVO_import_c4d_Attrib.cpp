@@ -464,12 +464,18 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 		return nullptr;
 	// The run's marker tag comes before the object enters the document: an object left there
 	// without it could not be told from the user's by the clean-up or by a later run.
-	if (tagNew && !op->MakeTag(ID_NEWNULL_TAG))
+	// Memory running short before then frees the object.
+	const Int32 made = PlaceNewObject(op, [&] {
+		if (tagNew && !op->MakeTag(ID_NEWNULL_TAG))
+			return 0;
+		op->SetName(name);
+		return 1;
+	});
+	if (!made)
 	{
 		BaseObject::Free(op);
 		return nullptr;
 	}
-	op->SetName(name);
 	doc->InsertObject(op, parent, nullptr);
 	++madeOrFilled_;
 	if (childIndexOpen_)

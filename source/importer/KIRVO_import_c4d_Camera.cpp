@@ -110,7 +110,12 @@ Int32 Camera::CreateCamera(BaseObject* parent, Int32 cameraIndex)
 	BaseObject* camera = BaseObject::Alloc(Ocamera);
 	if (!camera)
 		return CAMERA_NOT_ALLOCATED;
+	return PlaceNewObject(camera, [&] { return PlaceCamera(camera, parent, cameraIndex); });
+}
 
+Int32 Camera::PlaceCamera(BaseObject* camera, BaseObject* parent, Int32 cameraIndex)
+{
+	const SceneCamera& record = loader->cameras[cameraIndex];
 	String name = record.name;
 	if (loader->header.version >= SCENE_VERSION_220 && record.number != 0)
 		name = record.name + parameters->joinedSeparator + StringFromInt(record.number);

@@ -47,6 +47,8 @@ public:
 
 	Int32 CreateCameras();
 	Int32 CreateCamera(BaseObject* parent, Int32 cameraIndex);
+	// Names the new camera, finds or makes its target and places it (the steps after its allocation).
+	Int32 PlaceCamera(BaseObject* camera, BaseObject* parent, Int32 cameraIndex);
 	Int32 SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* targetNull, Int32 cameraIndex);
 
 	Loader* loader;

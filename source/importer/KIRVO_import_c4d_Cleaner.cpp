@@ -180,7 +180,7 @@ Bool cCommandCleaner::RunCommand(BaseDocument* doc)
 	if (selected.empty())
 		return true;
 	GeShowMouse(MOUSE_BUSY);
-	doc->StartUndo();
+	CommandUndoStep undo(doc);
 	for (BaseObject* op : selected)
 		CleanEmpty(state, op, false, true, true);
 	if (state.nullsRemoved != 0 || state.emptyPolygonsRemoved != 0)
@@ -192,7 +192,7 @@ Bool cCommandCleaner::RunCommand(BaseDocument* doc)
 	ConsolePrintf("%s", KIRVO_LINE);
 	ConsolePrintf("Removed empty Null Objects:   %d", state.nullsRemoved);
 	ConsolePrintf("%s", KIRVO_LINE);
-	doc->EndUndo();
+	undo.End();
 	return true;
 }
 

@@ -30,6 +30,33 @@ void CleanForUpdate(CleanerState& state, BaseObject* op, Bool self, Bool undo);
 // Removes the new-null tag from op and everything below it.
 void RemoveNewNullTags(BaseObject* op);
 
+// The undo step of a command on the user's document, started with the busy cursor. End() ends it;
+// when the command ends early (memory running short), the step is ended and the cursor made normal
+// all the same, so that the document's next undo step is one of its own.
+class CommandUndoStep
+{
+public:
+	explicit CommandUndoStep(BaseDocument* doc) : document(doc) { document->StartUndo(); }
+	~CommandUndoStep()
+	{
+		if (!document)
+			return;
+		GeShowMouse(MOUSE_NORMAL);
+		document->EndUndo();
+	}
+	CommandUndoStep(const CommandUndoStep&) = delete;
+	CommandUndoStep& operator=(const CommandUndoStep&) = delete;
+
+	void End()
+	{
+		document->EndUndo();
+		document = nullptr;
+	}
+
+private:
+	BaseDocument* document;
+};
+
 // The selected objects of a document without their selected descendants, in tree order.
 std::vector<BaseObject*> CollectSelectedObjects(BaseDocument* doc);
 

@@ -1,5 +1,6 @@
 #include "KIRVO_import_c4d_Controller.h"
 
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -135,19 +136,36 @@ Int32 ImportFailureText(Int32 code)
 
 Controller::Controller()
 {
-	parameters = AllocPart<Parameters>();
-	loaderFile = BaseFile::Alloc();
-	loader = parameters && loaderFile ? AllocPart<Loader>(parameters, loaderFile) : nullptr;
-	attrib = loader ? AllocPart<Attrib>(loader, parameters) : nullptr;
-	cleaner = AllocPart<CleanerState>();
-	memory = attrib ? AllocPart<Memory>(loader, parameters, attrib) : nullptr;
-	polygonData = AllocPart<PolygonData>();
-	camera = attrib ? AllocPart<Camera>(loader, attrib, parameters) : nullptr;
-	light = attrib ? AllocPart<Light>(loader, attrib, parameters) : nullptr;
-	hierarchy = memory && polygonData && light ? AllocPart<Hierarchy>(loader, parameters, attrib, memory, polygonData, light) : nullptr;
+	// A part whose set-up runs short of memory by an exception: the parts made before it go.
+	try
+	{
+		parameters = AllocPart<Parameters>();
+		loaderFile = BaseFile::Alloc();
+		loader = parameters && loaderFile ? AllocPart<Loader>(parameters, loaderFile) : nullptr;
+		attrib = loader ? AllocPart<Attrib>(loader, parameters) : nullptr;
+		cleaner = AllocPart<CleanerState>();
+		memory = attrib ? AllocPart<Memory>(loader, parameters, attrib) : nullptr;
+		polygonData = AllocPart<PolygonData>();
+		camera = attrib ? AllocPart<Camera>(loader, attrib, parameters) : nullptr;
+		light = attrib ? AllocPart<Light>(loader, attrib, parameters) : nullptr;
+		hierarchy =
+			memory && polygonData && light ? AllocPart<Hierarchy>(loader, parameters, attrib, memory, polygonData, light) : nullptr;
+	}
+	catch (...)
+	{
+		FreeParts();
+		throw;
+	}
 }
 
 Controller::~Controller()
+{
+	FreeParts();
+	GeShowMouse(MOUSE_NORMAL);
+	StatusClear();
+}
+
+void Controller::FreeParts()
 {
 	delete hierarchy;
 	hierarchy = nullptr;
@@ -168,8 +186,6 @@ Controller::~Controller()
 	delete parameters;
 	parameters = nullptr;
 	BaseFile::Free(loaderFile);
-	GeShowMouse(MOUSE_NORMAL);
-	StatusClear();
 }
 
 Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName)
@@ -259,8 +275,19 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 	BaseObject* root = BaseObject::Alloc(Onull);
 	if (!root)
 		return KIRVO_RUN_ROOT_NULL;
-	root->SetName(rootName);
-	if (!root->MakeTag(ID_KIRVO_TAG))
+	// Not yet in the document: freed also when memory runs short while it is named or tagged.
+	Bool tagged = false;
+	try
+	{
+		root->SetName(rootName);
+		tagged = root->MakeTag(ID_KIRVO_TAG) != nullptr;
+	}
+	catch (...)
+	{
+		BaseObject::Free(root);
+		throw;
+	}
+	if (!tagged)
 	{
 		BaseObject::Free(root);
 		return KIRVO_RUN_KIRVO_TAG;
@@ -279,17 +306,16 @@ Int32 Controller::ChooseInstances()
 		return code;
 	if (memory->definitionCount <= 0)
 		return 0;
-	cDlgInstance* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDlgInstance(memory);
+	// Freed with its rows also when memory runs short while it builds them or is open.
+	const std::unique_ptr<cDlgInstance> dialog(GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDlgInstance(memory));
 	if (!dialog)
 		return KIRVO_RUN_INSTANCE_DIALOG;
 	const Bool confirmed = dialog->Open(-1, -1, 0, 0, false);
-	Int32 result = 0;
 	if (!confirmed || memory->chosenCount <= 0)
 		parameters->instances = false;
 	else if (memory->BuildInstanceGroups() != 0)
-		result = KIRVO_RUN_INSTANCE_GROUPS;
-	delete dialog;
-	return result;
+		return KIRVO_RUN_INSTANCE_GROUPS;
+	return 0;
 }
 
 Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& givenName)
@@ -320,11 +346,14 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		return code;
 
 	// 6. Options.
-	cDialog* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDialog(parameters, loader, fromFile);
-	if (!dialog)
-		return KIRVO_RUN_OPTIONS_DIALOG;
-	const Bool confirmed = dialog->Open(-1, -1, 0, 0, false);
-	delete dialog;
+	Bool confirmed = false;
+	{
+		// Freed also when memory runs short while it is laid out or open.
+		const std::unique_ptr<cDialog> dialog(GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDialog(parameters, loader, fromFile));
+		if (!dialog)
+			return KIRVO_RUN_OPTIONS_DIALOG;
+		confirmed = dialog->Open(-1, -1, 0, 0, false);
+	}
 	if (!confirmed)
 		return KIRVO_RUN_CANCELLED;
 

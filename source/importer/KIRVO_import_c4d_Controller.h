@@ -61,6 +61,7 @@ public:
 	PolygonData* polygonData = nullptr;
 
 private:
+	void FreeParts();
 	Int32 RunSteps(BaseDocument* doc, Bool fromFile, const Filename& fileName);
 	Int32 MakeRoot(const Filename& fileName, const String& rootName);
 	Int32 ChooseInstances();

@@ -105,8 +105,17 @@ Bool AskPresetName(String* name)
 cDialog::cDialog(Parameters* aParameters, Loader* aLoader, Bool aFromFile)
 	: parameters(aParameters), loader(aLoader), fromFile(aFromFile), listSelection(BaseSelect::Alloc())
 {
-	sceneName = parameters->sceneFileName.GetFile();
-	sceneName.ClearSuffix();
+	// The selection goes when memory runs short before the dialog is made.
+	try
+	{
+		sceneName = parameters->sceneFileName.GetFile();
+		sceneName.ClearSuffix();
+	}
+	catch (...)
+	{
+		BaseSelect::Free(listSelection);
+		throw;
+	}
 	GeShowMouse(MOUSE_NORMAL);
 }
 

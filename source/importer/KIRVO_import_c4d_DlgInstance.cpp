@@ -606,12 +606,22 @@ Bool cDlgInstance::InitValues()
 		return true;
 	// A dialog opened again starts from fresh rows.
 	FreeTree();
-	if (!BuildRows())
-		return false;
-	while (rootItem.children.first)
-		rootItem.children.first->Unlink();
 	ItemIndex built;
-	if (!BuildItemTree(&rootItem, &index, &built, rootNode))
+	// Memory running short while the rows are built leaves the dialog unopened; the items made so far
+	// are freed, the rows go with the dialog.
+	try
+	{
+		if (!BuildRows())
+			return false;
+		while (rootItem.children.first)
+			rootItem.children.first->Unlink();
+		if (!BuildItemTree(&rootItem, &index, &built, rootNode))
+		{
+			FreeItems(built);
+			return false;
+		}
+	}
+	catch (const std::bad_alloc&)
 	{
 		FreeItems(built);
 		return false;

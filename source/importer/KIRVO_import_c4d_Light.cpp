@@ -148,13 +148,13 @@ Int32 Light::CreateLight(BaseObject* parent, Int32 lightIndex, Int32 elementInde
 		const MaterialRecord& block = same >= 0 && same < lightIndex ? loader->lights[same].params : record.params;
 		LightData data(xmlHelper, attrib, &block, lightIndex, lightCache);
 		data.Build();
-		if (BaseObject* mapped = data.GetLightObject())
-			return PlaceLight(mapped, lightIndex, false, parent, elementIndex, name, asDefinition);
+		if (BaseObject* mapped = data.TakeLightObject())
+			return PlaceNewObject(mapped, [&] { return PlaceLight(mapped, lightIndex, false, parent, elementIndex, name, asDefinition); });
 	}
 	BaseObject* plain = BaseObject::Alloc(Olight);
 	if (!plain)
 		return LIGHT_NOT_ALLOCATED;
-	return PlaceLight(plain, lightIndex, true, parent, elementIndex, name, asDefinition);
+	return PlaceNewObject(plain, [&] { return PlaceLight(plain, lightIndex, true, parent, elementIndex, name, asDefinition); });
 }
 
 Vector Light::Position(const Vector3& point, Int32 lightIndex, const char* what) const

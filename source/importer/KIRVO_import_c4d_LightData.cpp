@@ -74,7 +74,11 @@ LightData::LightData(XmlHelper* helper, Attrib* anAttrib, const MaterialRecord* 
 	}
 }
 
-LightData::~LightData() = default;
+LightData::~LightData()
+{
+	// A light not taken (memory ran short while it was built) is freed.
+	BaseObject::Free(lightObject);
+}
 
 Bool LightData::StartCollecting()
 {

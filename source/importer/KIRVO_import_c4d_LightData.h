@@ -70,6 +70,13 @@ public:
 	Int32 Build();
 	// The light object made by Build (the caller owns it), or nullptr.
 	BaseObject* GetLightObject() const { return lightObject; }
+	// The light made by Build, handed over to the caller; without a call it is freed with this.
+	BaseObject* TakeLightObject()
+	{
+		BaseObject* light = lightObject;
+		lightObject = nullptr;
+		return light;
+	}
 
 private:
 	Bool StartCollecting();

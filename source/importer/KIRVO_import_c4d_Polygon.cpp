@@ -1,7 +1,9 @@
 #include "KIRVO_import_c4d_Polygon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -91,11 +93,41 @@ public:
 	// Turned values that were no numbers, written as 0.
 	Int64 NotFinite() const { return notFinite; }
 
+	// Works out the turn of every shader of the entries. Taking a shader may read its material
+	// record or ask the library, and so run short of memory: done before the object changes, that
+	// leaves the object as it was. False when memory ran short.
+	Bool TakeShaders(const Int32* entries, Int32 count)
+	{
+		try
+		{
+			for (Int32 i = 0; i < count; ++i)
+			{
+				const Int32 s = loader->polygons[entries[i]].shaderIndex;
+				if (known && s == shader)
+					continue;
+				const auto at = std::lower_bound(turns.begin(), turns.end(), s, [](const Turn& t, Int32 v) { return t.shader < v; });
+				if (at != turns.end() && at->shader == s)
+				{
+					Use(*at);
+					continue;
+				}
+				TakeShader(s);
+				turns.insert(at, Turn{s, rotate, angle});
+			}
+		}
+		catch (const std::bad_alloc&)
+		{
+			return false;
+		}
+		known = false;
+		return true;
+	}
+
 	void Write(UVWStored& out, Int32 scenePolygon, const ScenePolygon& sp)
 	{
-		// Polygons of one shader come in runs: its rotation is worked out when the shader changes.
+		// Polygons of one shader come in runs: its rotation is looked up when the shader changes.
 		if (!known || sp.shaderIndex != shader)
-			TakeShader(sp.shaderIndex);
+			UseShader(sp.shaderIndex);
 		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
 		if (!rotate && loader->uvwPolygons && scenePolygon < loader->uvwPolygonCount)
 			StoreUv(out, loader->uvwPolygons[scenePolygon], corners);  // kept as the tag keeps them
@@ -104,6 +136,31 @@ public:
 	}
 
 private:
+	struct Turn
+	{
+		Int32 shader;
+		Bool rotate;
+		Float64 angle;
+	};
+
+	void Use(const Turn& t)
+	{
+		known = true;
+		shader = t.shader;
+		rotate = t.rotate;
+		angle = t.angle;
+	}
+
+	// The turn that TakeShaders worked out.
+	void UseShader(Int32 s)
+	{
+		const auto at = std::lower_bound(turns.begin(), turns.end(), s, [](const Turn& t, Int32 v) { return t.shader < v; });
+		if (at != turns.end() && at->shader == s)
+			Use(*at);
+		else
+			TakeShader(s);
+	}
+
 	void TakeShader(Int32 s)
 	{
 		known = true;
@@ -162,6 +219,8 @@ private:
 	Bool rotate = false;
 	Float64 angle = 0.0;
 	Int64 notFinite = 0;
+	// The shaders' turns, by shader index.
+	std::vector<Turn> turns;
 };
 
 // Whether a new object below parent shows a texture tag that an earlier import made: the nearest
@@ -411,13 +470,22 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 			attrib->ResolveLibraryStateAhead(shaderIndex);
 		// Its UVs turn as the texture tag that it shows: one kept from an earlier import when it is
 		// refilled, or when it gets no tag of its own below one an earlier import made.
-		code = Fill(op, name, !isNew || (!getsMaterial && ShowsEarlierTexture(parent)));
-		if (code == 0)
+		// Memory running short before a new object is in the document ends the build like a
+		// failed step, so that the object is freed.
+		try
 		{
-			if (parameters->instancePass && elementIndex >= 0)
-				code = ToElementSpace(op, elementIndex, asDefinition);
-			else if (parameters->centreOffset)
-				code = OffsetByCentre(op);
+			code = Fill(op, name, !isNew || (!getsMaterial && ShowsEarlierTexture(parent)));
+			if (code == 0)
+			{
+				if (parameters->instancePass && elementIndex >= 0)
+					code = ToElementSpace(op, elementIndex, asDefinition);
+				else if (parameters->centreOffset)
+					code = OffsetByCentre(op);
+			}
+		}
+		catch (const std::bad_alloc&)
+		{
+			code = POLYGON_NO_MEMORY;
 		}
 		if (code != 0)
 		{
@@ -491,6 +559,22 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 	Int32 code = BuildUvw(&uvwTag);
 	if (code != 0)
 		return code;
+	const Int32* entries = buffers->entries.data();
+	UvwWriter uvw(loader, attrib, earlierTags);
+	// So are the turns of its shaders, and its name: memory running short there leaves the object
+	// as it was.
+	Bool ready = !uvwTag || uvw.TakeShaders(entries, polygonCount);
+	if (ready && name.IsPopulated())
+		ready = Guarded(false, [&] {
+			op->SetName(name);
+			return true;
+		});
+	if (!ready)
+	{
+		BaseTag* unused = uvwTag;
+		BaseTag::Free(unused);
+		return POLYGON_NO_MEMORY;
+	}
 	// Every point and polygon is written below.
 	if (!PolygonMesh::Resize(op, pointCount, polygonCount, false))
 	{
@@ -501,15 +585,11 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 	while (op->KillTag(Tuvw))
 	{
 	}
-	if (name.IsPopulated())
-		op->SetName(name);
 	Vector* points = PolygonMesh::GetPointW(op);
 	CPolygon* polys = PolygonMesh::GetPolygonW(op);
 	UVWStored* stored = uvwTag ? uvwTag->Storage().As<UVWStored>() : nullptr;
-	UvwWriter uvw(loader, attrib, earlierTags);
 	// One object point per corner, in entry order.
 	Int32 next = 0;
-	const Int32* entries = buffers->entries.data();
 	for (Int32 i = 0; i < polygonCount; ++i)
 	{
 		if (i + kAhead < polygonCount)
@@ -534,13 +614,13 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 		if (stored)
 			uvw.Write(stored[i], entries[i], sp);
 	}
-	WarnZeroed(op->GetName(), uvw.NotFinite(), "UV");
 	if (uvwTag)
 	{
 		InsertTagLast(op, uvwTag);
 		uvwTag->Message(MSG_UPDATE);
 		EventAdd();
 	}
+	WarnZeroed(op->GetName(), uvw.NotFinite(), "UV");
 	if (code == 0)
 		code = ApplyNormals(op);
 	if (code == 0 && !optimize->WeldPoints(op, true))

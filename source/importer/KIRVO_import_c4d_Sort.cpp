@@ -1,6 +1,7 @@
 #include "KIRVO_import_c4d_Sort.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "KIRVO_import_c4d_Cleaner.h"
 #include "KIRVO_import_c4d_Main.h"
@@ -102,29 +103,30 @@ Int32 HierarchySorter::CollectEntries(Int32 expected, BaseObject* first)
 	ReleaseEntries();
 	if (expected < 0 || GeAllocationShouldFail())
 		return SORT_NO_MEMORY;
+	// Every entry, with a copy of its object's name, is made before any object is taken out: memory
+	// running short there moves nothing.
 	try
 	{
 		entries.reserve(size_t(expected));
-	}
-	catch (const std::bad_alloc&)
-	{
-		return SORT_NO_MEMORY;
-	}
-	for (BaseObject* op = first; op;)
-	{
-		BaseObject* next = op->GetNext();
-		if (IsSortable(op))
+		for (BaseObject* op = first; op; op = op->GetNext())
 		{
+			if (!IsSortable(op))
+				continue;
 			SortEntry entry;
 			entry.name = op->GetName();
 			entry.collectionIndex = entryCount;
 			entry.object = op;
-			entries.push_back(entry);
+			entries.push_back(std::move(entry));
 			++entryCount;
-			op->Remove();
 		}
-		op = next;
 	}
+	catch (const std::bad_alloc&)
+	{
+		ReleaseEntries();
+		return SORT_NO_MEMORY;
+	}
+	for (SortEntry& entry : entries)
+		entry.object->Remove();
 	return entryCount == expected ? 0 : SORT_COUNT_CHANGED;
 }
 
@@ -166,21 +168,29 @@ Int32 HierarchySorter::SortSelection(const std::vector<BaseObject*>& selection, 
 		return SORT_NO_MEMORY;
 	}
 	BaseObject* parent = nullptr;
-	for (BaseObject* op : selection)
+	try
 	{
-		if (!IsSortable(op))
-			continue;
-		if (entryCount > 0 && op->GetUp() != parent)
+		for (BaseObject* op : selection)
 		{
-			ReleaseEntries();
-			return SORT_DIFFERENT_PARENTS;
+			if (!IsSortable(op))
+				continue;
+			if (entryCount > 0 && op->GetUp() != parent)
+			{
+				ReleaseEntries();
+				return SORT_DIFFERENT_PARENTS;
+			}
+			parent = op->GetUp();
+			SortEntry entry;
+			entry.name = op->GetName();
+			entry.collectionIndex = entryCount++;
+			entry.object = op;
+			entries.push_back(std::move(entry));
 		}
-		parent = op->GetUp();
-		SortEntry entry;
-		entry.name = op->GetName();
-		entry.collectionIndex = entryCount++;
-		entry.object = op;
-		entries.push_back(entry);
+	}
+	catch (const std::bad_alloc&)
+	{
+		ReleaseEntries();
+		return SORT_NO_MEMORY;
 	}
 	if (undo && parent)
 		document->AddUndo(UNDOTYPE_CHANGE, parent);
@@ -206,7 +216,7 @@ Bool cCommandSorter::RunCommand(BaseDocument* doc)
 	if (selected.empty())
 		return true;
 	GeShowMouse(MOUSE_BUSY);
-	doc->StartUndo();
+	CommandUndoStep undo(doc);
 	for (BaseObject* op : selected)
 	{
 		doc->AddUndo(UNDOTYPE_CHANGE, op);
@@ -232,7 +242,7 @@ Bool cCommandSorter::RunCommand(BaseDocument* doc)
 	doc->Message(MSG_UPDATE);
 	EventAdd();
 	GeShowMouse(MOUSE_NORMAL);
-	doc->EndUndo();
+	undo.End();
 	return true;
 }
 

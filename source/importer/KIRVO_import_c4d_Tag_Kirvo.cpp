@@ -66,8 +66,11 @@ Bool cTagKirvoPlugin::Init(GeListNode* node)
 	BaseContainer* bc = node ? static_cast<BaseTag*>(node)->GetDataInstance() : nullptr;
 	if (!bc)
 		return false;
-	WriteKirvoTagDefaults(*bc);
-	return true;
+	// Memory running short while the defaults are written: the host gets no tag, not an exception.
+	return Guarded(false, [bc] {
+		WriteKirvoTagDefaults(*bc);
+		return true;
+	});
 }
 
 Bool cTagKirvoPlugin::FillDescription(Description* description, Int32& flags)

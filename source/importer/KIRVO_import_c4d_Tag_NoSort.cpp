@@ -24,8 +24,11 @@ Bool cTagSortPlugin::Init(GeListNode* node)
 	BaseContainer* bc = node ? static_cast<BaseTag*>(node)->GetDataInstance() : nullptr;
 	if (!bc)
 		return false;
-	WriteSortTagDefaults(*bc);
-	return true;
+	// Memory running short while the defaults are written: the host gets no tag, not an exception.
+	return Guarded(false, [bc] {
+		WriteSortTagDefaults(*bc);
+		return true;
+	});
 }
 
 Bool cTagSortPlugin::GetDDescription(GeListNode*, Description* description, Int32& flags)

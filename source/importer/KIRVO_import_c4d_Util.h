@@ -35,3 +35,20 @@ inline Int64 ZeroNotFinite(Vector& v)
 // Tells once how many values of a kind were set to 0, as
 // "Warning: <owner>: <count> <what> values are not numbers, 0 used"; nothing for a count of 0.
 void WarnZeroed(const String& owner, Int64 count, const char* what);
+
+// Runs the steps that put a new object into the document. When memory runs short before the object
+// is in a document, the object is freed and the failure goes on.
+template <class Steps>
+Int32 PlaceNewObject(BaseObject* op, Steps&& steps)
+{
+	try
+	{
+		return steps();
+	}
+	catch (...)
+	{
+		if (!op->GetDocument())
+			BaseObject::Free(op);
+		throw;
+	}
+}

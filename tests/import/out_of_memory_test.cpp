@@ -2,6 +2,7 @@
 // with an exception leaving the plug-in or the host, and never with an abort. Two kinds of
 // shortage: the host's allocations answering nothing (its failure injection), and any allocation of
 // the process throwing std::bad_alloc (this file replaces the global operator new).
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -10,8 +11,12 @@
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Dialog.h"
+#include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Sort.h"
 #include "kirvo_host_check.h"
+#include "kirvo_host_dialog.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -415,3 +420,470 @@ TEST_F(OutOfMemoryTest, BitmapCopiesRunningShortAnswerFailure)
 	}
 	EXPECT_GT(at, 5);  // the copies allocate: some of them failed
 }
+namespace {
+
+// Two boxes whose shaders carry material records of the library's scheme with a texture size and
+// angle, for the library's mode.
+sw::Scene BoxesWithMaterialRecords()
+{
+	sw::Scene s;
+	s.wantedMaterialMode = 3;
+	s.shaders = {{"Brick", 0, 0, {0.6, 0.25, 0.15}}, {"Stone", 0, 0, {0.5, 0.5, 0.5}}};
+	s.internalShaders.resize(2);
+	const sw::ParamBlock record = {sw::Number("C4D_VER_MAIN", 1),	   sw::Number("C4D_VER_SUB", 8),
+								   sw::Number("C4D_CHSIZE_HORSIZE", 2), sw::Number("C4D_CHSIZE_VERSIZE", 3),
+								   sw::Number("C4D_CHSIZE_DEPSIZE", 1), sw::Number("C4D_CHSIZE_ANGLE", 90)};
+	s.materialBlocks = {record, record};
+	s.classes = {{1, "Wall"}};
+	s.stories = {{0, "Ground", {0.0, 3.0}}};
+	s.layers = {"Walls"};
+	AddBox(s, AddElement(s, 0, 0, 0, "Brick Box"), 0, {0, 0, 0}, {1, 1, 1});
+	AddBox(s, AddElement(s, 0, 0, 0, "Stone Box"), 1, {2, 0, 0}, {3, 1, 1});
+	return s;
+}
+
+// Where an update refills the objects of an earlier import: the allocations from the console's
+// line of an object's counts on throw, the n-th of them (and, for good, every later one). Taking
+// the turn of the object's shaders reads their records there. The object stays as the update's
+// clean-up left it, or is refilled whole with its UVWs; nothing is leaked, the run ends with an
+// out-of-memory text, and the next update gives the document of complete ones.
+TEST_F(OutOfMemoryTest, AnUpdateRunningShortWhileRefillingAnObjectLeavesItWhole)
+{
+	const std::string path = Write(BoxesWithMaterialRecords(), "Boxes");
+	const std::map<Int32, GeData> library = {{12107, GeData(Int32(1))}};
+	ASSERT_TRUE(Import(path, library, 0));
+	ASSERT_TRUE(Import(path, library, 2));
+	const std::vector<std::string> complete = kirvo::host::DumpDocument(GetActiveDocument());
+	const std::set<std::string> allowed = MemoryTexts();
+
+	// The console echo arms the failure at the object's line and notes whether the next line came
+	// before the failing allocation, which ends the sweep of that object. It allocates nothing.
+	struct Arming
+	{
+		Int32 object = 0;
+		long at = 0;
+		bool forGood = false;
+		Int32 seen = 0;
+		bool past = false;
+	} arming;
+	// Taken off however the test ends, before arming goes.
+	struct EchoOff
+	{
+		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
+	} echoOff;
+	kirvo::host::SetConsoleEcho([a = &arming](const std::string& line) {
+		if (line.compare(0, 15, "Polygon datas: ") == 0 && a->seen++ == a->object)
+		{
+			g_count = 0;
+			g_failAt = a->at;
+			g_failAll = a->forGood;
+			g_armed = true;
+		}
+		else if (g_armed && a->seen == a->object + 1 && g_count <= a->at)
+			a->past = true;
+	});
+	Int32 failed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (Int32 object = 0; object < 2; ++object)
+		{
+			for (long at = 0;; ++at)
+			{
+				SCOPED_TRACE("object " + std::to_string(object) + ", allocation " + std::to_string(at) + (forGood ? " on" : ""));
+				arming = Arming{object, at, forGood};
+				kirvo::host::ClearPromptLog();
+				const bool ok = Import(path, library, 2);
+				g_armed = false;
+				g_failAll = false;
+				g_failAt = -1;
+				ASSERT_GE(arming.seen, object + 1);
+				if (arming.past)
+					break;
+				EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument()), std::vector<std::string>());
+				// A host call that runs short may end the run with its own code.
+				if (!ok && !forGood)
+				{
+					EXPECT_EQ(allowed.count(LastBox()), 1u) << LastBox();
+				}
+				failed += ok ? 0 : 1;
+				arming.object = -1;
+				ASSERT_TRUE(Import(path, library, 2));
+				EXPECT_EQ(kirvo::host::DumpDocument(GetActiveDocument()), complete);
+			}
+		}
+	}
+	EXPECT_GT(failed, 20);
+}
+
+} // namespace
+
+namespace {
+
+// The names of the children of every object (the top level under ""), in order.
+void Levels(const BaseObject* first, const std::string& parent, std::map<std::string, std::vector<std::string>>& out)
+{
+	for (const BaseObject* op = first; op; op = op->GetNext())
+	{
+		out[parent].push_back(op->GetName().GetUtf8());
+		Levels(op->GetDown(), op->GetName().GetUtf8(), out);
+	}
+}
+
+// A fresh document of the user: two selected nulls with two levels of nulls below, none sorted.
+BaseDocument* UserNulls()
+{
+	kirvo::host::Reset();
+	BaseDocument* doc = GetActiveDocument();
+	BaseObject* last = nullptr;
+	auto add = [&](const char* name, BaseObject* parent) {
+		BaseObject* op = BaseObject::Alloc(Onull);
+		op->SetName(String(name));
+		doc->InsertObject(op, parent, parent ? parent->GetDownLast() : last);
+		if (!parent)
+			last = op;
+		return op;
+	};
+	BaseObject* walls = add("Walls", nullptr);
+	add("Stone wall", walls);
+	BaseObject* brick = add("Brick wall", walls);
+	add("Window frame", brick);
+	add("Door frame", brick);
+	add("Attic wall", walls);
+	BaseObject* roofs = add("Roofs", nullptr);
+	add("Roof tiles", roofs);
+	add("Gable", roofs);
+	walls->SetBit(BIT_ACTIVE);
+	roofs->SetBit(BIT_ACTIVE);
+	return doc;
+}
+
+// The sorter command on the user's nulls while any allocation throws (once, or from then on):
+// every object stays in the document below its parent, and each level is sorted whole or keeps its
+// order.
+TEST_F(OutOfMemoryTest, TheSorterRunningShortLosesNoObject)
+{
+	const auto build = UserNulls;
+	std::map<std::string, std::vector<std::string>> unsorted;
+	Levels(build()->GetFirstObject(), "", unsorted);
+	ASSERT_EQ(unsorted.size(), 4u);
+	Int32 failed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0;; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			BaseDocument* doc = build();
+			g_count = 0;
+			g_failAt = at;
+			g_failAll = forGood;
+			g_armed = true;
+			EXPECT_NO_THROW(cCommandSorter().Execute(doc));
+			g_armed = false;
+			g_failAll = false;
+			g_failAt = -1;
+			if (g_count <= at)
+				break;
+			std::map<std::string, std::vector<std::string>> levels;
+			Levels(doc->GetFirstObject(), "", levels);
+			ASSERT_EQ(levels.size(), unsorted.size());
+			for (const auto& level : unsorted)
+			{
+				std::vector<std::string> sorted = level.second;
+				std::sort(sorted.begin(), sorted.end());
+				const std::vector<std::string>& now = levels[level.first];
+				EXPECT_TRUE(now == level.second || now == sorted) << level.first;
+				failed += now == level.second ? 1 : 0;
+			}
+		}
+	}
+	EXPECT_GT(failed, 10);
+}
+
+// The sorter and cleaner commands on the user's nulls while any allocation throws (once, or from
+// then on): the command's undo step is ended and the cursor is normal again however it ends, so
+// that the document's next undo step is not taken into this one.
+TEST_F(OutOfMemoryTest, TheSorterAndCleanerRunningShortEndTheirUndoStep)
+{
+	const std::vector<std::pair<const char*, std::function<Bool(BaseDocument*)>>> commands = {
+		{"sorter", [](BaseDocument* doc) { return cCommandSorter().Execute(doc); }},
+		{"cleaner", [](BaseDocument* doc) { return cCommandCleaner().Execute(doc); }},
+	};
+	for (const auto& command : commands)
+	{
+		Int32 runs = 0;
+		for (const bool forGood : {false, true})
+		{
+			for (long at = 0;; ++at)
+			{
+				SCOPED_TRACE(std::string(command.first) + ", allocation " + std::to_string(at) + (forGood ? " on" : ""));
+				BaseDocument* doc = UserNulls();
+				g_count = 0;
+				g_failAt = at;
+				g_failAll = forGood;
+				g_armed = true;
+				EXPECT_NO_THROW(command.second(doc));
+				g_armed = false;
+				g_failAll = false;
+				g_failAt = -1;
+				if (g_count <= at)
+					break;
+				++runs;
+				EXPECT_FALSE(doc->IsUndoOpen());
+				EXPECT_EQ(kirvo::host::GetMouseCursor(), MOUSE_NORMAL);
+			}
+		}
+		EXPECT_GT(runs, 10) << command.first;
+	}
+}
+
+// An import with instances while any allocation throws, once or from then on, in the last five
+// hundred allocations before its instance dialog is shown (the definitions found, the dialog made
+// and its rows built): whatever the run made is freed or in the document, and no node outlives the
+// host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsInstanceDialogLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	// Allocations are counted from the run's first console line on; the dialog notes the count.
+	struct Arming
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long shown = -1;
+	} arming;
+	struct EchoOff
+	{
+		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
+	} echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(RoomWithTwoChairs(), "Room");
+		arming = Arming{at, forGood};
+		kirvo::host::SetConsoleEcho([a = &arming](const std::string&) {
+			if (a->started)
+				return;
+			a->started = true;
+			g_count = 0;
+			g_failAt = a->at;
+			g_failAll = a->forGood;
+			g_armed = true;
+		});
+		whileDialogOpen = [a = &arming](GeDialog& dialog) {
+			if (dynamic_cast<cDlgInstance*>(&dialog) && a->shown < 0)
+				a->shown = g_count;
+		};
+		Import(path, {}, 1, "all");
+		g_armed = false;
+		g_failAll = false;
+		g_failAt = -1;
+		kirvo::host::SetConsoleEcho(nullptr);
+		whileDialogOpen = nullptr;
+		return arming.shown;
+	};
+	const long shown = run(-1, false);
+	ASSERT_GT(shown, 500);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = shown - 500; at < shown; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+}
+
+// An import into an empty document while any allocation throws, once or from then on, in the
+// first hundred allocations after its first console line, where it makes its root null and the
+// root's Kirvo tag: a root not yet in the document is freed with its tag, and no node outlives the
+// host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesItsRootLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	struct Arming
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+	} arming;
+	struct EchoOff
+	{
+		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
+	} echoOff;
+	Int32 failed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0; at < 100; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			TearDown();
+			SetUp();
+			const std::string path = Write(SmallScene());
+			arming = Arming{at, forGood};
+			kirvo::host::SetConsoleEcho([a = &arming](const std::string&) {
+				if (a->started)
+					return;
+				a->started = true;
+				g_count = 0;
+				g_failAt = a->at;
+				g_failAll = a->forGood;
+				g_armed = true;
+			});
+			const bool ok = Import(path, {}, 1);
+			g_armed = false;
+			g_failAll = false;
+			g_failAt = -1;
+			kirvo::host::SetConsoleEcho(nullptr);
+			failed += ok ? 0 : 1;
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+	EXPECT_GT(failed, 100);
+}
+
+// The small scene with two cameras and two lights of the scene file's own values (a spot with
+// its target and an omni light).
+sw::Scene SmallSceneWithCamerasAndLights()
+{
+	sw::Scene s = SmallScene();
+	for (int i = 0; i < 2; ++i)
+	{
+		sw::Camera c;
+		c.name = "Camera";
+		c.number = i + 1;
+		c.position = {double(i), 1.6, -5};
+		c.target = {2, 1, 1};
+		s.cameras.push_back(c);
+		sw::Light l;
+		l.name = i ? "Omni" : "Spot";
+		l.number = i + 1;
+		l.kind = i ? 0 : 2;
+		l.position = {double(i), 2.5, 1};
+		l.target = {2, 0, 1};
+		l.colour = {1, 0.9, 0.8};
+		s.lights.push_back(l);
+	}
+	return s;
+}
+
+// An import of cameras and lights while any allocation throws, once or from then on, from the
+// console line before the cameras are made until the one after the last light: a camera or light
+// not yet in the document is freed, and no node outlives the host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesCamerasAndLightsLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	// The echo counts allocations from the run's first console line on and notes the count at each
+	// line, allocating nothing.
+	struct Lines
+	{
+		long at = -1;
+		bool forGood = false;
+		Int32 count = 0;
+		long counts[4096] = {};
+		Int32 firstLight = -1;
+		Int32 lastLight = -1;
+	};
+	static Lines lines;
+	struct EchoOff
+	{
+		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
+	} echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(SmallSceneWithCamerasAndLights());
+		lines.at = at;
+		lines.forGood = forGood;
+		lines.count = 0;
+		lines.firstLight = lines.lastLight = -1;
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (lines.count == 0)
+			{
+				g_count = 0;
+				g_failAt = lines.at;
+				g_failAll = lines.forGood;
+				g_armed = true;
+			}
+			if (line.compare(0, 13, "Create Light:") == 0)
+			{
+				if (lines.firstLight < 0)
+					lines.firstLight = lines.count;
+				lines.lastLight = lines.count;
+			}
+			if (lines.count < 4096)
+				lines.counts[lines.count++] = g_count;
+		});
+		const bool ok = Import(path, {}, 1);
+		g_armed = false;
+		g_failAll = false;
+		g_failAt = -1;
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	// The cameras are made after the line before the first light's line of dashes.
+	ASSERT_GE(lines.firstLight, 2);
+	ASSERT_LT(lines.lastLight + 2, lines.count);
+	const long from = lines.counts[lines.firstLight - 2], to = lines.counts[lines.lastLight + 1];
+	ASSERT_LT(from, to);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = from; at < to; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+}
+
+// An import while any allocation throws, once or from then on, in the last four hundred
+// allocations before its options dialog is shown (the dialog made and laid out): the dialog is
+// freed with what it holds, and no node outlives the host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsOptionsDialogLeavesNoNodeBehind)
+{
+	const std::string path = Write(SmallScene());
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	static long shown = -1;
+	auto run = [&](long at, bool forGood) {
+		Prepare(path);
+		shown = -1;
+		kirvo::host::SetDialogDriver([](GeDialog& dialog) {
+			if (dynamic_cast<cDialog*>(&dialog) && shown < 0)
+				shown = g_count;
+		});
+		BaseDocument* doc = GetActiveDocument();
+		g_count = 0;
+		g_failAt = at;
+		g_failAll = forGood;
+		g_armed = true;
+		EXPECT_NO_THROW(cCommandPluginKIRVO::RunCommand(doc));
+		g_armed = false;
+		g_failAll = false;
+		g_failAt = -1;
+		kirvo::host::SetDialogDriver(nullptr);
+		return shown;
+	};
+	const long before = run(-1, false);
+	ASSERT_GT(before, 400);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = before - 400; at < before; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+}
+
+} // namespace

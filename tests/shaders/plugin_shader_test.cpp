@@ -49,7 +49,7 @@ struct MadeLight
 		TakeConsole();
 		LightData data(&helper, nullptr, &block.block, 4);
 		data.Build();
-		light = data.GetLightObject();
+		light = data.TakeLightObject();
 		lines = TakeConsole();
 	}
 	~MadeLight() { BaseObject::Free(light); }
