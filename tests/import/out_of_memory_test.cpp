@@ -80,6 +80,12 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
+// Takes the console echo off however a test ends, before what the echo uses goes.
+struct ConsoleEchoOffAtEnd
+{
+	~ConsoleEchoOffAtEnd() { kirvo::host::SetConsoleEcho(nullptr); }
+};
+
 class OutOfMemoryTest : public ImportTest
 {
 protected:
@@ -106,6 +112,41 @@ protected:
 						 10024, 10026, 10027, 10028, 10030, 10031, 10032, 10034, 10035, 10036, 10040, 10042, 10043, 10806})
 			texts.insert(GeLoadString(id).GetUtf8());
 		return texts;
+	}
+
+	// The thrown allocations: the at-th from now on (and, for good, every later one); Disarm ends them.
+	static void Arm(long at, bool forGood)
+	{
+		g_count = 0;
+		g_failAt = at;
+		g_failAll = forGood;
+		g_armed = true;
+	}
+
+	static void Disarm()
+	{
+		g_armed = false;
+		g_failAll = false;
+		g_failAt = -1;
+	}
+
+	// Arms the thrown allocations at the run's first console line: they are counted from there.
+	struct FirstLineArming
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long shown = -1;  // the count when the dialog watched for was shown
+	};
+
+	static void ArmAtFirstLine(FirstLineArming* arming)
+	{
+		kirvo::host::SetConsoleEcho([arming](const std::string&) {
+			if (arming->started)
+				return;
+			arming->started = true;
+			Arm(arming->at, arming->forGood);
+		});
 	}
 
 	static std::string LastBox()
@@ -163,9 +204,7 @@ TEST_F(OutOfMemoryTest, ThrowingAllocationsNeverLeaveTheRun)
 	const std::string path = Write(SmallScene());
 	// The number of allocations of a whole run.
 	Prepare(path);
-	g_count = 0;
-	g_failAt = -1;
-	g_armed = true;
+	Arm(-1, false);
 	ASSERT_TRUE(cCommandPluginKIRVO::RunCommand(GetActiveDocument()));
 	g_armed = false;
 	const long total = g_count;
@@ -183,15 +222,10 @@ TEST_F(OutOfMemoryTest, ThrowingAllocationsNeverLeaveTheRun)
 			kirvo::host::ClearPromptLog();
 			BaseDocument* doc = GetActiveDocument();
 			KIRVO_LEAKS_UNCHECKED();
-			g_count = 0;
-			g_failAt = at;
-			g_failAll = forGood;
-			g_armed = true;
+			Arm(at, forGood);
 			bool ok = false;
 			EXPECT_NO_THROW(ok = cCommandPluginKIRVO::RunCommand(doc)) << at;
-			g_armed = false;
-			g_failAll = false;
-			g_failAt = -1;
+			Disarm();
 			KIRVO_LEAKS_CHECKED();
 			if (ok || forGood)
 				continue;
@@ -214,12 +248,9 @@ TEST_F(OutOfMemoryTest, StartWithAThrowingAllocationAnswers)
 		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
 		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
 		KIRVO_LEAKS_UNCHECKED();
-		g_count = 0;
-		g_failAt = failAt;
-		g_armed = true;
+		Arm(failAt, false);
 		ok = Guarded(false, [] { return OnPluginStart(); });
-		g_armed = false;
-		g_failAt = -1;
+		Disarm();
 		KIRVO_LEAKS_CHECKED();
 	};
 	bool ok = false;
@@ -344,15 +375,10 @@ TEST_F(OutOfMemoryTest, AResizeThatRunsShortLeavesTheTagsMatchingThePolygons)
 			ASSERT_NE(op, nullptr);
 			op->InsertTag(NormalTag::Alloc(6));
 			op->InsertTag(UVWTag::Alloc(6));
-			g_count = 0;
-			g_failAt = at;
-			g_failAll = forGood;
-			g_armed = true;
+			Arm(at, forGood);
 			bool resized = false;
 			EXPECT_NO_THROW(resized = PolygonMesh::Resize(op, 16, 12));
-			g_armed = false;
-			g_failAll = false;
-			g_failAt = -1;
+			Disarm();
 			const Int32 polygons = PolygonMesh::GetPolygonCount(op);
 			EXPECT_EQ(polygons, resized ? 12 : 6);
 			EXPECT_EQ(PolygonMesh::GetPointCount(op), resized ? 16 : 8);
@@ -387,17 +413,14 @@ TEST_F(OutOfMemoryTest, BitmapCopiesRunningShortAnswerFailure)
 		bool registered = false;
 		BaseBitmap* part = nullptr;
 		BaseBitmap* clone = nullptr;
-		g_count = 0;
-		g_failAt = at;
-		g_armed = true;
+		Arm(at, false);
 		EXPECT_NO_THROW({
 			registered = RegisterIcon(1033711, &strip, 16, 0, 16, 16);
 			part = strip.GetClonePart(16, 0, 16, 16);
 			clone = strip.GetClone();
 		}) << "allocation " << at;
 		spent = g_count > at;
-		g_armed = false;
-		g_failAt = -1;
+		Disarm();
 		if (registered)
 		{
 			EXPECT_EQ(pixel(GetIcon(1033711), 1, 3), expected) << "allocation " << at;
@@ -466,18 +489,11 @@ TEST_F(OutOfMemoryTest, AnUpdateRunningShortWhileRefillingAnObjectLeavesItWhole)
 		Int32 seen = 0;
 		bool past = false;
 	} arming;
-	// Taken off however the test ends, before arming goes.
-	struct EchoOff
-	{
-		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
-	} echoOff;
+	ConsoleEchoOffAtEnd echoOff;
 	kirvo::host::SetConsoleEcho([a = &arming](const std::string& line) {
 		if (line.compare(0, 15, "Polygon datas: ") == 0 && a->seen++ == a->object)
 		{
-			g_count = 0;
-			g_failAt = a->at;
-			g_failAll = a->forGood;
-			g_armed = true;
+			Arm(a->at, a->forGood);
 		}
 		else if (g_armed && a->seen == a->object + 1 && g_count <= a->at)
 			a->past = true;
@@ -493,9 +509,7 @@ TEST_F(OutOfMemoryTest, AnUpdateRunningShortWhileRefillingAnObjectLeavesItWhole)
 				arming = Arming{object, at, forGood};
 				kirvo::host::ClearPromptLog();
 				const bool ok = Import(path, library, 2);
-				g_armed = false;
-				g_failAll = false;
-				g_failAt = -1;
+				Disarm();
 				ASSERT_GE(arming.seen, object + 1);
 				if (arming.past)
 					break;
@@ -573,14 +587,9 @@ TEST_F(OutOfMemoryTest, TheSorterRunningShortLosesNoObject)
 		{
 			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
 			BaseDocument* doc = build();
-			g_count = 0;
-			g_failAt = at;
-			g_failAll = forGood;
-			g_armed = true;
+			Arm(at, forGood);
 			EXPECT_NO_THROW(cCommandSorter().Execute(doc));
-			g_armed = false;
-			g_failAll = false;
-			g_failAt = -1;
+			Disarm();
 			if (g_count <= at)
 				break;
 			std::map<std::string, std::vector<std::string>> levels;
@@ -617,14 +626,9 @@ TEST_F(OutOfMemoryTest, TheSorterAndCleanerRunningShortEndTheirUndoStep)
 			{
 				SCOPED_TRACE(std::string(command.first) + ", allocation " + std::to_string(at) + (forGood ? " on" : ""));
 				BaseDocument* doc = UserNulls();
-				g_count = 0;
-				g_failAt = at;
-				g_failAll = forGood;
-				g_armed = true;
+				Arm(at, forGood);
 				EXPECT_NO_THROW(command.second(doc));
-				g_armed = false;
-				g_failAll = false;
-				g_failAt = -1;
+				Disarm();
 				if (g_count <= at)
 					break;
 				++runs;
@@ -645,39 +649,20 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsInstanceDialogLeavesNoNodeB
 	kirvo::host::Reset();
 	const Int64 nodes = kirvo::host::GetLiveNodeCount();
 	// Allocations are counted from the run's first console line on; the dialog notes the count.
-	struct Arming
-	{
-		long at = -1;
-		bool forGood = false;
-		bool started = false;
-		long shown = -1;
-	} arming;
-	struct EchoOff
-	{
-		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
-	} echoOff;
+	FirstLineArming arming;
+	ConsoleEchoOffAtEnd echoOff;
 	auto run = [&](long at, bool forGood) {
 		TearDown();
 		SetUp();
 		const std::string path = Write(RoomWithTwoChairs(), "Room");
-		arming = Arming{at, forGood};
-		kirvo::host::SetConsoleEcho([a = &arming](const std::string&) {
-			if (a->started)
-				return;
-			a->started = true;
-			g_count = 0;
-			g_failAt = a->at;
-			g_failAll = a->forGood;
-			g_armed = true;
-		});
+		arming = FirstLineArming{at, forGood};
+		ArmAtFirstLine(&arming);
 		whileDialogOpen = [a = &arming](GeDialog& dialog) {
 			if (dynamic_cast<cDlgInstance*>(&dialog) && a->shown < 0)
 				a->shown = g_count;
 		};
 		Import(path, {}, 1, "all");
-		g_armed = false;
-		g_failAll = false;
-		g_failAt = -1;
+		Disarm();
 		kirvo::host::SetConsoleEcho(nullptr);
 		whileDialogOpen = nullptr;
 		return arming.shown;
@@ -704,16 +689,8 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesItsRootLeavesNoNodeBehin
 {
 	kirvo::host::Reset();
 	const Int64 nodes = kirvo::host::GetLiveNodeCount();
-	struct Arming
-	{
-		long at = -1;
-		bool forGood = false;
-		bool started = false;
-	} arming;
-	struct EchoOff
-	{
-		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
-	} echoOff;
+	FirstLineArming arming;
+	ConsoleEchoOffAtEnd echoOff;
 	Int32 failed = 0;
 	for (const bool forGood : {false, true})
 	{
@@ -723,20 +700,10 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesItsRootLeavesNoNodeBehin
 			TearDown();
 			SetUp();
 			const std::string path = Write(SmallScene());
-			arming = Arming{at, forGood};
-			kirvo::host::SetConsoleEcho([a = &arming](const std::string&) {
-				if (a->started)
-					return;
-				a->started = true;
-				g_count = 0;
-				g_failAt = a->at;
-				g_failAll = a->forGood;
-				g_armed = true;
-			});
+			arming = FirstLineArming{at, forGood};
+			ArmAtFirstLine(&arming);
 			const bool ok = Import(path, {}, 1);
-			g_armed = false;
-			g_failAll = false;
-			g_failAt = -1;
+			Disarm();
 			kirvo::host::SetConsoleEcho(nullptr);
 			failed += ok ? 0 : 1;
 			kirvo::host::Reset();
@@ -790,10 +757,7 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesCamerasAndLightsLeavesNo
 		Int32 lastLight = -1;
 	};
 	static Lines lines;
-	struct EchoOff
-	{
-		~EchoOff() { kirvo::host::SetConsoleEcho(nullptr); }
-	} echoOff;
+	ConsoleEchoOffAtEnd echoOff;
 	auto run = [&](long at, bool forGood) {
 		TearDown();
 		SetUp();
@@ -805,10 +769,7 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesCamerasAndLightsLeavesNo
 		kirvo::host::SetConsoleEcho([](const std::string& line) {
 			if (lines.count == 0)
 			{
-				g_count = 0;
-				g_failAt = lines.at;
-				g_failAll = lines.forGood;
-				g_armed = true;
+				Arm(lines.at, lines.forGood);
 			}
 			if (line.compare(0, 13, "Create Light:") == 0)
 			{
@@ -820,9 +781,7 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesCamerasAndLightsLeavesNo
 				lines.counts[lines.count++] = g_count;
 		});
 		const bool ok = Import(path, {}, 1);
-		g_armed = false;
-		g_failAll = false;
-		g_failAt = -1;
+		Disarm();
 		kirvo::host::SetConsoleEcho(nullptr);
 		return ok;
 	};
@@ -861,14 +820,9 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsOptionsDialogLeavesNoNodeBe
 				shown = g_count;
 		});
 		BaseDocument* doc = GetActiveDocument();
-		g_count = 0;
-		g_failAt = at;
-		g_failAll = forGood;
-		g_armed = true;
+		Arm(at, forGood);
 		EXPECT_NO_THROW(cCommandPluginKIRVO::RunCommand(doc));
-		g_armed = false;
-		g_failAll = false;
-		g_failAt = -1;
+		Disarm();
 		kirvo::host::SetDialogDriver(nullptr);
 		return shown;
 	};
