@@ -143,22 +143,24 @@ Bool cDialog::UnitDerivedScale(Float64 amount, Int32 unitIndex, Float64 unitFact
 // ---- layout and initial values ---------------------------------------------------------------------------------
 Bool cDialog::CreateLayout()
 {
-	if (!GeDialog::CreateLayout())
-		return false;
-	const Bool loaded = LoadDialogResource(DLG_OPTIONS, nullptr, 0);
-	SetTitle(String(kTitle));
-	SetString(GADGET_VERSION, String(" v ") + String(kVersionText));
-	SetString(GADGET_NOTICE, GeLoadString(IDS_HEADER_NOTICE));
-	SetDialogHyperLink(this, GADGET_HOME_LINK, String("'") + GeLoadString(IDS_HEADER_MAKER) + String("'"),
-					   String(KIRVO_MAKER_URL));
-	SetString(GADGET_CREDIT, GeLoadString(IDS_HEADER_CREDIT));
-	if (loaded)
-		importList.AttachListView(this, GADGET_EARLIER_IMPORTS);
-	logo.LoadBitmap(String("Kirvo_logo.tif"));
-	nameImage.LoadBitmap(String("Kirvo_name.tif"));
-	AttachUserArea(logo, GADGET_LOGO, USERAREAFLAGS_COREMESSAGE);
-	AttachUserArea(nameImage, GADGET_NAME_IMAGE, USERAREAFLAGS_COREMESSAGE);
-	return loaded;
+	return Guarded(false, [&]() -> Bool {
+		if (!GeDialog::CreateLayout())
+			return false;
+		const Bool loaded = LoadDialogResource(DLG_OPTIONS, nullptr, 0);
+		SetTitle(String(kTitle));
+		SetString(GADGET_VERSION, String(" v ") + String(kVersionText));
+		SetString(GADGET_NOTICE, GeLoadString(IDS_HEADER_NOTICE));
+		SetDialogHyperLink(this, GADGET_HOME_LINK, String("'") + GeLoadString(IDS_HEADER_MAKER) + String("'"),
+						   String(KIRVO_MAKER_URL));
+		SetString(GADGET_CREDIT, GeLoadString(IDS_HEADER_CREDIT));
+		if (loaded)
+			importList.AttachListView(this, GADGET_EARLIER_IMPORTS);
+		logo.LoadBitmap(String("Kirvo_logo.tif"));
+		nameImage.LoadBitmap(String("Kirvo_name.tif"));
+		AttachUserArea(logo, GADGET_LOGO, USERAREAFLAGS_COREMESSAGE);
+		AttachUserArea(nameImage, GADGET_NAME_IMAGE, USERAREAFLAGS_COREMESSAGE);
+		return loaded;
+	});
 }
 
 void cDialog::ShowFileFacts()
@@ -224,52 +226,54 @@ void cDialog::ShowDocumentUnit()
 
 Bool cDialog::InitValues()
 {
-	if (!GeDialog::InitValues())
-		return false;
-	SetBool(GADGET_MODE_NEW, false);
-	SetBool(GADGET_MODE_ACTIVE, true);
-	SetBool(GADGET_MODE_UPDATE, false);
-	Enable(GADGET_MODE_UPDATE, false);
-	Enable(GADGET_EARLIER_IMPORTS, false);
+	return Guarded(false, [&]() -> Bool {
+		if (!GeDialog::InitValues())
+			return false;
+		SetBool(GADGET_MODE_NEW, false);
+		SetBool(GADGET_MODE_ACTIVE, true);
+		SetBool(GADGET_MODE_UPDATE, false);
+		Enable(GADGET_MODE_UPDATE, false);
+		Enable(GADGET_EARLIER_IMPORTS, false);
 
-	ShowFileFacts();
-	FreeChildren(SETTING_12409);
-	for (Int32 i = 0; i < 10; ++i)
-		AddChild(SETTING_12409, i, GeLoadString(i));
-	ShowFileUnit();
-	ShowDocumentUnit();
+		ShowFileFacts();
+		FreeChildren(SETTING_12409);
+		for (Int32 i = 0; i < 10; ++i)
+			AddChild(SETTING_12409, i, GeLoadString(i));
+		ShowFileUnit();
+		ShowDocumentUnit();
 
-	// The built-in defaults come from fresh settings, whatever this run's settings hold.
-	{
-		Parameters defaults;
-		defaults.SaveToWorld(PRESET_DEFAULTS, true, PresetName(IDS_PRESET_DEFAULTS, "Default settings"));
-	}
-	parameters->LoadFromWorld(PRESET_LAST_CONFIRMED);
-	ShowSettings();
-	ReloadPresetList();
-	SelectPresetById(PRESET_LAST_CONFIRMED);
-	EnablePresetButtons(false);
+		// The built-in defaults come from fresh settings, whatever this run's settings hold.
+		{
+			Parameters defaults;
+			defaults.SaveToWorld(PRESET_DEFAULTS, true, PresetName(IDS_PRESET_DEFAULTS, "Default settings"));
+		}
+		parameters->LoadFromWorld(PRESET_LAST_CONFIRMED);
+		ShowSettings();
+		ReloadPresetList();
+		SelectPresetById(PRESET_LAST_CONFIRMED);
+		EnablePresetButtons(false);
 
-	ClearImportList();
-	BaseContainer layout;
-	layout.SetInt32(EARLIER_IMPORT_COLUMN, LV_COLUMN_TEXT);
-	importList.SetLayout(1, layout);
-	// One earlier import is updated: the list takes one selection.
-	importList.SetProperty(SLV_MULTIPLESELECTION, false);
-	importCount = 0;
-	for (BaseObject*& root : importRoots)
-		root = nullptr;
-	BaseDocument* doc = GetActiveDocument();
-	ScanEarlierImports(doc ? doc->GetFirstObject() : nullptr);
-	importList.DataChanged();
-	if (importCount > 0)
-	{
-		Enable(GADGET_MODE_UPDATE, true);
-		Enable(GADGET_EARLIER_IMPORTS, parameters->runMode == 2);
-	}
-	TakeImportSettings();
-	KeepPresetSelection();
-	return true;
+		ClearImportList();
+		BaseContainer layout;
+		layout.SetInt32(EARLIER_IMPORT_COLUMN, LV_COLUMN_TEXT);
+		importList.SetLayout(1, layout);
+		// One earlier import is updated: the list takes one selection.
+		importList.SetProperty(SLV_MULTIPLESELECTION, false);
+		importCount = 0;
+		for (BaseObject*& root : importRoots)
+			root = nullptr;
+		BaseDocument* doc = GetActiveDocument();
+		ScanEarlierImports(doc ? doc->GetFirstObject() : nullptr);
+		importList.DataChanged();
+		if (importCount > 0)
+		{
+			Enable(GADGET_MODE_UPDATE, true);
+			Enable(GADGET_EARLIER_IMPORTS, parameters->runMode == 2);
+		}
+		TakeImportSettings();
+		KeepPresetSelection();
+		return true;
+	});
 }
 
 // ---- options ----------------------------------------------------------------------------------------------------
@@ -786,77 +790,79 @@ void cDialog::Confirm()
 
 Bool cDialog::Command(Int32 id, const BaseContainer& msg)
 {
-	Enable(GADGET_EARLIER_IMPORTS, IsUpdateChosen());
-	switch (id)
-	{
-		case IDC_OK:
-		case GADGET_OK:
-			Confirm();
-			break;
-		case IDC_CANCEL:
-		case GADGET_CANCEL:
-			ClearImportList();
-			Close(false);
-			break;
-		case GADGET_HELP:
-			cOpenHelp::RunCommand();
-			break;
-		case GADGET_RUN_MODE:
-			if (IsUpdateChosen() && importCount > 0 && listSelection && importList.GetSelection(listSelection) == 0)
-			{
-				listSelection->DeselectAll();
-				listSelection->Select(0);
-				importList.SetSelection(listSelection);
-				importList.DataChanged();
-			}
-			TakeImportSettings();
-			KeepPresetSelection();
-			break;
-		case GADGET_EARLIER_IMPORTS:
-			if (msg.GetInt32(BFM_ACTION_VALUE) == LV_SIMPLE_SELECTIONCHANGED)
-			{
+	return Guarded(false, [&]() -> Bool {
+		Enable(GADGET_EARLIER_IMPORTS, IsUpdateChosen());
+		switch (id)
+		{
+			case IDC_OK:
+			case GADGET_OK:
+				Confirm();
+				break;
+			case IDC_CANCEL:
+			case GADGET_CANCEL:
+				ClearImportList();
+				Close(false);
+				break;
+			case GADGET_HELP:
+				cOpenHelp::RunCommand();
+				break;
+			case GADGET_RUN_MODE:
+				if (IsUpdateChosen() && importCount > 0 && listSelection && importList.GetSelection(listSelection) == 0)
+				{
+					listSelection->DeselectAll();
+					listSelection->Select(0);
+					importList.SetSelection(listSelection);
+					importList.DataChanged();
+				}
 				TakeImportSettings();
 				KeepPresetSelection();
+				break;
+			case GADGET_EARLIER_IMPORTS:
+				if (msg.GetInt32(BFM_ACTION_VALUE) == LV_SIMPLE_SELECTIONCHANGED)
+				{
+					TakeImportSettings();
+					KeepPresetSelection();
+				}
+				break;
+			case GADGET_PRESETS: ChoosePreset(); break;
+			case GADGET_PRESET_SAVE: SavePreset(); break;
+			case GADGET_PRESET_RENAME: RenamePreset(); break;
+			case GADGET_PRESET_NEW: NewPreset(); break;
+			case GADGET_PRESET_DELETE: DeletePreset(); break;
+			case SETTING_SEPARATOR:
+			{
+				String separator;
+				GetString(SETTING_SEPARATOR, separator);
+				if (separator.IsEmpty())
+					SetString(SETTING_SEPARATOR, String("::"));
+				break;
 			}
-			break;
-		case GADGET_PRESETS: ChoosePreset(); break;
-		case GADGET_PRESET_SAVE: SavePreset(); break;
-		case GADGET_PRESET_RENAME: RenamePreset(); break;
-		case GADGET_PRESET_NEW: NewPreset(); break;
-		case GADGET_PRESET_DELETE: DeletePreset(); break;
-		case SETTING_SEPARATOR:
-		{
-			String separator;
-			GetString(SETTING_SEPARATOR, separator);
-			if (separator.IsEmpty())
-				SetString(SETTING_SEPARATOR, String("::"));
-			break;
+			case SETTING_USE_AUTOMATIC_SCALE:
+			case SETTING_12408:
+			case SETTING_12409:
+				// Only the scale shown and the enabling: other unsaved edits stay.
+				UpdateEnabling();
+				ShowUnitScale(true);
+				break;
+			case SETTING_OPTIMIZE2:
+			case SETTING_12512:
+				NgonsEvaluateTheAngle();
+				UpdateEnabling();
+				break;
+			case SETTING_MATERIAL_LEVEL:
+			case SETTING_MATERIAL_TARGET:
+			case SETTING_MATERIAL_NULLS:
+			case SETTING_ASSIGN_MATERIALS:
+			case SETTING_TEXTURES:
+			case SETTING_PHONG:
+			case SETTING_USE_UVW:
+			case SETTING_OPTIMIZE:
+			case SETTING_12504:
+			case SETTING_SORT:
+				UpdateEnabling();
+				break;
+			default: break;
 		}
-		case SETTING_USE_AUTOMATIC_SCALE:
-		case SETTING_12408:
-		case SETTING_12409:
-			// Only the scale shown and the enabling: other unsaved edits stay.
-			UpdateEnabling();
-			ShowUnitScale(true);
-			break;
-		case SETTING_OPTIMIZE2:
-		case SETTING_12512:
-			NgonsEvaluateTheAngle();
-			UpdateEnabling();
-			break;
-		case SETTING_MATERIAL_LEVEL:
-		case SETTING_MATERIAL_TARGET:
-		case SETTING_MATERIAL_NULLS:
-		case SETTING_ASSIGN_MATERIALS:
-		case SETTING_TEXTURES:
-		case SETTING_PHONG:
-		case SETTING_USE_UVW:
-		case SETTING_OPTIMIZE:
-		case SETTING_12504:
-		case SETTING_SORT:
-			UpdateEnabling();
-			break;
-		default: break;
-	}
-	return true;
+		return true;
+	});
 }

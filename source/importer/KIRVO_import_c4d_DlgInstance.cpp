@@ -528,33 +528,35 @@ void cDlgInstance::Refresh()
 
 Bool cDlgInstance::CreateLayout()
 {
-	if (!GeModalDialog::CreateLayout())
-		return false;
-	tree = nullptr;
-	Bool loaded = LoadDialogResource(DLG_INSTANCES, nullptr, 0);
-	if (loaded)
-	{
-		tree = static_cast<TreeViewCustomGui*>(FindCustomGui(GADGET_INSTANCE_TREE, CUSTOMGUI_TREEVIEW));
-		if (!tree)
+	return Guarded(false, [&]() -> Bool {
+		if (!GeModalDialog::CreateLayout())
 			return false;
-		BaseContainer layout;
-		layout.SetInt32(COLUMN_OBJECTS, LV_USER);
-		layout.SetInt32(COLUMN_INSTANCES, LV_USER);
-		layout.SetInt32(COLUMN_KEEP, LV_USER);
-		layout.SetInt32(COLUMN_NAME, LV_TREE);
-		layout.SetInt32(COLUMN_TYPE, LV_USER);
-		layout.SetInt32(COLUMN_COUNT, LV_USER);
-		tree->SetLayout(6, layout);
-		tree->SetColumnWidth(COLUMN_OBJECTS, 20);
-		tree->SetColumnWidth(COLUMN_INSTANCES, 20);
-		tree->SetColumnWidth(COLUMN_KEEP, 20);
-		tree->SetColumnWidth(COLUMN_NAME, 170);
-		tree->SetColumnWidth(COLUMN_TYPE, 20);
-		tree->SetColumnWidth(COLUMN_COUNT, 50);
-	}
-	image.LoadBitmap(String("Kirvo_warning.tif"));
-	AttachUserArea(image, GADGET_INSTANCE_IMAGE, USERAREAFLAGS_COREMESSAGE);
-	return loaded;
+		tree = nullptr;
+		Bool loaded = LoadDialogResource(DLG_INSTANCES, nullptr, 0);
+		if (loaded)
+		{
+			tree = static_cast<TreeViewCustomGui*>(FindCustomGui(GADGET_INSTANCE_TREE, CUSTOMGUI_TREEVIEW));
+			if (!tree)
+				return false;
+			BaseContainer layout;
+			layout.SetInt32(COLUMN_OBJECTS, LV_USER);
+			layout.SetInt32(COLUMN_INSTANCES, LV_USER);
+			layout.SetInt32(COLUMN_KEEP, LV_USER);
+			layout.SetInt32(COLUMN_NAME, LV_TREE);
+			layout.SetInt32(COLUMN_TYPE, LV_USER);
+			layout.SetInt32(COLUMN_COUNT, LV_USER);
+			tree->SetLayout(6, layout);
+			tree->SetColumnWidth(COLUMN_OBJECTS, 20);
+			tree->SetColumnWidth(COLUMN_INSTANCES, 20);
+			tree->SetColumnWidth(COLUMN_KEEP, 20);
+			tree->SetColumnWidth(COLUMN_NAME, 170);
+			tree->SetColumnWidth(COLUMN_TYPE, 20);
+			tree->SetColumnWidth(COLUMN_COUNT, 50);
+		}
+		image.LoadBitmap(String("Kirvo_warning.tif"));
+		AttachUserArea(image, GADGET_INSTANCE_IMAGE, USERAREAFLAGS_COREMESSAGE);
+		return loaded;
+	});
 }
 
 Bool cDlgInstance::BuildRows()
@@ -600,83 +602,87 @@ Bool cDlgInstance::BuildRows()
 
 Bool cDlgInstance::InitValues()
 {
-	if (!GeModalDialog::InitValues())
-		return false;
-	if (!tree)
-		return true;
-	// A dialog opened again starts from fresh rows.
-	FreeTree();
-	ItemIndex built;
-	// Memory running short while the rows are built leaves the dialog unopened; the items made so far
-	// are freed, the rows go with the dialog.
-	try
-	{
-		if (!BuildRows())
+	return Guarded(false, [&]() -> Bool {
+		if (!GeModalDialog::InitValues())
 			return false;
-		while (rootItem.children.first)
-			rootItem.children.first->Unlink();
-		if (!BuildItemTree(&rootItem, &index, &built, rootNode))
+		if (!tree)
+			return true;
+		// A dialog opened again starts from fresh rows.
+		FreeTree();
+		ItemIndex built;
+		// Memory running short while the rows are built leaves the dialog unopened; the items made so far
+		// are freed, the rows go with the dialog.
+		try
+		{
+			if (!BuildRows())
+				return false;
+			while (rootItem.children.first)
+				rootItem.children.first->Unlink();
+			if (!BuildItemTree(&rootItem, &index, &built, rootNode))
+			{
+				FreeItems(built);
+				return false;
+			}
+		}
+		catch (const std::bad_alloc&)
 		{
 			FreeItems(built);
 			return false;
 		}
-	}
-	catch (const std::bad_alloc&)
-	{
-		FreeItems(built);
-		return false;
-	}
-	FreeItems(index);
-	index.items.swap(built.items);
-	index.Sort();
-	if (!tree->SetRoot(&rootItem, GetFunctionObj(), nullptr))
-		return false;
-	tree->Refresh();
-	return true;
+		FreeItems(index);
+		index.items.swap(built.items);
+		index.Sort();
+		if (!tree->SetRoot(&rootItem, GetFunctionObj(), nullptr))
+			return false;
+		tree->Refresh();
+		return true;
+	});
 }
 
 Bool cDlgInstance::Command(Int32 id, const BaseContainer& msg)
 {
-	switch (id)
-	{
-		case IDC_OK:
-		case GADGET_INSTANCE_OK:
+	return Guarded(false, [&]() -> Bool {
+		switch (id)
 		{
-			// The count is taken afresh, so that a dialog confirmed again counts each definition once.
-			Int32 chosen = 0;
-			ForEachRow(&rootItem, [&](GeListNode* row) {
-				const Int32 kind = RowValue(row, ROW_KIND);
-				if (kind < 0 || kind >= Int32(memory->definitions.size()))
-					return;
-				InstanceDefinition& d = memory->definitions[size_t(kind)];
-				d.asObjects = RowValue(row, ROW_OBJECTS) == MARK_ON;
-				d.asInstances = RowValue(row, ROW_INSTANCES) == MARK_ON;
-				d.keepUnchanged = RowValue(row, ROW_KEEP) == MARK_ON;
-				if (d.asObjects || d.asInstances)
-					++chosen;
-			});
-			memory->chosenCount = chosen;
-			Close(true);
-			break;
-		}
-		case IDC_CANCEL:
-		case GADGET_INSTANCE_CANCEL: Close(false); break;
-		case GADGET_OBJECT_POPUP:
-		case GADGET_INSTANCE_POPUP:
-		{
-			const Int32 column = id == GADGET_OBJECT_POPUP ? ROW_OBJECTS : ROW_INSTANCES;
-			switch (msg.GetInt32(BFM_ACTION_VALUE))
+			case IDC_OK:
+			case GADGET_INSTANCE_OK:
 			{
-				case POPUP_MARK_ALL: MarkAll(column); break;
-				case POPUP_UNMARK_ALL: UnmarkAll(column); break;
-				case POPUP_INVERT: InvertMarks(column); break;
-				default: break;
+				// The count is taken afresh, so that a dialog confirmed again counts each definition once.
+				Int32 chosen = 0;
+				ForEachRow(&rootItem, [&](GeListNode* row) {
+					const Int32 kind = RowValue(row, ROW_KIND);
+					if (kind < 0 || kind >= Int32(memory->definitions.size()))
+						return;
+					InstanceDefinition& d = memory->definitions[size_t(kind)];
+					d.asObjects = RowValue(row, ROW_OBJECTS) == MARK_ON;
+					d.asInstances = RowValue(row, ROW_INSTANCES) == MARK_ON;
+					d.keepUnchanged = RowValue(row, ROW_KEEP) == MARK_ON;
+					if (d.asObjects || d.asInstances)
+						++chosen;
+				});
+				memory->chosenCount = chosen;
+				Close(true);
+				break;
 			}
-			break;
+			case IDC_CANCEL:
+			case GADGET_INSTANCE_CANCEL: Close(false); break;
+			case GADGET_OBJECT_POPUP:
+			case GADGET_INSTANCE_POPUP:
+			{
+				const Int32 column = id == GADGET_OBJECT_POPUP ? ROW_OBJECTS : ROW_INSTANCES;
+				switch (msg.GetInt32(BFM_ACTION_VALUE))
+				{
+					case POPUP_MARK_ALL: MarkAll(column); break;
+					case POPUP_UNMARK_ALL: UnmarkAll(column); break;
+					case POPUP_INVERT: InvertMarks(column); break;
+					default: break;
+				}
+				break;
+			}
+			default: break;
 		}
-		default: break;
-	}
-	return true;
+		return true;
+	});
 }
 
 void cDlgInstance::MarkAll(Int32 column)
@@ -721,26 +727,29 @@ void cDlgInstance::InvertMarks(Int32 column)
 
 Bool cDlgInstance::CoreMessage(Int32 id, const BaseContainer&)
 {
-	if (id != CORE_MESSAGE_INSTANCE_SORT || !tree)
-		return true;
-	AcObjNode* first = rootNode ? index.Find(rootNode->GetDown()) : nullptr;
-	const ItemList* rows = first ? first->list : nullptr;
-	if (rows && rows->Count() >= 2 && rows->sortDirection != 0)
-	{
-		const Int32 direction = rows->sortDirection;
-		switch (rows->sortColumn)
+	// A sort that runs short leaves the rows as they are; the message is still taken.
+	return Guarded(true, [&]() -> Bool {
+		if (id != CORE_MESSAGE_INSTANCE_SORT || !tree)
+			return true;
+		AcObjNode* first = rootNode ? index.Find(rootNode->GetDown()) : nullptr;
+		const ItemList* rows = first ? first->list : nullptr;
+		if (rows && rows->Count() >= 2 && rows->sortDirection != 0)
 		{
-			case COLUMN_NAME: SortByName(direction); break;
-			case COLUMN_COUNT: SortByValue(ROW_COUNT, direction); break;
-			case COLUMN_OBJECTS: SortByValue(ROW_OBJECTS, direction); break;
-			case COLUMN_INSTANCES: SortByValue(ROW_INSTANCES, direction); break;
-			case COLUMN_KEEP: SortByValue(ROW_KEEP, direction); break;
-			case COLUMN_TYPE: SortByValue(ROW_CLASS, direction); break;
-			default: break;
+			const Int32 direction = rows->sortDirection;
+			switch (rows->sortColumn)
+			{
+				case COLUMN_NAME: SortByName(direction); break;
+				case COLUMN_COUNT: SortByValue(ROW_COUNT, direction); break;
+				case COLUMN_OBJECTS: SortByValue(ROW_OBJECTS, direction); break;
+				case COLUMN_INSTANCES: SortByValue(ROW_INSTANCES, direction); break;
+				case COLUMN_KEEP: SortByValue(ROW_KEEP, direction); break;
+				case COLUMN_TYPE: SortByValue(ROW_CLASS, direction); break;
+				default: break;
+			}
 		}
-	}
-	Refresh();
-	return true;
+		Refresh();
+		return true;
+	});
 }
 
 namespace {

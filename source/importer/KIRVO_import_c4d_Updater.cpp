@@ -232,39 +232,45 @@ cUpdateDialog::~cUpdateDialog() = default;
 
 Bool cUpdateDialog::CreateLayout()
 {
-	if (!GeModalDialog::CreateLayout())
-		return false;
-	const Bool loaded = LoadDialogResource(DLG_UPDATE, nullptr, 0);
-	// A logo that does not load leaves an empty area.
-	logo.LoadBitmap(String("Kirvo_logo.tif"));
-	AttachUserArea(logo, GADGET_LOGO, USERAREAFLAGS_COREMESSAGE);
-	return loaded;
+	return Guarded(false, [&]() -> Bool {
+		if (!GeModalDialog::CreateLayout())
+			return false;
+		const Bool loaded = LoadDialogResource(DLG_UPDATE, nullptr, 0);
+		// A logo that does not load leaves an empty area.
+		logo.LoadBitmap(String("Kirvo_logo.tif"));
+		AttachUserArea(logo, GADGET_LOGO, USERAREAFLAGS_COREMESSAGE);
+		return loaded;
+	});
 }
 
 Bool cUpdateDialog::InitValues()
 {
-	if (!GeModalDialog::InitValues() || !info)
-		return false;
-	SetString(GADGET_INSTALLED, String(KIRVO_RELEASE_TEXT));
-	SetDialogHyperLink(this, GADGET_CHANGELOG, info->home, info->changelog);
-	SetString(GADGET_VERSION, info->version);
-	SetString(GADGET_DATE, info->date);
-	// Only an https address of the version file is ever handed to the browser.
-	Enable(GADGET_DOWNLOAD, IsOpenableAddress(info->download));
-	return true;
+	return Guarded(false, [&]() -> Bool {
+		if (!GeModalDialog::InitValues() || !info)
+			return false;
+		SetString(GADGET_INSTALLED, String(KIRVO_RELEASE_TEXT));
+		SetDialogHyperLink(this, GADGET_CHANGELOG, info->home, info->changelog);
+		SetString(GADGET_VERSION, info->version);
+		SetString(GADGET_DATE, info->date);
+		// Only an https address of the version file is ever handed to the browser.
+		Enable(GADGET_DOWNLOAD, IsOpenableAddress(info->download));
+		return true;
+	});
 }
 
 Bool cUpdateDialog::Command(Int32 id, const BaseContainer&)
 {
-	if (id == GADGET_CLOSE)
-		Close(false);
-	else if (id == GADGET_DOWNLOAD && info && IsOpenableAddress(info->download))
-	{
-		GeOpenHTML(info->download);
-		downloadOpened = true;
-		Close(true);
-	}
-	return true;
+	return Guarded(false, [&]() -> Bool {
+		if (id == GADGET_CLOSE)
+			Close(false);
+		else if (id == GADGET_DOWNLOAD && info && IsOpenableAddress(info->download))
+		{
+			GeOpenHTML(info->download);
+			downloadOpened = true;
+			Close(true);
+		}
+		return true;
+	});
 }
 
 Bool cCommandUpdater::Execute(BaseDocument*)

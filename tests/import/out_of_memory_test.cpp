@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <new>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "import_fixture.h"
 
@@ -15,6 +19,11 @@
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Sort.h"
+#include "KIRVO_import_c4d_Updater.h"
+#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Memory.h"
+#include "KIRVO_import_c4d_Parameters.h"
+#include "kirvo_host_tree.h"
 #include "kirvo_host_check.h"
 #include "kirvo_host_dialog.h"
 
@@ -149,6 +158,35 @@ protected:
 		});
 	}
 
+	// The host calls a plug-in back while allocations throw: at about two hundred allocations spread
+	// over the call, once and from then on. `make` gives a fresh object ready for the call (counted
+	// out); no exception may leave the call.
+	template <class Object, class Make, class Call>
+	static void SweepCallback(const char* name, Make&& make, Call&& call)
+	{
+		long total = 0;
+		{
+			std::unique_ptr<Object> object = make();
+			Arm(-1, false);
+			call(*object);
+			g_armed = false;
+			total = g_count;
+		}
+		for (const bool forGood : {false, true})
+		{
+			for (long at = 0; at < total; at += total / 200 + 1)
+			{
+				std::unique_ptr<Object> object = make();
+				KIRVO_LEAKS_UNCHECKED();
+				Arm(at, forGood);
+				EXPECT_NO_THROW(call(*object)) << name << ", allocation " << at << (forGood ? " on" : "");
+				Disarm();
+				object.reset();
+				KIRVO_LEAKS_CHECKED();
+			}
+		}
+	}
+
 	static std::string LastBox()
 	{
 		const auto log = kirvo::host::GetPromptLog();
@@ -229,9 +267,10 @@ TEST_F(OutOfMemoryTest, ThrowingAllocationsNeverLeaveTheRun)
 			KIRVO_LEAKS_CHECKED();
 			if (ok || forGood)
 				continue;
-			// A failed host call inside the run may end it with that call's own code instead.
+			// A failed host call inside the run may end it with that call's own code instead; an
+			// options dialog that cannot be laid out is not shown, and the run ends as cancelled.
 			const std::string box = LastBox();
-			EXPECT_EQ(allowed.count(box), 1u) << "allocation " << at << ": " << box;
+			EXPECT_EQ(allowed.count(box) + (box == GeLoadString(14001).GetUtf8()), 1u) << "allocation " << at << ": " << box;
 			if (memory.count(box))
 				seen.insert(box);
 		}
@@ -657,11 +696,15 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsInstanceDialogLeavesNoNodeB
 		const std::string path = Write(RoomWithTwoChairs(), "Room");
 		arming = FirstLineArming{at, forGood};
 		ArmAtFirstLine(&arming);
+		// All are marked for instances; a mark that runs short is not taken.
 		whileDialogOpen = [a = &arming](GeDialog& dialog) {
 			if (dynamic_cast<cDlgInstance*>(&dialog) && a->shown < 0)
+			{
 				a->shown = g_count;
+				kirvo::host::ChangeGadget(dialog, GADGET_INSTANCE_POPUP, GeData(Int32(POPUP_MARK_ALL)));
+			}
 		};
-		Import(path, {}, 1, "all");
+		Import(path, {}, 1, "");
 		Disarm();
 		kirvo::host::SetConsoleEcho(nullptr);
 		whileDialogOpen = nullptr;
@@ -838,6 +881,106 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsOptionsDialogLeavesNoNodeBe
 			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
 		}
 	}
+}
+
+// The host calls the dialogs back (layout, values, commands, core messages) while allocations
+// throw: each call answers, none lets the exception into the host.
+TEST_F(OutOfMemoryTest, DialogCallbacksRunningShortAnswerTheHost)
+{
+	namespace h = kirvo::host;
+	struct OptionsFixture
+	{
+		OptionsFixture() : loader(&parameters, nullptr), dialog(&parameters, &loader, false)
+		{
+			parameters.sceneFileName = Filename("/data/House.KIRVO");
+			loader.header.version = 20500;
+			loader.header.unitFactor = 1.0;
+			loader.header.unitCode = 1;
+		}
+		Parameters parameters;
+		Loader loader;
+		cDialog dialog;
+	};
+	auto options = [] {
+		std::unique_ptr<OptionsFixture> f(new OptionsFixture);
+		EXPECT_TRUE(h::LayoutDialog(f->dialog));
+		return f;
+	};
+	using OptionsCall = std::function<void(OptionsFixture&)>;
+	const std::vector<std::pair<const char*, OptionsCall>> optionCalls = {
+		{"options layout", [](OptionsFixture& f) { static_cast<GeDialog&>(f.dialog).CreateLayout(); }},
+		{"options values", [](OptionsFixture& f) { static_cast<GeDialog&>(f.dialog).InitValues(); }},
+		{"options run mode", [](OptionsFixture& f) { static_cast<GeDialog&>(f.dialog).Command(GADGET_RUN_MODE, BaseContainer()); }},
+		{"options ok", [](OptionsFixture& f) { static_cast<GeDialog&>(f.dialog).Command(IDC_OK, BaseContainer()); }},
+	};
+	for (const auto& c : optionCalls)
+		SweepCallback<OptionsFixture>(c.first, options, c.second);
+
+	struct InstanceFixture
+	{
+		InstanceFixture() : memory(nullptr, nullptr, nullptr), dialog(&memory)
+		{
+			const char* names[] = {"Chair", "lamp", "Table"};
+			for (Int32 i = 0; i < 3; ++i)
+			{
+				InstanceDefinition d;
+				d.name = String(names[i]);
+				d.classIndex = 2 + i;
+				d.elementCount = 3 - i;
+				d.asInstances = i == 1;
+				memory.definitions.push_back(d);
+			}
+			memory.definitionCount = 3;
+		}
+		Memory memory;
+		cDlgInstance dialog;
+	};
+	auto instances = [] {
+		std::unique_ptr<InstanceFixture> f(new InstanceFixture);
+		EXPECT_TRUE(h::LayoutDialog(f->dialog));
+		EXPECT_TRUE(h::ClickTreeHeader(f->dialog, GADGET_INSTANCE_TREE, COLUMN_NAME));
+		return f;
+	};
+	BaseContainer invert;
+	invert.SetInt32(BFM_ACTION_VALUE, POPUP_INVERT);
+	using InstanceCall = std::function<void(InstanceFixture&)>;
+	const std::vector<std::pair<const char*, InstanceCall>> instanceCalls = {
+		{"instances layout", [](InstanceFixture& f) { static_cast<GeDialog&>(f.dialog).CreateLayout(); }},
+		{"instances values", [](InstanceFixture& f) { static_cast<GeDialog&>(f.dialog).InitValues(); }},
+		{"instances invert", [&](InstanceFixture& f) { static_cast<GeDialog&>(f.dialog).Command(GADGET_OBJECT_POPUP, invert); }},
+		{"instances ok", [](InstanceFixture& f) { static_cast<GeDialog&>(f.dialog).Command(IDC_OK, BaseContainer()); }},
+		{"instances sort", [](InstanceFixture& f) {
+			 static_cast<GeDialog&>(f.dialog).CoreMessage(CORE_MESSAGE_INSTANCE_SORT, BaseContainer());
+		 }},
+	};
+	for (const auto& c : instanceCalls)
+		SweepCallback<InstanceFixture>(c.first, instances, c.second);
+
+	struct UpdateFixture
+	{
+		UpdateFixture() : dialog(&info)
+		{
+			info.version = String("2.61");
+			info.date = String("2026-12-01");
+			info.download = String("https://example.invalid/kirvo.zip");
+			info.home = String("https://example.invalid");
+			info.changelog = String("https://example.invalid/changes");
+		}
+		UpdateInfo info;
+		cUpdateDialog dialog;
+	};
+	auto update = [] {
+		std::unique_ptr<UpdateFixture> f(new UpdateFixture);
+		EXPECT_TRUE(h::LayoutDialog(f->dialog));
+		return f;
+	};
+	using UpdateCall = std::function<void(UpdateFixture&)>;
+	const std::vector<std::pair<const char*, UpdateCall>> updateCalls = {
+		{"update layout", [](UpdateFixture& f) { static_cast<GeDialog&>(f.dialog).CreateLayout(); }},
+		{"update values", [](UpdateFixture& f) { static_cast<GeDialog&>(f.dialog).InitValues(); }},
+	};
+	for (const auto& c : updateCalls)
+		SweepCallback<UpdateFixture>(c.first, update, c.second);
 }
 
 } // namespace
