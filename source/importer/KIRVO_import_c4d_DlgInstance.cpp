@@ -306,18 +306,22 @@ void* FunctionObj::GetPred(void*, void*, void* obj)
 
 Int32 FunctionObj::GetColumnWidth(void*, void*, void*, Int32 col, GeUserArea* area)
 {
-	if (!area)
+	return Guarded(0, [&]() -> Int32 {
+		if (!area)
+			return 0;
+		if (IsIconColumn(col))
+			return area->DrawGetFontHeight();
+		if (col == COLUMN_NAME || col == COLUMN_COUNT)
+			return area->DrawGetTextWidth(String(kWideText));
 		return 0;
-	if (IsIconColumn(col))
-		return area->DrawGetFontHeight();
-	if (col == COLUMN_NAME || col == COLUMN_COUNT)
-		return area->DrawGetTextWidth(String(kWideText));
-	return 0;
+	});
 }
 
 Int32 FunctionObj::GetHeaderColumnWidth(void*, void*, Int32, GeUserArea* area)
 {
-	return area ? area->DrawGetTextWidth(String(kWideText)) + 4 : 0;
+	return Guarded(0, [&]() -> Int32 {
+		return area ? area->DrawGetTextWidth(String(kWideText)) + 4 : 0;
+	});
 }
 
 Int32 FunctionObj::GetLineHeight(void*, void*, void*, Int32, GeUserArea* area)
@@ -327,55 +331,59 @@ Int32 FunctionObj::GetLineHeight(void*, void*, void*, Int32, GeUserArea* area)
 
 void FunctionObj::DrawCell(void* root, void* userdata, void* obj, Int32 col, DrawInfo* drawinfo, const GeData& bgColor)
 {
-	AcObjNode* item = Item(obj);
-	if (!item || !item->node || !drawinfo || !drawinfo->frame)
-		return;
-	GeUserArea* ua = drawinfo->frame;
-	const GeListNode* row = item->node;
-	switch (col)
-	{
-		case COLUMN_OBJECTS:
-			DrawIcon(ua, *drawinfo, ICON_NULL_OBJECT, RowValue(row, ROW_OBJECTS) != MARK_ON, bgColor);
-			break;
-		case COLUMN_INSTANCES:
-			DrawIcon(ua, *drawinfo, ICON_INSTANCE_OBJECT, RowValue(row, ROW_INSTANCES) != MARK_ON, bgColor);
-			break;
-		case COLUMN_KEEP:
-			DrawIcon(ua, *drawinfo, ICON_KEEP,
-					 !(RowValue(row, ROW_INSTANCES) == MARK_ON && RowValue(row, ROW_KEEP) == MARK_ON), bgColor);
-			break;
-		case COLUMN_TYPE:
-			DrawIcon(ua, *drawinfo, RowValue(row, ROW_CLASS) == TYPE_CLASS_SIX ? ICON_TYPE_SIX : ICON_TYPE_OTHER, false,
-					 bgColor);
-			break;
-		case COLUMN_COUNT:
-			ua->DrawSetTextCol(IsSelected(root, userdata, obj) ? COLOR_TEXT_SELECTED : COLOR_TEXT, COLOR_TRANS);
-			ua->DrawText(String::IntToString(RowValue(row, ROW_COUNT)), drawinfo->xpos, drawinfo->ypos, 0);
-			break;
-		default:
-			break;
-	}
+	Guarded([&] {
+		AcObjNode* item = Item(obj);
+		if (!item || !item->node || !drawinfo || !drawinfo->frame)
+			return;
+		GeUserArea* ua = drawinfo->frame;
+		const GeListNode* row = item->node;
+		switch (col)
+		{
+			case COLUMN_OBJECTS:
+				DrawIcon(ua, *drawinfo, ICON_NULL_OBJECT, RowValue(row, ROW_OBJECTS) != MARK_ON, bgColor);
+				break;
+			case COLUMN_INSTANCES:
+				DrawIcon(ua, *drawinfo, ICON_INSTANCE_OBJECT, RowValue(row, ROW_INSTANCES) != MARK_ON, bgColor);
+				break;
+			case COLUMN_KEEP:
+				DrawIcon(ua, *drawinfo, ICON_KEEP,
+						 !(RowValue(row, ROW_INSTANCES) == MARK_ON && RowValue(row, ROW_KEEP) == MARK_ON), bgColor);
+				break;
+			case COLUMN_TYPE:
+				DrawIcon(ua, *drawinfo, RowValue(row, ROW_CLASS) == TYPE_CLASS_SIX ? ICON_TYPE_SIX : ICON_TYPE_OTHER, false,
+						 bgColor);
+				break;
+			case COLUMN_COUNT:
+				ua->DrawSetTextCol(IsSelected(root, userdata, obj) ? COLOR_TEXT_SELECTED : COLOR_TEXT, COLOR_TRANS);
+				ua->DrawText(String::IntToString(RowValue(row, ROW_COUNT)), drawinfo->xpos, drawinfo->ypos, 0);
+				break;
+			default:
+				break;
+		}
+	});
 }
 
 Bool FunctionObj::DrawHeaderCell(void*, void*, Int32 col, DrawInfo* drawinfo)
 {
-	if (!drawinfo || !drawinfo->frame)
-		return false;
-	GeUserArea* ua = drawinfo->frame;
-	const Int32 x = drawinfo->xpos, y = drawinfo->ypos;
-	const Int32 right = x + drawinfo->width - 1, bottom = y + drawinfo->height - 1;
-	ua->DrawSetPen(COLOR_BG);
-	ua->DrawRectangle(x, y, right, bottom);
-	ua->DrawSetFont(FONT_STANDARD);
-	ua->DrawSetTextCol(COLOR_TEXT, COLOR_BG);
-	ua->DrawText(HeaderText(col), x + 4, y);
-	ua->DrawSetPen(COLOR_EDGELT);
-	ua->DrawLine(x, y, right, y);
-	ua->DrawLine(x, y, x, bottom);
-	ua->DrawSetPen(COLOR_EDGEDK);
-	ua->DrawLine(right, y, right, bottom);
-	ua->DrawLine(x, bottom, right, bottom);
-	return true;
+	return Guarded(false, [&]() -> Bool {
+		if (!drawinfo || !drawinfo->frame)
+			return false;
+		GeUserArea* ua = drawinfo->frame;
+		const Int32 x = drawinfo->xpos, y = drawinfo->ypos;
+		const Int32 right = x + drawinfo->width - 1, bottom = y + drawinfo->height - 1;
+		ua->DrawSetPen(COLOR_BG);
+		ua->DrawRectangle(x, y, right, bottom);
+		ua->DrawSetFont(FONT_STANDARD);
+		ua->DrawSetTextCol(COLOR_TEXT, COLOR_BG);
+		ua->DrawText(HeaderText(col), x + 4, y);
+		ua->DrawSetPen(COLOR_EDGELT);
+		ua->DrawLine(x, y, right, y);
+		ua->DrawLine(x, y, x, bottom);
+		ua->DrawSetPen(COLOR_EDGEDK);
+		ua->DrawLine(right, y, right, bottom);
+		ua->DrawLine(x, bottom, right, bottom);
+		return true;
+	});
 }
 
 Bool FunctionObj::IsSelected(void*, void*, void* obj)
@@ -385,24 +393,26 @@ Bool FunctionObj::IsSelected(void*, void*, void* obj)
 
 void FunctionObj::Select(void*, void*, void* obj, Int32 mode)
 {
-	GeListNode* row = obj ? Item(obj)->node : nullptr;
-	if (!row)
-		return;
-	switch (mode)
-	{
-		case SELECTION_NEW:
-			if (GeListNode* parent = row->GetUp())
-			{
-				for (GeListNode* other = parent->GetDown(); other; other = other->GetNext())
-					other->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_CLEAR);
-			}
-			row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_TOGGLE);
-			break;
-		case SELECTION_ADD: row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_SET); break;
-		case SELECTION_SUB: row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_CLEAR); break;
-		default: return;
-	}
-	EventAdd();
+	Guarded([&] {
+		GeListNode* row = obj ? Item(obj)->node : nullptr;
+		if (!row)
+			return;
+		switch (mode)
+		{
+			case SELECTION_NEW:
+				if (GeListNode* parent = row->GetUp())
+				{
+					for (GeListNode* other = parent->GetDown(); other; other = other->GetNext())
+						other->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_CLEAR);
+				}
+				row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_TOGGLE);
+				break;
+			case SELECTION_ADD: row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_SET); break;
+			case SELECTION_SUB: row->ChangeNBit(ROW_SELECTED_BIT, NBITCONTROL_CLEAR); break;
+			default: return;
+		}
+		EventAdd();
+	});
 }
 
 Bool FunctionObj::IsOpened(void*, void*, void* obj)
@@ -418,7 +428,9 @@ void FunctionObj::Open(void*, void*, void* obj, Bool onoff)
 
 String FunctionObj::GetName(void*, void*, void* obj)
 {
-	return obj ? Item(obj)->name : String();
+	return Guarded(String(), [&]() -> String {
+		return obj ? Item(obj)->name : String();
+	});
 }
 
 Int FunctionObj::GetId(void*, void*, void* obj)
@@ -458,43 +470,49 @@ Int32 FunctionObj::GetHeaderSortArrow(void* root, void*, Int32 lColumn)
 
 Bool FunctionObj::MouseDown(void* root, void*, void* obj, Int32 col, MouseInfo*, Bool rightButton)
 {
-	GeListNode* row = obj ? Item(obj)->node : nullptr;
-	if (!row || rightButton || (col != COLUMN_OBJECTS && col != COLUMN_INSTANCES && col != COLUMN_KEEP))
-		return false;
-	ApplyMarkClick(Item(root), row, col);
-	SpecialEventAdd(CORE_MESSAGE_INSTANCE_SORT, 0, 0);
-	return true;
+	return Guarded(false, [&]() -> Bool {
+		GeListNode* row = obj ? Item(obj)->node : nullptr;
+		if (!row || rightButton || (col != COLUMN_OBJECTS && col != COLUMN_INSTANCES && col != COLUMN_KEEP))
+			return false;
+		ApplyMarkClick(Item(root), row, col);
+		SpecialEventAdd(CORE_MESSAGE_INSTANCE_SORT, 0, 0);
+		return true;
+	});
 }
 
 Int32 FunctionObj::DoubleClick(void*, void*, void* obj, Int32, MouseInfo*)
 {
-	GeListNode* row = obj ? Item(obj)->node : nullptr;
-	if (!row)
+	return Guarded(1, [&]() -> Int32 {
+		GeListNode* row = obj ? Item(obj)->node : nullptr;
+		if (!row)
+			return 1;
+		const Bool toObjects = RowValue(row, ROW_INSTANCES) == MARK_ON;
+		SetRowValue(row, ROW_OBJECTS, toObjects ? MARK_ON : MARK_OFF);
+		SetRowValue(row, ROW_INSTANCES, toObjects ? MARK_OFF : MARK_ON);
+		SetRowValue(row, ROW_KEEP, toObjects ? 0 : MARK_ON);
 		return 1;
-	const Bool toObjects = RowValue(row, ROW_INSTANCES) == MARK_ON;
-	SetRowValue(row, ROW_OBJECTS, toObjects ? MARK_ON : MARK_OFF);
-	SetRowValue(row, ROW_INSTANCES, toObjects ? MARK_OFF : MARK_ON);
-	SetRowValue(row, ROW_KEEP, toObjects ? 0 : MARK_ON);
-	return 1;
+	});
 }
 
 Bool FunctionObj::HeaderClick(void* root, void*, Int32 lColumn, Int32 lChannel, Bool bDblClk, Int32, Int32, GeUserArea*)
 {
-	if (bDblClk || lChannel != LEFT_BUTTON || !root)
-		return false;
-	ItemList& rows = Item(root)->children;
-	if (rows.sortColumn == lColumn)
-	{
-		rows.sortDirection = rows.sortDirection == 1 ? -1 : 1;
-	}
-	else
-	{
-		rows.sortColumn = lColumn;
-		if (rows.sortDirection == 0)
-			rows.sortDirection = 1;
-	}
-	SpecialEventAdd(CORE_MESSAGE_INSTANCE_SORT, 0, 0);
-	return true;
+	return Guarded(false, [&]() -> Bool {
+		if (bDblClk || lChannel != LEFT_BUTTON || !root)
+			return false;
+		ItemList& rows = Item(root)->children;
+		if (rows.sortColumn == lColumn)
+		{
+			rows.sortDirection = rows.sortDirection == 1 ? -1 : 1;
+		}
+		else
+		{
+			rows.sortColumn = lColumn;
+			if (rows.sortDirection == 0)
+				rows.sortDirection = 1;
+		}
+		SpecialEventAdd(CORE_MESSAGE_INSTANCE_SORT, 0, 0);
+		return true;
+	});
 }
 
 // ---- the dialog -------------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "KIRVO_import_c4d_GuiHeader.h"
 
+#include "KIRVO_import_c4d_Main.h"
+
 LogoBmp::LogoBmp() : bitmap(BaseBitmap::Alloc())
 {
 }
@@ -36,15 +38,17 @@ Bool LogoBmp::LoadBitmap(const String& name)
 
 void LogoBmp::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer&)
 {
-	OffScreenOn();
-	if (!bitmap)
-		return;
-	DrawSetPen(COLOR_BG);
-	DrawRectangle(x1, y1, x2, y2);
-	// Centred; an area smaller than the picture gives negative offsets and the host clips.
-	const Int32 left = (areaWidth - imageWidth) / 2;
-	const Int32 top = (areaHeight - imageHeight) / 2;
-	DrawBitmap(bitmap, left, top, imageWidth, imageHeight, 0, 0, imageWidth, imageHeight, BMP_NORMALSCALED | BMP_ALLOWALPHA);
+	Guarded([&] {
+		OffScreenOn();
+		if (!bitmap)
+			return;
+		DrawSetPen(COLOR_BG);
+		DrawRectangle(x1, y1, x2, y2);
+		// Centred; an area smaller than the picture gives negative offsets and the host clips.
+		const Int32 left = (areaWidth - imageWidth) / 2;
+		const Int32 top = (areaHeight - imageHeight) / 2;
+		DrawBitmap(bitmap, left, top, imageWidth, imageHeight, 0, 0, imageWidth, imageHeight, BMP_NORMALSCALED | BMP_ALLOWALPHA);
+	});
 }
 
 cDlgHeader::~cDlgHeader() = default;

@@ -20,6 +20,19 @@ Result Guarded(Result failed, Call&& call) noexcept
 	}
 }
 
+// The same for a call that answers nothing: an exception ends the call where it is.
+template <class Call>
+void Guarded(Call&& call) noexcept
+{
+	try
+	{
+		call();
+	}
+	catch (...)
+	{
+	}
+}
+
 // Registered plug-in ids.
 constexpr Int32 ID_KIRVO_TAG = 1027290;
 constexpr Int32 ID_NEWNULL_TAG = 1028593;

@@ -883,6 +883,27 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsOptionsDialogLeavesNoNodeBe
 	}
 }
 
+// The instance dialog on three definitions, one marked for instances.
+struct InstanceFixture
+{
+	InstanceFixture() : memory(nullptr, nullptr, nullptr), dialog(&memory)
+	{
+		const char* names[] = {"Chair", "lamp", "Table"};
+		for (Int32 i = 0; i < 3; ++i)
+		{
+			InstanceDefinition d;
+			d.name = String(names[i]);
+			d.classIndex = 2 + i;
+			d.elementCount = 3 - i;
+			d.asInstances = i == 1;
+			memory.definitions.push_back(d);
+		}
+		memory.definitionCount = 3;
+	}
+	Memory memory;
+	cDlgInstance dialog;
+};
+
 // The host calls the dialogs back (layout, values, commands, core messages) while allocations
 // throw: each call answers, none lets the exception into the host.
 TEST_F(OutOfMemoryTest, DialogCallbacksRunningShortAnswerTheHost)
@@ -916,25 +937,6 @@ TEST_F(OutOfMemoryTest, DialogCallbacksRunningShortAnswerTheHost)
 	for (const auto& c : optionCalls)
 		SweepCallback<OptionsFixture>(c.first, options, c.second);
 
-	struct InstanceFixture
-	{
-		InstanceFixture() : memory(nullptr, nullptr, nullptr), dialog(&memory)
-		{
-			const char* names[] = {"Chair", "lamp", "Table"};
-			for (Int32 i = 0; i < 3; ++i)
-			{
-				InstanceDefinition d;
-				d.name = String(names[i]);
-				d.classIndex = 2 + i;
-				d.elementCount = 3 - i;
-				d.asInstances = i == 1;
-				memory.definitions.push_back(d);
-			}
-			memory.definitionCount = 3;
-		}
-		Memory memory;
-		cDlgInstance dialog;
-	};
 	auto instances = [] {
 		std::unique_ptr<InstanceFixture> f(new InstanceFixture);
 		EXPECT_TRUE(h::LayoutDialog(f->dialog));
@@ -981,6 +983,77 @@ TEST_F(OutOfMemoryTest, DialogCallbacksRunningShortAnswerTheHost)
 	};
 	for (const auto& c : updateCalls)
 		SweepCallback<UpdateFixture>(c.first, update, c.second);
+}
+
+// The host calls the instance tree's functions and draws the dialogs' pictures while allocations
+// throw: each call answers (a getter with nothing, a click as not taken), none lets the exception
+// into the host.
+TEST_F(OutOfMemoryTest, TreeAndPictureCallbacksRunningShortAnswerTheHost)
+{
+	auto instances = [] {
+		std::unique_ptr<InstanceFixture> f(new InstanceFixture);
+		EXPECT_TRUE(kirvo::host::LayoutDialog(f->dialog));
+		return f;
+	};
+	TreeViewFunctions* tree = GetFunctionObj();
+	struct Cell
+	{
+		void* root;
+		void* row;
+		GeUserArea* area;
+		DrawInfo draw;
+		MouseInfo mouse;
+	};
+	auto cell = [](InstanceFixture& f) {
+		Cell c;
+		c.root = &f.dialog.rootItem;
+		c.row = f.dialog.rootItem.FirstChild();
+		c.area = &f.dialog.image;
+		c.draw.frame = c.area;
+		c.draw.width = 20;
+		c.draw.height = 16;
+		c.mouse.frame = c.area;
+		return c;
+	};
+	const Int32 columns[] = {COLUMN_OBJECTS, COLUMN_INSTANCES, COLUMN_KEEP, COLUMN_NAME, COLUMN_TYPE, COLUMN_COUNT};
+	using Call = std::function<void(InstanceFixture&)>;
+	const std::vector<std::pair<const char*, Call>> calls = {
+		{"column widths", [&](InstanceFixture& f) {
+			 Cell c = cell(f);
+			 for (Int32 column : columns)
+			 {
+				 tree->GetColumnWidth(c.root, nullptr, c.row, column, c.area);
+				 tree->GetHeaderColumnWidth(c.root, nullptr, column, c.area);
+			 }
+		 }},
+		{"cells", [&](InstanceFixture& f) {
+			 Cell c = cell(f);
+			 for (Int32 column : columns)
+			 {
+				 tree->DrawCell(c.root, nullptr, c.row, column, &c.draw, GeData());
+				 tree->DrawHeaderCell(c.root, nullptr, column, &c.draw);
+			 }
+		 }},
+		{"name", [&](InstanceFixture& f) {
+			 Cell c = cell(f);
+			 tree->GetName(c.root, nullptr, c.row);
+		 }},
+		{"select", [&](InstanceFixture& f) {
+			 Cell c = cell(f);
+			 tree->Select(c.root, nullptr, c.row, SELECTION_NEW);
+		 }},
+		{"clicks", [&](InstanceFixture& f) {
+			 Cell c = cell(f);
+			 tree->MouseDown(c.root, nullptr, c.row, COLUMN_INSTANCES, &c.mouse, false);
+			 tree->DoubleClick(c.root, nullptr, c.row, COLUMN_NAME, &c.mouse);
+			 tree->HeaderClick(c.root, nullptr, COLUMN_COUNT, 1, false, 2, 2, c.area);
+		 }},
+		{"picture", [](InstanceFixture& f) {
+			 static_cast<GeUserArea&>(f.dialog.image).DrawMsg(0, 0, 63, 63, BaseContainer());
+		 }},
+	};
+	for (const auto& c : calls)
+		SweepCallback<InstanceFixture>(c.first, instances, c.second);
 }
 
 } // namespace
