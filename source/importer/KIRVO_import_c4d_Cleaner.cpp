@@ -165,8 +165,10 @@ Bool cCommandCleaner::Execute(BaseDocument* doc)
 
 Int32 cSelectionCommand::GetState(BaseDocument* doc)
 {
-	// The host's own enabled bit is given too, so that the host runs the command.
-	return CollectSelectedObjects(doc).empty() ? 0 : (KIRVO_CMD_ENABLED | CMD_ENABLED);
+	return Guarded(0, [&]() -> Int32 {
+		// The host's own enabled bit is given too, so that the host runs the command.
+		return CollectSelectedObjects(doc).empty() ? 0 : (KIRVO_CMD_ENABLED | CMD_ENABLED);
+	});
 }
 
 Bool cCommandCleaner::RunCommand(BaseDocument* doc)

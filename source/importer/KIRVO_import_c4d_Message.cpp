@@ -9,7 +9,9 @@ Int32 cMessage::GetTimer()
 
 Bool cMessage::CoreMessage(Int32 id, const BaseContainer& bc)
 {
-	return OnCoreMessage(id, bc);
+	return Guarded(true, [&]() -> Bool {
+		return OnCoreMessage(id, bc);
+	});
 }
 
 Bool cMessage::OnCoreMessage(Int32 id, const BaseContainer&)

@@ -89,9 +89,11 @@ Bool cTagKirvoPlugin::FillDescription(Description* description, Int32& flags)
 
 Bool cTagKirvoPlugin::GetDDescription(GeListNode* node, Description* description, Int32& flags)
 {
-	if (!FillDescription(description, flags))
-		return false;
-	return TagData::GetDDescription(node, description, flags);
+	return Guarded(false, [&]() -> Bool {
+		if (!FillDescription(description, flags))
+			return false;
+		return TagData::GetDDescription(node, description, flags);
+	});
 }
 
 Bool cTagKirvoPlugin::GetDEnabling(GeListNode*, const DescID&, const GeData&, Int32, const BaseContainer*)

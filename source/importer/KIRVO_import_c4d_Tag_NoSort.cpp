@@ -33,11 +33,13 @@ Bool cTagSortPlugin::Init(GeListNode* node)
 
 Bool cTagSortPlugin::GetDDescription(GeListNode*, Description* description, Int32& flags)
 {
-	// The description resource is found under the tag's name string id.
-	if (!description || !description->LoadDescription(IDS_TAG_NOSORT))
-		return false;
-	flags |= DESCFLAGS_DESC_LOADED;
-	return true;
+	return Guarded(false, [&]() -> Bool {
+		// The description resource is found under the tag's name string id.
+		if (!description || !description->LoadDescription(IDS_TAG_NOSORT))
+			return false;
+		flags |= DESCFLAGS_DESC_LOADED;
+		return true;
+	});
 }
 
 Int32 cTagSortPlugin::Execute(BaseTag*, BaseDocument*, BaseObject*, BaseThread*, Int32, Int32)

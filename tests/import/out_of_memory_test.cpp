@@ -22,6 +22,7 @@
 #include "KIRVO_import_c4d_Updater.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Memory.h"
+#include "KIRVO_import_c4d_Message.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "kirvo_host_tree.h"
 #include "kirvo_host_check.h"
@@ -1054,6 +1055,52 @@ TEST_F(OutOfMemoryTest, TreeAndPictureCallbacksRunningShortAnswerTheHost)
 	};
 	for (const auto& c : calls)
 		SweepCallback<InstanceFixture>(c.first, instances, c.second);
+}
+
+// The host asks the tags for their descriptions, the selection commands for their state and the
+// message plug-in to take a core message while allocations throw: each call answers (no
+// description, a disabled command), none lets the exception into the host.
+TEST_F(OutOfMemoryTest, TagCommandAndMessageCallbacksRunningShortAnswerTheHost)
+{
+	Prepare(Write(SmallScene()));
+	BaseDocument* doc = GetActiveDocument();
+	BaseObject* selected = BaseObject::Alloc(Onull);
+	doc->InsertObject(selected, nullptr, nullptr);
+	selected->SetBit(BIT_ACTIVE);
+	struct Callers
+	{
+		Callers() : kirvo(BaseTag::Alloc(ID_KIRVO_TAG)), sort(BaseTag::Alloc(ID_SORT_TAG)) {}
+		~Callers()
+		{
+			BaseTag::Free(kirvo);
+			BaseTag::Free(sort);
+		}
+		BaseTag* kirvo;
+		BaseTag* sort;
+		cCommandSorter sorter;
+		cMessage message;
+	};
+	auto make = [] {
+		std::unique_ptr<Callers> c(new Callers);
+		EXPECT_TRUE(c->kirvo && c->sort);
+		return c;
+	};
+	auto describe = [](BaseTag* tag) {
+		Description description;
+		Int32 flags = 0;
+		tag->GetNodeData()->GetDDescription(tag, &description, flags);
+	};
+	using Call = std::function<void(Callers&)>;
+	const std::vector<std::pair<const char*, Call>> calls = {
+		{"descriptions", [&](Callers& c) {
+			 describe(c.kirvo);
+			 describe(c.sort);
+		 }},
+		{"state", [&](Callers& c) { static_cast<CommandData&>(c.sorter).GetState(doc); }},
+		{"core message", [](Callers& c) { static_cast<MessageData&>(c.message).CoreMessage(ID_MESSAGE_PLUGIN, BaseContainer()); }},
+	};
+	for (const auto& c : calls)
+		SweepCallback<Callers>(c.first, make, c.second);
 }
 
 } // namespace
