@@ -48,10 +48,10 @@ public:
 			if (!Grow(newCapacity))
 				return false;
 		}
-		void* block = mirc4d::Alloc(sizeof(T));
-		if (!block)
+		T* item = Make(value);
+		if (!item)
 			return false;
-		items[count++] = new (block) T(value);
+		items[count++] = item;
 		return true;
 	}
 
@@ -66,12 +66,30 @@ public:
 			if (!Grow(items ? capacity * 2 : 2))
 				return nullptr;
 		}
+		T* item = Make();
+		if (!item)
+			return nullptr;
+		items[count++] = item;
+		return item;
+	}
+
+	// A T in a block of its own, or nullptr when memory is short; the block goes back when T's
+	// constructor throws.
+	template <typename... Args>
+	static T* Make(const Args&... args)
+	{
 		void* block = mirc4d::Alloc(sizeof(T));
 		if (!block)
 			return nullptr;
-		T* item = new (block) T();
-		items[count++] = item;
-		return item;
+		try
+		{
+			return new (block) T(args...);
+		}
+		catch (...)
+		{
+			mirc4d::Free(block);
+			throw;
+		}
 	}
 
 	// Moves the pointers into a new item array of newCapacity entries.

@@ -274,6 +274,8 @@ KIRVO_API Int32 GetDocumentCount();
 // Number of nodes alive (documents, objects, tags, materials, layers, list nodes...), whether in a
 // document or not: a node that outlives Reset() was made and never freed.
 KIRVO_API Int64 GetLiveNodeCount();
+// The nodes of one type alive anywhere.
+KIRVO_API Int64 GetLiveNodeCount(Int32 type);
 
 }  // namespace host
 }  // namespace kirvo

@@ -791,6 +791,14 @@ Int32 GetDocumentCount()
 
 Int64 GetLiveNodeCount() { return Int64(Reg().nodes.size()); }
 
+Int64 GetLiveNodeCount(Int32 type)
+{
+  Int64 n = 0;
+  for (const auto& entry : Reg().nodes)
+    if (entry.second->GetType() == type) ++n;
+  return n;
+}
+
 namespace {
 std::string TypeName(Int32 type)
 {

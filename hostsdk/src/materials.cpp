@@ -32,8 +32,13 @@ void CloneShaders(const GeListNode* from, GeListNode* to, std::map<Int64, BaseLi
     const BaseShader* s = static_cast<const BaseShader*>(n);
     BaseShader* c = BaseShader::Alloc(s->GetType());
     if (!c) continue;
-    c->SetName(s->GetName());
-    c->SetData(s->GetData(), false);
+    try {
+      c->SetName(s->GetName());
+      c->SetData(s->GetData(), false);
+    } catch (...) {
+      BaseShader::Free(c);
+      throw;
+    }
     if (pred) c->InsertAfter(pred);
     else c->InsertUnder(to);
     pred = c;
@@ -69,7 +74,12 @@ BaseShader* BaseShader::Alloc(Int32 type)
 {
   if (type <= 0 || GeAllocationShouldFail()) return nullptr;
   BaseShader* s = new HostShader(type);
-  s->SetName(String("Shader"));
+  try {
+    s->SetName(String("Shader"));
+  } catch (...) {
+    delete s;
+    throw;
+  }
   return s;
 }
 
@@ -102,7 +112,12 @@ BaseMaterial* BaseMaterial::Alloc(Int32 type)
 {
   if ((type != Mmaterial && type != Mgrass) || GeAllocationShouldFail()) return nullptr;
   BaseMaterial* m = new HostMaterial(type);
-  m->SetName(String("Mat"));
+  try {
+    m->SetName(String("Mat"));
+  } catch (...) {
+    delete m;
+    throw;
+  }
   return m;
 }
 
@@ -110,7 +125,12 @@ BaseMaterial* kirvo::internal::AllocMaterialOfType(Int32 type)
 {
   if (GeAllocationShouldFail()) return nullptr;
   BaseMaterial* m = new HostMaterial(type);
-  m->SetName(String("Mat"));
+  try {
+    m->SetName(String("Mat"));
+  } catch (...) {
+    delete m;
+    throw;
+  }
   return m;
 }
 
@@ -147,13 +167,19 @@ BaseMaterial* BaseMaterial::GetClone() const
 {
   BaseMaterial* c = BaseMaterial::Alloc(GetType());
   if (!c) return nullptr;
-  c->SetName(GetName());
-  c->SetData(GetData(), false);
-  for (Int32 i = 0; i < CHANNEL_COUNT; ++i) c->_channels[i] = _channels[i];
-  std::map<Int64, BaseList2D*> copies;
-  CloneShaders(_shaders, c->_shaders, copies);
-  Relink(c->GetDataInstance(), copies);
-  RelinkTree(c->_shaders, copies);
+  // A copy cut short by an exception goes with its shaders.
+  try {
+    c->SetName(GetName());
+    c->SetData(GetData(), false);
+    for (Int32 i = 0; i < CHANNEL_COUNT; ++i) c->_channels[i] = _channels[i];
+    std::map<Int64, BaseList2D*> copies;
+    CloneShaders(_shaders, c->_shaders, copies);
+    Relink(c->GetDataInstance(), copies);
+    RelinkTree(c->_shaders, copies);
+  } catch (...) {
+    BaseMaterial::Free(c);
+    throw;
+  }
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -1063,19 +1064,24 @@ static Filename TemporaryBeside(const Filename& target)
 Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t length)
 {
 	const Filename temporary = TemporaryBeside(target);
-	BaseFile* file = BaseFile::Alloc();
+	// Freed on every way out, also when an allocation throws while the file is written.
+	struct FreeFile
+	{
+		void operator()(BaseFile* f) const { BaseFile::Free(f); }
+	};
+	std::unique_ptr<BaseFile, FreeFile> file(BaseFile::Alloc());
 	if (!file)
 	{
 		textureFailure = String("out of memory");
 		return false;
 	}
-	const Bool opened = temporary.IsPopulated() && OpenFileForWrite(file, temporary);
+	const Bool opened = temporary.IsPopulated() && OpenFileForWrite(file.get(), temporary);
 	Bool ok = opened;
 	if (ok && length > 0)
 		ok = file->WriteBytes(bytes, static_cast<Int>(length));
 	const Bool closed = file->Close();
 	ok = ok && closed && file->GetError() == 0;
-	BaseFile::Free(file);
+	file.reset();
 	ok = ok && ::rename(temporary.GetUtf8().c_str(), target.GetUtf8().c_str()) == 0;
 	if (ok)
 		return true;
@@ -1357,9 +1363,12 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 		info->fromLibrary = material != nullptr;
 		if (material)
 		{
-			UseWrittenImageFiles(material, shaderIndex);
-			material->SetName(shader.name);
-			InsertDocumentMaterial(doc, material);
+			PlaceNewObject(material, [&] {
+				UseWrittenImageFiles(material, shaderIndex);
+				material->SetName(shader.name);
+				InsertDocumentMaterial(doc, material);
+				return 1;
+			});
 			EventAdd();
 		}
 		else
@@ -1373,8 +1382,11 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 		material = BaseMaterial::Alloc(Mmaterial);
 		if (!material)
 			return nullptr;
-		material->SetName(shader.name);
-		InsertDocumentMaterial(doc, material);
+		PlaceNewObject(material, [&] {
+			material->SetName(shader.name);
+			InsertDocumentMaterial(doc, material);
+			return 1;
+		});
 		EventAdd();
 		Vector colour(shader.colour.x, shader.colour.y, shader.colour.z);
 		if (!Finite3(colour))
@@ -1532,11 +1544,29 @@ Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)
 			BaseShader::Free(bitmap);
 			return false;
 		}
-		SetParam(bitmap, BITMAPSHADER_FILENAME, GeData(folder + fileName));
-		SetParam(normal, NORMAL_SHADER_MODE, GeData(Int32(1)));
-		normal->GetDataInstance()->SetLink(NORMAL_SHADER_LINK, bitmap);
+		// Shaders not yet in the material go when memory runs short.
+		try
+		{
+			SetParam(bitmap, BITMAPSHADER_FILENAME, GeData(folder + fileName));
+			SetParam(normal, NORMAL_SHADER_MODE, GeData(Int32(1)));
+			normal->GetDataInstance()->SetLink(NORMAL_SHADER_LINK, bitmap);
+		}
+		catch (...)
+		{
+			BaseShader::Free(normal);
+			BaseShader::Free(bitmap);
+			throw;
+		}
 		normal->InsertShader(bitmap);
-		material->GetDataInstance()->SetLink(MAT_BUMP_SHADER, normal);
+		try
+		{
+			material->GetDataInstance()->SetLink(MAT_BUMP_SHADER, normal);
+		}
+		catch (...)
+		{
+			BaseShader::Free(normal);
+			throw;
+		}
 		material->InsertShader(normal);
 		const Float64 sum = finite(x[10]) + finite(x[11]) + finite(x[12]);
 		SetParam(material, MAT_BUMP_STRENGTH, GeData(sum > 0.5 ? -0.4 : 0.4));
@@ -1635,9 +1665,12 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 			grassMaterial = sceneLib->FindMaterial(StringFromInt(shaderIndex) + String("_grass"));
 			if (grassMaterial)
 			{
-				UseWrittenImageFiles(grassMaterial, shaderIndex);
-				grassMaterial->SetName(name);
-				InsertDocumentMaterial(doc, grassMaterial);
+				PlaceNewObject(grassMaterial, [&] {
+					UseWrittenImageFiles(grassMaterial, shaderIndex);
+					grassMaterial->SetName(name);
+					InsertDocumentMaterial(doc, grassMaterial);
+					return 1;
+				});
 				EventAdd();
 				grassMaterial->Update(true, true);
 				grassMaterial->Message(MSG_UPDATE);
@@ -1650,7 +1683,15 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 			BaseTag* tag = BaseTag::Alloc(GRASS_TAG);
 			if (!tag)
 				return MATERIAL_GRASS_TAG_NOT_MADE;
-			tag->GetDataInstance()->SetLink(GRASS_TAG_MATERIAL, grassMaterial);
+			try
+			{
+				tag->GetDataInstance()->SetLink(GRASS_TAG_MATERIAL, grassMaterial);
+			}
+			catch (...)
+			{
+				BaseTag::Free(tag);
+				throw;
+			}
 			InsertTagLast(op, tag);
 			EventAdd();
 		}
@@ -1663,45 +1704,55 @@ Int32 Attrib::AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* mat
 	TextureTag* tag = TextureTag::Alloc();
 	if (!tag)
 		return MATERIAL_TEXTURE_TAG_NOT_MADE;
-	if (parameters->assignMaterials)
-		tag->SetMaterial(material);
+	// Memory running short before the tag is on the object frees it.
+	try
+	{
+		if (parameters->assignMaterials)
+			tag->SetMaterial(material);
 
-	const Int32 mode = materialMode;
-	const C4dShaderInfo* info =
-		loader->shaderInfos && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK]
-			? &loader->shaderInfos[shaderIndex]
-			: nullptr;
-	const Bool fromLibrary = info && info->fromLibrary;
-	const Bool hasInternal =
-		loader->internalShaders && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_INTERNAL_SHADER];
-	if ((mode == 2 || (mode == 3 && !fromLibrary)) && hasInternal)
-	{
-		const InternalShader& internal = loader->internalShaders[shaderIndex];
-		if (internal.hasTexture)
+		const Int32 mode = materialMode;
+		const C4dShaderInfo* info =
+			loader->shaderInfos && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK]
+				? &loader->shaderInfos[shaderIndex]
+				: nullptr;
+		const Bool fromLibrary = info && info->fromLibrary;
+		const Bool hasInternal =
+			loader->internalShaders && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_INTERNAL_SHADER];
+		if ((mode == 2 || (mode == 3 && !fromLibrary)) && hasInternal)
 		{
-			const String& name = loader->shaders[shaderIndex].name;
-			const Float64 sU = internal.flags[2] ? -1.0 : 1.0;
-			const Float64 sV = internal.flags[3] ? -1.0 : 1.0;
-			const Float64 width = Divisor(internal.textureValues[0], name, "tile width");
-			const Float64 height = Divisor(internal.textureValues[1], name, "tile height");
-			const Float64 g = parameters->scale;
-			tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(sU * width));
-			tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(sV * height));
-			const Vector scale = tag->GetScale();
-			tag->SetScale(Vector(scale.x / (sU * width * g), scale.y / (sU * width * g), scale.z / (sV * height * g)));
-			const Float64 angle = std::isfinite(internal.textureAngle) ? internal.textureAngle : 0.0;
-			tag->SetRot(Vector(0.0, 0.0, -angle));
+			const InternalShader& internal = loader->internalShaders[shaderIndex];
+			if (internal.hasTexture)
+			{
+				const String& name = loader->shaders[shaderIndex].name;
+				const Float64 sU = internal.flags[2] ? -1.0 : 1.0;
+				const Float64 sV = internal.flags[3] ? -1.0 : 1.0;
+				const Float64 width = Divisor(internal.textureValues[0], name, "tile width");
+				const Float64 height = Divisor(internal.textureValues[1], name, "tile height");
+				const Float64 g = parameters->scale;
+				tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(sU * width));
+				tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(sV * height));
+				const Vector scale = tag->GetScale();
+				tag->SetScale(Vector(scale.x / (sU * width * g), scale.y / (sU * width * g), scale.z / (sV * height * g)));
+				const Float64 angle = std::isfinite(internal.textureAngle) ? internal.textureAngle : 0.0;
+				tag->SetRot(Vector(0.0, 0.0, -angle));
+			}
 		}
+		else if (mode == 3 && fromLibrary && info->sizeComplete)
+		{
+			const Vector scale = tag->GetScale();
+			const String& name = loader->shaders[shaderIndex].name;
+			tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(info->horSize / Divisor(scale.x, name, "tag scale")));
+			tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(info->verSize / Divisor(scale.z, name, "tag scale")));
+			tag->SetRot(Vector(0.0, 0.0, info->angle));
+		}
+		tag->SetParameter(DescID(TEXTURETAG_PROJECTION), GeData(parameters->textureProjection));
 	}
-	else if (mode == 3 && fromLibrary && info->sizeComplete)
+	catch (...)
 	{
-		const Vector scale = tag->GetScale();
-		const String& name = loader->shaders[shaderIndex].name;
-		tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(info->horSize / Divisor(scale.x, name, "tag scale")));
-		tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(info->verSize / Divisor(scale.z, name, "tag scale")));
-		tag->SetRot(Vector(0.0, 0.0, info->angle));
+		BaseTag* made = tag;
+		BaseTag::Free(made);
+		throw;
 	}
-	tag->SetParameter(DescID(TEXTURETAG_PROJECTION), GeData(parameters->textureProjection));
 
 	InsertTagLast(op, tag);
 	EventAdd();

@@ -36,10 +36,10 @@ inline Int64 ZeroNotFinite(Vector& v)
 // "Warning: <owner>: <count> <what> values are not numbers, 0 used"; nothing for a count of 0.
 void WarnZeroed(const String& owner, Int64 count, const char* what);
 
-// Runs the steps that put a new object into the document. When memory runs short before the object
-// is in a document, the object is freed and the failure goes on.
-template <class Steps>
-Int32 PlaceNewObject(BaseObject* op, Steps&& steps)
+// Runs the steps that put a new object (or material) into the document. When memory runs short
+// before it is in a document, it is freed and the failure goes on.
+template <class Node, class Steps>
+Int32 PlaceNewObject(Node* op, Steps&& steps)
 {
 	try
 	{
@@ -48,7 +48,7 @@ Int32 PlaceNewObject(BaseObject* op, Steps&& steps)
 	catch (...)
 	{
 		if (!op->GetDocument())
-			BaseObject::Free(op);
+			Node::Free(op);
 		throw;
 	}
 }

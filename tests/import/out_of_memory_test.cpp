@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -14,6 +15,7 @@
 
 #include "import_fixture.h"
 
+#include "c4d_basematerial.h"
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
@@ -1101,6 +1103,67 @@ TEST_F(OutOfMemoryTest, TagCommandAndMessageCallbacksRunningShortAnswerTheHost)
 	};
 	for (const auto& c : calls)
 		SweepCallback<Callers>(c.first, make, c.second);
+}
+
+// A house import in the library's material mode while any allocation throws, once or from then on,
+// at every ninth allocation while the materials, their texture files and the texture tags are made:
+// a material, shader or texture tag made but not yet in the document is freed (none outlives the
+// host's reset), and nothing the run allocated is lost.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesMaterialsAndTexturesLeavesNothingBehind)
+{
+	// The polygon objects made in the same stretch are not counted here.
+	const Int32 types[] = {Mmaterial, Mgrass, Xbitmap, Xnormal, Ttexture, Tgrass};
+	// The echo arms at the run's first console line and notes the count at the lines that bound the
+	// stretch, allocating nothing.
+	struct Marks
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long materials = -1, materialsDone = -1;
+	};
+	static Marks marks;
+	ConsoleEchoOffAtEnd echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(sw::MakeHouseScene(), "House");
+		marks = Marks{at, forGood};
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (!marks.started)
+			{
+				marks.started = true;
+				Arm(marks.at, marks.forGood);
+			}
+			auto starts = [&](const char* text) { return line.compare(0, std::strlen(text), text) == 0; };
+			if (starts("Project texture path:") && marks.materials < 0)
+				marks.materials = g_count;
+			else if (starts("Object number:") && marks.materialsDone < 0)
+				marks.materialsDone = g_count;
+		});
+		const bool ok = Import(path, {}, 0, "all");
+		Disarm();
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	const Marks whole = marks;
+	ASSERT_LT(0, whole.materials);
+	ASSERT_LT(whole.materials, whole.materialsDone);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = whole.materials; at < whole.materialsDone; at += 9)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			for (const Int32 type : types)
+				ASSERT_EQ(kirvo::host::GetLiveNodeCount(type), 0) << "type " << type;
+		}
+	}
+#if defined(__SANITIZE_ADDRESS__)
+	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 } // namespace
