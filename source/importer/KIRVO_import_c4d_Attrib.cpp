@@ -118,23 +118,34 @@ Int32 ExistingTextureFile(const Filename& target)
 	return -1;
 }
 
-// The regular file at path holds exactly these bytes; it is opened without following a link.
-Bool FileHolds(const std::string& path, const UChar* bytes, size_t length)
+// Reads the regular file at path, opened without following a link, when it holds `length` bytes:
+// each piece read goes to `piece` (bytes, count, offset), which answers whether to go on. False when
+// the file cannot be read, has another size, or a piece was refused.
+template <typename Piece>
+Bool ReadFileOfLength(const std::string& path, size_t length, Piece piece)
 {
 	const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0)
 		return false;
 	struct stat st;
-	Bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == length;
+	Bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == length;
 	unsigned char buffer[65536];
-	for (size_t at = 0; same && at < length;)
+	for (size_t at = 0; ok && at < length;)
 	{
 		const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, length - at));
-		same = n > 0 && std::memcmp(buffer, bytes + at, size_t(n)) == 0;
+		ok = n > 0 && piece(buffer, size_t(n), at);
 		at += n > 0 ? size_t(n) : 0;
 	}
 	::close(fd);
-	return same;
+	return ok;
+}
+
+// The regular file at path holds exactly these bytes.
+Bool FileHolds(const std::string& path, const UChar* bytes, size_t length)
+{
+	return ReadFileOfLength(path, length, [bytes](const unsigned char* read, size_t n, size_t at) {
+		return std::memcmp(read, bytes + at, n) == 0;
+	});
 }
 
 // FNV-1a of bytes, going on from `hash`.
@@ -145,29 +156,15 @@ UInt64 ContentHash(const UChar* bytes, size_t length, UInt64 hash = 146959810393
 	return hash;
 }
 
-// The content hash of the regular file at path when it holds `length` bytes (opened without
-// following a link); false when it cannot be read or has another size.
+// The content hash of the regular file at path when it holds `length` bytes; false when it cannot
+// be read or has another size.
 Bool FileContentHash(const std::string& path, size_t length, UInt64& hash)
 {
-	const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0)
-		return false;
-	struct stat st;
-	Bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == length;
-	unsigned char buffer[65536];
 	hash = ContentHash(nullptr, 0);
-	for (size_t at = 0; ok && at < length;)
-	{
-		const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, length - at));
-		ok = n > 0;
-		if (ok)
-		{
-			hash = ContentHash(buffer, size_t(n), hash);
-			at += size_t(n);
-		}
-	}
-	::close(fd);
-	return ok;
+	return ReadFileOfLength(path, length, [&hash](const unsigned char* read, size_t n, size_t) {
+		hash = ContentHash(read, n, hash);
+		return true;
+	});
 }
 
 // Follows a folder's path link by link as the kernel would and answers the first link that belongs
