@@ -251,12 +251,19 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
     return false;
   }
   // A short name of its own beside the target: the target's name may be as long as a name can be.
+  // The file is made new: whatever is at the name already (a link put there, say) is neither followed
+  // nor written, and the next name is tried.
   const std::size_t slash = target.rfind('/');
-  const std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                           ".kirvo-world.tmp" + std::to_string(::getpid());
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string temp;
   {
-    // Readable by the user alone until it has the permissions it is to keep.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? 0600 : 0666);
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      temp = folder + ".kirvo-world.tmp" + std::to_string(::getpid()) + (attempt ? "-" + std::to_string(attempt) : "");
+      // Readable by the user alone until it has the permissions it is to keep.
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
     int writeError = fd < 0 ? errno : 0;
     const std::string text = out.str();
     for (std::size_t done = 0; writeError == 0 && done < text.size();) {

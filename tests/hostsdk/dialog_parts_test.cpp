@@ -703,6 +703,35 @@ TEST_F(DialogParts, WorldContainersRoundTripThroughAFile)
   EXPECT_NE(GetWorldPluginData(1027288), nullptr);
 }
 
+// The temporary file beside the world file is made new: a link found at its name (one put into a
+// shared folder, say) was followed, and the save wrote the world over the file the link named.
+TEST_F(DialogParts, SavingAWorldFileWritesThroughNoLinkBesideIt)
+{
+  SetWorldPluginData(5, BaseContainer(), false);
+  const std::string file = res + "/world.txt", victim = res + "/victim.txt";
+  const std::string temporary = res + "/.kirvo-world.tmp" + std::to_string(::getpid());
+  for (const bool victimExists : {true, false}) {
+    SCOPED_TRACE(victimExists);
+    fs::remove(file);
+    fs::remove(victim);
+    fs::remove(temporary);
+    if (victimExists) std::ofstream(victim) << "the user's own file";
+    fs::create_symlink(victim, temporary);
+    std::string error;
+    ASSERT_TRUE(h::SaveWorldContainers(file, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(temporary));
+    EXPECT_EQ(fs::read_symlink(temporary), victim);
+    EXPECT_EQ(fs::exists(victim), victimExists);
+    if (victimExists) {
+      std::ifstream in(victim);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "the user's own file");
+    }
+    EXPECT_FALSE(fs::is_symlink(file));
+    std::ifstream in(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "kirvo-world 1\nworld 5\nend\n");
+  }
+}
+
 // The save replaces the file as a write in place would: the file keeps its permissions (a world file
 // kept for the user alone became readable by all), and one that may not be written is refused and
 // kept (the rename beside it replaced a read-only file).
