@@ -98,6 +98,23 @@ int LockFolder(const Filename& folder)
 	return -1;
 }
 
+// The longest name of a file in a folder, in bytes.
+constexpr size_t kLongestFileName = 255;
+
+// The scene's name, cut at the start of a character where the material file's name with its tail of
+// `tailBytes` bytes would not fit a name in a folder: such a file cannot be made, and the run lost the
+// library's materials.
+String FittingSceneName(const String& name, size_t tailBytes)
+{
+	const std::string bytes = name.GetUtf8();
+	if (bytes.size() + tailBytes <= kLongestFileName || tailBytes >= kLongestFileName)
+		return name;
+	size_t keep = kLongestFileName - tailBytes;
+	while (keep > 0 && (static_cast<unsigned char>(bytes[keep]) & 0xC0) == 0x80)
+		--keep;
+	return StringFromUtf8(bytes.substr(0, keep).c_str());
+}
+
 // The target document's length unit: false when it has none.
 Bool DocumentUnits(BaseDocument* doc, Float64* scale, Int32* unit)
 {
@@ -156,14 +173,15 @@ Bool SceneLib::CreateMaterialFiles()
 
 	Filename base = parameters->sceneFileName.GetFile();
 	base.ClearSuffix();
-	const String prefix = base.GetString() + String("_Kirvo_") + GeLoadString(kMaterialFileNameText);
+	const String kind = String("_Kirvo_") + GeLoadString(kMaterialFileNameText);
 
 	Bool any = false;
 	for (Int32 i = 0; i < entries.Count(); ++i)
 	{
 		MaterialSetEntry& entry = entries[i];
 		entry.versionSuffix = String("_v") + String::IntToString(entry.version);
-		entry.baseName = prefix + entry.versionSuffix;
+		const String tail = kind + entry.versionSuffix;
+		entry.baseName = FittingSceneName(base.GetString(), (tail + String(".c4d")).GetUtf8().size()) + tail;
 		// Appended, not set: a dot in the scene's name does not start a suffix to be replaced.
 		entry.file = folder + Filename(entry.baseName + String(".c4d"));
 

@@ -284,17 +284,24 @@ TEST_F(BridgeTest, ThousandsOfLibraryMaterialsAreFoundQuickly)
 }
 
 // The material file is named after the scene file's whole name without its suffix, dots in that
-// name included: they are no suffix of the material file's name.
+// name included: they are no suffix of the material file's name. A scene name too long for the
+// material file's name is cut where a character starts (such a file could not be made, and the run
+// lost the library's materials).
 TEST_F(BridgeTest, MaterialFileNamedAfterTheWholeSceneName)
 {
 	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
+	const std::string tail = "_Kirvo_Materials_v21.c4d";
+	const std::string wide = std::string(230, 'w') + "\xc3\xa4" + "x";  // a cut after 231 bytes would split the two-byte character
 	const struct
 	{
-		const char* scene;
-		const char* file;
-	} cases[] = {{"house.KIRVO", "house_Kirvo_Materials_v21.c4d"},
-				 {"house.v2.KIRVO", "house.v2_Kirvo_Materials_v21.c4d"},
-				 {"..x.KIRVO", "..x_Kirvo_Materials_v21.c4d"}};
+		std::string scene;
+		std::string file;
+	} cases[] = {{"house.KIRVO", "house" + tail},
+				 {"house.v2.KIRVO", "house.v2" + tail},
+				 {"..x.KIRVO", "..x" + tail},
+				 {std::string(231, 'n') + ".KIRVO", std::string(231, 'n') + tail},
+				 {std::string(249, 'n') + ".KIRVO", std::string(231, 'n') + tail},
+				 {wide + ".KIRVO", std::string(230, 'w') + tail}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.scene);
