@@ -1,11 +1,15 @@
 // The hyper-file writer: header, exact bytes of every value, error stickiness.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <string>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
 
 #include "c4d_hyperfile.h"
+#include "c4d_memory.h"
 #include "test_util.h"
 
 using namespace scenelib;
@@ -337,6 +341,33 @@ TEST(HyperFile, AtomicWriteSucceeds) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
     EXPECT_EQ(Hex(testutil::ReadFile(dir.File(name))), "51 43 34 44 43 34 44 36 00 00 52 08 00 0F 00 00 00 01");
   }
+}
+
+// The temporary file beside the target is made new: a link left at its name was followed, and the
+// scene file was written over the file the link named.
+TEST(HyperFile, AtomicWriteWritesThroughNoLinkAtItsTemporaryName) {
+  testutil::TempDir dir;
+  const FilePath target = testutil::Path(dir.File("scene.c4d"));
+  testutil::WriteFile(dir.File("victim"), Bytes{9, 9, 9});
+  // The names the next writes take, from the name taken now.
+  char* probe = MakeTemporarySibling(target).Text().NewEncodedText(kEncodingUtf8);
+  ASSERT_NE(probe, nullptr);
+  std::string name(probe);
+  FreeMemory(probe);
+  const size_t dash = name.rfind('-');
+  const long taken = std::stol(name.substr(dash + 1));
+  for (long next = taken + 1; next <= taken + 3; ++next) {
+    const std::string link = name.substr(0, dash + 1) + std::to_string(next);
+    ASSERT_EQ(::symlink(dir.File("victim").c_str(), link.c_str()), 0) << link;
+  }
+  ASSERT_TRUE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, target,
+                                       [](HyperFile* h, void*) -> Bool { return h->WriteInt32(1); }, nullptr));
+  EXPECT_EQ(testutil::ReadFile(dir.File("victim")), (Bytes{9, 9, 9}));
+  EXPECT_EQ(Hex(testutil::ReadFile(dir.File("scene.c4d"))), "51 43 34 44 43 34 44 36 00 00 52 08 00 0F 00 00 00 01");
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.File("scene.c4d").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(dir.Names().size(), 5u);  // the target, the file the links name and the three links
 }
 
 TEST(HyperFile, AtomicWriteFailureLeavesNoFile) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -393,6 +394,25 @@ FilePath MakeTemporarySibling(const FilePath& target) {
   text.Append(Utf16String(name, kEncodingCodeTable));
   text.RemoveRange(folderEnd, end - folderEnd);
   return FilePath(text);
+}
+
+FilePath CreateTemporarySibling(const FilePath& target, char** bytes) {
+  *bytes = nullptr;
+  for (Int32 tries = 0; tries < 100; ++tries) {
+    const FilePath candidate = MakeTemporarySibling(target);
+    char* path = PathBytes(candidate);
+    if (path == nullptr) return FilePath();
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int error = errno;
+    if (fd >= 0) {
+      ::close(fd);
+      *bytes = path;
+      return candidate;
+    }
+    FreeMemory(path);
+    if (error != EEXIST) break;
+  }
+  return FilePath();
 }
 
 Bool RenameFileInto(const FilePath& from, const FilePath& to) {

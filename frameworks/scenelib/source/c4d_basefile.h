@@ -171,6 +171,10 @@ void ByteSwapArray32(void* values, Int64 count);
 
 // Atomic writes: a temporary name beside the target, the rename into place, and removal.
 FilePath MakeTemporarySibling(const FilePath& target);
+// A temporary file made new beside the target (empty, closed): what is at a name already, a link
+// among them, is neither followed nor written, and the next name is tried. Empty when none was made;
+// else *bytes holds its name as UTF-8 (the caller frees it with FreeMemory).
+FilePath CreateTemporarySibling(const FilePath& target, char** bytes);
 Bool RenameFileInto(const FilePath& from, const FilePath& to);
 Bool RemoveFile(const FilePath& path);
 Bool FileExists(const FilePath& path);

@@ -223,12 +223,14 @@ Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePat
   // Writers build containers and texts on the way and write what they got; an allocation that
   // failed anywhere in the save leaves the file short, so it is not put in place.
   const Int64 failedBefore = FailedAllocationCount();
-  const FilePath temporary = MakeTemporarySibling(target);
   // Both names as bytes before anything is written: the clean-up after a failure (memory may be
-  // what ran out) needs no allocation.
-  char* temporaryBytes = temporary.Text().NewEncodedText(kEncodingUtf8);
+  // what ran out) needs no allocation. The temporary file is made new: a link found at its name is
+  // never written through.
+  char* temporaryBytes = nullptr;
+  const FilePath temporary = CreateTemporarySibling(target, &temporaryBytes);
+  if (temporaryBytes == nullptr) return false;
   char* targetBytes = target.Text().NewEncodedText(kEncodingUtf8);
-  HyperFile* file = temporaryBytes != nullptr && targetBytes != nullptr && std::strcmp(temporaryBytes, targetBytes) != 0
+  HyperFile* file = targetBytes != nullptr && std::strcmp(temporaryBytes, targetBytes) != 0
                         ? HyperFile::Allocate(document)
                         : nullptr;
   bool ok = file != nullptr && file->Open(ident, temporary, kFileModeWrite);
@@ -239,7 +241,7 @@ Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePat
     HyperFile::Free(file);
   }
   if (ok) ok = FailedAllocationCount() == failedBefore && std::rename(temporaryBytes, targetBytes) == 0;
-  if (!ok && temporaryBytes != nullptr) ::unlink(temporaryBytes);  // whether it was made or not
+  if (!ok) ::unlink(temporaryBytes);
   FreeMemory(temporaryBytes);
   FreeMemory(targetBytes);
   return ok;
