@@ -1286,6 +1286,27 @@ Bool Optimize(Mesh& m, const OptimizeOptions& o)
   return true;
 }
 
+namespace {
+
+// Whether the quad a-b-c-d turns the same way at every corner. A quad is read as the triangles a-b-c
+// and a-c-d, while the two triangles joined into it share b-d: where it bends inwards, those are
+// not the triangles it was made of, and its surface would change.
+Bool Convex(const Vector& a, const Vector& b, const Vector& c, const Vector& d)
+{
+  const Vector n = (b - a) % (d - a);
+  const Float turns[4] = {((b - a) % (c - b)) * n, ((c - b) % (d - c)) * n, ((d - c) % (a - d)) * n,
+                          ((a - d) % (b - a)) * n};
+  Bool left = false, right = false;
+  for (const Float t : turns)
+  {
+    left = left || t > 0.0;
+    right = right || t < 0.0;
+  }
+  return !(left && right);
+}
+
+} // namespace
+
 Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
 {
   // With pairs the corners were found valid when the pairs were told; without, the edges' collection
@@ -1400,6 +1421,8 @@ Bool Untriangulate(Mesh& m, Bool useAngle, Float angle, const UChar* pairs)
         const Int32 tq[3] = {tp.a, tp.b, tp.c}, uq[3] = {up.a, up.b, up.c};
         const Int32 j = side & 3;  // u's edge j runs e1 -> e0
         const Int32 ck0 = k, ck1 = (k + 1) % 3, cx = (k + 2) % 3, cw = (j + 2) % 3;
+        if (!Convex(pts[tq[cx]], pts[tq[ck0]], pts[uq[cw]], pts[tq[ck1]]))
+          continue;
         polys[w] = Poly(tq[cx], tq[ck0], uq[cw], tq[ck1]);
         const size_t from[4] = {t, t, u, t};
         const Int32 corner[4] = {cx, ck0, cw, ck1};

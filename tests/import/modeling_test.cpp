@@ -446,6 +446,27 @@ TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
 	}
 }
 
+// Two flat triangles on one edge whose outline bends inwards at a corner of that edge: a quad is read
+// along its other diagonal, so joined they would cover another surface. They stay triangles; moved
+// out so that the outline is convex, they are joined.
+TEST_F(ImportTest, UntriangulateJoinsNoPairIntoAQuadThatBendsInwards)
+{
+	for (const Float wx : {4.0, 2.0})
+	{
+		const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 1}, {0, 0, 2}, {wx, 0, 3}};
+		BaseObject* op = MakeMesh(points, {CPolygon(0, 1, 2), CPolygon(3, 2, 1)});
+		BaseContainer bc;
+		bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, true);
+		bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.1 * PI / 180);
+		ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, op, &bc));
+		if (wx == 4.0)
+			EXPECT_EQ(Polygons(op), (std::vector<CPolygon>{CPolygon(0, 1, 2), CPolygon(3, 2, 1)}));
+		else
+			EXPECT_EQ(Polygons(op), (std::vector<CPolygon>{CPolygon(0, 1, 3, 2)}));
+		BaseObject::Free(op);
+	}
+}
+
 // A pane modelled with both of its sides: the two triangles share all three corners after welding,
 // so every edge has exactly these two on it, running opposite ways. Joined they would make a quad
 // of no area (a corner twice) and the pane would vanish, whatever the angle settings say.
