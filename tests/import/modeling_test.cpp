@@ -388,11 +388,17 @@ TEST_F(ImportTest, WeldOfPointsMadeToHashAlikeStaysQuick)
 	};
 	for (const Case& c : {Case{"exact", 0.0, 12000}, Case{"tolerance", 0.01, 16000}})
 	{
+		// The quickest of three runs each: a busy machine slows single runs by several times.
 		Int32 kept = 0;
-		const double plain = weld(ordinary(c.points), c.tolerance, &kept);
-		EXPECT_EQ(kept, c.points);
-		const double alike = weld(made(c.tolerance > 0, c.points), c.tolerance, &kept);
-		EXPECT_EQ(kept, c.points) << c.what;
+		const std::vector<Vector> ordinaryPoints = ordinary(c.points), madePoints = made(c.tolerance > 0, c.points);
+		double plain = 1e9, alike = 1e9;
+		for (Int32 run = 0; run < 3; ++run)
+		{
+			plain = std::min(plain, weld(ordinaryPoints, c.tolerance, &kept));
+			EXPECT_EQ(kept, c.points);
+			alike = std::min(alike, weld(madePoints, c.tolerance, &kept));
+			EXPECT_EQ(kept, c.points) << c.what;
+		}
 		EXPECT_LT(alike, 20 * plain + 2.0) << c.what << " weld: " << alike << " s, ordinary points " << plain << " s";
 	}
 }
