@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "import_fixture.h"
+#include "MaterialRun.h"
 
 #include "c4d_basematerial.h"
 #include "KIRVO_import_c4d_Controller.h"
@@ -1167,3 +1169,54 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesMaterialsAndTexturesLeav
 }
 
 } // namespace
+// A texture file written while any allocation throws, once or from then on: the texture folder
+// holds the whole file under its name or nothing, never a begun copy under another name.
+TEST_F(OutOfMemoryTest, ATextureFileWriteRunningShortLeavesNoBegunCopy)
+{
+	sw::Scene scene = SmallScene();
+	sw::Texture texture;
+	texture.name = "Brick.jpg";
+	texture.path = "Brick.jpg";
+	texture.bytes = std::string(5000, 'x');
+	scene.textures.push_back(texture);
+	const std::string tex = folder + "/tex";
+	Int32 written = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0;; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			kirvo::host::Reset();
+			std::filesystem::remove_all(tex);
+			std::unique_ptr<MaterialRun> run = ReadMaterialRun(scene, folder + "/Textured.KIRVO", tex);
+			Filename file;
+			Arm(at, forGood);
+			try
+			{
+				run->attrib->ExtractTexture(String("Brick.jpg"), file);
+			}
+			catch (const std::bad_alloc&)
+			{
+				// Memory running short is the run's to report; here only the folder counts.
+			}
+			Disarm();
+			run.reset();
+			if (g_count <= at)
+				break;
+			std::vector<std::string> left;
+			if (std::filesystem::exists(tex))
+			{
+				for (const auto& entry : std::filesystem::directory_iterator(tex))
+				{
+					const std::string name = entry.path().filename().string();
+					if (name == "Brick.jpg" && std::filesystem::file_size(entry.path()) == 5000)
+						++written;
+					else
+						left.push_back(name);
+				}
+			}
+			EXPECT_EQ(left, std::vector<std::string>());
+		}
+	}
+	EXPECT_GT(written, 0);
+}
