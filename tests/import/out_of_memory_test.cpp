@@ -1169,6 +1169,7 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesMaterialsAndTexturesLeav
 }
 
 } // namespace
+
 // A texture file written while any allocation throws, once or from then on: the texture folder
 // holds the whole file under its name or nothing, never a begun copy under another name.
 TEST_F(OutOfMemoryTest, ATextureFileWriteRunningShortLeavesNoBegunCopy)
