@@ -1076,7 +1076,6 @@ Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t
 	}
 	// What was begun under the temporary name goes again on every way out but the rename, also when
 	// an allocation throws on the way: otherwise each failed write would leave a copy in the folder.
-	// It is declared after the file, so that the file is closed first.
 	struct LeftOver
 	{
 		const std::string& path;
