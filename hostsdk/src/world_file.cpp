@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
+#include <type_traits>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -226,12 +229,7 @@ std::string LinkTarget(const std::string& path)
   return p;
 }
 
-}  // namespace
-
-namespace kirvo {
-namespace host {
-
-Bool SaveWorldContainers(const std::string& path, std::string* error)
+Bool SaveWorld(const std::string& path, std::string* error)
 {
   std::ostringstream out;
   out << "kirvo-world 1\n";
@@ -240,6 +238,14 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
     Write(out, *w.second, 1);
     out << "end\n";
   }
+  // The stream takes memory running short as a failed write and goes on writing nothing: such a
+  // text is cut short and must not replace the file.
+  if (!out) {
+    if (error) *error = "cannot write " + path + ": out of memory";
+    return false;
+  }
+  // Made before the file is begun, so that nothing can fail between its start and its end.
+  const std::string text = out.str();
   const std::string target = LinkTarget(path);
   // The file is replaced as it would be written in place: one that may not be written (read-only,
   // say) is refused and kept, and the new file keeps the old one's permissions, so that a world
@@ -265,7 +271,6 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
       if (fd < 0 && errno != EEXIST) break;
     }
     int writeError = fd < 0 ? errno : 0;
-    const std::string text = out.str();
     for (std::size_t done = 0; writeError == 0 && done < text.size();) {
       const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
       if (n > 0) done += std::size_t(n);
@@ -288,7 +293,7 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
   return true;
 }
 
-Bool LoadWorldContainers(const std::string& path, std::string* error)
+Bool LoadWorld(const std::string& path, std::string* error)
 {
   // Only a regular file is read: a FIFO would wait for a writer for ever and a device such as
   // /dev/zero never ends. Only a file that is not there starts an empty world: a link that loops or
@@ -304,12 +309,17 @@ Bool LoadWorldContainers(const std::string& path, std::string* error)
       *error = path + ":0: cannot open the file: " + (why == EINVAL ? std::string("not a regular file") : std::strerror(why));
     return false;
   }
+  struct Close
+  {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Close> file(f);
   std::string text;
   char buf[65536];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
   const bool readError = std::ferror(f) != 0;
   const int why = errno;
-  std::fclose(f);
+  file.reset();
   if (readError) {
     if (error) *error = path + ":0: cannot read the file: " + std::strerror(why);
     return false;
@@ -331,10 +341,48 @@ Bool LoadWorldContainers(const std::string& path, std::string* error)
     if (error) *error = path + ":" + std::to_string(no) + ": " + reason;
     return false;
   }
-  auto& world = State().world;
-  world.clear();
+  // Made whole before it replaces the world containers: memory running short leaves them as they were.
+  std::remove_reference_t<decltype(State().world)> world;
   for (auto& w : r._world) world[w.first].reset(new BaseContainer(w.second));
+  State().world.swap(world);
   return true;
+}
+
+// Gives the reason of a failure where there is memory left to say it; else no reason.
+template <class Text>
+void Reason(std::string* error, Text&& text) noexcept
+{
+  if (!error) return;
+  try {
+    *error = text();
+  } catch (const std::bad_alloc&) {
+    error->clear();
+  }
+}
+
+}  // namespace
+
+namespace kirvo {
+namespace host {
+
+Bool SaveWorldContainers(const std::string& path, std::string* error)
+{
+  try {
+    return SaveWorld(path, error);
+  } catch (const std::bad_alloc&) {
+    Reason(error, [&] { return "cannot write " + path + ": out of memory"; });
+    return false;
+  }
+}
+
+Bool LoadWorldContainers(const std::string& path, std::string* error)
+{
+  try {
+    return LoadWorld(path, error);
+  } catch (const std::bad_alloc&) {
+    Reason(error, [&] { return path + ":0: out of memory"; });
+    return false;
+  }
 }
 
 }  // namespace host

@@ -1061,6 +1061,8 @@ static Filename TemporaryBeside(const Filename& target)
 Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t length)
 {
 	const Filename temporary = TemporaryBeside(target);
+	const std::string temporaryPath = temporary.GetUtf8();
+	const std::string targetPath = target.GetUtf8();
 	// Freed on every way out, also when an allocation throws while the file is written.
 	struct FreeFile
 	{
@@ -1072,18 +1074,32 @@ Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t
 		textureFailure = String("out of memory");
 		return false;
 	}
-	const Bool opened = temporary.IsPopulated() && OpenFileForWrite(file.get(), temporary);
+	// What was begun under the temporary name goes again on every way out but the rename, also when
+	// an allocation throws on the way: otherwise each failed write would leave a copy in the folder.
+	struct LeftOver
+	{
+		const std::string& path;
+		Bool armed = false;
+		~LeftOver()
+		{
+			if (armed)
+				::unlink(path.c_str());
+		}
+	} leftOver{temporaryPath};
+	leftOver.armed = !temporaryPath.empty();
+	const Bool opened = !temporaryPath.empty() && OpenFileForWrite(file.get(), temporary);
 	Bool ok = opened;
 	if (ok && length > 0)
 		ok = file->WriteBytes(bytes, static_cast<Int>(length));
 	const Bool closed = file->Close();
 	ok = ok && closed && file->GetError() == 0;
 	file.reset();
-	ok = ok && ::rename(temporary.GetUtf8().c_str(), target.GetUtf8().c_str()) == 0;
+	ok = ok && ::rename(temporaryPath.c_str(), targetPath.c_str()) == 0;
 	if (ok)
+	{
+		leftOver.armed = false;
 		return true;
-	if (opened)
-		GeFKill(temporary);
+	}
 	const std::string folder = parameters->textureFolder.GetUtf8();
 	textureFailure = !opened && ::access(folder.c_str(), W_OK) != 0 ? String("the folder is not writable")
 																	 : String("the file could not be written");

@@ -20,15 +20,25 @@ Ini::Ini(const Filename& name) : file(BaseFile::Alloc())
 		error = FILEERROR_OUTOFMEMORY;
 		return;
 	}
-	if (!OpenFileForRead(file, name))
+	// Memory running short while the file is opened ends the construction: the file object goes with
+	// it, as no destructor runs for it then.
+	try
 	{
-		error = GetFileError(file);
-		// A failed open always reads as a failed reader.
-		if (error == 0)
-			error = FILEERROR_OPEN;
-		return;
+		if (!OpenFileForRead(file, name))
+		{
+			error = GetFileError(file);
+			// A failed open always reads as a failed reader.
+			if (error == 0)
+				error = FILEERROR_OPEN;
+			return;
+		}
+		length = file->GetLength();
 	}
-	length = file->GetLength();
+	catch (...)
+	{
+		BaseFile::Free(file);
+		throw;
+	}
 }
 
 Ini::~Ini()

@@ -4,6 +4,7 @@
 #include <new>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "KIRVO_import_c4d_Curl.h"
@@ -144,12 +145,22 @@ UpdateInfo::UpdateInfo()
 	home = String(base);
 	changelog = String(base + CHANGELOG_PATH);
 	localFile = GeGetC4DPath(C4D_PATH_PREFS) + Filename(LOCAL_FILE);
+	localPath = localFile.GetUtf8();
 }
 
 UpdateInfo::~UpdateInfo()
 {
-	if (localFile.IsPopulated())
+	if (localFile.IsEmpty())
+		return;
+	// Memory running short while the host deletes the copy must not end the host: the copy goes
+	// all the same.
+	Bool killed = false;
+	Guarded([&] {
 		GeFKill(localFile);
+		killed = true;
+	});
+	if (!killed && !localPath.empty())
+		std::remove(localPath.c_str());
 }
 
 Int32 CheckNetworkVersion(UpdateInfo& info)
@@ -201,7 +212,9 @@ Int32 CheckNetworkVersion(UpdateInfo& info)
 Bool RunUpdateCheck(UpdateInfo& info)
 {
 	GeShowMouse(MOUSE_BUSY);
-	const Int32 code = CheckNetworkVersion(info);
+	// Memory running short during the check is a failed check: the cursor is normal again and the
+	// user is told.
+	const Int32 code = Guarded(Int32(UPDATE_CHECK_FAILED), [&] { return CheckNetworkVersion(info); });
 	GeShowMouse(MOUSE_NORMAL);
 	switch (code)
 	{
@@ -215,13 +228,12 @@ Bool RunUpdateCheck(UpdateInfo& info)
 			ShowErrorBox(GeLoadString(IDS_UPDATE_FAILED));
 			return true;
 	}
-	cUpdateDialog* dialog = GeAllocationShouldFail() ? nullptr : new (std::nothrow) cUpdateDialog(&info);
+	// Freed however the dialog ends, also when memory runs short while it is shown.
+	const std::unique_ptr<cUpdateDialog> dialog(GeAllocationShouldFail() ? nullptr : new (std::nothrow) cUpdateDialog(&info));
 	if (!dialog)
 		return false;
 	const Bool opened = dialog->Open(-1, -1, 0, 0, false);
-	const Bool downloaded = opened && dialog->DownloadOpened();
-	delete dialog;
-	return downloaded;
+	return opened && dialog->DownloadOpened();
 }
 
 cUpdateDialog::cUpdateDialog(UpdateInfo* aInfo) : info(aInfo)
@@ -275,11 +287,17 @@ Bool cUpdateDialog::Command(Int32 id, const BaseContainer&)
 
 Bool cCommandUpdater::Execute(BaseDocument*)
 {
-	return Guarded(false, [] {
+	Bool started = false;
+	const Bool result = Guarded(false, [&] {
 		StopAllThreads();
 		UpdateInfo info;
+		started = true;
 		return RunUpdateCheck(info);
 	});
+	// Memory running short before the check could start: the check failed, and the user is told.
+	if (!started)
+		Guarded([] { ShowErrorBox(GeLoadString(IDS_UPDATE_FAILED)); });
+	return result;
 }
 
 Bool RegisterUpdaterCommand()

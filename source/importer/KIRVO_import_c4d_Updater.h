@@ -1,6 +1,8 @@
 // The update check, the update dialog and the updater command.
 #pragma once
 
+#include <string>
+
 #include "c4d.h"
 #include "KIRVO_import_c4d_GuiHeader.h"
 
@@ -40,8 +42,10 @@ struct UpdateInfo
 	// The server's home address (the link's text) and its change-log page.
 	String home;
 	String changelog;
-	// Local copy of the version file, present only during a check.
+	// Local copy of the version file, present only during a check; its path as text too, so that the
+	// copy can still be deleted when memory runs short.
 	Filename localFile;
+	std::string localPath;
 	String caFile;
 	Int32 connectTimeoutMs = 0;
 	Int32 totalTimeoutMs = 0;

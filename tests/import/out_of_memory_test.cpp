@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "import_fixture.h"
+#include "MaterialRun.h"
 
 #include "c4d_basematerial.h"
 #include "KIRVO_import_c4d_Controller.h"
@@ -1167,3 +1169,166 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesMaterialsAndTexturesLeav
 }
 
 } // namespace
+
+// A texture file written while any allocation throws, once or from then on: the texture folder
+// holds the whole file under its name or nothing, never a begun copy under another name.
+TEST_F(OutOfMemoryTest, ATextureFileWriteRunningShortLeavesNoBegunCopy)
+{
+	sw::Scene scene = SmallScene();
+	sw::Texture texture;
+	texture.name = "Brick.jpg";
+	texture.path = "Brick.jpg";
+	texture.bytes = std::string(5000, 'x');
+	scene.textures.push_back(texture);
+	const std::string tex = folder + "/tex";
+	Int32 written = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0;; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			kirvo::host::Reset();
+			std::filesystem::remove_all(tex);
+			std::unique_ptr<MaterialRun> run = ReadMaterialRun(scene, folder + "/Textured.KIRVO", tex);
+			Filename file;
+			Arm(at, forGood);
+			try
+			{
+				run->attrib->ExtractTexture(String("Brick.jpg"), file);
+			}
+			catch (const std::bad_alloc&)
+			{
+				// Memory running short is the run's to report; here only the folder counts.
+			}
+			Disarm();
+			run.reset();
+			if (g_count <= at)
+				break;
+			std::vector<std::string> left;
+			if (std::filesystem::exists(tex))
+			{
+				for (const auto& entry : std::filesystem::directory_iterator(tex))
+				{
+					const std::string name = entry.path().filename().string();
+					if (name == "Brick.jpg" && std::filesystem::file_size(entry.path()) == 5000)
+						++written;
+					else
+						left.push_back(name);
+				}
+			}
+			EXPECT_EQ(left, std::vector<std::string>());
+		}
+	}
+	EXPECT_GT(written, 0);
+}
+
+namespace {
+
+std::string FileText(const std::string& path)
+{
+	std::string text;
+	if (std::FILE* f = std::fopen(path.c_str(), "rb"))
+	{
+		char buf[4096];
+		for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+			text.append(buf, n);
+		std::fclose(f);
+	}
+	return text;
+}
+
+// World containers of presets with a mark that tells them apart.
+void SetWorld(Int32 mark)
+{
+	kirvo::host::Reset();
+	BaseContainer presets;
+	presets.SetInt32(1, mark);
+	presets.SetString(2, String("preset of the user"));
+	BaseContainer sub;
+	sub.SetFloat(3, 1.5);
+	presets.SetContainer(4, sub);
+	SetWorldPluginData(1027288, presets, false);
+	BaseContainer other;
+	other.SetString(7, String("other"));
+	SetWorldPluginData(1027287, other, false);
+}
+
+Int32 WorldMark()
+{
+	const BaseContainer* presets = GetWorldPluginData(1027288);
+	const BaseContainer* other = GetWorldPluginData(1027287);
+	return presets && other ? presets->GetInt32(1) : -1;
+}
+
+} // namespace
+
+// The host program's world file saved and loaded while any allocation throws, once or from then
+// on: each answers, true or false with its reason; the file is the last whole one, nothing is left
+// beside it; a load that fails leaves the world containers as they were.
+TEST_F(OutOfMemoryTest, TheWorldFileRunningShortKeepsTheLastWholeOne)
+{
+	const std::string worldFolder = folder + "/world";
+	std::filesystem::create_directories(worldFolder);
+	const std::string path = worldFolder + "/kirvo-world.txt";
+	std::string error;
+	SetWorld(2);
+	ASSERT_TRUE(kirvo::host::SaveWorldContainers(path, &error)) << error;
+	const std::string second = FileText(path);
+	SetWorld(1);
+	ASSERT_TRUE(kirvo::host::SaveWorldContainers(path, &error)) << error;
+	const std::string first = FileText(path);
+	ASSERT_NE(first, second);
+	Int32 saveFailed = 0;
+	Int32 loadFailed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = 0;; ++at)
+		{
+			SCOPED_TRACE("save, allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			SetWorld(2);
+			error.clear();
+			Bool saved = false;
+			Arm(at, forGood);
+			EXPECT_NO_THROW(saved = kirvo::host::SaveWorldContainers(path, &error));
+			Disarm();
+			if (g_count <= at)
+				break;
+			const std::string now = FileText(path);
+			if (saved)
+				EXPECT_EQ(now, second);
+			else
+			{
+				// The reason is given where memory is left to say it.
+				EXPECT_TRUE(forGood || !error.empty());
+				EXPECT_TRUE(now == first || now == second);
+				++saveFailed;
+			}
+			EXPECT_EQ(std::distance(std::filesystem::directory_iterator(worldFolder), std::filesystem::directory_iterator()), 1);
+			// Back to the first file for the next save.
+			SetWorld(1);
+			ASSERT_TRUE(kirvo::host::SaveWorldContainers(path, &error)) << error;
+		}
+		for (long at = 0;; ++at)
+		{
+			SCOPED_TRACE("load, allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			SetWorld(3);
+			error.clear();
+			Bool loaded = false;
+			Arm(at, forGood);
+			EXPECT_NO_THROW(loaded = kirvo::host::LoadWorldContainers(path, &error));
+			Disarm();
+			if (g_count <= at)
+				break;
+			if (loaded)
+				EXPECT_EQ(WorldMark(), 1);
+			else
+			{
+				EXPECT_TRUE(forGood || !error.empty());
+				EXPECT_EQ(WorldMark(), 3);
+				++loadFailed;
+			}
+		}
+	}
+	EXPECT_GT(saveFailed, 0);
+	EXPECT_GT(loadFailed, 10);
+}
