@@ -439,3 +439,15 @@ TEST_F(MaterialFile, EveryShaderBuilderReachesItsMaterial) {
     at = found + std::strlen(part);
   }
 }
+
+// Names beyond U+FFFF travel as surrogate pairs in the file; kirvo-host dump shows each as the
+// one character it is, in UTF-8.
+TEST_F(MaterialFile, TheDumpShowsCharactersBeyondTheBasicPlaneAsTheyWereGiven) {
+  RecordSet set;
+  set.Add("image").Version(1, 8).Text("C4D_CHCOL_TEXTURE", "1").Text("C4D_SHIMAGE_FILE_1", "pic \xF0\x9F\x98\x80.jpg");
+  ASSERT_EQ(Write(set), 1);
+  const HostRun dump = RunHost("dump '" + target_ + "'");
+  ASSERT_EQ(dump.exitCode, 0) << dump.Text();
+  EXPECT_NE(dump.Text().find("1000 = file name \"" + folder_ + "/tex/pic \xF0\x9F\x98\x80.jpg\""), std::string::npos)
+      << dump.Text();
+}

@@ -20,10 +20,18 @@ inline std::string Format(const char* fmt, ...) {
 // A number with every digit it needs to read back the same.
 inline std::string Number(double d) { return Format("%.17g", d); }
 
-// UTF-16 code units as UTF-8; control characters as \xNN.
+// UTF-16 code units as UTF-8; control characters as \xNN. A surrogate pair is one character; a
+// lone surrogate is shown as U+FFFD.
 inline std::string Utf8(const std::u16string& s) {
   std::string out;
-  for (char16_t c : s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
     if (c < 0x20) {
       out += Format("\\x%02X", static_cast<unsigned>(c));
     } else if (c < 0x80) {
@@ -31,8 +39,13 @@ inline std::string Utf8(const std::u16string& s) {
     } else if (c < 0x800) {
       out += static_cast<char>(0xC0 | (c >> 6));
       out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
       out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
       out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
