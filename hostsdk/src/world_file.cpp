@@ -251,12 +251,21 @@ Bool SaveWorldContainers(const std::string& path, std::string* error)
     return false;
   }
   // A short name of its own beside the target: the target's name may be as long as a name can be.
+  // It is made for this save alone: a host of the same process number on another machine or in
+  // another container saving into the same folder at the same moment takes another name, and a file
+  // that a killed save left there is not written through.
   const std::size_t slash = target.rfind('/');
-  const std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+  const std::string stem = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                            ".kirvo-world.tmp" + std::to_string(::getpid());
+  std::string temp = stem;
   {
     // Readable by the user alone until it has the permissions it is to keep.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? 0600 : 0666);
+    int fd = -1;
+    for (int n = 1; n <= 100; ++n) {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+      if (fd >= 0 || errno != EEXIST) break;
+      temp = stem + "-" + std::to_string(n);
+    }
     int writeError = fd < 0 ? errno : 0;
     const std::string text = out.str();
     for (std::size_t done = 0; writeError == 0 && done < text.size();) {
