@@ -179,6 +179,10 @@ struct OpenedFile
   bool ok = false;
 };
 KIRVO_API std::vector<OpenedFile> GetOpenedFiles();  // every BaseFile::Open, in order
+// Called as each BaseFile::Open starts, with the file's name and the open mode, before anything is
+// opened (a test puts what another process would write there meanwhile); nullptr to stop. Reset
+// stops it.
+KIRVO_API void SetFileOpenHook(std::function<void(const std::string& path, Int32 mode)> hook);
 
 // ---- timer, allocation -------------------------------------------------------------------------------------
 // GeGetTimer() answers `start`, then start+step, start+2*step ... on each call.

@@ -69,6 +69,7 @@ Bool BaseFile::Open(const Filename& name, Int32 mode, Int32 errorDialog, Int32 o
     case FILEOPEN_APPEND: how = "ab"; break;
     default: how = nullptr; break;
   }
+  if (const auto& hook = kirvo::internal::State().openHook) hook(path, mode);
   if (how && !path.empty()) _fp = kirvo::internal::OpenRegularFile(path, how);
   kirvo::internal::Logged([&] {
     kirvo::host::OpenedFile rec;

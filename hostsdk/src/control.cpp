@@ -34,6 +34,7 @@ void Reset()
   s.answers.clear();
   s.prompts.clear();
   s.opened.clear();
+  s.openHook = nullptr;
   s.home = DefaultHome();
   s.allocSkip = -1;
   s.allocFailCount = 0;
@@ -125,6 +126,8 @@ void SetConsoleEcho(std::function<void(const std::string&)> echo)
   std::lock_guard<std::mutex> lock(s.consoleMutex);
   s.echo = std::move(echo);
 }
+
+void SetFileOpenHook(std::function<void(const std::string&, Int32)> hook) { State().openHook = std::move(hook); }
 
 // ---- status and records -------------------------------------------------------------------------------------
 StatusBar GetStatusBar() { return State().status; }

@@ -72,6 +72,7 @@ struct HostState
   std::mutex consoleMutex;
   std::vector<std::string> console;
   std::function<void(const std::string&)> echo;
+  std::function<void(const std::string&, Int32)> openHook;
 
   // world containers
   std::map<Int32, std::unique_ptr<BaseContainer>> world;

@@ -258,7 +258,8 @@ Bool SaveWorld(const std::string& path, std::string* error)
   }
   // A short name of its own beside the target: the target's name may be as long as a name can be.
   // The file is made new: whatever is at the name already (a link put there, say) is neither followed
-  // nor written, and the next name is tried.
+  // nor written, and the next name is tried; so a host of the same process number on another machine
+  // or in another container, saving into the same folder at the same moment, takes another name.
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string temp;

@@ -32,6 +32,12 @@
 namespace {
 
 constexpr const char* kTextureFolderName = "tex";
+// What writing a texture file came to.
+constexpr Int32 kTextureFailed = 0;
+constexpr Int32 kTextureWritten = 1;
+constexpr Int32 kTextureTaken = 2;  // another writer took the name meanwhile
+// Names taken by other writers one after the other before a texture gives up.
+constexpr Int32 kPlacingTries = 100;
 constexpr size_t kLongestFileName = 255;  // bytes of one name in a folder
 constexpr Float64 kDegToRad = 0.017453292519943295;
 constexpr Float64 kSmallestDivisor = 1e-9;
@@ -990,6 +996,20 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 	try
 	{
 		textureFiles_.resize(size_t(count));
+		Bool freeName = false;
+		const std::string ownName = name;
+		auto NextFreeName = [&]() {
+			name = FreeTextureFileName(ownName, bytes, length);
+			if (name.empty())
+			{
+				textureFailure = String("no free file name beside ") + safe;
+				return false;
+			}
+			ConsolePrintString(String("Warning: Texture ") + texture.path + String(" written as ") +
+							   StringFromUtf8(name.c_str()) + String(": ") + safe +
+							   String(" holds another texture of this scene"));
+			return true;
+		};
 		// Another texture of this run wrote that name: the same bytes share the file, other bytes
 		// get a name of their own beside it.
 		const auto written = textureFileOwner_.find(name);
@@ -1003,28 +1023,39 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 				fileName = Filename(StringFromUtf8(name.c_str()));
 				return true;
 			}
-			name = FreeTextureFileName(name, bytes, length);
-			if (name.empty())
+			freeName = true;
+			if (!NextFreeName())
+				return false;
+		}
+		// Whatever is there already stays: a file is not written again, a link is never followed. A
+		// name that another writer (another import into this folder) takes while this file is being
+		// written is a file that is there already as well.
+		for (Int32 tries = 0;; ++tries)
+		{
+			fileName = Filename(StringFromUtf8(name.c_str()));
+			const Filename target = parameters->textureFolder + fileName;
+			const Int32 existing = ExistingTextureFile(target);
+			if (existing < 0)
 			{
-				textureFailure = String("no free file name beside ") + safe;
+				textureFailure = String("something else is in the file's place");
 				return false;
 			}
-			ConsolePrintString(String("Warning: Texture ") + texture.path + String(" written as ") +
-							   StringFromUtf8(name.c_str()) + String(": ") + safe +
-							   String(" holds another texture of this scene"));
+			if (existing > 0)
+				break;
+			const Int32 placed = WriteTextureFile(target, bytes, length);
+			if (placed == kTextureWritten)
+				break;
+			if (placed == kTextureFailed)
+				return false;
+			if (tries >= kPlacingTries)
+			{
+				textureFailure = String("the file could not be written");
+				return false;
+			}
+			// A free name taken meanwhile is looked for again: this texture keeps its own bytes.
+			if (freeName && !NextFreeName())
+				return false;
 		}
-		fileName = Filename(StringFromUtf8(name.c_str()));
-		const Filename target = parameters->textureFolder + fileName;
-
-		// Whatever is there already stays: a file is not written again, a link is never followed.
-		const Int32 existing = ExistingTextureFile(target);
-		if (existing < 0)
-		{
-			textureFailure = String("something else is in the file's place");
-			return false;
-		}
-		if (existing == 0 && !WriteTextureFile(target, bytes, length))
-			return false;
 		// A kept file is this texture's too: another texture of other bytes gets a name of its own.
 		textureFiles_[size_t(found)] = name;
 		textureFileOwner_.emplace(name, found);
@@ -1037,7 +1068,9 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 	return true;
 }
 
-// A name of its own for writing a file beside target: nothing is there, not even a link.
+// A name of its own for writing a file beside target, made there empty for this writer alone: a
+// writer in another process of the same number (on another machine or in another container that
+// shares the folder) does not get it too, and a link put there is never written through.
 static Filename TemporaryBeside(const Filename& target)
 {
 	static UInt32 counter = 0;
@@ -1047,35 +1080,58 @@ static Filename TemporaryBeside(const Filename& target)
 		char name[64];
 		std::snprintf(name, sizeof name, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), ++counter);
 		const Filename candidate = folder + Filename(String(name));
-		struct stat st;
-		if (::lstat(candidate.GetUtf8().c_str(), &st) != 0 && errno == ENOENT)
+		const int fd = ::open(candidate.GetUtf8().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (fd >= 0)
+		{
+			::close(fd);
 			return candidate;
+		}
+		if (errno != EEXIST)
+			break;
 	}
 	return Filename();
 }
 
-// Writes the bytes as a new file; a failed write leaves nothing. Sets textureFailure.
+// Gives the finished file at `from` the name `to` unless that name is taken: an existing file there,
+// one that another import put there while this one was written, is never replaced. 1 placed, 0 the
+// name is taken, -1 failed.
+static Int32 PlaceUnlessTaken(const std::string& from, const std::string& to)
+{
+	if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+		return 1;
+	if (errno == EEXIST)
+		return 0;
+	if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+		return -1;
+	// A file system without that rename: a second name for the file, then the first one goes.
+	if (::link(from.c_str(), to.c_str()) == 0)
+	{
+		::unlink(from.c_str());
+		return 1;
+	}
+	if (errno == EEXIST)
+		return 0;
+	if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+		return -1;
+	// Nor links (a FAT or SMB share): the name is looked at just before the rename.
+	struct stat st;
+	if (::lstat(to.c_str(), &st) == 0)
+		return 0;
+	return ::rename(from.c_str(), to.c_str()) == 0 ? 1 : -1;
+}
+
+// Writes the bytes as a new file; a failed write leaves nothing. Sets textureFailure on failure.
 // The bytes go to a name of their own first and take the file's name only when whole: a file that is
 // there is never written again, so a run killed in the middle would leave a cut file that every later
-// import takes for the texture.
-Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t length)
+// import takes for the texture. kTextureTaken: another writer put a file at the name meanwhile, and
+// this one's bytes are gone again.
+Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t length)
 {
 	const Filename temporary = TemporaryBeside(target);
 	const std::string temporaryPath = temporary.GetUtf8();
 	const std::string targetPath = target.GetUtf8();
-	// Freed on every way out, also when an allocation throws while the file is written.
-	struct FreeFile
-	{
-		void operator()(BaseFile* f) const { BaseFile::Free(f); }
-	};
-	std::unique_ptr<BaseFile, FreeFile> file(BaseFile::Alloc());
-	if (!file)
-	{
-		textureFailure = String("out of memory");
-		return false;
-	}
-	// What was begun under the temporary name goes again on every way out but the rename, also when
-	// an allocation throws on the way: otherwise each failed write would leave a copy in the folder.
+	// The temporary file goes again on every way out but its placing, also when an allocation throws
+	// on the way: otherwise each failed write would leave a copy in the folder.
 	struct LeftOver
 	{
 		const std::string& path;
@@ -1087,6 +1143,17 @@ Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t
 		}
 	} leftOver{temporaryPath};
 	leftOver.armed = !temporaryPath.empty();
+	// Freed on every way out, also when an allocation throws while the file is written.
+	struct FreeFile
+	{
+		void operator()(BaseFile* f) const { BaseFile::Free(f); }
+	};
+	std::unique_ptr<BaseFile, FreeFile> file(BaseFile::Alloc());
+	if (!file)
+	{
+		textureFailure = String("out of memory");
+		return kTextureFailed;
+	}
 	const Bool opened = !temporaryPath.empty() && OpenFileForWrite(file.get(), temporary);
 	Bool ok = opened;
 	if (ok && length > 0)
@@ -1094,16 +1161,18 @@ Bool Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t
 	const Bool closed = file->Close();
 	ok = ok && closed && file->GetError() == 0;
 	file.reset();
-	ok = ok && ::rename(temporaryPath.c_str(), targetPath.c_str()) == 0;
-	if (ok)
+	const Int32 placed = ok ? PlaceUnlessTaken(temporaryPath, targetPath) : -1;
+	if (placed > 0)
 	{
 		leftOver.armed = false;
-		return true;
+		return kTextureWritten;
 	}
+	if (placed == 0)
+		return kTextureTaken;
 	const std::string folder = parameters->textureFolder.GetUtf8();
 	textureFailure = !opened && ::access(folder.c_str(), W_OK) != 0 ? String("the folder is not writable")
 																	 : String("the file could not be written");
-	return false;
+	return kTextureFailed;
 }
 
 // "name_2.ext", "name_3.ext" ...: the first that no texture of this run uses and that is free in

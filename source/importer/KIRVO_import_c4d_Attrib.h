@@ -169,7 +169,7 @@ private:
 	BaseMaterial* DocumentMaterial(BaseDocument* doc, const String& name, Bool grass) const;
 	void InsertDocumentMaterial(BaseDocument* doc, BaseMaterial* material);
 	Bool UsableTextureFolder(const Filename& folder);
-	Bool WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
+	Int32 WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
 	std::string FreeTextureFileName(const std::string& name, const UChar* bytes, size_t length) const;
 	// Mode 3: reads the shader's material record once per run and marks whether the library holds
 	// its material.

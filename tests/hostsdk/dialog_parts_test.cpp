@@ -732,6 +732,29 @@ TEST_F(DialogParts, SavingAWorldFileWritesThroughNoLinkBesideIt)
   }
 }
 
+// Another host of the same process number (another machine or container sharing the folder) is
+// writing its world file under the temporary name that this host would take: this save neither
+// writes into that file nor takes it away, and the world file holds this save whole.
+TEST_F(DialogParts, AWorldSaveNeverSharesItsTemporaryFileWithAnotherHost)
+{
+  SetWorldPluginData(5, BaseContainer(), false);
+  const std::string file = res + "/world.txt";
+  const std::string othersTemp = res + "/.kirvo-world.tmp" + std::to_string(::getpid());
+  const int other = ::open(othersTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  ASSERT_GE(other, 0);
+  const std::string othersText = "kirvo-world 1\nworld 6\nlong 1 1\nend\n";
+  ASSERT_EQ(::write(other, othersText.data(), 14), 14);
+  std::string error;
+  EXPECT_TRUE(h::SaveWorldContainers(file, &error)) << error;
+  // The other host finishes its file and puts it in place.
+  ASSERT_EQ(::write(other, othersText.data() + 14, othersText.size() - 14), ssize_t(othersText.size() - 14));
+  ::close(other);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "kirvo-world 1\nworld 5\nend\n");
+  std::ifstream others(othersTemp);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(others)), std::istreambuf_iterator<char>()), othersText);
+}
+
 // The save replaces the file as a write in place would: the file keeps its permissions (a world file
 // kept for the user alone became readable by all), and one that may not be written is refused and
 // kept (the rename beside it replaced a read-only file).

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "c4d.h"
@@ -389,6 +390,82 @@ TEST_F(MaterialTest, ASecondImportNamesTheFilesOfTheFirst)
 		EXPECT_EQ(ReadFile(tex / "same_2.png"), "the user's own picture");
 		EXPECT_EQ(Entries(tex), (std::set<std::string>{"same.png", "same_2.png", "same_3.png", "same_4.png"}));
 	}
+}
+
+// Another import writing into the same folder puts its own picture at a name while this import is
+// writing that texture: its file is never replaced. At the scene's own name it is a file that is
+// there already and is kept; at a free name (this scene's second texture of that name) the texture
+// keeps its own bytes under the next free name. Nothing but the pictures is left in the folder.
+TEST_F(MaterialTest, AFileAnotherImportPutsAtTheNameMeanwhileIsNeverReplaced)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	sw::Scene s = TexturedScene();
+	s.textures = {{"a", "a/same.png", "first bytes", {}}, {"b", "b/same.png", "second bytes", {}}};
+	s.internalShaders[0].textureName = "a/same.png";
+	s.internalShaders[1] = s.internalShaders[0];
+	s.internalShaders[1].textureName = "b/same.png";
+	struct Case
+	{
+		const char* takenMeanwhile;
+		const char* brickFile;
+		const char* glassFile;
+		std::set<std::string> entries;
+	} const cases[] = {
+		{"same.png", "same.png", "same_2.png", {"same.png", "same_2.png"}},
+		{"same_2.png", "same.png", "same_3.png", {"same.png", "same_2.png", "same_3.png"}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.takenMeanwhile);
+		FreshHost();
+		fs::remove_all(tex);
+		auto run = Load(s);
+		// The other import's file appears at the name as this import opens its file for the bytes.
+		const fs::path taken = tex / c.takenMeanwhile;
+		kirvo::host::SetFileOpenHook([&](const std::string&, Int32 mode) {
+			const bool itsTurn = std::string(c.takenMeanwhile) == "same.png" || fs::exists(tex / "same.png");
+			if (mode == FILEOPEN_WRITE && itsTurn && !fs::exists(taken))
+				std::ofstream(taken, std::ios::binary) << "the other import's picture";
+		});
+		ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
+		ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "B"), 1), 0);
+		kirvo::host::SetFileOpenHook(nullptr);
+		const char* names[] = {"Brick", "Glass"};
+		const char* files[] = {c.brickFile, c.glassFile};
+		for (int i = 0; i < 2; ++i)
+		{
+			BaseMaterial* m = run->doc->SearchMaterial(String(names[i]));
+			ASSERT_NE(m, nullptr);
+			EXPECT_EQ(m->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), files[i]) << i;
+		}
+		EXPECT_EQ(ReadFile(taken), "the other import's picture");
+		EXPECT_EQ(ReadFile(tex / c.glassFile), "second bytes");
+		EXPECT_EQ(Entries(tex), c.entries);
+	}
+}
+
+// A writer in another process of the same number (another machine or container sharing the folder)
+// picks the same temporary name: it finds the name made already and does not write into this
+// import's file, which would change the texture under its final name.
+TEST_F(MaterialTest, AnotherWriterOfTheSameProcessNumberNeverSharesTheTemporaryFile)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	auto run = Load(TexturedScene());
+	int other = -1;
+	kirvo::host::SetFileOpenHook([&](const std::string& path, Int32 mode) {
+		if (mode == FILEOPEN_WRITE && other < 0)
+			other = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+	});
+	ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
+	kirvo::host::SetFileOpenHook(nullptr);
+	if (other >= 0)
+	{
+		// The other writer goes on with its own bytes.
+		const std::string bytes(kBrickBytes.size() + 5, 'x');
+		EXPECT_EQ(::write(other, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+		::close(other);
+	}
+	EXPECT_EQ(ReadFile(tex / "brick.jpg"), kBrickBytes);
 }
 
 // A free name for a file name as long as a file name can be is cut to fit, not refused by the
