@@ -1070,8 +1070,9 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 
 // A name of its own for writing a file beside target, made there empty for this writer alone: a
 // writer in another process of the same number (on another machine or in another container that
-// shares the folder) does not get it too, and a link put there is never written through.
-static Filename TemporaryBeside(const Filename& target)
+// shares the folder) does not get it too, and a link put there is never written through. `path` holds
+// the name as text from before the file is made, so that the caller can remove it whatever follows.
+static Filename TemporaryBeside(const Filename& target, std::string& path)
 {
 	static UInt32 counter = 0;
 	const Filename folder = target.GetDirectory();
@@ -1079,13 +1080,15 @@ static Filename TemporaryBeside(const Filename& target)
 	{
 		char name[64];
 		std::snprintf(name, sizeof name, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), ++counter);
-		const Filename candidate = folder + Filename(String(name));
-		const int fd = ::open(candidate.GetUtf8().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		Filename candidate = folder + Filename(String(name));
+		path = candidate.GetUtf8();
+		const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 		if (fd >= 0)
 		{
 			::close(fd);
 			return candidate;
 		}
+		path.clear();
 		if (errno != EEXIST)
 			break;
 	}
@@ -1127,22 +1130,21 @@ static Int32 PlaceUnlessTaken(const std::string& from, const std::string& to)
 // this one's bytes are gone again.
 Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t length)
 {
-	const Filename temporary = TemporaryBeside(target);
-	const std::string temporaryPath = temporary.GetUtf8();
-	const std::string targetPath = target.GetUtf8();
 	// The temporary file goes again on every way out but its placing, also when an allocation throws
 	// on the way: otherwise each failed write would leave a copy in the folder.
+	std::string temporaryPath;
 	struct LeftOver
 	{
 		const std::string& path;
-		Bool armed = false;
+		Bool armed = true;
 		~LeftOver()
 		{
-			if (armed)
+			if (armed && !path.empty())
 				::unlink(path.c_str());
 		}
 	} leftOver{temporaryPath};
-	leftOver.armed = !temporaryPath.empty();
+	const Filename temporary = TemporaryBeside(target, temporaryPath);
+	const std::string targetPath = target.GetUtf8();
 	// Freed on every way out, also when an allocation throws while the file is written.
 	struct FreeFile
 	{
