@@ -31,7 +31,7 @@ Bool IsProtected(const CleanerState& state, const BaseObject* op)
 // Removes the empty polygon objects below op and tells whether a protected object is below it.
 // Removing an object takes its children with it: one that holds a protected object stays. The
 // answer comes back up the walk, so no subtree is walked again for each object above it.
-Bool CleanEmptyPolygonsBelow(CleanerState& state, BaseObject* op)
+Bool CleanEmptyPolygonsBelow(CleanerState& state, BaseObject* op, Bool undo)
 {
 	Bool holdsProtected = false;
 	for (BaseObject* child = op->GetDown(); child;)
@@ -39,11 +39,11 @@ Bool CleanEmptyPolygonsBelow(CleanerState& state, BaseObject* op)
 		BaseObject* next = child->GetNext();
 		if (IsProtected(state, child))
 			holdsProtected = true;
-		else if (CleanEmptyPolygonsBelow(state, child))
+		else if (CleanEmptyPolygonsBelow(state, child, undo))
 			holdsProtected = true;
 		else if (IsEmptyPolygonObject(child))
 		{
-			RemoveObject(state, child, false);
+			RemoveObject(state, child, undo);
 			++state.emptyPolygonsRemoved;
 		}
 		child = next;
@@ -95,10 +95,10 @@ void CleanEmpty(CleanerState& state, BaseObject* op, Bool onlyNewNulls, Bool emp
 	}
 }
 
-void CleanEmptyPolygons(CleanerState& state, BaseObject* op)
+void CleanEmptyPolygons(CleanerState& state, BaseObject* op, Bool undo)
 {
 	if (op)
-		CleanEmptyPolygonsBelow(state, op);
+		CleanEmptyPolygonsBelow(state, op, undo);
 }
 
 void CleanForUpdate(CleanerState& state, BaseObject* op, Bool self, Bool undo)

@@ -23,8 +23,9 @@ Bool IsEmptyPolygonObject(const BaseObject* op);
 // Removes empty nulls (only those with the new-null tag when onlyNewNulls) and, with emptyPolygons,
 // polygon objects without points and polygons, deepest first.
 void CleanEmpty(CleanerState& state, BaseObject* op, Bool onlyNewNulls, Bool emptyPolygons, Bool undo);
-// Removes the empty polygon objects below op (not op itself).
-void CleanEmptyPolygons(CleanerState& state, BaseObject* op);
+// Removes the empty polygon objects below op (not op itself); with undo, each is recorded as
+// deleted first.
+void CleanEmptyPolygons(CleanerState& state, BaseObject* op, Bool undo);
 // Empties polygon objects and deletes every object but nulls, except under the no-update tag.
 void CleanForUpdate(CleanerState& state, BaseObject* op, Bool self, Bool undo);
 // Removes the new-null tag from op and everything below it.

@@ -98,13 +98,15 @@ Bool RunImport(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 }
 
 // The run's clean-up of the empty nulls it made, below its root: the root itself stays, whatever
-// tags a document gave it, as the rest of the run goes on with it.
-void CleanRunNulls(CleanerState& cleaner, BaseObject* root)
+// tags a document gave it, as the rest of the run goes on with it. With undo each removed null is
+// recorded as deleted: the run's undo step already holds it as new, and a step must not keep a
+// record of an object that is freed.
+void CleanRunNulls(CleanerState& cleaner, BaseObject* root, Bool undo)
 {
 	for (BaseObject* child = root->GetDown(); child;)
 	{
 		BaseObject* next = child->GetNext();
-		CleanEmpty(cleaner, child, true, false, false);
+		CleanEmpty(cleaner, child, true, false, undo);
 		child = next;
 	}
 }
@@ -210,7 +212,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName
 	// without their tags no later run could tell them from the user's own.
 	if (code != 0 && runRoot_)
 	{
-		CleanRunNulls(*cleaner, runRoot_);
+		CleanRunNulls(*cleaner, runRoot_, parameters->undo);
 		RemoveNewNullTags(runRoot_);
 		if (centreUnapplied_)
 		{
@@ -558,8 +560,8 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	t0 = GeGetTimer();
 	StatusSetText(GeLoadString(IDS_STATUS_CLEAN));
 	if (parameters->runMode == 2 && parameters->removeEmptyPolygons)
-		CleanEmptyPolygons(*cleaner, root);
-	CleanRunNulls(*cleaner, root);
+		CleanEmptyPolygons(*cleaner, root, parameters->undo);
+	CleanRunNulls(*cleaner, root, parameters->undo);
 	StatusClear();
 	StatusSetSpin();
 	times_[7] = GeGetTimer() - t0;

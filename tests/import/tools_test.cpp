@@ -136,7 +136,7 @@ TEST_F(ImportTest, UpdateCleanUpOfEmptyPolygonsKeepsObjectsHoldingAProtectedObje
 			state.skipProtected = true;
 			// Processor time of this thread: other processes on a busy machine do not count.
 			const double start = ThreadSeconds();
-			CleanEmptyPolygons(state, root);
+			CleanEmptyPolygons(state, root, false);
 			best = std::min(best, ThreadSeconds() - start);
 			EXPECT_EQ(state.emptyPolygonsRemoved, removed);
 			EXPECT_EQ(doc->CountObjects(), 1 + nulls + 1 + links + 1 - removed);

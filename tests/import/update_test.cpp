@@ -117,6 +117,74 @@ TEST_F(ImportTest, UpdateRecordsTheNullsItCreates)
 	EXPECT_EQ(recorded, 1);
 }
 
+// An undo step must hold no record of an object that the run freed unless it recorded the deletion:
+// the host would reach the freed object when the step is undone, and a removed user object would
+// not come back. The run's clean-up frees the empty nulls it made (recorded as new) and, in an
+// update with 12606, the polygon objects it emptied (recorded as changed), the user's own included.
+TEST_F(ImportTest, TheRunRecordsEveryObjectItFreesAsDeleted)
+{
+	auto inDocument = [](std::set<Int64>& out) {
+		std::function<void(BaseObject*)> walk = [&](BaseObject* op) {
+			for (; op; op = op->GetNext())
+			{
+				out.insert(op->GetSerial());
+				walk(op->GetDown());
+			}
+		};
+		walk(GetActiveDocument()->GetFirstObject());
+	};
+	struct Case
+	{
+		const char* name;
+		std::function<void()> run;
+	};
+	const std::vector<Case> cases = {
+		{"import with instances",
+		 [&] {
+			 sw::Scene s = RoomWithAWall();
+			 AddPlacedBox(s, 0, 0, "Chair 1", "Chair", kPlacements[0], {0, 0, 0}, {1, 1, 1});
+			 AddPlacedBox(s, 0, 0, "Chair 2", "Chair", kPlacements[1], {0, 0, 0}, {1, 1, 1});
+			 ASSERT_TRUE(Import(Write(s, "Room"), {}, 1, "all"));
+		 }},
+		{"update removing the polygon objects left empty",
+		 [&] {
+			 const std::string path = Write(SmallScene(), "Up");
+			 const std::map<Int32, GeData> settings = {{12104, GeData(Int32(0))}, {12606, GeData(Int32(1))}};
+			 ASSERT_TRUE(Import(path, settings));
+			 BaseObject* mine = PolygonMesh::Alloc(3, 1);
+			 mine->SetName(String("Mine"));
+			 GetActiveDocument()->InsertObject(mine, Find("Up"));
+			 kirvo::host::ClearUndoLog();
+			 ASSERT_TRUE(Import(path, settings, 2));
+			 EXPECT_EQ(Find("Up/Mine"), nullptr);
+		 }},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		TearDown();
+		SetUp();
+		kirvo::host::ClearUndoLog();
+		c.run();
+		std::set<Int64> kept;
+		inDocument(kept);
+		const std::vector<kirvo::host::UndoRecord> log = kirvo::host::GetUndoLog();
+		Int32 freed = 0;
+		for (size_t i = 0; i < log.size(); ++i)
+		{
+			if (log[i].op != "add" || log[i].type == UNDOTYPE_DELETE || kept.count(log[i].node) || log[i].nodeType == ID_NEWNULL_TAG ||
+				(log[i].nodeType != Onull && log[i].nodeType != Opolygon))
+				continue;
+			++freed;
+			bool deleted = false;
+			for (size_t j = i + 1; j < log.size() && log[j].op == "add"; ++j)
+				deleted = deleted || (log[j].node == log[i].node && log[j].type == UNDOTYPE_DELETE);
+			EXPECT_TRUE(deleted) << log[i].name;
+		}
+		EXPECT_GT(freed, 0);
+	}
+}
+
 TEST_F(ImportTest, UpdateWithoutAnEarlierRootImportsIntoTheDocument)
 {
 	const std::string path = Write(SmallScene(), "Up");
