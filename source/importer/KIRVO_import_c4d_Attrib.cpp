@@ -415,6 +415,7 @@ void Attrib::DropChildIndex() const
 	childIndexOpen_ = false;
 	childIndex_.clear();
 	emptyPolygons_.clear();
+	protectedPolygons_.clear();
 }
 
 BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* parent) const
@@ -450,6 +451,34 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 			last = child;
 	}
 	return last;
+}
+
+BaseObject* Attrib::FindProtectedPolygonObject(const String& name, BaseObject* parent) const
+{
+	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
+	const auto isProtected = [](BaseObject* op) { return op->GetType() == Opolygon && op->GetTag(ID_UPDATE_TAG) != nullptr; };
+	if (childIndexOpen_)
+	{
+		try
+		{
+			auto at = protectedPolygons_.find(parent);
+			if (at == protectedPolygons_.end())
+				at = protectedPolygons_.emplace(parent, NamedChildren(child, isProtected)).first;
+			const auto found = at->second.find(name.GetU32());
+			return found == at->second.end() || found->second.empty() ? nullptr : found->second.front();
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Without the index from here on.
+			DropChildIndex();
+		}
+	}
+	for (; child; child = child->GetNext())
+	{
+		if (isProtected(child) && IsSameString(child->GetName(), name))
+			return child;
+	}
+	return nullptr;
 }
 
 BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew)

@@ -99,6 +99,31 @@ TEST_F(ImportTest, UpdateRefillsTheSameObjectsAndSparesProtectedOnes)
 	EXPECT_EQ(glass, 0);
 }
 
+// A polygon object that the user protected itself, not its parent: the clean-up leaves it filled, and
+// the update neither touches it nor makes a second object of its name beside it, also on the next run.
+TEST_F(ImportTest, UpdateLeavesAProtectedPolygonObjectAloneWithoutATwin)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	ASSERT_TRUE(Import(path));
+	BaseObject* walls = Find("Up/Brick/Walls :: Brick");
+	ASSERT_TRUE(walls);
+	walls->MakeTag(ID_UPDATE_TAG);
+	PolygonMesh::GetPointW(walls)[0] = Vector(-7, -7, -7);
+	for (Int32 run = 0; run < 2; ++run)
+	{
+		ASSERT_TRUE(Import(path, {}, 2));
+		EXPECT_EQ(Tree(), (std::vector<std::string>{
+							  "Null \"Up\" #1027290",
+							  "  Null \"Brick\" #5616",
+							  "    Polygon \"Walls :: Brick\" #1028680 @Walls 16/12",
+							  "  Null \"Glass\" #5616",
+							  "    Polygon \"Windows :: Glass\" @Windows 8/6",
+						  }));
+		EXPECT_EQ(Find("Up/Brick/Walls :: Brick"), walls);
+		EXPECT_EQ(PolygonMesh::GetPointR(walls)[0], Vector(-7, -7, -7));
+	}
+}
+
 TEST_F(ImportTest, UpdateRecordsTheNullsItCreates)
 {
 	const std::string path = Write(SmallScene(), "Up");
