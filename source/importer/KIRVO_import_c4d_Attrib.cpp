@@ -415,7 +415,7 @@ void Attrib::DropChildIndex() const
 	childIndexOpen_ = false;
 	childIndex_.clear();
 	emptyPolygons_.clear();
-	protectedPolygons_.clear();
+	protectedChildren_.clear();
 }
 
 BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* parent) const
@@ -453,19 +453,25 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 	return last;
 }
 
-BaseObject* Attrib::FindProtectedPolygonObject(const String& name, BaseObject* parent) const
+BaseObject* Attrib::FindProtectedChild(const String& name, BaseObject* parent, Int32 type) const
 {
 	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
-	const auto isProtected = [](BaseObject* op) { return op->GetType() == Opolygon && op->GetTag(ID_UPDATE_TAG) != nullptr; };
 	if (childIndexOpen_)
 	{
 		try
 		{
-			auto at = protectedPolygons_.find(parent);
-			if (at == protectedPolygons_.end())
-				at = protectedPolygons_.emplace(parent, NamedChildren(child, isProtected)).first;
+			auto at = protectedChildren_.find(parent);
+			if (at == protectedChildren_.end())
+				at = protectedChildren_.emplace(parent, NamedChildren(child, [](BaseObject* op) { return HasTag(op, ID_UPDATE_TAG); })).first;
 			const auto found = at->second.find(name.GetU32());
-			return found == at->second.end() || found->second.empty() ? nullptr : found->second.front();
+			if (found == at->second.end())
+				return nullptr;
+			for (BaseObject* op : found->second)
+			{
+				if (op->GetType() == type)
+					return op;
+			}
+			return nullptr;
 		}
 		catch (const std::bad_alloc&)
 		{
@@ -475,7 +481,7 @@ BaseObject* Attrib::FindProtectedPolygonObject(const String& name, BaseObject* p
 	}
 	for (; child; child = child->GetNext())
 	{
-		if (isProtected(child) && IsSameString(child->GetName(), name))
+		if (child->GetType() == type && HasTag(child, ID_UPDATE_TAG) && IsSameString(child->GetName(), name))
 			return child;
 	}
 	return nullptr;

@@ -66,9 +66,9 @@ public:
 	// objects go in as first children, so among objects of one name the one made first is the last,
 	// and an update that asks again in the same order refills each with its own polygons.
 	BaseObject* FindEmptyPolygonObject(const String& name, BaseObject* parent) const;
-	// A direct child of parent that is a polygon object of the name with the no-update tag: the
-	// update's clean-up leaves it filled, so it is never found empty.
-	BaseObject* FindProtectedPolygonObject(const String& name, BaseObject* parent) const;
+	// A direct child of parent of the type and name with the no-update tag: the update's clean-up
+	// spares it, so a polygon object stays filled and a light or camera stays in place.
+	BaseObject* FindProtectedChild(const String& name, BaseObject* parent, Int32 type) const;
 	// Reuses only in update mode (each earlier null of the name once) or during the instance pass
 	// (the first of the name); new nulls get the new-null tag.
 	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
@@ -243,8 +243,9 @@ private:
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
 	// Per parent, its polygon objects that were empty when first looked at, by name in child order.
 	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> emptyPolygons_;
-	// Per parent, its polygon objects with the no-update tag, by name (a run never adds that tag to one).
-	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> protectedPolygons_;
+	// Per parent, its children with the no-update tag by name, in child order (a run adds that tag
+	// only to nulls, which are never asked for here).
+	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> protectedChildren_;
 	// In an update, per parent, its nulls of each name in child order that no request of this run has
 	// taken yet (made when the parent is first asked for one).
 	std::unordered_map<const BaseObject*, ChildrenInOrder> earlierNulls_;

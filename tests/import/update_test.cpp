@@ -124,6 +124,39 @@ TEST_F(ImportTest, UpdateLeavesAProtectedPolygonObjectAloneWithoutATwin)
 	}
 }
 
+// A light and a camera that the user protected themselves, not their nulls: the clean-up spares them,
+// and the update makes no second light or camera of their names beside them.
+TEST_F(ImportTest, UpdateLeavesAProtectedLightAndCameraAloneWithoutTwins)
+{
+	sw::Scene s = SmallScene();
+	sw::Camera camera;
+	camera.name = "Cam";
+	camera.position = {0, 1.6, -5};
+	camera.target = {2, 1, 1};
+	s.cameras.push_back(camera);
+	sw::Light light;
+	light.name = "Spot";
+	light.kind = 2;
+	light.position = {0, 2.5, 1};
+	light.target = {2, 0, 1};
+	s.lights.push_back(light);
+	const std::string path = Write(s, "Up");
+	ASSERT_TRUE(Import(path));
+	BaseObject* spot = Find("Up/Lights/Spot");
+	BaseObject* cam = Find("Up/Cameras/Cam");
+	ASSERT_TRUE(spot && cam);
+	spot->MakeTag(ID_UPDATE_TAG);
+	cam->MakeTag(ID_UPDATE_TAG);
+	for (Int32 run = 0; run < 2; ++run)
+	{
+		ASSERT_TRUE(Import(path, {}, 2));
+		EXPECT_EQ(Children(Find("Up/Lights")), (std::vector<std::string>{"Spot", "Spot :: Target"}));
+		EXPECT_EQ(Children(Find("Up/Cameras")), (std::vector<std::string>{"Cam", "Cam :: Target"}));
+		EXPECT_EQ(Find("Up/Lights/Spot"), spot);
+		EXPECT_EQ(Find("Up/Cameras/Cam"), cam);
+	}
+}
+
 TEST_F(ImportTest, UpdateRecordsTheNullsItCreates)
 {
 	const std::string path = Write(SmallScene(), "Up");
