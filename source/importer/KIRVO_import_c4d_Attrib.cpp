@@ -453,9 +453,14 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 	return last;
 }
 
-BaseObject* Attrib::FindProtectedChild(const String& name, BaseObject* parent, Int32 type) const
+BaseObject* Attrib::TakeProtectedChild(const String& name, BaseObject* parent, Int32 type)
 {
+	// Each protected object stands in for one request of its name: a scene with two objects of one
+	// name, one of them protected, still gets the other.
+	const auto untaken = [&](BaseObject* op) { return op->GetType() == type && protectedTaken_.count(op) == 0; };
+	BaseObject* found = nullptr;
 	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
+	Bool searched = false;
 	if (childIndexOpen_)
 	{
 		try
@@ -463,15 +468,19 @@ BaseObject* Attrib::FindProtectedChild(const String& name, BaseObject* parent, I
 			auto at = protectedChildren_.find(parent);
 			if (at == protectedChildren_.end())
 				at = protectedChildren_.emplace(parent, NamedChildren(child, [](BaseObject* op) { return HasTag(op, ID_UPDATE_TAG); })).first;
-			const auto found = at->second.find(name.GetU32());
-			if (found == at->second.end())
-				return nullptr;
-			for (BaseObject* op : found->second)
+			const auto named = at->second.find(name.GetU32());
+			if (named != at->second.end())
 			{
-				if (op->GetType() == type)
-					return op;
+				for (BaseObject* op : named->second)
+				{
+					if (untaken(op))
+					{
+						found = op;
+						break;
+					}
+				}
 			}
-			return nullptr;
+			searched = true;
 		}
 		catch (const std::bad_alloc&)
 		{
@@ -479,12 +488,26 @@ BaseObject* Attrib::FindProtectedChild(const String& name, BaseObject* parent, I
 			DropChildIndex();
 		}
 	}
-	for (; child; child = child->GetNext())
+	for (; !searched && child; child = child->GetNext())
 	{
-		if (child->GetType() == type && HasTag(child, ID_UPDATE_TAG) && IsSameString(child->GetName(), name))
-			return child;
+		if (untaken(child) && HasTag(child, ID_UPDATE_TAG) && IsSameString(child->GetName(), name))
+		{
+			found = child;
+			break;
+		}
 	}
-	return nullptr;
+	if (found)
+	{
+		try
+		{
+			protectedTaken_.insert(found);
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Not noted: it may stand in for a later request of its name too.
+		}
+	}
+	return found;
 }
 
 BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew)

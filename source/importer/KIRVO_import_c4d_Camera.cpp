@@ -121,7 +121,7 @@ Int32 Camera::PlaceCamera(BaseObject* camera, BaseObject* parent, Int32 cameraIn
 		name = record.name + parameters->joinedSeparator + StringFromInt(record.number);
 	// A camera of the name that the user protected from updates stays in its place: no second one,
 	// and its target stays where it is.
-	if (parameters->runMode == 2 && attrib->FindProtectedChild(name, parent, Ocamera))
+	if (parameters->runMode == 2 && attrib->TakeProtectedChild(name, parent, Ocamera))
 	{
 		BaseObject::Free(camera);
 		return 0;

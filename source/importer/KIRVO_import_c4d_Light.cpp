@@ -181,7 +181,7 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 		fullName = name + parameters->joinedSeparator + StringFromInt(record.number);
 	// A light of the name that the user protected from updates stays in its place: no second one,
 	// and its target stays where it is.
-	if (parameters->runMode == 2 && attrib && attrib->FindProtectedChild(fullName, parent, op->GetType()))
+	if (parameters->runMode == 2 && attrib && attrib->TakeProtectedChild(fullName, parent, op->GetType()))
 	{
 		BaseObject::Free(op);
 		return 0;

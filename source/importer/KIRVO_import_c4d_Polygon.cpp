@@ -677,7 +677,7 @@ BaseObject* Polygon::FindReusablePolygonObject(BaseObject* parent, const String&
 	if (BaseObject* empty = attrib->FindEmptyPolygonObject(wanted, parent))
 		return empty;
 	// An object of the name that the user protected stays as it is: no second one is made beside it.
-	return attrib->FindProtectedChild(wanted, parent, Opolygon);
+	return attrib->TakeProtectedChild(wanted, parent, Opolygon);
 }
 
 Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition)

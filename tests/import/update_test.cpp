@@ -125,7 +125,8 @@ TEST_F(ImportTest, UpdateLeavesAProtectedPolygonObjectAloneWithoutATwin)
 }
 
 // A light and a camera that the user protected themselves, not their nulls: the clean-up spares them,
-// and the update makes no second light or camera of their names beside them.
+// and the update makes no second light or camera of their names beside them. A protected light stands
+// in for one light of its name: the scene's other light of that name is still made.
 TEST_F(ImportTest, UpdateLeavesAProtectedLightAndCameraAloneWithoutTwins)
 {
 	sw::Scene s = SmallScene();
@@ -135,24 +136,33 @@ TEST_F(ImportTest, UpdateLeavesAProtectedLightAndCameraAloneWithoutTwins)
 	camera.target = {2, 1, 1};
 	s.cameras.push_back(camera);
 	sw::Light light;
-	light.name = "Spot";
-	light.kind = 2;
+	light.name = "Lamp";
 	light.position = {0, 2.5, 1};
-	light.target = {2, 0, 1};
+	s.lights.push_back(light);
+	light.position = {3, 2.5, 1};
 	s.lights.push_back(light);
 	const std::string path = Write(s, "Up");
 	ASSERT_TRUE(Import(path));
-	BaseObject* spot = Find("Up/Lights/Spot");
+	BaseObject* lamp = Find("Up/Lights/Lamp");
 	BaseObject* cam = Find("Up/Cameras/Cam");
-	ASSERT_TRUE(spot && cam);
-	spot->MakeTag(ID_UPDATE_TAG);
+	ASSERT_TRUE(lamp && cam);
+	const auto sorted = [](std::vector<std::string> names) {
+		std::sort(names.begin(), names.end());
+		return names;
+	};
+	const std::vector<std::string> lights = sorted(Children(Find("Up/Lights")));
+	ASSERT_EQ(std::count(lights.begin(), lights.end(), "Lamp"), 2);
+	lamp->MakeTag(ID_UPDATE_TAG);
 	cam->MakeTag(ID_UPDATE_TAG);
 	for (Int32 run = 0; run < 2; ++run)
 	{
 		ASSERT_TRUE(Import(path, {}, 2));
-		EXPECT_EQ(Children(Find("Up/Lights")), (std::vector<std::string>{"Spot", "Spot :: Target"}));
+		EXPECT_EQ(sorted(Children(Find("Up/Lights"))), lights);
 		EXPECT_EQ(Children(Find("Up/Cameras")), (std::vector<std::string>{"Cam", "Cam :: Target"}));
-		EXPECT_EQ(Find("Up/Lights/Spot"), spot);
+		Int32 kept = 0;
+		for (BaseObject* op = Find("Up/Lights")->GetDown(); op; op = op->GetNext())
+			kept += op == lamp ? 1 : 0;
+		EXPECT_EQ(kept, 1);
 		EXPECT_EQ(Find("Up/Cameras/Cam"), cam);
 	}
 }
