@@ -421,6 +421,7 @@ void Attrib::DropChildIndex() const
 	childIndexOpen_ = false;
 	childIndex_.clear();
 	emptyPolygons_.clear();
+	protectedChildren_.clear();
 }
 
 BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* parent) const
@@ -456,6 +457,63 @@ BaseObject* Attrib::FindEmptyPolygonObject(const String& name, BaseObject* paren
 			last = child;
 	}
 	return last;
+}
+
+BaseObject* Attrib::TakeProtectedChild(const String& name, BaseObject* parent, Int32 type)
+{
+	// Each protected object stands in for one request of its name: a scene with two objects of one
+	// name, one of them protected, still gets the other.
+	const auto untaken = [&](BaseObject* op) { return op->GetType() == type && protectedTaken_.count(op) == 0; };
+	BaseObject* found = nullptr;
+	BaseObject* child = parent ? parent->GetDown() : parameters->document->GetFirstObject();
+	Bool searched = false;
+	if (childIndexOpen_)
+	{
+		try
+		{
+			auto at = protectedChildren_.find(parent);
+			if (at == protectedChildren_.end())
+				at = protectedChildren_.emplace(parent, NamedChildren(child, [](BaseObject* op) { return HasTag(op, ID_UPDATE_TAG); })).first;
+			const auto named = at->second.find(name.GetU32());
+			if (named != at->second.end())
+			{
+				for (BaseObject* op : named->second)
+				{
+					if (untaken(op))
+					{
+						found = op;
+						break;
+					}
+				}
+			}
+			searched = true;
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Without the index from here on.
+			DropChildIndex();
+		}
+	}
+	for (; !searched && child; child = child->GetNext())
+	{
+		if (untaken(child) && HasTag(child, ID_UPDATE_TAG) && IsSameString(child->GetName(), name))
+		{
+			found = child;
+			break;
+		}
+	}
+	if (found)
+	{
+		try
+		{
+			protectedTaken_.insert(found);
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Not noted: it may stand in for a later request of its name too.
+		}
+	}
+	return found;
 }
 
 BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 type, Bool tagNew)

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
 	// objects go in as first children, so among objects of one name the one made first is the last,
 	// and an update that asks again in the same order refills each with its own polygons.
 	BaseObject* FindEmptyPolygonObject(const String& name, BaseObject* parent) const;
+	// A direct child of parent of the type and name with the no-update tag that no earlier request of
+	// this run took: the update's clean-up spares it, so a polygon object stays filled and a light or
+	// camera stays in place, and it stands in for the object that the request would make.
+	BaseObject* TakeProtectedChild(const String& name, BaseObject* parent, Int32 type);
 	// Reuses only in update mode (each earlier null of the name once) or during the instance pass
 	// (the first of the name); new nulls get the new-null tag.
 	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
@@ -240,6 +245,11 @@ private:
 	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
 	// Per parent, its polygon objects that were empty when first looked at, by name in child order.
 	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> emptyPolygons_;
+	// Per parent, its children with the no-update tag by name, in child order (a run adds that tag
+	// only to nulls, which are never asked for here).
+	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> protectedChildren_;
+	// The protected objects that requests of this run took.
+	std::unordered_set<const BaseObject*> protectedTaken_;
 	// In an update, per parent, its nulls of each name in child order that no request of this run has
 	// taken yet (made when the parent is first asked for one).
 	std::unordered_map<const BaseObject*, ChildrenInOrder> earlierNulls_;

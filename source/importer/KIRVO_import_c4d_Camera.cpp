@@ -119,6 +119,13 @@ Int32 Camera::PlaceCamera(BaseObject* camera, BaseObject* parent, Int32 cameraIn
 	String name = record.name;
 	if (loader->header.version >= SCENE_VERSION_220 && record.number != 0)
 		name = record.name + parameters->joinedSeparator + StringFromInt(record.number);
+	// A camera of the name that the user protected from updates stays in its place: no second one,
+	// and its target stays where it is.
+	if (parameters->runMode == 2 && attrib->TakeProtectedChild(name, parent, Ocamera))
+	{
+		BaseObject::Free(camera);
+		return 0;
+	}
 	camera->SetName(name);
 
 	const String targetName = name + parameters->joinedSeparator + GeLoadString(IDS_NAME_TARGET);

@@ -176,6 +176,16 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 						const String& name, Bool asDefinition)
 {
 	const SceneLight& record = loader->lights[lightIndex];
+	String fullName = name;
+	if (record.elementIndex >= 0 && record.number >= 0)
+		fullName = name + parameters->joinedSeparator + StringFromInt(record.number);
+	// A light of the name that the user protected from updates stays in its place: no second one,
+	// and its target stays where it is.
+	if (parameters->runMode == 2 && attrib && attrib->TakeProtectedChild(fullName, parent, op->GetType()))
+	{
+		BaseObject::Free(op);
+		return 0;
+	}
 	Int32 kind = record.lightType;
 	if (!plain)
 	{
@@ -201,9 +211,6 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 	if (elementIndex < 0 && parameters->centreOffset)
 		position = LessCentre(position, Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z),
 							  Owner(record), "position");
-	String fullName = name;
-	if (record.elementIndex >= 0 && record.number >= 0)
-		fullName = name + parameters->joinedSeparator + StringFromInt(record.number);
 
 	BaseObject* targetNull = nullptr;
 	if (kind != 0)

@@ -365,7 +365,7 @@ Bool Loader::BeginInput(Int64 start, Int64 limit, Int32 overrunCode)
     return true;  // every read fails as an overrun
   SeekFile(file, start);
   if (file->GetError() != 0)
-    return Fail(file->GetError());
+    return FailRead(file->GetError());
   return true;
 }
 
@@ -395,6 +395,13 @@ Bool Loader::Fail(Int32 code)
   if (file && file->GetError() == 0)
     file->SetError(code);
   return false;
+}
+
+Bool Loader::FailRead(Int32 code)
+{
+  if (failCode_ == 0)
+    fileUnreadable_ = true;
+  return Fail(code);
 }
 
 // The next `count` bytes: the fast path serves them from the buffer.
@@ -441,7 +448,7 @@ const UChar* Loader::Refill(Int count)
       const Int32 error = file->GetError() != 0 ? file->GetError() : FILEERROR_READ;
       ConsolePrintf("Error: %s: the file could not be read at offset %lld (error %d)",
                     SceneSectionName(section_), (long long)(at + rest), error);
-      Fail(error);
+      FailRead(error);
       return nullptr;
     }
     in.length += static_cast<Int>(want);
@@ -479,7 +486,7 @@ Bool Loader::ReadBytesTo(void* target, Int count)
     const Int32 error = file->GetError() != 0 ? file->GetError() : FILEERROR_READ;
     ConsolePrintf("Error: %s section, record %d: the file could not be read at offset %lld (error %d)",
                   SceneSectionName(section_), record_, (long long)(at + held), error);
-    return Fail(error);
+    return FailRead(error);
   }
   in.start = at + count;
   in.length = 0;
@@ -570,7 +577,7 @@ Bool Loader::ReadStoredPoint(Int32 index, Vector3& value)
     const Int32 error = file->GetError() != 0 ? file->GetError() : FILEERROR_READ;
     ConsolePrintf("Error: %s section, record %d: the file could not be read at offset %lld (error %d)",
                   SceneSectionName(section_), record_, (long long)at, error);
-    return Fail(error);
+    return FailRead(error);
   }
   if (realSize_ == 8)
     value = Vector3{LoadFloat64(bytes), LoadFloat64(bytes + 8), LoadFloat64(bytes + 16)};
@@ -835,6 +842,7 @@ Int32 Loader::ReadHeader()
 {
   SetContext(CONTEXT_HEADER, -1);
   failCode_ = 0;
+  fileUnreadable_ = false;
   if (!BeginInput(0, length, LOADER_WRONG_VALUE))
     return failCode_ == LOADER_OUT_OF_MEMORY ? Int32(LOADER_OUT_OF_MEMORY) : Int32(IMPORT_HEADER_FAILED);
 
@@ -1009,8 +1017,10 @@ Int32 Loader::ReadSections()
   const Int32 headerCode = ReadHeader();
   if (headerCode == LOADER_OUT_OF_MEMORY)
     return headerCode;
+  // A header that gave its version at open time and now cannot be read is a file that fails to
+  // read, not a version this reader does not know.
   if (headerCode != 0)
-    return IMPORT_VERSION_UNKNOWN;
+    return fileUnreadable_ ? failCode_ : Int32(IMPORT_VERSION_UNKNOWN);
   if (file->GetError() != 0)
     return file->GetError();
   Int32 code = CheckCounts();

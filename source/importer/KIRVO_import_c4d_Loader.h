@@ -135,6 +135,8 @@ private:
   Bool ReadBytesTo(void* target, Int count);
   const UChar* Refill(Int count);
   Bool Fail(Int32 code);
+  // The file itself cannot be read or positioned (not a value in it that is wrong).
+  Bool FailRead(Int32 code);
   Bool FailText(Int32 count, Int32 limit);
   Bool CheckIndex(const char* what, Int32 value, Int32 count, Bool noneAllowed);
   Bool CheckRoom(Int64 records, Int64 minimumSize, const char* what);
@@ -172,6 +174,7 @@ private:
   Int64 pointsStart_ = 0;  // file offset of the first point record
   Int32 allocated_[SECTION_COUNT] = {};  // entries of each section's arrays
   Int32 failCode_ = 0;
+  Bool fileUnreadable_ = false;  // failCode_ came from the file failing to read or seek
   Int64 memoryNeeded_ = 0;  // what the import will need for the records read so far
   Int32 section_ = -1;
   Int32 record_ = -1;

@@ -674,7 +674,10 @@ BaseObject* Polygon::FindReusablePolygonObject(BaseObject* parent, const String&
 			BaseObject::Free(fresh);
 		}
 	}
-	return attrib->FindEmptyPolygonObject(wanted, parent);
+	if (BaseObject* empty = attrib->FindEmptyPolygonObject(wanted, parent))
+		return empty;
+	// An object of the name that the user protected stays as it is: no second one is made beside it.
+	return attrib->TakeProtectedChild(wanted, parent, Opolygon);
 }
 
 Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition)

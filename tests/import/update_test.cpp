@@ -99,6 +99,74 @@ TEST_F(ImportTest, UpdateRefillsTheSameObjectsAndSparesProtectedOnes)
 	EXPECT_EQ(glass, 0);
 }
 
+// A polygon object that the user protected itself, not its parent: the clean-up leaves it filled, and
+// the update neither touches it nor makes a second object of its name beside it, also on the next run.
+TEST_F(ImportTest, UpdateLeavesAProtectedPolygonObjectAloneWithoutATwin)
+{
+	const std::string path = Write(SmallScene(), "Up");
+	ASSERT_TRUE(Import(path));
+	BaseObject* walls = Find("Up/Brick/Walls :: Brick");
+	ASSERT_TRUE(walls);
+	walls->MakeTag(ID_UPDATE_TAG);
+	PolygonMesh::GetPointW(walls)[0] = Vector(-7, -7, -7);
+	for (Int32 run = 0; run < 2; ++run)
+	{
+		ASSERT_TRUE(Import(path, {}, 2));
+		EXPECT_EQ(Tree(), (std::vector<std::string>{
+							  "Null \"Up\" #1027290",
+							  "  Null \"Brick\" #5616",
+							  "    Polygon \"Walls :: Brick\" #1028680 @Walls 16/12",
+							  "  Null \"Glass\" #5616",
+							  "    Polygon \"Windows :: Glass\" @Windows 8/6",
+						  }));
+		EXPECT_EQ(Find("Up/Brick/Walls :: Brick"), walls);
+		EXPECT_EQ(PolygonMesh::GetPointR(walls)[0], Vector(-7, -7, -7));
+	}
+}
+
+// A light and a camera that the user protected themselves, not their nulls: the clean-up spares them,
+// and the update makes no second light or camera of their names beside them. A protected light stands
+// in for one light of its name: the scene's other light of that name is still made.
+TEST_F(ImportTest, UpdateLeavesAProtectedLightAndCameraAloneWithoutTwins)
+{
+	sw::Scene s = SmallScene();
+	sw::Camera camera;
+	camera.name = "Cam";
+	camera.position = {0, 1.6, -5};
+	camera.target = {2, 1, 1};
+	s.cameras.push_back(camera);
+	sw::Light light;
+	light.name = "Lamp";
+	light.position = {0, 2.5, 1};
+	s.lights.push_back(light);
+	light.position = {3, 2.5, 1};
+	s.lights.push_back(light);
+	const std::string path = Write(s, "Up");
+	ASSERT_TRUE(Import(path));
+	BaseObject* lamp = Find("Up/Lights/Lamp");
+	BaseObject* cam = Find("Up/Cameras/Cam");
+	ASSERT_TRUE(lamp && cam);
+	const auto sorted = [](std::vector<std::string> names) {
+		std::sort(names.begin(), names.end());
+		return names;
+	};
+	const std::vector<std::string> lights = sorted(Children(Find("Up/Lights")));
+	ASSERT_EQ(std::count(lights.begin(), lights.end(), "Lamp"), 2);
+	lamp->MakeTag(ID_UPDATE_TAG);
+	cam->MakeTag(ID_UPDATE_TAG);
+	for (Int32 run = 0; run < 2; ++run)
+	{
+		ASSERT_TRUE(Import(path, {}, 2));
+		EXPECT_EQ(sorted(Children(Find("Up/Lights"))), lights);
+		EXPECT_EQ(Children(Find("Up/Cameras")), (std::vector<std::string>{"Cam", "Cam :: Target"}));
+		Int32 kept = 0;
+		for (BaseObject* op = Find("Up/Lights")->GetDown(); op; op = op->GetNext())
+			kept += op == lamp ? 1 : 0;
+		EXPECT_EQ(kept, 1);
+		EXPECT_EQ(Find("Up/Cameras/Cam"), cam);
+	}
+}
+
 TEST_F(ImportTest, UpdateRecordsTheNullsItCreates)
 {
 	const std::string path = Write(SmallScene(), "Up");

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 
+#include <unistd.h>
+
 #include "c4d_general.h"
 #include "kirvo_host.h"
+#include "mirc4d_Util.h"
 #include "ReaderSupport.h"
 
 using namespace scenewriter;
@@ -182,6 +186,47 @@ TEST_F(ReaderTest, ReadWithoutOpenCheckFindsTheTrailerOfItsVersion) {
     ExpectSceneSound(loader);
   }
   BaseFile::Free(file);
+}
+
+// The file changes between the open check and the read (the options dialog lies between them): a
+// header that can no longer be read at all is the file failing, while a header that now names another
+// version is a version the reader does not know.
+TEST_F(ReaderTest, AHeaderThatChangesAfterTheOpenCheckFailsByWhatBecameOfIt) {
+  // Larger than the stream's buffer, so that the read goes back to the file for the header.
+  Scene s = MakeAllSectionsScene(kV250, true, true);
+  s.textures[0].bytes = std::string(1 << 17, 'x');
+  const std::vector<uint8_t> bytes = WriteScene(s);
+  const std::string path = readertest::TempFolder() + "/changed.KIRVO";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    Int32 code;
+  } cases[] = {
+      {"cut to nothing", [&] { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }, FILEERROR_READ},
+      {"another version", [&] {
+         // In place: the version number 20500 becomes 20487.
+         std::FILE* f = std::fopen(path.c_str(), "r+b");
+         ASSERT_NE(f, nullptr);
+         ASSERT_EQ(std::fseek(f, 264, SEEK_SET), 0);
+         ASSERT_EQ(std::fputc(0x07, f), 0x07);
+         ASSERT_EQ(std::fclose(f), 0);
+       }, IMPORT_VERSION_UNKNOWN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytesFile(bytes, path));
+    Parameters parameters;
+    parameters.sceneFileName = Filename(path.c_str());
+    BaseFile* file = BaseFile::Alloc();
+    ASSERT_TRUE(OpenFileForRead(file, parameters.sceneFileName));
+    {
+      Loader loader(&parameters, file);
+      ASSERT_EQ(loader.OpenCheck(), 0);
+      c.change();
+      EXPECT_EQ(loader.Read(), c.code);
+    }
+    BaseFile::Free(file);
+  }
 }
 
 TEST_F(ReaderTest, Version220WithoutBlocksReadsLike213) {
