@@ -2,6 +2,8 @@
 // with an exception leaving the plug-in or the host, and never with an abort. Two kinds of
 // shortage: the host's allocations answering nothing (its failure injection), and any allocation of
 // the process throwing std::bad_alloc (this file replaces the global operator new).
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "c4d_basematerial.h"
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Dialog.h"
+#include "KIRVO_import_c4d_Dll.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Sort.h"
@@ -1159,6 +1162,72 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesMaterialsAndTexturesLeav
 			kirvo::host::Reset();
 			for (const Int32 type : types)
 				ASSERT_EQ(kirvo::host::GetLiveNodeCount(type), 0) << "type " << type;
+		}
+	}
+#if defined(__SANITIZE_ADDRESS__)
+	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+// A house import while any allocation throws, once or from then on, from the material library's
+// binding on to its answer: the binding is freed however the call ends, and the library is not left
+// loaded in the process.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileTheLibraryWritesItsFileUnloadsIt)
+{
+	const std::string library = std::string(KIRVO_TEST_PLUGIN_DIR) + "/scenelib/" + Dll::LibraryFileName(21).GetUtf8();
+	auto loaded = [&] {
+		void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+		if (handle)
+			::dlclose(handle);
+		return handle != nullptr;
+	};
+	// The echo arms at the run's first console line and notes the count at the binding's first
+	// line and at the line of its answer, allocating nothing.
+	struct Marks
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long bound = -1, answered = -1;
+	};
+	static Marks marks;
+	ConsoleEchoOffAtEnd echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(sw::MakeHouseScene(), "House");
+		marks = Marks{at, forGood};
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (!marks.started)
+			{
+				marks.started = true;
+				Arm(marks.at, marks.forGood);
+			}
+			auto starts = [&](const char* text) { return line.compare(0, std::strlen(text), text) == 0; };
+			if (starts("Dll path:") && marks.bound < 0)
+				marks.bound = g_count;
+			else if (starts("CreateMaterialFile:") && marks.answered < 0)
+				marks.answered = g_count;
+		});
+		KIRVO_LEAKS_UNCHECKED();
+		const bool ok = Import(path, {}, 0, "all");
+		Disarm();
+		KIRVO_LEAKS_CHECKED();
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	const Marks whole = marks;
+	ASSERT_LT(0, whole.bound);
+	ASSERT_LT(whole.bound, whole.answered);
+	ASSERT_FALSE(loaded());
+	for (const bool forGood : {false, true})
+	{
+		for (long at = whole.bound; at < whole.answered; at += 7)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			ASSERT_FALSE(loaded());
 		}
 	}
 #if defined(__SANITIZE_ADDRESS__)
