@@ -1235,4 +1235,42 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileTheLibraryWritesItsFileUnloadsI
 #endif
 }
 
+// The host's allocations of a document, a material, a polygon object and its variable tags while
+// any allocation throws, once or from then on: a node cut short in the making takes the nodes it
+// had made (its lists, its point tag) with it.
+TEST_F(OutOfMemoryTest, HostNodesCutShortInTheMakingLeaveNoNodeBehind)
+{
+	const std::vector<std::pair<const char*, std::function<void()>>> makes = {
+		{"document", [] { BaseDocument* d = BaseDocument::Alloc(); BaseDocument::Free(d); }},
+		{"material", [] { BaseMaterial* m = BaseMaterial::Alloc(Mmaterial); BaseMaterial::Free(m); }},
+		{"polygon object", [] { BaseObject* op = PolygonMesh::Alloc(8, 6); BaseObject::Free(op); }},
+		{"UVW tag", [] { BaseTag* t = UVWTag::Alloc(6); BaseTag::Free(t); }},
+		{"normal tag", [] { BaseTag* t = NormalTag::Alloc(6); BaseTag::Free(t); }},
+	};
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	for (const auto& make : makes)
+	{
+		for (const bool forGood : {false, true})
+		{
+			for (long at = 0;; ++at)
+			{
+				SCOPED_TRACE(std::string(make.first) + ", allocation " + std::to_string(at) + (forGood ? " on" : ""));
+				Arm(at, forGood);
+				try
+				{
+					make.second();
+				}
+				catch (const std::bad_alloc&)
+				{
+				}
+				Disarm();
+				ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+				if (g_count <= at)
+					break;
+			}
+		}
+	}
+}
+
 } // namespace
