@@ -1273,4 +1273,63 @@ TEST_F(OutOfMemoryTest, HostNodesCutShortInTheMakingLeaveNoNodeBehind)
 	}
 }
 
+// A small import while any allocation throws, once or from then on, at every second allocation
+// from the console line that names its first polygon object to the one that names the second: the
+// object and its tags (new object marker, points, polygons, UVWs, normals, phong) are freed while
+// they are not yet in the document, and no node outlives the host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItBuildsAPolygonObjectLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	// The echo arms at the run's first console line and notes the count at the first two names of
+	// polygon objects, allocating nothing.
+	struct Marks
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long named[2] = {-1, -1};
+		Int32 names = 0;
+	};
+	static Marks marks;
+	ConsoleEchoOffAtEnd echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(SmallScene());
+		marks = Marks{at, forGood};
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (!marks.started)
+			{
+				marks.started = true;
+				Arm(marks.at, marks.forGood);
+			}
+			if (line.compare(0, 15, "Polygon Name:  ") == 0 && marks.names < 2)
+				marks.named[marks.names++] = g_count;
+		});
+		const bool ok = Import(path, {}, 1);
+		Disarm();
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	const Marks whole = marks;
+	ASSERT_EQ(whole.names, 2);
+	Int32 failed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = whole.named[0]; at < whole.named[1]; at += 2)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			failed += run(at, forGood) ? 0 : 1;
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+	EXPECT_GT(failed, 10);
+#if defined(__SANITIZE_ADDRESS__)
+	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
 } // namespace
