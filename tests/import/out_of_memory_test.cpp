@@ -1332,4 +1332,58 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItBuildsAPolygonObjectLeavesNoN
 #endif
 }
 
+// An import into a new document while any allocation throws, once or from then on, in the last
+// sixty allocations before the line that follows the document's making: a document not yet handed
+// to the host is freed with its lists, and no node outlives the host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesItsDocumentLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	struct Marks
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long read = -1, made = -1;
+	};
+	static Marks marks;
+	ConsoleEchoOffAtEnd echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(SmallScene());
+		marks = Marks{at, forGood};
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (!marks.started)
+			{
+				marks.started = true;
+				Arm(marks.at, marks.forGood);
+			}
+			if (line.compare(0, 19, "Loader: Camera cnt:") == 0 && marks.read < 0)
+				marks.read = g_count;
+			else if (marks.read >= 0 && marks.made < 0 && line == KIRVO_LINE)
+				marks.made = g_count;
+		});
+		const bool ok = Import(path, {}, 0);
+		Disarm();
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	const Marks whole = marks;
+	ASSERT_LT(0, whole.read);
+	ASSERT_LT(whole.read, whole.made);
+	ASSERT_GT(whole.made - whole.read, 60);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = whole.made - 60; at < whole.made; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+}
+
 } // namespace
