@@ -1273,10 +1273,10 @@ TEST_F(OutOfMemoryTest, HostNodesCutShortInTheMakingLeaveNoNodeBehind)
 	}
 }
 
-// A small import while any allocation throws, once or from then on, at every second allocation
-// from the console line that names its first polygon object to the one that names the second: the
-// object and its tags (new object marker, points, polygons, UVWs, normals, phong) are freed while
-// they are not yet in the document, and no node outlives the host's reset.
+// A small import while any allocation throws, once or from then on, at every allocation from the
+// console line that names its first polygon object to the one that names the second: the object
+// and its tags (new object marker, points, polygons, UVWs, normals, phong) and its new layer are
+// freed while they are not yet in the document, and no node outlives the host's reset.
 TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItBuildsAPolygonObjectLeavesNoNodeBehind)
 {
 	kirvo::host::Reset();
@@ -1296,7 +1296,11 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItBuildsAPolygonObjectLeavesNoN
 	auto run = [&](long at, bool forGood) {
 		TearDown();
 		SetUp();
-		const std::string path = Write(SmallScene());
+		// Layer names longer than the host's default layer name, which a new layer takes in place.
+		sw::Scene scene = SmallScene();
+		for (std::string& layer : scene.layers)
+			layer += " of the ground floor";
+		const std::string path = Write(scene);
 		marks = Marks{at, forGood};
 		kirvo::host::SetConsoleEcho([](const std::string& line) {
 			if (!marks.started)
@@ -1318,7 +1322,7 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItBuildsAPolygonObjectLeavesNoN
 	Int32 failed = 0;
 	for (const bool forGood : {false, true})
 	{
-		for (long at = whole.named[0]; at < whole.named[1]; at += 2)
+		for (long at = whole.named[0]; at < whole.named[1]; ++at)
 		{
 			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
 			failed += run(at, forGood) ? 0 : 1;
