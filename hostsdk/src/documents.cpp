@@ -601,14 +601,22 @@ void LayerObject::Free(LayerObject*& layer)
 // ---- BaseDocument -------------------------------------------------------------------------------------------------
 BaseDocument::BaseDocument() : BaseList2D(KIRVO_TYPE_DOCUMENT)
 {
-  _objects = new GeListHead();
-  _objects->SetMain(this);
-  _layers = new GeListHead();
-  _layers->SetMain(this);
-  Int32 n = ++Reg().docCounter;
-  _docName = Filename(String("Untitled " + std::to_string(n)));
-  SetName(_docName.GetString());
-  _documentSettings.SetData(DOCUMENT_UNITS, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT_CM)));
+  // The lists go when the document cannot be set up for want of memory.
+  try {
+    _objects = new GeListHead();
+    _objects->SetMain(this);
+    _layers = new GeListHead();
+    _layers->SetMain(this);
+    Int32 n = ++Reg().docCounter;
+    _docName = Filename(String("Untitled " + std::to_string(n)));
+    SetName(_docName.GetString());
+    _documentSettings.SetData(DOCUMENT_UNITS, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT_CM)));
+  } catch (...) {
+    delete _objects;
+    delete _layers;
+    _objects = _layers = nullptr;
+    throw;
+  }
 }
 
 BaseContainer* BaseDocument::GetSettingsInstance(Int32 type)

@@ -103,7 +103,14 @@ BaseMaterial::BaseMaterial(Int32 type) : BaseList2D(type)
 {
   _shaders = new GeListHead();
   _shaders->SetMain(this);
-  _channels[CHANNEL_COLOR].GetDataInstance()->SetVector(BASECHANNEL_COLOR_EX, Vector(0.8, 0.8, 0.8));
+  // The list of shaders goes when the material cannot be set up for want of memory.
+  try {
+    _channels[CHANNEL_COLOR].GetDataInstance()->SetVector(BASECHANNEL_COLOR_EX, Vector(0.8, 0.8, 0.8));
+  } catch (...) {
+    delete _shaders;
+    _shaders = nullptr;
+    throw;
+  }
 }
 
 BaseMaterial::~BaseMaterial() { delete _shaders; }
@@ -217,7 +224,13 @@ Bool FindTagPlugin(Int32 id)
 DocumentExtras::DocumentExtras()
 {
   materials = new GeListHead();
-  view = new BaseDraw();
+  try {
+    view = new BaseDraw();
+  } catch (...) {
+    delete materials;
+    materials = nullptr;
+    throw;
+  }
 }
 
 DocumentExtras::~DocumentExtras()

@@ -48,6 +48,17 @@ auto AllocSized(Int32 count, Bool clear, Make make) -> decltype(make())
   return tag;
 }
 
+// Names a tag just made; the tag goes when memory runs short.
+void NameNew(BaseTag* tag, const char* name)
+{
+  try {
+    tag->SetName(String(name));
+  } catch (...) {
+    delete tag;
+    throw;
+  }
+}
+
 Int RecordBytesOf(Int32 type)
 {
   switch (type)
@@ -289,7 +300,7 @@ UVWTag* UVWTag::Alloc(Int32 polygonCount, Bool clear)
 {
   UVWTag* tag = AllocSized(polygonCount, clear, [] { return new (std::nothrow) UVWTag(); });
   if (tag)
-    tag->SetName(String("UVW"));
+    NameNew(tag, "UVW");
   return tag;
 }
 
@@ -323,7 +334,7 @@ NormalTag* NormalTag::Alloc(Int32 polygonCount)
 {
   NormalTag* tag = AllocSized(polygonCount, true, [] { return new (std::nothrow) NormalTag(); });
   if (tag)
-    tag->SetName(String("Normal"));
+    NameNew(tag, "Normal");
   return tag;
 }
 
@@ -458,7 +469,12 @@ Bool PolygonMesh::Resize(BaseObject* op, Int32 pointCount, Int32 polygonCount, B
   }
   if (!polys)
   {
-    newPolys = VariableTag::Alloc(Tpolygon, 0);
+    try {
+      newPolys = VariableTag::Alloc(Tpolygon, 0);
+    } catch (...) {
+      delete newPoints;
+      throw;
+    }
     if (!newPolys)
     {
       delete newPoints;
@@ -533,7 +549,14 @@ BaseObject* PolygonMesh::Alloc(Int32 pointCount, Int32 polygonCount, Bool clear)
   BaseObject* op = BaseObject::Alloc(Opolygon);
   if (!op)
     return nullptr;
-  if (!Resize(op, pointCount, polygonCount, clear))
+  Bool sized = false;
+  try {
+    sized = Resize(op, pointCount, polygonCount, clear);
+  } catch (...) {
+    BaseObject::Free(op);
+    throw;
+  }
+  if (!sized)
   {
     BaseObject::Free(op);
     return nullptr;

@@ -803,8 +803,11 @@ Int32 Attrib::AssignLayer(BaseObject* op, const String& layerName)
 		layer = LayerObject::Alloc();
 		if (!layer)
 			return ATTRIB_LAYER_NOT_MADE;
-		layer->SetName(layerName);
-		root->InsertFirst(layer);
+		PlaceNewObject(layer, [&] {
+			layer->SetName(layerName);
+			root->InsertFirst(layer);
+			return 0;
+		});
 		if (root == layerRoot_)
 		{
 			try

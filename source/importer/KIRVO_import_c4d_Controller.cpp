@@ -378,8 +378,17 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		BaseDocument* created = BaseDocument::Alloc();
 		if (!created)
 			return KIRVO_RUN_NEW_DOCUMENT;
-		created->SetDocumentName(fileName.GetFile());
-		InsertBaseDocument(created);
+		// Freed when memory runs short before the host has it.
+		try
+		{
+			created->SetDocumentName(fileName.GetFile());
+			InsertBaseDocument(created);
+		}
+		catch (...)
+		{
+			BaseDocument::Free(created);
+			throw;
+		}
 		SetActiveDocument(created);
 		created->ForceCreateBaseDraw();
 		parameters->document = created;

@@ -56,10 +56,11 @@ Bool Optimize::ApplyPhong(BaseObject* op)
 	BaseTag* phong = op->GetTag(Tphong);
 	if (!phong)
 	{
-		phong = BaseTag::Alloc(Tphong);
-		if (!phong)
+		NewNode<BaseTag> made(BaseTag::Alloc(Tphong));
+		if (!made)
 			return false;
-		phong->SetName(String("Phong"));
+		made->SetName(String("Phong"));
+		phong = made.release();
 		InsertTagLast(op, phong);
 	}
 	phong->GetDataInstance()->SetBool(PHONGTAG_PHONG_ANGLELIMIT, true);

@@ -393,6 +393,8 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 {
 	Int32 code = 0;
 	BaseObject* op = nullptr;
+	// A new object is owned here until it is in the document: whatever cuts its build short frees it.
+	NewNode<BaseObject> made;
 	Bool isNew = false;
 	if (!buffers || !optimize || buffers->Allocate(pointCapacity, polygonCapacity) != 0)
 	{
@@ -447,7 +449,8 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		else
 		{
 			// Fill writes every point and polygon.
-			op = PolygonMesh::Alloc(buffers->pointCount, buffers->entryCount, false);
+			made.reset(PolygonMesh::Alloc(buffers->pointCount, buffers->entryCount, false));
+			op = made.get();
 			if (!op)
 			{
 				buffers->Release();
@@ -456,7 +459,6 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 			isNew = true;
 			if (!op->MakeTag(ID_NEWNULL_TAG))
 			{
-				BaseObject::Free(op);
 				buffers->Release();
 				return POLYGON_TAG_FAILED;
 			}
@@ -470,8 +472,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 			attrib->ResolveLibraryStateAhead(shaderIndex);
 		// Its UVs turn as the texture tag that it shows: one kept from an earlier import when it is
 		// refilled, or when it gets no tag of its own below one an earlier import made.
-		// Memory running short before a new object is in the document ends the build like a
-		// failed step, so that the object is freed.
+		// Memory running short while it is filled ends the build like a failed step.
 		try
 		{
 			code = Fill(op, name, !isNew || (!getsMaterial && ShowsEarlierTexture(parent)));
@@ -489,14 +490,13 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		}
 		if (code != 0)
 		{
-			if (isNew)
-				BaseObject::Free(op);
 			buffers->Release();
 			return code;
 		}
 		if (isNew)
 		{
 			parameters->document->InsertObject(op, parent, nullptr);
+			made.release();
 			EventAdd();
 			if (parameters->undo)
 				parameters->document->AddUndo(UNDOTYPE_NEW, op);
@@ -559,6 +559,8 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 	Int32 code = BuildUvw(&uvwTag);
 	if (code != 0)
 		return code;
+	// Owned until it is on the object.
+	NewNode<UVWTag> uvwOwned(uvwTag);
 	const Int32* entries = buffers->entries.data();
 	UvwWriter uvw(loader, attrib, earlierTags);
 	// So are the turns of its shaders, and its name: memory running short there leaves the object
@@ -570,18 +572,10 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 			return true;
 		});
 	if (!ready)
-	{
-		BaseTag* unused = uvwTag;
-		BaseTag::Free(unused);
 		return POLYGON_NO_MEMORY;
-	}
 	// Every point and polygon is written below.
 	if (!PolygonMesh::Resize(op, pointCount, polygonCount, false))
-	{
-		BaseTag* unused = uvwTag;
-		BaseTag::Free(unused);
 		return POLYGON_NOT_MADE;
-	}
 	while (op->KillTag(Tuvw))
 	{
 	}
@@ -617,6 +611,7 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 	if (uvwTag)
 	{
 		InsertTagLast(op, uvwTag);
+		uvwOwned.release();
 		uvwTag->Message(MSG_UPDATE);
 		EventAdd();
 	}

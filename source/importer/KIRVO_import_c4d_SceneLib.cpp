@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <fcntl.h>
@@ -191,13 +192,16 @@ Bool SceneLib::CreateMaterialFiles()
 		if (::unlink(entry.file.GetUtf8().c_str()) != 0 && errno != ENOENT)
 			ConsolePrintf("Error: Material file cannot be replaced: %s: %s", entry.file.GetUtf8().c_str(),
 						  std::strerror(errno));
-		else if (Dll* dll = GeAllocationShouldFail() ? nullptr : new (std::nothrow) Dll(loader, parameters, entry.version))
-		{
-			made = dll->CreateMaterialFile(entry.file, &unitScale, &unitCode);
-			delete dll;  // unloads the library
-		}
 		else
-			outOfMemory = true;
+		{
+			// Freed, and the library unloaded with it, also when memory runs short in the call.
+			const std::unique_ptr<Dll> dll(GeAllocationShouldFail() ? nullptr
+																	 : new (std::nothrow) Dll(loader, parameters, entry.version));
+			if (dll)
+				made = dll->CreateMaterialFile(entry.file, &unitScale, &unitCode);
+			else
+				outOfMemory = true;
+		}
 		ConsolePrintf("CreateMaterialFile: %s", made ? "success" : "failed");
 		entry.made = made ? 1 : 0;
 		any = any || made;

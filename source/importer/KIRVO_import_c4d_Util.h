@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 
 #include "c4d.h"
 
@@ -35,6 +36,15 @@ inline Int64 ZeroNotFinite(Vector& v)
 // Tells once how many values of a kind were set to 0, as
 // "Warning: <owner>: <count> <what> values are not numbers, 0 used"; nothing for a count of 0.
 void WarnZeroed(const String& owner, Int64 count, const char* what);
+
+// Frees a new object or tag that is owned until it is handed to the document or to its object.
+struct FreeNewNode
+{
+	void operator()(BaseObject* op) const { BaseObject::Free(op); }
+	void operator()(BaseTag* tag) const { BaseTag::Free(tag); }
+};
+template <class Node>
+using NewNode = std::unique_ptr<Node, FreeNewNode>;
 
 // Runs the steps that put a new object (or material) into the document. When memory runs short
 // before it is in a document, it is freed and the failure goes on.

@@ -1,5 +1,7 @@
 #include "KIRVO_import_XmlShader.h"
 
+#include <memory>
+
 XMLMAP_BEGIN
 
 namespace {
@@ -116,6 +118,17 @@ Bool IsLayerKind(Int32 kind)
 {
 	return kind == KIND_REFLECTANCE_LAYER || kind == KIND_TRANSPARENCY_LAYER;
 }
+
+// A shader, spline or layer list being built and not yet handed on: freed when memory runs short
+// in the middle of it (a text or list that throws).
+struct FreeBuilt
+{
+	void operator()(ShaderNode* shader) const { shaderdoc::FreeShader(shader); }
+	void operator()(SplineData* spline) const { shaderdoc::FreeSpline(spline); }
+	void operator()(BlendList* list) const { shaderdoc::FreeBlendList(list); }
+};
+template <typename T>
+using Built = std::unique_ptr<T, FreeBuilt>;
 
 } // namespace
 
@@ -588,16 +601,16 @@ void XmlShader::ReportParameterWithoutId(const ShaderMap& root, const Text& name
 
 ShaderNode* XmlShader::CreateSimpleShader(const ShaderMap& root, const Text&, Bool asLayerShader)
 {
-	ShaderNode* shader = shaderdoc::AllocateShader(root.shaderType);
+	Built<ShaderNode> shader(shaderdoc::AllocateShader(root.shaderType));
 	if (!shader)
 	{
 		ConsolePrintf("Error: Cannot allocate shader: %s\n", U(root.name).c_str());
 		return nullptr;
 	}
 	if (!asLayerShader)
-		ApplyParentParameters(root, shader, nullptr, ParentContext::STANDALONE);
-	ApplyShaderParameters(root, shader);
-	return shader;
+		ApplyParentParameters(root, shader.get(), nullptr, ParentContext::STANDALONE);
+	ApplyShaderParameters(root, shader.get());
+	return shader.release();
 }
 
 const ShaderMap* XmlShader::FindImageAlpha(const XmlParam& param)
@@ -780,7 +793,7 @@ GradientKnotValues XmlShader::BuildGradientKnot(const ShaderMap& root)
 
 SplineData* XmlShader::BuildSpline(const ShaderMap& root)
 {
-	SplineData* spline = shaderdoc::AllocateSpline();
+	Built<SplineData> spline(shaderdoc::AllocateSpline());
 	if (!spline)
 	{
 		ConsolePrintf("Error: Cannot allocate spline shader: %s\n", U(root.name).c_str());
@@ -804,13 +817,13 @@ SplineData* XmlShader::BuildSpline(const ShaderMap& root)
 			continue;
 		PtrArray<Text> names = SplitNames(param.value);
 		const Int32 count = names.Count();
-		if (!shaderdoc::SetSplineKnotCount(spline, count))
+		if (!shaderdoc::SetSplineKnotCount(spline.get(), count))
 			continue;
 		Int32 filled = 0;
 		for (Int32 k = 0; k < count; ++k)
 		{
 			const ShaderMap* knot = Find(names[k]);
-			if (knot && BuildSplineKnot(*knot, spline, k))
+			if (knot && BuildSplineKnot(*knot, spline.get(), k))
 				++filled;
 		}
 		if (filled == count)
@@ -818,7 +831,7 @@ SplineData* XmlShader::BuildSpline(const ShaderMap& root)
 	}
 	if (!complete)
 		ConsolePrintf("Error: Cannot found knots in spline shader: %s\n", U(root.name).c_str());
-	return spline;
+	return spline.release();
 }
 
 Bool XmlShader::BuildSplineKnot(const ShaderMap& root, SplineData* spline, Int32 index)
@@ -893,27 +906,26 @@ ShaderNode* XmlShader::CreateLayerShader(const ShaderMap& root, const Text& name
 		ConsolePrintf("Error: This is not Layer Shader: %s\n", U(name).c_str());
 		return nullptr;
 	}
-	ShaderNode* shader = shaderdoc::AllocateShader(TYPE_LAYER_SHADER);
+	Built<ShaderNode> shader(shaderdoc::AllocateShader(TYPE_LAYER_SHADER));
 	if (!shader)
 	{
 		ConsolePrintf("Error: Cannot allocate Layer Shader: %s\n", U(name).c_str());
 		return nullptr;
 	}
-	BlendList* list = shaderdoc::AllocateBlendList();
+	Built<BlendList> list(shaderdoc::AllocateBlendList());
 	if (!list)
 	{
 		ConsolePrintf("Error: Cannot create Layer List: %s\n", U(name).c_str());
-		shaderdoc::FreeShader(shader);
 		return nullptr;
 	}
 	if (!asLayerShader)
-		ApplyParentParameters(root, shader, nullptr, ParentContext::STANDALONE);
+		ApplyParentParameters(root, shader.get(), nullptr, ParentContext::STANDALONE);
 	Int32 counter = 1;
 	for (const ParamMap::Node& entry : root.params)
 	{
 		if (!NameIs(entry.key, "SHADERS"))
 		{
-			SetShaderParameter(root, shader, entry.key, entry.value);
+			SetShaderParameter(root, shader.get(), entry.key, entry.value);
 			continue;
 		}
 		if (!IsText(entry.value.value))
@@ -921,14 +933,13 @@ ShaderNode* XmlShader::CreateLayerShader(const ShaderMap& root, const Text& name
 		PtrArray<Text> names = SplitNames(entry.value.value);
 		for (Int32 i = 0; i < names.Count(); ++i)
 		{
-			if (!CreateBlendLayer(shader, list, names[i], ++counter))
+			if (!CreateBlendLayer(shader.get(), list.get(), names[i], ++counter))
 				ConsolePrintf("Error: Cannot set Layer SubShader: %s_%s %s\n", U(root.name).c_str(), U(entry.key).c_str(),
 							  U(names[i]).c_str());
 		}
 	}
-	shaderdoc::StoreBlendList(shader, LAYER_SHADER_LAYERS, *list);
-	shaderdoc::FreeBlendList(list);
-	return shader;
+	shaderdoc::StoreBlendList(shader.get(), LAYER_SHADER_LAYERS, *list);
+	return shader.release();
 }
 
 Bool XmlShader::CreateBlendLayer(ShaderNode* layerShader, BlendList* list, const Text& name, Int32 id)
@@ -991,7 +1002,7 @@ Bool XmlShader::FillBlendFolder(ShaderNode* layerShader, const ShaderMap& entry,
 {
 	ApplyParentParameters(entry, nullptr, folder, ParentContext::LAYER);
 	ApplyLayerParameters(entry, folder);
-	BlendList* children = shaderdoc::AllocateBlendList();
+	Built<BlendList> children(shaderdoc::AllocateBlendList());
 	if (!children)
 		return false;
 	Int32 counter = 1;
@@ -1001,10 +1012,9 @@ Bool XmlShader::FillBlendFolder(ShaderNode* layerShader, const ShaderMap& entry,
 			continue;
 		PtrArray<Text> names = SplitNames(param.value.value);
 		for (Int32 i = 0; i < names.Count(); ++i)
-			CreateBlendLayer(layerShader, children, names[i], ++counter);
+			CreateBlendLayer(layerShader, children.get(), names[i], ++counter);
 	}
-	shaderdoc::MoveBlendLayers(children, folder);
-	shaderdoc::FreeBlendList(children);
+	shaderdoc::MoveBlendLayers(children.get(), folder);
 	return true;
 }
 
@@ -1056,28 +1066,27 @@ Bool XmlShader::ApplyLayerParameters(const ShaderMap& entry, BlendLayerNode* lay
 
 ShaderNode* XmlShader::CreateVariationShader(const ShaderMap& root, const Text& name, Bool asLayerShader)
 {
-	ShaderNode* shader = shaderdoc::AllocateShader(TYPE_VARIATION_SHADER);
+	Built<ShaderNode> shader(shaderdoc::AllocateShader(TYPE_VARIATION_SHADER));
 	if (!shader)
 	{
 		ConsolePrintf("Error: Cannot allocate Variation Shader: %s\n", U(name).c_str());
 		return nullptr;
 	}
-	VariationData* data = shaderdoc::VariationDataOf(shader);
+	VariationData* data = shaderdoc::VariationDataOf(shader.get());
 	if (!data)
 	{
 		ConsolePrintf("Cannot access variation shader: %s\n", U(name).c_str());
-		shaderdoc::FreeShader(shader);
 		return nullptr;
 	}
 	if (!asLayerShader)
-		ApplyParentParameters(root, shader, nullptr, ParentContext::STANDALONE);
+		ApplyParentParameters(root, shader.get(), nullptr, ParentContext::STANDALONE);
 	Int32 added = 0;
 	for (const ParamMap::Node& entry : root.params)
 	{
 		const XmlParam& param = entry.value;
 		if (param.c4dId != 0)
 		{
-			SetShaderParameter(root, shader, entry.key, param);
+			SetShaderParameter(root, shader.get(), entry.key, param);
 			continue;
 		}
 		if (!IsVariationGroupKind(param.type))
@@ -1090,7 +1099,7 @@ ShaderNode* XmlShader::CreateVariationShader(const ShaderMap& root, const Text& 
 		PtrArray<Text> names = SplitNames(param.value);
 		Bool applied = false;
 		if (names.Count() == 1)
-			applied = ApplyVariationGroup(shader, names[0], data, added);
+			applied = ApplyVariationGroup(shader.get(), names[0], data, added);
 		else
 			ConsolePrintf("Error: Wrong shader count: %s_%s %u\n", U(root.name).c_str(), U(entry.key).c_str(),
 						  static_cast<unsigned>(names.Count()));
@@ -1099,7 +1108,7 @@ ShaderNode* XmlShader::CreateVariationShader(const ShaderMap& root, const Text& 
 	}
 	if (added > 0 && shaderdoc::TextureSlotCount(data) > added)
 		shaderdoc::RemoveTextureSlot(data, 0);
-	return shader;
+	return shader.release();
 }
 
 Bool XmlShader::ApplyVariationGroup(ShaderNode* shader, const Text& name, VariationData* data, Int32& added)
@@ -1178,7 +1187,7 @@ Bool XmlShader::CreateTextureSlot(const Text& name, VariationData* data)
 		ConsolePrintf("Error: This is not Vari Shader: %s\n", U(name).c_str());
 		return false;
 	}
-	ShaderNode* shader = nullptr;
+	Built<ShaderNode> shader;
 	Bool active = true;
 	Float64 probability = 1.0;
 	for (const ParamMap::Node& node : entry->params)
@@ -1196,11 +1205,7 @@ Bool XmlShader::CreateTextureSlot(const Text& name, VariationData* data)
 				{
 					ShaderResult result = CreateShader(names[0], false, Text(), nullptr);
 					if (result.kind == ShaderResult::SHADER && result.shader)
-					{
-						if (shader)
-							shaderdoc::FreeShader(shader);
-						shader = result.TakeShader();
-					}
+						shader.reset(result.TakeShader());
 				}
 				else
 					ConsolePrintf("Error: Wrong shader count: %s %u\n", where.c_str(), static_cast<unsigned>(names.Count()));
@@ -1226,11 +1231,10 @@ Bool XmlShader::CreateTextureSlot(const Text& name, VariationData* data)
 				break;
 		}
 	}
-	if (shaderdoc::AddTextureSlot(data, shader, active, probability))
-		return true;
-	if (shader)
-		shaderdoc::FreeShader(shader);
-	return false;
+	if (!shaderdoc::AddTextureSlot(data, shader.get(), active, probability))
+		return false;
+	shader.release();
+	return true;
 }
 
 // ---- Reflectance layers ----------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // with an exception leaving the plug-in or the host, and never with an abort. Two kinds of
 // shortage: the host's allocations answering nothing (its failure injection), and any allocation of
 // the process throwing std::bad_alloc (this file replaces the global operator new).
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "c4d_basematerial.h"
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Dialog.h"
+#include "KIRVO_import_c4d_Dll.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Sort.h"
@@ -1144,6 +1147,227 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesMaterialsAndTexturesLeav
 #if defined(__SANITIZE_ADDRESS__)
 	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
+}
+
+// A house import while any allocation throws, once or from then on, from the material library's
+// binding on to its answer: the binding is freed however the call ends, and the library is not left
+// loaded in the process.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileTheLibraryWritesItsFileUnloadsIt)
+{
+	const std::string library = std::string(KIRVO_TEST_PLUGIN_DIR) + "/scenelib/" + Dll::LibraryFileName(21).GetUtf8();
+	auto loaded = [&] {
+		void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+		if (handle)
+			::dlclose(handle);
+		return handle != nullptr;
+	};
+	// The echo arms at the run's first console line and notes the count at the binding's first
+	// line and at the line of its answer, allocating nothing.
+	struct Marks
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long bound = -1, answered = -1;
+	};
+	static Marks marks;
+	ConsoleEchoOffAtEnd echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(sw::MakeHouseScene(), "House");
+		marks = Marks{at, forGood};
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (!marks.started)
+			{
+				marks.started = true;
+				Arm(marks.at, marks.forGood);
+			}
+			auto starts = [&](const char* text) { return line.compare(0, std::strlen(text), text) == 0; };
+			if (starts("Dll path:") && marks.bound < 0)
+				marks.bound = g_count;
+			else if (starts("CreateMaterialFile:") && marks.answered < 0)
+				marks.answered = g_count;
+		});
+		KIRVO_LEAKS_UNCHECKED();
+		const bool ok = Import(path, {}, 0, "all");
+		Disarm();
+		KIRVO_LEAKS_CHECKED();
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	const Marks whole = marks;
+	ASSERT_LT(0, whole.bound);
+	ASSERT_LT(whole.bound, whole.answered);
+	ASSERT_FALSE(loaded());
+	for (const bool forGood : {false, true})
+	{
+		for (long at = whole.bound; at < whole.answered; at += 7)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			ASSERT_FALSE(loaded());
+		}
+	}
+#if defined(__SANITIZE_ADDRESS__)
+	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+// The host's allocations of a document, a material, a polygon object and its variable tags while
+// any allocation throws, once or from then on: a node cut short in the making takes the nodes it
+// had made (its lists, its point tag) with it.
+TEST_F(OutOfMemoryTest, HostNodesCutShortInTheMakingLeaveNoNodeBehind)
+{
+	const std::vector<std::pair<const char*, std::function<void()>>> makes = {
+		{"document", [] { BaseDocument* d = BaseDocument::Alloc(); BaseDocument::Free(d); }},
+		{"material", [] { BaseMaterial* m = BaseMaterial::Alloc(Mmaterial); BaseMaterial::Free(m); }},
+		{"polygon object", [] { BaseObject* op = PolygonMesh::Alloc(8, 6); BaseObject::Free(op); }},
+		{"UVW tag", [] { BaseTag* t = UVWTag::Alloc(6); BaseTag::Free(t); }},
+		{"normal tag", [] { BaseTag* t = NormalTag::Alloc(6); BaseTag::Free(t); }},
+	};
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	for (const auto& make : makes)
+	{
+		for (const bool forGood : {false, true})
+		{
+			for (long at = 0;; ++at)
+			{
+				SCOPED_TRACE(std::string(make.first) + ", allocation " + std::to_string(at) + (forGood ? " on" : ""));
+				Arm(at, forGood);
+				try
+				{
+					make.second();
+				}
+				catch (const std::bad_alloc&)
+				{
+				}
+				Disarm();
+				ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+				if (g_count <= at)
+					break;
+			}
+		}
+	}
+}
+
+// A small import while any allocation throws, once or from then on, at every allocation from the
+// console line that names its first polygon object to the one that names the second: the object
+// and its tags (new object marker, points, polygons, UVWs, normals, phong) and its new layer are
+// freed while they are not yet in the document, and no node outlives the host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItBuildsAPolygonObjectLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	// The echo arms at the run's first console line and notes the count at the first two names of
+	// polygon objects, allocating nothing.
+	struct Marks
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long named[2] = {-1, -1};
+		Int32 names = 0;
+	};
+	static Marks marks;
+	ConsoleEchoOffAtEnd echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		// Layer names longer than the host's default layer name, which a new layer takes in place.
+		sw::Scene scene = SmallScene();
+		for (std::string& layer : scene.layers)
+			layer += " of the ground floor";
+		const std::string path = Write(scene);
+		marks = Marks{at, forGood};
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (!marks.started)
+			{
+				marks.started = true;
+				Arm(marks.at, marks.forGood);
+			}
+			if (line.compare(0, 15, "Polygon Name:  ") == 0 && marks.names < 2)
+				marks.named[marks.names++] = g_count;
+		});
+		const bool ok = Import(path, {}, 1);
+		Disarm();
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	const Marks whole = marks;
+	ASSERT_EQ(whole.names, 2);
+	Int32 failed = 0;
+	for (const bool forGood : {false, true})
+	{
+		for (long at = whole.named[0]; at < whole.named[1]; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			failed += run(at, forGood) ? 0 : 1;
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
+	EXPECT_GT(failed, 10);
+#if defined(__SANITIZE_ADDRESS__)
+	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+// An import into a new document while any allocation throws, once or from then on, in the last
+// sixty allocations before the line that follows the document's making: a document not yet handed
+// to the host is freed with its lists, and no node outlives the host's reset.
+TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesItsDocumentLeavesNoNodeBehind)
+{
+	kirvo::host::Reset();
+	const Int64 nodes = kirvo::host::GetLiveNodeCount();
+	struct Marks
+	{
+		long at = -1;
+		bool forGood = false;
+		bool started = false;
+		long read = -1, made = -1;
+	};
+	static Marks marks;
+	ConsoleEchoOffAtEnd echoOff;
+	auto run = [&](long at, bool forGood) {
+		TearDown();
+		SetUp();
+		const std::string path = Write(SmallScene());
+		marks = Marks{at, forGood};
+		kirvo::host::SetConsoleEcho([](const std::string& line) {
+			if (!marks.started)
+			{
+				marks.started = true;
+				Arm(marks.at, marks.forGood);
+			}
+			if (line.compare(0, 19, "Loader: Camera cnt:") == 0 && marks.read < 0)
+				marks.read = g_count;
+			else if (marks.read >= 0 && marks.made < 0 && line == KIRVO_LINE)
+				marks.made = g_count;
+		});
+		const bool ok = Import(path, {}, 0);
+		Disarm();
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
+	};
+	ASSERT_TRUE(run(-1, false));
+	const Marks whole = marks;
+	ASSERT_LT(0, whole.read);
+	ASSERT_LT(whole.read, whole.made);
+	ASSERT_GT(whole.made - whole.read, 60);
+	for (const bool forGood : {false, true})
+	{
+		for (long at = whole.made - 60; at < whole.made; ++at)
+		{
+			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
+			run(at, forGood);
+			kirvo::host::Reset();
+			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
+		}
+	}
 }
 
 } // namespace
