@@ -44,34 +44,7 @@
 #define KIRVO_LEAKS_CHECKED()
 #endif
 
-namespace {
-
-// Allocations of the process counted from the arming on; allocation number `failAt` and, when
-// `failAll`, every later one throws (or answers nullptr for the nothrow forms).
-std::atomic<bool> g_armed{false};
-std::atomic<long> g_count{0};
-std::atomic<long> g_failAt{-1};
-std::atomic<bool> g_failAll{false};
-
-bool ShouldThrow()
-{
-	if (!g_armed.load(std::memory_order_relaxed))
-		return false;
-	const long n = g_count.fetch_add(1, std::memory_order_relaxed);
-	const long at = g_failAt.load(std::memory_order_relaxed);
-	return at >= 0 && (n == at || (g_failAll.load(std::memory_order_relaxed) && n > at));
-}
-
-void* Allocate(std::size_t size)
-{
-	if (ShouldThrow())
-		return nullptr;
-	return std::malloc(size ? size : 1);
-}
-
-} // namespace
-
-#include "ReplacedNew.h"
+#include "ThrowingNew.h"
 
 namespace {
 
@@ -125,23 +98,52 @@ protected:
 		g_failAt = -1;
 	}
 
-	// Arms the thrown allocations at the run's first console line: they are counted from there.
+	// Arms the thrown allocations at the run's first console line: they are counted from there. With
+	// `from` and `to`, the count is noted at the first line that starts with `from` and at the first
+	// later one that starts with `to` (the two ends of a stretch of the run), allocating nothing.
 	struct FirstLineArming
 	{
 		long at = -1;
 		bool forGood = false;
+		const char* from = nullptr;
+		const char* to = nullptr;
 		bool started = false;
 		long shown = -1;  // the count when the dialog watched for was shown
+		long begin = -1, end = -1;
 	};
 
 	static void ArmAtFirstLine(FirstLineArming* arming)
 	{
-		kirvo::host::SetConsoleEcho([arming](const std::string&) {
-			if (arming->started)
-				return;
-			arming->started = true;
-			Arm(arming->at, arming->forGood);
+		kirvo::host::SetConsoleEcho([arming](const std::string& line) {
+			if (!arming->started)
+			{
+				arming->started = true;
+				Arm(arming->at, arming->forGood);
+			}
+			auto starts = [&](const char* text) { return text && line.compare(0, std::strlen(text), text) == 0; };
+			if (arming->begin < 0)
+			{
+				if (starts(arming->from))
+					arming->begin = g_count;
+			}
+			else if (arming->end < 0 && starts(arming->to))
+				arming->end = g_count;
 		});
+	}
+
+	// An import of `scene` on a fresh host with the thrown allocations armed by `arming` at the run's
+	// first console line; disarmed and the echo off afterwards.
+	bool ImportArmed(FirstLineArming& arming, const sw::Scene& scene, const std::string& name, Int32 mode,
+					 const std::string& instances = "")
+	{
+		TearDown();
+		SetUp();
+		const std::string path = Write(scene, name);
+		ArmAtFirstLine(&arming);
+		const bool ok = Import(path, {}, mode, instances);
+		Disarm();
+		kirvo::host::SetConsoleEcho(nullptr);
+		return ok;
 	}
 
 	// The host calls a plug-in back while allocations throw: at about two hundred allocations spread
@@ -677,11 +679,7 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsInstanceDialogLeavesNoNodeB
 	FirstLineArming arming;
 	ConsoleEchoOffAtEnd echoOff;
 	auto run = [&](long at, bool forGood) {
-		TearDown();
-		SetUp();
-		const std::string path = Write(RoomWithTwoChairs(), "Room");
 		arming = FirstLineArming{at, forGood};
-		ArmAtFirstLine(&arming);
 		// All are marked for instances; a mark that runs short is not taken.
 		whileDialogOpen = [a = &arming](GeDialog& dialog) {
 			if (dynamic_cast<cDlgInstance*>(&dialog) && a->shown < 0)
@@ -690,9 +688,7 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsInstanceDialogLeavesNoNodeB
 				kirvo::host::ChangeGadget(dialog, GADGET_INSTANCE_POPUP, GeData(Int32(POPUP_MARK_ALL)));
 			}
 		};
-		Import(path, {}, 1, "");
-		Disarm();
-		kirvo::host::SetConsoleEcho(nullptr);
+		ImportArmed(arming, RoomWithTwoChairs(), "Room", 1);
 		whileDialogOpen = nullptr;
 		return arming.shown;
 	};
@@ -726,15 +722,8 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesItsRootLeavesNoNodeBehin
 		for (long at = 0; at < 100; ++at)
 		{
 			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
-			TearDown();
-			SetUp();
-			const std::string path = Write(SmallScene());
 			arming = FirstLineArming{at, forGood};
-			ArmAtFirstLine(&arming);
-			const bool ok = Import(path, {}, 1);
-			Disarm();
-			kirvo::host::SetConsoleEcho(nullptr);
-			failed += ok ? 0 : 1;
+			failed += ImportArmed(arming, SmallScene(), "Scene", 1) ? 0 : 1;
 			kirvo::host::Reset();
 			ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
 		}
@@ -1096,46 +1085,19 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesMaterialsAndTexturesLeav
 {
 	// The polygon objects made in the same stretch are not counted here.
 	const Int32 types[] = {Mmaterial, Mgrass, Xbitmap, Xnormal, Ttexture, Tgrass};
-	// The echo arms at the run's first console line and notes the count at the lines that bound the
-	// stretch, allocating nothing.
-	struct Marks
-	{
-		long at = -1;
-		bool forGood = false;
-		bool started = false;
-		long materials = -1, materialsDone = -1;
-	};
-	static Marks marks;
+	FirstLineArming arming;
 	ConsoleEchoOffAtEnd echoOff;
 	auto run = [&](long at, bool forGood) {
-		TearDown();
-		SetUp();
-		const std::string path = Write(sw::MakeHouseScene(), "House");
-		marks = Marks{at, forGood};
-		kirvo::host::SetConsoleEcho([](const std::string& line) {
-			if (!marks.started)
-			{
-				marks.started = true;
-				Arm(marks.at, marks.forGood);
-			}
-			auto starts = [&](const char* text) { return line.compare(0, std::strlen(text), text) == 0; };
-			if (starts("Project texture path:") && marks.materials < 0)
-				marks.materials = g_count;
-			else if (starts("Object number:") && marks.materialsDone < 0)
-				marks.materialsDone = g_count;
-		});
-		const bool ok = Import(path, {}, 0, "all");
-		Disarm();
-		kirvo::host::SetConsoleEcho(nullptr);
-		return ok;
+		arming = FirstLineArming{at, forGood, "Project texture path:", "Object number:"};
+		return ImportArmed(arming, sw::MakeHouseScene(), "House", 0, "all");
 	};
 	ASSERT_TRUE(run(-1, false));
-	const Marks whole = marks;
-	ASSERT_LT(0, whole.materials);
-	ASSERT_LT(whole.materials, whole.materialsDone);
+	const FirstLineArming whole = arming;
+	ASSERT_LT(0, whole.begin);
+	ASSERT_LT(whole.begin, whole.end);
 	for (const bool forGood : {false, true})
 	{
-		for (long at = whole.materials; at < whole.materialsDone; at += 9)
+		for (long at = whole.begin; at < whole.end; at += 9)
 		{
 			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
 			run(at, forGood);
@@ -1161,49 +1123,24 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileTheLibraryWritesItsFileUnloadsI
 			::dlclose(handle);
 		return handle != nullptr;
 	};
-	// The echo arms at the run's first console line and notes the count at the binding's first
-	// line and at the line of its answer, allocating nothing.
-	struct Marks
-	{
-		long at = -1;
-		bool forGood = false;
-		bool started = false;
-		long bound = -1, answered = -1;
-	};
-	static Marks marks;
+	// The stretch from the binding's first line to the line of its answer.
+	FirstLineArming arming;
 	ConsoleEchoOffAtEnd echoOff;
 	auto run = [&](long at, bool forGood) {
-		TearDown();
-		SetUp();
-		const std::string path = Write(sw::MakeHouseScene(), "House");
-		marks = Marks{at, forGood};
-		kirvo::host::SetConsoleEcho([](const std::string& line) {
-			if (!marks.started)
-			{
-				marks.started = true;
-				Arm(marks.at, marks.forGood);
-			}
-			auto starts = [&](const char* text) { return line.compare(0, std::strlen(text), text) == 0; };
-			if (starts("Dll path:") && marks.bound < 0)
-				marks.bound = g_count;
-			else if (starts("CreateMaterialFile:") && marks.answered < 0)
-				marks.answered = g_count;
-		});
+		arming = FirstLineArming{at, forGood, "Dll path:", "CreateMaterialFile:"};
 		KIRVO_LEAKS_UNCHECKED();
-		const bool ok = Import(path, {}, 0, "all");
-		Disarm();
+		const bool ok = ImportArmed(arming, sw::MakeHouseScene(), "House", 0, "all");
 		KIRVO_LEAKS_CHECKED();
-		kirvo::host::SetConsoleEcho(nullptr);
 		return ok;
 	};
 	ASSERT_TRUE(run(-1, false));
-	const Marks whole = marks;
-	ASSERT_LT(0, whole.bound);
-	ASSERT_LT(whole.bound, whole.answered);
+	const FirstLineArming whole = arming;
+	ASSERT_LT(0, whole.begin);
+	ASSERT_LT(whole.begin, whole.end);
 	ASSERT_FALSE(loaded());
 	for (const bool forGood : {false, true})
 	{
-		for (long at = whole.bound; at < whole.answered; at += 7)
+		for (long at = whole.begin; at < whole.end; at += 7)
 		{
 			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
 			run(at, forGood);
@@ -1261,48 +1198,25 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItBuildsAPolygonObjectLeavesNoN
 {
 	kirvo::host::Reset();
 	const Int64 nodes = kirvo::host::GetLiveNodeCount();
-	// The echo arms at the run's first console line and notes the count at the first two names of
-	// polygon objects, allocating nothing.
-	struct Marks
-	{
-		long at = -1;
-		bool forGood = false;
-		bool started = false;
-		long named[2] = {-1, -1};
-		Int32 names = 0;
-	};
-	static Marks marks;
+	// The stretch from the first polygon object's name to the second's.
+	FirstLineArming arming;
 	ConsoleEchoOffAtEnd echoOff;
 	auto run = [&](long at, bool forGood) {
-		TearDown();
-		SetUp();
 		// Layer names longer than the host's default layer name, which a new layer takes in place.
 		sw::Scene scene = SmallScene();
 		for (std::string& layer : scene.layers)
 			layer += " of the ground floor";
-		const std::string path = Write(scene);
-		marks = Marks{at, forGood};
-		kirvo::host::SetConsoleEcho([](const std::string& line) {
-			if (!marks.started)
-			{
-				marks.started = true;
-				Arm(marks.at, marks.forGood);
-			}
-			if (line.compare(0, 15, "Polygon Name:  ") == 0 && marks.names < 2)
-				marks.named[marks.names++] = g_count;
-		});
-		const bool ok = Import(path, {}, 1);
-		Disarm();
-		kirvo::host::SetConsoleEcho(nullptr);
-		return ok;
+		arming = FirstLineArming{at, forGood, "Polygon Name:  ", "Polygon Name:  "};
+		return ImportArmed(arming, scene, "Scene", 1);
 	};
 	ASSERT_TRUE(run(-1, false));
-	const Marks whole = marks;
-	ASSERT_EQ(whole.names, 2);
+	const FirstLineArming whole = arming;
+	ASSERT_LT(0, whole.begin);
+	ASSERT_LT(whole.begin, whole.end);
 	Int32 failed = 0;
 	for (const bool forGood : {false, true})
 	{
-		for (long at = whole.named[0]; at < whole.named[1]; ++at)
+		for (long at = whole.begin; at < whole.end; ++at)
 		{
 			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
 			failed += run(at, forGood) ? 0 : 1;
@@ -1323,44 +1237,21 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileItMakesItsDocumentLeavesNoNodeB
 {
 	kirvo::host::Reset();
 	const Int64 nodes = kirvo::host::GetLiveNodeCount();
-	struct Marks
-	{
-		long at = -1;
-		bool forGood = false;
-		bool started = false;
-		long read = -1, made = -1;
-	};
-	static Marks marks;
+	// The stretch from the loader's last line to the line that follows the document's making.
+	FirstLineArming arming;
 	ConsoleEchoOffAtEnd echoOff;
 	auto run = [&](long at, bool forGood) {
-		TearDown();
-		SetUp();
-		const std::string path = Write(SmallScene());
-		marks = Marks{at, forGood};
-		kirvo::host::SetConsoleEcho([](const std::string& line) {
-			if (!marks.started)
-			{
-				marks.started = true;
-				Arm(marks.at, marks.forGood);
-			}
-			if (line.compare(0, 19, "Loader: Camera cnt:") == 0 && marks.read < 0)
-				marks.read = g_count;
-			else if (marks.read >= 0 && marks.made < 0 && line == KIRVO_LINE)
-				marks.made = g_count;
-		});
-		const bool ok = Import(path, {}, 0);
-		Disarm();
-		kirvo::host::SetConsoleEcho(nullptr);
-		return ok;
+		arming = FirstLineArming{at, forGood, "Loader: Camera cnt:", KIRVO_LINE};
+		return ImportArmed(arming, SmallScene(), "Scene", 0);
 	};
 	ASSERT_TRUE(run(-1, false));
-	const Marks whole = marks;
-	ASSERT_LT(0, whole.read);
-	ASSERT_LT(whole.read, whole.made);
-	ASSERT_GT(whole.made - whole.read, 60);
+	const FirstLineArming whole = arming;
+	ASSERT_LT(0, whole.begin);
+	ASSERT_LT(whole.begin, whole.end);
+	ASSERT_GT(whole.end - whole.begin, 60);
 	for (const bool forGood : {false, true})
 	{
-		for (long at = whole.made - 60; at < whole.made; ++at)
+		for (long at = whole.end - 60; at < whole.end; ++at)
 		{
 			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
 			run(at, forGood);

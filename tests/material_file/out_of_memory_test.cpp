@@ -18,45 +18,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace {
-
-// Allocations counted from the arming on; number `failAt` and, when `failAll`, every later one
-// throws (or answers nullptr for the nothrow forms).
-std::atomic<bool> g_armed{false};
-std::atomic<long> g_count{0};
-std::atomic<long> g_failAt{-1};
-std::atomic<bool> g_failAll{false};
-
-void* Allocate(std::size_t size) {
-  if (g_armed.load(std::memory_order_relaxed)) {
-    const long n = g_count.fetch_add(1, std::memory_order_relaxed);
-    const long at = g_failAt.load(std::memory_order_relaxed);
-    if (at >= 0 && (n == at || (g_failAll.load(std::memory_order_relaxed) && n > at))) return nullptr;
-  }
-  return std::malloc(size ? size : 1);
-}
-
-}  // namespace
-
-// The replacements pair malloc with free; the optimiser cannot see that and warns.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "ThrowingNew.h"
 
 namespace {
 
