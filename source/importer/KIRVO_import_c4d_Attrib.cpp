@@ -1102,12 +1102,20 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 				return false;
 			}
 			if (existing > 0)
-				break;
-			const Int32 placed = WriteTextureFile(target, bytes, length);
-			if (placed == kTextureWritten)
-				break;
-			if (placed == kTextureFailed)
-				return false;
+			{
+				// A name found free or holding these bytes, that another writer took since it was found:
+				// its file is not this texture's, and the search goes on.
+				if (!freeName || FileHolds(target.GetUtf8(), bytes, length))
+					break;
+			}
+			else
+			{
+				const Int32 placed = WriteTextureFile(target, bytes, length);
+				if (placed == kTextureWritten)
+					break;
+				if (placed == kTextureFailed)
+					return false;
+			}
 			if (tries >= kPlacingTries)
 			{
 				textureFailure = String("the file could not be written");

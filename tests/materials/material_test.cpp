@@ -444,6 +444,51 @@ TEST_F(MaterialTest, AFileAnotherImportPutsAtTheNameMeanwhileIsNeverReplaced)
 	}
 }
 
+// Another import puts its file at the free name this import just found for its second texture of a
+// name, before this import looks there: a file of other bytes is not taken for this texture's (the
+// search goes on), one of these very bytes is.
+TEST_F(MaterialTest, AFreeNameTakenBeforeItIsUsedIsKeptOnlyWithTheseBytes)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	sw::Scene s = TexturedScene();
+	s.textures = {{"a", "a/same.png", "first bytes", {}}, {"b", "b/same.png", "second bytes", {}}};
+	s.internalShaders[0].textureName = "a/same.png";
+	s.internalShaders[1] = s.internalShaders[0];
+	s.internalShaders[1].textureName = "b/same.png";
+	struct Case
+	{
+		const char* othersBytes;
+		const char* glassFile;
+		std::set<std::string> entries;
+	} const cases[] = {
+		{"the other import's picture", "same_3.png", {"same.png", "same_2.png", "same_3.png"}},
+		{"second bytes", "same_2.png", {"same.png", "same_2.png"}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.othersBytes);
+		FreshHost();
+		fs::remove_all(tex);
+		auto run = Load(s);
+		// The line naming the free name comes between its search and its use.
+		kirvo::host::SetConsoleEcho([&](const std::string& line) {
+			if (line.find("written as same_2.png") != std::string::npos && !fs::exists(tex / "same_2.png"))
+				std::ofstream(tex / "same_2.png", std::ios::binary) << c.othersBytes;
+		});
+		const int brick = run->attrib->AssignMaterial(NewObject(*run, "A"), 0);
+		const int glass = run->attrib->AssignMaterial(NewObject(*run, "B"), 1);
+		kirvo::host::SetConsoleEcho(nullptr);
+		ASSERT_EQ(brick, 0);
+		ASSERT_EQ(glass, 0);
+		BaseMaterial* m = run->doc->SearchMaterial(String("Glass"));
+		ASSERT_NE(m, nullptr);
+		EXPECT_EQ(m->GetChannel(CHANNEL_COLOR)->GetData().GetString(BASECHANNEL_TEXTURE).GetUtf8(), c.glassFile);
+		EXPECT_EQ(ReadFile(tex / c.glassFile), "second bytes");
+		EXPECT_EQ(ReadFile(tex / "same_2.png"), c.othersBytes);
+		EXPECT_EQ(Entries(tex), c.entries);
+	}
+}
+
 // A writer in another process of the same number (another machine or container sharing the folder)
 // picks the same temporary name: it finds the name made already and does not write into this
 // import's file, which would change the texture under its final name.
