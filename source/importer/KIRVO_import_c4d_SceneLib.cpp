@@ -66,8 +66,6 @@ Bool RegularFile(const Filename& file)
 	return ::lstat(file.GetUtf8().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// How long an import waits for another one to load its material files.
-constexpr int kFolderWaitMs = 60000;
 constexpr int kFolderPollMs = 20;
 
 // The bridge of this process that holds the material folder. Imports of one process run one after
@@ -81,7 +79,7 @@ int LockFolder(const Filename& folder)
 	const int fd = ::open(folder.GetUtf8().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0)
 		return -1;
-	for (int waited = 0; waited <= kFolderWaitMs; waited += kFolderPollMs)
+	for (int waited = 0; waited <= SceneLib::folderWaitMs; waited += kFolderPollMs)
 	{
 		if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
 			return fd;
@@ -116,6 +114,15 @@ String FittingSceneName(const String& name, size_t tailBytes)
 	return StringFromUtf8(bytes.substr(0, keep).c_str());
 }
 
+// Whether the regular file at `file` is the one of that device and number, looked at without
+// following a link.
+Bool SameFile(const Filename& file, UInt64 device, UInt64 number)
+{
+	struct stat st;
+	return ::lstat(file.GetUtf8().c_str(), &st) == 0 && S_ISREG(st.st_mode) && UInt64(st.st_dev) == device &&
+		   UInt64(st.st_ino) == number;
+}
+
 // The target document's length unit: false when it has none.
 Bool DocumentUnits(BaseDocument* doc, Float64* scale, Int32* unit)
 {
@@ -129,6 +136,8 @@ Bool DocumentUnits(BaseDocument* doc, Float64* scale, Int32* unit)
 }
 
 } // namespace
+
+int SceneLib::folderWaitMs = 60000;
 
 SceneLib::SceneLib(Loader* aLoader, Parameters* aParameters) : parameters(aParameters), loader(aLoader)
 {
@@ -203,6 +212,16 @@ Bool SceneLib::CreateMaterialFiles()
 				outOfMemory = true;
 		}
 		ConsolePrintf("CreateMaterialFile: %s", made ? "success" : "failed");
+		// The file as it is right after the write: the one to be loaded, and no other import's file put
+		// at the name later (one that did not get the folder in time, or that this one did not get).
+		struct stat st;
+		entry.fileDevice = 0;
+		entry.fileNumber = 0;
+		if (made && ::lstat(entry.file.GetUtf8().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+		{
+			entry.fileDevice = UInt64(st.st_dev);
+			entry.fileNumber = UInt64(st.st_ino);
+		}
 		entry.made = made ? 1 : 0;
 		any = any || made;
 	}
@@ -222,7 +241,26 @@ Bool SceneLib::LoadMaterialFiles()
 		String why;
 		entry.byName.clear();
 		entry.indexed = false;
-		entry.document = LoadDocument(entry.file, SCENEFILTER_MATERIALS, nullptr, &why);
+		// Held open while it is loaded, the file keeps its number: the same file at the name before and
+		// after the load was the one read.
+		const int held = ::open(entry.file.GetUtf8().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		struct stat st;
+		Bool own = held >= 0 && ::fstat(held, &st) == 0 && S_ISREG(st.st_mode) &&
+				   UInt64(st.st_dev) == entry.fileDevice && UInt64(st.st_ino) == entry.fileNumber;
+		if (own)
+			entry.document = LoadDocument(entry.file, SCENEFILTER_MATERIALS, nullptr, &why);
+		if (entry.document && !SameFile(entry.file, entry.fileDevice, entry.fileNumber))
+		{
+			BaseDocument::Free(entry.document);
+			entry.document = nullptr;
+			own = false;
+		}
+		if (held >= 0)
+			::close(held);
+		if (held < 0)
+			why = String("it cannot be opened");
+		else if (!own)
+			why = String("another import put its file at the name");
 		if (!entry.document)
 			ConsolePrintString(String("Warning: Material file not loaded: ") + entry.file.GetString() +
 							   String(": ") + why);

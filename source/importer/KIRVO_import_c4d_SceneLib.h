@@ -28,6 +28,9 @@ struct MaterialSetEntry
 	String baseName;
 	Filename file;
 	Int32 made = 0;
+	// Device and number of the file as the library wrote it.
+	UInt64 fileDevice = 0;
+	UInt64 fileNumber = 0;
 	BaseDocument* document = nullptr;
 	// The loaded document's materials by name (the first of each), made on the first look-up: the
 	// document does not change while the run lasts, and a walk of its list for every shader took a
@@ -57,6 +60,8 @@ public:
 	// The folder of the material files, made when missing; empty (with an "Error: " line) when it
 	// cannot be made or is not the user's own.
 	static Filename MaterialFolder();
+	// How long an import waits for another one to load its material files, in milliseconds.
+	static int folderWaitMs;
 
 	Parameters* parameters;
 	Loader* loader;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -463,6 +464,50 @@ TEST_F(BridgeTest, MaterialFileIsHeldUntilLoaded)
 	EXPECT_FALSE(bridge->CreateMaterialFiles());
 	EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 	::close(other);
+}
+
+// The folder not had in time: the import goes on, and loads its material file only when the file at
+// the name is still the very one the library wrote; another import's file put there meanwhile (a scene
+// of the same name) is not loaded, and the run falls back as for a file that cannot be loaded.
+TEST_F(BridgeTest, WithoutTheFolderOnlyItsOwnMaterialFileIsLoaded)
+{
+	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
+	struct Wait
+	{
+		int before = SceneLib::folderWaitMs;
+		~Wait() { SceneLib::folderWaitMs = before; }
+	} wait;
+	SceneLib::folderWaitMs = 40;
+	for (const bool replaced : {false, true})
+	{
+		SCOPED_TRACE(replaced);
+		kirvo::host::ClearConsole();
+		auto run = Read(LibraryScene());
+		SceneLib* bridge = run->attrib->sceneLib;
+		ASSERT_FALSE(SceneLib::MaterialFolder().IsEmpty());
+		const int other = ::open(MaterialFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		ASSERT_GE(other, 0);
+		ASSERT_EQ(::flock(other, LOCK_EX), 0);
+		const bool made = bridge->CreateMaterialFiles();
+		if (replaced)
+		{
+			// The other import writes its file under a name of its own and renames it into place.
+			const fs::path written = MaterialFolder() / "other.tmp";
+			fs::copy_file(KIRVO_MATERIAL_FIXTURE, written);
+			fs::rename(written, MaterialFile());
+		}
+		const bool loaded = bridge->LoadMaterialFiles();
+		::close(other);
+		EXPECT_TRUE(made);
+		EXPECT_EQ(loaded, !replaced);
+		EXPECT_EQ(bridge->entries[0].document != nullptr, !replaced);
+		const std::vector<std::string> console = Console();
+		const std::string held = "Warning: Material file folder is held by another import: " + MaterialFolder().string();
+		EXPECT_EQ(std::count(console.begin(), console.end(), held), 1);
+		const std::string notLoaded = "Warning: Material file not loaded: " + MaterialFile().string() +
+									  ": another import put its file at the name";
+		EXPECT_EQ(std::count(console.begin(), console.end(), notLoaded), replaced ? 1 : 0);
+	}
 }
 
 // A document without its unit setting makes no material file at all.
