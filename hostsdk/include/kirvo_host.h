@@ -179,7 +179,8 @@ struct OpenedFile
   bool ok = false;
 };
 KIRVO_API std::vector<OpenedFile> GetOpenedFiles();  // every BaseFile::Open, in order
-// Called as each BaseFile::Open starts, with the file's name and the open mode, before anything is
+// Called as each BaseFile::Open and each LoadDocument starts (the latter with FILEOPEN_READ), with the
+// file's name and the open mode, before anything is
 // opened (a test puts what another process would write there meanwhile); nullptr to stop. Reset
 // stops it.
 KIRVO_API void SetFileOpenHook(std::function<void(const std::string& path, Int32 mode)> hook);

@@ -479,6 +479,7 @@ BaseDocument* LoadDocument(const Filename& name, Int32 loadFlags, BaseThread*, S
   {
     std::vector<uint8_t> bytes;
     scenefile::Error readError;
+    if (const auto& hook = kirvo::internal::State().openHook) hook(name.GetUtf8(), FILEOPEN_READ);
     if (!scenefile::ReadSceneFileBytes(name.GetUtf8(), &bytes, &readError))
       error = readError.message;
     else

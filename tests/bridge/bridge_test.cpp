@@ -468,7 +468,8 @@ TEST_F(BridgeTest, MaterialFileIsHeldUntilLoaded)
 
 // The folder not had in time: the import goes on, and loads its material file only when the file at
 // the name is still the very one the library wrote; another import's file put there meanwhile (a scene
-// of the same name) is not loaded, and the run falls back as for a file that cannot be loaded.
+// of the same name) before or while it is loaded is not loaded, and the run falls back as for a file
+// that cannot be loaded.
 TEST_F(BridgeTest, WithoutTheFolderOnlyItsOwnMaterialFileIsLoaded)
 {
 	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
@@ -478,9 +479,11 @@ TEST_F(BridgeTest, WithoutTheFolderOnlyItsOwnMaterialFileIsLoaded)
 		~Wait() { SceneLib::folderWaitMs = before; }
 	} wait;
 	SceneLib::folderWaitMs = 40;
-	for (const bool replaced : {false, true})
+	enum Other { kNone, kBeforeTheLoad, kWhileLoaded };
+	for (const Other when : {kNone, kBeforeTheLoad, kWhileLoaded})
 	{
-		SCOPED_TRACE(replaced);
+		SCOPED_TRACE(when);
+		const bool replaced = when != kNone;
 		kirvo::host::ClearConsole();
 		auto run = Read(LibraryScene());
 		SceneLib* bridge = run->attrib->sceneLib;
@@ -489,14 +492,21 @@ TEST_F(BridgeTest, WithoutTheFolderOnlyItsOwnMaterialFileIsLoaded)
 		ASSERT_GE(other, 0);
 		ASSERT_EQ(::flock(other, LOCK_EX), 0);
 		const bool made = bridge->CreateMaterialFiles();
-		if (replaced)
-		{
-			// The other import writes its file under a name of its own and renames it into place.
+		// The other import writes its file under a name of its own and renames it into place.
+		auto otherImportWrites = [&] {
 			const fs::path written = MaterialFolder() / "other.tmp";
 			fs::copy_file(KIRVO_MATERIAL_FIXTURE, written);
 			fs::rename(written, MaterialFile());
-		}
+		};
+		if (when == kBeforeTheLoad)
+			otherImportWrites();
+		if (when == kWhileLoaded)
+			kirvo::host::SetFileOpenHook([&](const std::string& path, Int32) {
+				if (path == MaterialFile().string())
+					otherImportWrites();
+			});
 		const bool loaded = bridge->LoadMaterialFiles();
+		kirvo::host::SetFileOpenHook(nullptr);
 		::close(other);
 		EXPECT_TRUE(made);
 		EXPECT_EQ(loaded, !replaced);
