@@ -392,6 +392,17 @@ TEST_F(MaterialTest, ASecondImportNamesTheFilesOfTheFirst)
 	}
 }
 
+// Brick and Glass with textures of one name ("same.png") and other bytes, from two folders.
+sw::Scene TwoTexturesOfOneName()
+{
+	sw::Scene s = TexturedScene();
+	s.textures = {{"a", "a/same.png", "first bytes", {}}, {"b", "b/same.png", "second bytes", {}}};
+	s.internalShaders[0].textureName = "a/same.png";
+	s.internalShaders[1] = s.internalShaders[0];
+	s.internalShaders[1].textureName = "b/same.png";
+	return s;
+}
+
 // Another import writing into the same folder puts its own picture at a name while this import is
 // writing that texture: its file is never replaced. At the scene's own name it is a file that is
 // there already and is kept; at a free name (this scene's second texture of that name) the texture
@@ -399,11 +410,7 @@ TEST_F(MaterialTest, ASecondImportNamesTheFilesOfTheFirst)
 TEST_F(MaterialTest, AFileAnotherImportPutsAtTheNameMeanwhileIsNeverReplaced)
 {
 	const fs::path tex = folder / "scenes" / "tex";
-	sw::Scene s = TexturedScene();
-	s.textures = {{"a", "a/same.png", "first bytes", {}}, {"b", "b/same.png", "second bytes", {}}};
-	s.internalShaders[0].textureName = "a/same.png";
-	s.internalShaders[1] = s.internalShaders[0];
-	s.internalShaders[1].textureName = "b/same.png";
+	const sw::Scene s = TwoTexturesOfOneName();
 	struct Case
 	{
 		const char* takenMeanwhile;
@@ -450,11 +457,7 @@ TEST_F(MaterialTest, AFileAnotherImportPutsAtTheNameMeanwhileIsNeverReplaced)
 TEST_F(MaterialTest, AFreeNameTakenBeforeItIsUsedIsKeptOnlyWithTheseBytes)
 {
 	const fs::path tex = folder / "scenes" / "tex";
-	sw::Scene s = TexturedScene();
-	s.textures = {{"a", "a/same.png", "first bytes", {}}, {"b", "b/same.png", "second bytes", {}}};
-	s.internalShaders[0].textureName = "a/same.png";
-	s.internalShaders[1] = s.internalShaders[0];
-	s.internalShaders[1].textureName = "b/same.png";
+	const sw::Scene s = TwoTexturesOfOneName();
 	struct Case
 	{
 		const char* othersBytes;
