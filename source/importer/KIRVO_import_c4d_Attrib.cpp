@@ -1689,38 +1689,17 @@ Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)
 		if (!material->GetChannel(CHANNEL_BUMP))
 			return false;
 		SetParam(material, MAT_USE_BUMP, GeData(Int32(1)));
-		BaseShader* normal = BaseShader::Alloc(Xnormal);
-		BaseShader* bitmap = BaseShader::Alloc(Xbitmap);
-		if (!normal || !bitmap)
-		{
-			BaseShader::Free(normal);
-			BaseShader::Free(bitmap);
-			return false;
-		}
 		// Shaders not yet in the material go when memory runs short.
-		try
-		{
-			SetParam(bitmap, BITMAPSHADER_FILENAME, GeData(folder + fileName));
-			SetParam(normal, NORMAL_SHADER_MODE, GeData(Int32(1)));
-			normal->GetDataInstance()->SetLink(NORMAL_SHADER_LINK, bitmap);
-		}
-		catch (...)
-		{
-			BaseShader::Free(normal);
-			BaseShader::Free(bitmap);
-			throw;
-		}
-		normal->InsertShader(bitmap);
-		try
-		{
-			material->GetDataInstance()->SetLink(MAT_BUMP_SHADER, normal);
-		}
-		catch (...)
-		{
-			BaseShader::Free(normal);
-			throw;
-		}
-		material->InsertShader(normal);
+		NewNode<BaseShader> normal(BaseShader::Alloc(Xnormal));
+		NewNode<BaseShader> bitmap(BaseShader::Alloc(Xbitmap));
+		if (!normal || !bitmap)
+			return false;
+		SetParam(bitmap.get(), BITMAPSHADER_FILENAME, GeData(folder + fileName));
+		SetParam(normal.get(), NORMAL_SHADER_MODE, GeData(Int32(1)));
+		normal->GetDataInstance()->SetLink(NORMAL_SHADER_LINK, bitmap.get());
+		normal->InsertShader(bitmap.release());
+		material->GetDataInstance()->SetLink(MAT_BUMP_SHADER, normal.get());
+		material->InsertShader(normal.release());
 		const Float64 sum = finite(x[10]) + finite(x[11]) + finite(x[12]);
 		SetParam(material, MAT_BUMP_STRENGTH, GeData(sum > 0.5 ? -0.4 : 0.4));
 	}
@@ -1836,16 +1815,9 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 			BaseTag* tag = BaseTag::Alloc(GRASS_TAG);
 			if (!tag)
 				return MATERIAL_GRASS_TAG_NOT_MADE;
-			try
-			{
-				tag->GetDataInstance()->SetLink(GRASS_TAG_MATERIAL, grassMaterial);
-			}
-			catch (...)
-			{
-				BaseTag::Free(tag);
-				throw;
-			}
-			InsertTagLast(op, tag);
+			NewNode<BaseTag> owned(tag);
+			tag->GetDataInstance()->SetLink(GRASS_TAG_MATERIAL, grassMaterial);
+			InsertTagLast(op, owned.release());
 			EventAdd();
 		}
 	}
@@ -1857,57 +1829,49 @@ Int32 Attrib::AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* mat
 	TextureTag* tag = TextureTag::Alloc();
 	if (!tag)
 		return MATERIAL_TEXTURE_TAG_NOT_MADE;
-	// Memory running short before the tag is on the object frees it.
-	try
-	{
-		if (parameters->assignMaterials)
-			tag->SetMaterial(material);
+	// Owned until it is on the object: memory running short before then frees it.
+	NewNode<BaseTag> owned(tag);
+	if (parameters->assignMaterials)
+		tag->SetMaterial(material);
 
-		const Int32 mode = materialMode;
-		const C4dShaderInfo* info =
-			loader->shaderInfos && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK]
-				? &loader->shaderInfos[shaderIndex]
-				: nullptr;
-		const Bool fromLibrary = info && info->fromLibrary;
-		const Bool hasInternal =
-			loader->internalShaders && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_INTERNAL_SHADER];
-		if ((mode == 2 || (mode == 3 && !fromLibrary)) && hasInternal)
+	const Int32 mode = materialMode;
+	const C4dShaderInfo* info =
+		loader->shaderInfos && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK]
+			? &loader->shaderInfos[shaderIndex]
+			: nullptr;
+	const Bool fromLibrary = info && info->fromLibrary;
+	const Bool hasInternal =
+		loader->internalShaders && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_INTERNAL_SHADER];
+	if ((mode == 2 || (mode == 3 && !fromLibrary)) && hasInternal)
+	{
+		const InternalShader& internal = loader->internalShaders[shaderIndex];
+		if (internal.hasTexture)
 		{
-			const InternalShader& internal = loader->internalShaders[shaderIndex];
-			if (internal.hasTexture)
-			{
-				const String& name = loader->shaders[shaderIndex].name;
-				const Float64 sU = internal.flags[2] ? -1.0 : 1.0;
-				const Float64 sV = internal.flags[3] ? -1.0 : 1.0;
-				const Float64 width = Divisor(internal.textureValues[0], name, "tile width");
-				const Float64 height = Divisor(internal.textureValues[1], name, "tile height");
-				const Float64 g = parameters->scale;
-				tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(sU * width));
-				tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(sV * height));
-				const Vector scale = tag->GetScale();
-				tag->SetScale(Vector(scale.x / (sU * width * g), scale.y / (sU * width * g), scale.z / (sV * height * g)));
-				const Float64 angle = std::isfinite(internal.textureAngle) ? internal.textureAngle : 0.0;
-				tag->SetRot(Vector(0.0, 0.0, -angle));
-			}
-		}
-		else if (mode == 3 && fromLibrary && info->sizeComplete)
-		{
-			const Vector scale = tag->GetScale();
 			const String& name = loader->shaders[shaderIndex].name;
-			tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(info->horSize / Divisor(scale.x, name, "tag scale")));
-			tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(info->verSize / Divisor(scale.z, name, "tag scale")));
-			tag->SetRot(Vector(0.0, 0.0, info->angle));
+			const Float64 sU = internal.flags[2] ? -1.0 : 1.0;
+			const Float64 sV = internal.flags[3] ? -1.0 : 1.0;
+			const Float64 width = Divisor(internal.textureValues[0], name, "tile width");
+			const Float64 height = Divisor(internal.textureValues[1], name, "tile height");
+			const Float64 g = parameters->scale;
+			tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(sU * width));
+			tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(sV * height));
+			const Vector scale = tag->GetScale();
+			tag->SetScale(Vector(scale.x / (sU * width * g), scale.y / (sU * width * g), scale.z / (sV * height * g)));
+			const Float64 angle = std::isfinite(internal.textureAngle) ? internal.textureAngle : 0.0;
+			tag->SetRot(Vector(0.0, 0.0, -angle));
 		}
-		tag->SetParameter(DescID(TEXTURETAG_PROJECTION), GeData(parameters->textureProjection));
 	}
-	catch (...)
+	else if (mode == 3 && fromLibrary && info->sizeComplete)
 	{
-		BaseTag* made = tag;
-		BaseTag::Free(made);
-		throw;
+		const Vector scale = tag->GetScale();
+		const String& name = loader->shaders[shaderIndex].name;
+		tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(info->horSize / Divisor(scale.x, name, "tag scale")));
+		tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(info->verSize / Divisor(scale.z, name, "tag scale")));
+		tag->SetRot(Vector(0.0, 0.0, info->angle));
 	}
+	tag->SetParameter(DescID(TEXTURETAG_PROJECTION), GeData(parameters->textureProjection));
 
-	InsertTagLast(op, tag);
+	InsertTagLast(op, owned.release());
 	EventAdd();
 	return 0;
 }

@@ -19,6 +19,7 @@
 #include "KIRVO_import_c4d_Sort.h"
 #include "KIRVO_import_c4d_Tag_Kirvo.h"
 #include "KIRVO_import_c4d_Updater.h"
+#include "KIRVO_import_c4d_Util.h"
 #include "mirc4d_Console.h"
 #include "mirc4d_String.h"
 #include "mirc4d_Util.h"
@@ -278,17 +279,10 @@ Int32 Controller::MakeRoot(const Filename& fileName, const String& rootName)
 	if (!root)
 		return KIRVO_RUN_ROOT_NULL;
 	// Not yet in the document: freed also when memory runs short while it is named or tagged.
-	Bool tagged = false;
-	try
-	{
+	const Int32 tagged = PlaceNewObject(root, [&] {
 		root->SetName(rootName);
-		tagged = root->MakeTag(ID_KIRVO_TAG) != nullptr;
-	}
-	catch (...)
-	{
-		BaseObject::Free(root);
-		throw;
-	}
+		return root->MakeTag(ID_KIRVO_TAG) ? 1 : 0;
+	});
 	if (!tagged)
 	{
 		BaseObject::Free(root);

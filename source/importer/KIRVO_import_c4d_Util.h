@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "c4d.h"
+#include "c4d_basematerial.h"
 
 // Polls the keyboard; on Esc asks whether to cancel. True when the user confirmed the cancel.
 Bool IsImportCancelled();
@@ -37,11 +38,12 @@ inline Int64 ZeroNotFinite(Vector& v)
 // "Warning: <owner>: <count> <what> values are not numbers, 0 used"; nothing for a count of 0.
 void WarnZeroed(const String& owner, Int64 count, const char* what);
 
-// Frees a new object or tag that is owned until it is handed to the document or to its object.
+// Frees a new object, tag or shader that is owned until it is handed to the document or to its object.
 struct FreeNewNode
 {
 	void operator()(BaseObject* op) const { BaseObject::Free(op); }
 	void operator()(BaseTag* tag) const { BaseTag::Free(tag); }
+	void operator()(BaseShader* shader) const { BaseShader::Free(shader); }
 };
 template <class Node>
 using NewNode = std::unique_ptr<Node, FreeNewNode>;
