@@ -68,8 +68,6 @@ public:
 
 	// Collects the trees and makes the light object with its parameters. Answers 1.
 	Int32 Build();
-	// The light object made by Build (the caller owns it), or nullptr.
-	BaseObject* GetLightObject() const { return lightObject; }
 	// The light made by Build, handed over to the caller; without a call it is freed with this.
 	BaseObject* TakeLightObject()
 	{

@@ -105,7 +105,7 @@ public:
 				const Int32 s = loader->polygons[entries[i]].shaderIndex;
 				if (known && s == shader)
 					continue;
-				const auto at = std::lower_bound(turns.begin(), turns.end(), s, [](const Turn& t, Int32 v) { return t.shader < v; });
+				const auto at = TurnAt(s);
 				if (at != turns.end() && at->shader == s)
 				{
 					Use(*at);
@@ -143,6 +143,12 @@ private:
 		Float64 angle;
 	};
 
+	// Where the turn of shader s is in `turns`, or would go.
+	std::vector<Turn>::iterator TurnAt(Int32 s)
+	{
+		return std::lower_bound(turns.begin(), turns.end(), s, [](const Turn& t, Int32 v) { return t.shader < v; });
+	}
+
 	void Use(const Turn& t)
 	{
 		known = true;
@@ -154,7 +160,7 @@ private:
 	// The turn that TakeShaders worked out.
 	void UseShader(Int32 s)
 	{
-		const auto at = std::lower_bound(turns.begin(), turns.end(), s, [](const Turn& t, Int32 v) { return t.shader < v; });
+		const auto at = TurnAt(s);
 		if (at != turns.end() && at->shader == s)
 			Use(*at);
 		else

@@ -114,13 +114,10 @@ String FittingSceneName(const String& name, size_t tailBytes)
 	return StringFromUtf8(bytes.substr(0, keep).c_str());
 }
 
-// Whether the regular file at `file` is the one of that device and number, looked at without
-// following a link.
-Bool SameFile(const Filename& file, UInt64 device, UInt64 number)
+// Whether st is of the regular file that the library wrote for the entry.
+Bool IsWrittenFile(const struct stat& st, const MaterialSetEntry& entry)
 {
-	struct stat st;
-	return ::lstat(file.GetUtf8().c_str(), &st) == 0 && S_ISREG(st.st_mode) && UInt64(st.st_dev) == device &&
-		   UInt64(st.st_ino) == number;
+	return S_ISREG(st.st_mode) && UInt64(st.st_dev) == entry.fileDevice && UInt64(st.st_ino) == entry.fileNumber;
 }
 
 // The target document's length unit: false when it has none.
@@ -245,11 +242,11 @@ Bool SceneLib::LoadMaterialFiles()
 		// after the load was the one read.
 		const int held = ::open(entry.file.GetUtf8().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 		struct stat st;
-		Bool own = held >= 0 && ::fstat(held, &st) == 0 && S_ISREG(st.st_mode) &&
-				   UInt64(st.st_dev) == entry.fileDevice && UInt64(st.st_ino) == entry.fileNumber;
+		Bool own = held >= 0 && ::fstat(held, &st) == 0 && IsWrittenFile(st, entry);
 		if (own)
 			entry.document = LoadDocument(entry.file, SCENEFILTER_MATERIALS, nullptr, &why);
-		if (entry.document && !SameFile(entry.file, entry.fileDevice, entry.fileNumber))
+		// Looked at again without following a link.
+		if (entry.document && !(::lstat(entry.file.GetUtf8().c_str(), &st) == 0 && IsWrittenFile(st, entry)))
 		{
 			BaseDocument::Free(entry.document);
 			entry.document = nullptr;
