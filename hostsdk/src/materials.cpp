@@ -117,15 +117,8 @@ BaseMaterial::~BaseMaterial() { delete _shaders; }
 
 BaseMaterial* BaseMaterial::Alloc(Int32 type)
 {
-  if ((type != Mmaterial && type != Mgrass) || GeAllocationShouldFail()) return nullptr;
-  BaseMaterial* m = new HostMaterial(type);
-  try {
-    m->SetName(String("Mat"));
-  } catch (...) {
-    delete m;
-    throw;
-  }
-  return m;
+  if (type != Mmaterial && type != Mgrass) return nullptr;
+  return kirvo::internal::AllocMaterialOfType(type);
 }
 
 BaseMaterial* kirvo::internal::AllocMaterialOfType(Int32 type)
