@@ -181,6 +181,15 @@ TEST(SplineCurve, EvaluationAgainstHandValues) {
   EXPECT_NEAR(soft.GetPoint(0.75, false).y, 0.5, bisection);  // the second segment: Hermite without tangents
   EXPECT_EQ(soft.CatmullRomPoint(-1, false), Vector3(0, 0, 0));
 
+  // An x that is not a number lies in no segment; a single knot, stored without spare room, is all
+  // the search may read.
+  SplineCurve single;
+  SetPoints(&single, {{0.5, 0.5}}, kSplineCatmullRom);
+  const Vector3 nan = single.CatmullRomPoint(std::nan(""), false);
+  EXPECT_TRUE(std::isnan(nan.x));
+  EXPECT_EQ(nan.y, 0.0);
+  EXPECT_EQ(single.GetPoint(std::nan(""), false), Vector3(0.5, 0.5, 0));
+
   EXPECT_EQ(SplineCurve::SolveHermiteX(0.2, 0.2, 1, 0.5, -0.5), 0.0);
   EXPECT_EQ(SplineCurve::SolveHermiteX(1.2, 0.2, 1, 0.5, -0.5), 1.0);
   EXPECT_NEAR(SplineCurve::SolveHermiteX(0.6, 0.2, 1, 0.8, -0.8), 0.5, 1e-6);  // x(0.5) = 0.1 + 0.5 + 0.1 - 0.1

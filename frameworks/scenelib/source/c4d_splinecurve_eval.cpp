@@ -90,6 +90,8 @@ Vector3 SplineCurve::CatmullRomPoint(Float64 x, Bool slope) const {
   if (n == 0) return Vector3(x, 0.0, 0.0);
   if (x <= knots_[0].position.x) return slope ? Vector3() : knots_[0].position;
   if (x >= knots_[n - 1].position.x) return slope ? Vector3() : knots_[n - 1].position;
+  // Only an x that is not a number gets here with one knot: there is no segment to search.
+  if (n < 2) return Vector3(x, 0.0, 0.0);
   Int64 lo = 0;
   Int64 hi = n - 2;
   Int64 mid = -1;
