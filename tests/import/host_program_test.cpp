@@ -169,3 +169,18 @@ TEST_F(ImportTest, HostProgramKilledWhileWritingATextureLeavesNoCutFile)
 	const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	EXPECT_TRUE(written == big.bytes) << written.size() << " bytes";
 }
+
+// Lines that cannot be written (the standard output on a full device) fail the run, whatever its
+// steps, and say so once on the error output: the lines are the program's result.
+TEST_F(ImportTest, HostProgramWhoseOutputCannotBeWrittenFails)
+{
+	const std::string toFull = "sh -c 'exec \"$0\" \"$@\" >/dev/full'";
+	const std::string path = Write(SmallScene(), "Full");
+	for (const std::string& arguments : {"import '" + path + "' check", std::string("tree"), std::string("--help")})
+	{
+		const HostRun run = RunHost(arguments, toFull);
+		EXPECT_EQ(run.exitCode, 10) << arguments << "\n" << run.Text();
+		EXPECT_EQ(run.lines, std::vector<std::string>{"kirvo-host: the standard output could not be written: No space left on device"})
+			<< arguments << "\n" << run.Text();
+	}
+}
