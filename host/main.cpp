@@ -50,6 +50,9 @@ const char* kHelp =
   "does: API check (c4d_main init), plug-in message 1 (resources), start, menu message 1001188.\n"
   "Console lines of the plug-ins are echoed as they are written. Then it lists the registered\n"
   "plug-ins, runs the steps in order, prints the document tree, sends the end messages and unloads.\n"
+  "In the lines it prints (console lines, names, box texts; not in dump's tree, which shows them its\n"
+  "own way) control characters other than the tab, and bytes that are no UTF-8, are shown as \\xNN\n"
+  "(NN the character's code or the byte in hex), so that no text of a scene acts on the terminal.\n"
   "\n"
   "Options:\n"
   "  --plugins DIR    plug-ins folder (default: ../plugins beside the executable)\n"
@@ -155,8 +158,10 @@ const char* kHelp =
   "  The first failing step sets the exit code; later steps still run.\n";
 
 // ---- standard output ----------------------------------------------------------------------------
-// Every line of the host program goes through Line. A write that fails (a full disk) is noted once;
-// the run then ends with its exit code.
+// Every line of the host program goes through Line. Texts from the plug-ins and from scene files
+// (console lines, names, box texts) may hold control characters: a terminal would act on them (an
+// escape sequence in a texture name could recolour or rewrite the screen), so that they are shown as
+// \xNN instead. A write that fails (a full disk) is noted once; the run then ends with its exit code.
 
 std::atomic<int> g_outputError{0};  // errno of the first failed write to the standard output, 0: none
 bool g_outputReported = false;  // its message was shown
@@ -167,12 +172,42 @@ void NoteOutput()
   if (g_outputError == 0 && std::ferror(stdout)) g_outputError = errno != 0 ? errno : EIO;
 }
 
-// Writes n bytes of text and a line end.
+// The length of the UTF-8 sequence at s (of n bytes) and its code point; 0 when it is no valid one.
+std::size_t Utf8Sequence(const unsigned char* s, std::size_t n, char32_t* c)
+{
+  const unsigned char b = s[0];
+  std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || len > n) return 0;
+  char32_t v = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (s[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are no characters.
+  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kLeast[len] || (v >= 0xD800 && v < 0xE000) || v > 0x10FFFF) return 0;
+  *c = v;
+  return len;
+}
+
+// Writes n bytes of text and a line end; control characters (but the tab) and bytes that are no
+// UTF-8 as \xNN. Allocates nothing: the console echo runs inside the plug-in's calls.
 void WriteLine(const char* text, std::size_t n)
 {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   // One line at a time, also when the plug-in writes to the console from another thread.
   ::flockfile(stdout);
-  std::fwrite(text, 1, n, stdout);
+  for (std::size_t i = 0; i < n;) {
+    char32_t c = 0;
+    const std::size_t len = Utf8Sequence(s + i, n - i, &c);
+    if (len == 0 || (c < 0x20 && c != '\t') || (c >= 0x7F && c < 0xA0)) {
+      std::fprintf(stdout, "\\x%02X", len == 0 ? unsigned(s[i]) : unsigned(c));
+      i += len == 0 ? 1 : len;
+    } else {
+      std::fwrite(s + i, 1, len, stdout);
+      i += len;
+    }
+  }
   std::fputc('\n', stdout);
   NoteOutput();
   ::funlockfile(stdout);
@@ -193,7 +228,7 @@ void Line(const char* format, ...)
   WriteLine(text.data(), text.size());
 }
 
-// Writes text as it is; false when it did not reach the output.
+// Writes text as it is (it is shown safely already); false when it did not reach the output.
 bool WriteRaw(const std::string& text)
 {
   std::fwrite(text.data(), 1, text.size(), stdout);
