@@ -550,6 +550,24 @@ TEST_F(MaterialTest, AFreeNameFitsTheLongestFileName)
 	}
 }
 
+// A texture folder whose path comes so near the path limit that only short names fit behind it
+// still takes a texture whose own name fits: the longer name that its bytes are written under first
+// is taken relative to the folder.
+TEST_F(MaterialTest, ATextureWhoseNameFitsIsWrittenIntoAFolderNearThePathLimit)
+{
+	fs::path deep = folder;
+	while (deep.string().size() < 3900)
+		deep /= std::string(100, 'd');
+	deep /= std::string(4083 - deep.string().size() - 1, 'e');
+	ASSERT_EQ(deep.string().size(), 4083u);
+	fs::create_directories(deep);
+	auto run = Load(TexturedScene(), "", deep.string());
+	ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
+	EXPECT_EQ(run->parameters->textureFolder.GetUtf8(), deep.string());
+	EXPECT_EQ(ReadFile(deep / "brick.jpg"), kBrickBytes);
+	EXPECT_EQ(Entries(deep), std::set<std::string>{"brick.jpg"});
+}
+
 // A link on the way to the texture folder is followed only when it belongs to the user running the
 // import or to root; another user's link could point the import at a folder of the user's. A
 // refused folder falls back to tex beside the scene file, which may be refused in turn.
