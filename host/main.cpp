@@ -2,7 +2,9 @@
 // does (dlopen, c4d_main), prints the console and the registered plug-ins, runs commands with
 // scripted answers, prints the document tree and shuts the plug-ins down.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,7 @@ enum ExitCode : int
   EXIT_ERROR_BOX = 8,
   EXIT_OUT_OF_MEMORY = 9,
   EXIT_DUMP_FAILED = 10,
+  EXIT_OUTPUT_FAILED = 10,  // the same code: any step's output, as dump's tree
 };
 
 const char* kHelp =
@@ -47,6 +50,9 @@ const char* kHelp =
   "does: API check (c4d_main init), plug-in message 1 (resources), start, menu message 1001188.\n"
   "Console lines of the plug-ins are echoed as they are written. Then it lists the registered\n"
   "plug-ins, runs the steps in order, prints the document tree, sends the end messages and unloads.\n"
+  "In the lines it prints (console lines, names, box texts; not in dump's tree, which shows them its\n"
+  "own way) control characters other than the tab, and bytes that are no UTF-8, are shown as \\xNN\n"
+  "(NN the character's code or the byte in hex), so that no text of a scene acts on the terminal.\n"
   "\n"
   "Options:\n"
   "  --plugins DIR    plug-ins folder (default: ../plugins beside the executable)\n"
@@ -146,8 +152,102 @@ const char* kHelp =
   "  8  run, import, open: the step answered success, but the plug-in showed a warning or error box\n"
   "     during it (the File > Open route answers success for a file the plug-in refused)\n"
   "  9  the host program itself ran out of memory\n"
-  "  10 dump: the file could not be read or is malformed, or its tree could not be written\n"
+  "  10 dump: the file could not be read or is malformed, or its tree could not be written; any\n"
+  "     step (and --help): the standard output could not be written (a full disk), said once on the\n"
+  "     error output\n"
   "  The first failing step sets the exit code; later steps still run.\n";
+
+// ---- standard output ----------------------------------------------------------------------------
+// Every line of the host program goes through Line. Texts from the plug-ins and from scene files
+// (console lines, names, box texts) may hold control characters: a terminal would act on them (an
+// escape sequence in a texture name could recolour or rewrite the screen), so that they are shown as
+// \xNN instead. A write that fails (a full disk) is noted once; the run then ends with its exit code.
+
+std::atomic<int> g_outputError{0};  // errno of the first failed write to the standard output, 0: none
+bool g_outputReported = false;  // its message was shown
+
+// Notes a failed write to the standard output (with the errno of the moment) once.
+void NoteOutput()
+{
+  if (g_outputError == 0 && std::ferror(stdout)) g_outputError = errno != 0 ? errno : EIO;
+}
+
+// The length of the UTF-8 sequence at s (of n bytes) and its code point; 0 when it is no valid one.
+std::size_t Utf8Sequence(const unsigned char* s, std::size_t n, char32_t* c)
+{
+  const unsigned char b = s[0];
+  std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || len > n) return 0;
+  char32_t v = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (s[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are no characters.
+  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kLeast[len] || (v >= 0xD800 && v < 0xE000) || v > 0x10FFFF) return 0;
+  *c = v;
+  return len;
+}
+
+// Writes n bytes of text and a line end; control characters (but the tab) and bytes that are no
+// UTF-8 as \xNN. Allocates nothing: the console echo runs inside the plug-in's calls.
+void WriteLine(const char* text, std::size_t n)
+{
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  // One line at a time, also when the plug-in writes to the console from another thread.
+  ::flockfile(stdout);
+  for (std::size_t i = 0; i < n;) {
+    char32_t c = 0;
+    const std::size_t len = Utf8Sequence(s + i, n - i, &c);
+    if (len == 0 || (c < 0x20 && c != '\t') || (c >= 0x7F && c < 0xA0)) {
+      std::fprintf(stdout, "\\x%02X", len == 0 ? unsigned(s[i]) : unsigned(c));
+      i += len == 0 ? 1 : len;
+    } else {
+      std::fwrite(s + i, 1, len, stdout);
+      i += len;
+    }
+  }
+  std::fputc('\n', stdout);
+  NoteOutput();
+  ::funlockfile(stdout);
+}
+
+void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Line(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? std::size_t(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  WriteLine(text.data(), text.size());
+}
+
+// Writes text as it is (it is shown safely already); false when it did not reach the output.
+bool WriteRaw(const std::string& text)
+{
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  NoteOutput();
+  return g_outputError == 0;
+}
+
+// Flushes the standard output; when a write to it failed, says so once. True when it failed.
+bool OutputFailed()
+{
+  std::fflush(stdout);
+  NoteOutput();
+  if (g_outputError != 0 && !g_outputReported) {
+    g_outputReported = true;
+    std::fprintf(stderr, "kirvo-host: the standard output could not be written: %s\n", std::strerror(g_outputError));
+  }
+  return g_outputError != 0;
+}
 
 std::string ExeDir()
 {
@@ -241,8 +341,8 @@ int Parse(int argc, char** argv, Options& o)
       return v;
     };
     if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return EXIT_OK;
+      WriteRaw(kHelp);
+      return OutputFailed() ? EXIT_OUTPUT_FAILED : EXIT_OK;
     } else if (a == "--plugins") {
       const char* v = needPath("a folder");
       if (!v) return EXIT_USAGE;
@@ -366,9 +466,10 @@ bool DumpFile(const std::string& path)
   }
   // A tree that does not reach the output (a full disk, for one) is no dump.
   const std::string text = scenefile::DumpSceneFile(file, document ? &tree : nullptr);
-  if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
-    const int why = errno;
-    std::fprintf(stderr, "kirvo-host: %s: the tree could not be written: %s\n", path.c_str(), std::strerror(why));
+  if (!WriteRaw(text)) {
+    if (!g_outputReported)
+      std::fprintf(stderr, "kirvo-host: %s: the tree could not be written: %s\n", path.c_str(), std::strerror(g_outputError));
+    g_outputReported = true;
     return false;
   }
   return true;
@@ -384,35 +485,37 @@ std::string Hex(Int32 v)
 void PrintPlugins()
 {
   auto list = kirvo::host::GetRegisteredPlugins();
-  std::printf("host: registered plug-ins: %zu\n", list.size());
+  Line("host: registered plug-ins: %zu", list.size());
   for (const auto& p : list) {
-    std::printf("host:   %-11s %-8d \"%s\" flags %s", kirvo::host::PluginTypeName(p.type), p.id, p.name.c_str(),
-                Hex(p.info).c_str());
-    if (!p.icon.empty()) std::printf(" icon %s (%dx%d)", p.icon.c_str(), p.iconWidth, p.iconHeight);
-    if (!p.description.empty()) std::printf(" description %s", p.description.c_str());
-    if (!p.help.empty()) std::printf(" help \"%s\"", p.help.c_str());
-    std::printf("\n");
+    char head[64];
+    std::snprintf(head, sizeof head, "host:   %-11s %-8d ", kirvo::host::PluginTypeName(p.type), p.id);
+    std::string line = head + ("\"" + p.name + "\" flags " + Hex(p.info));
+    if (!p.icon.empty())
+      line += " icon " + p.icon + " (" + std::to_string(p.iconWidth) + "x" + std::to_string(p.iconHeight) + ")";
+    if (!p.description.empty()) line += " description " + p.description;
+    if (!p.help.empty()) line += " help \"" + p.help + "\"";
+    WriteLine(line.data(), line.size());
   }
   auto icons = kirvo::host::GetRegisteredIconIds();
   if (!icons.empty()) {
-    std::printf("host: registered icons:");
+    std::string line = "host: registered icons:";
     for (Int32 id : icons) {
       const BaseBitmap* b = GetIcon(id);
-      std::printf(" %d (%dx%d)", id, b ? b->GetBw() : 0, b ? b->GetBh() : 0);
+      line += " " + std::to_string(id) + " (" + std::to_string(b ? b->GetBw() : 0) + "x" + std::to_string(b ? b->GetBh() : 0) + ")";
     }
-    std::printf("\n");
+    WriteLine(line.data(), line.size());
   }
 }
 
 void PrintTree()
 {
   BaseDocument* doc = GetActiveDocument();
-  std::printf("host: document \"%s\" (%d document%s open)\n", doc ? doc->GetDocumentName().GetUtf8().c_str() : "",
+  Line("host: document \"%s\" (%d document%s open)", doc ? doc->GetDocumentName().GetUtf8().c_str() : "",
               kirvo::host::GetDocumentCount(), kirvo::host::GetDocumentCount() == 1 ? "" : "s");
   auto lines = kirvo::host::DumpDocument(doc);
-  if (lines.empty()) std::printf("host:   (no objects)\n");
-  for (const auto& l : lines) std::printf("host:   %s\n", l.c_str());
-  for (const auto& l : kirvo::host::DumpMaterials(doc)) std::printf("host:   %s\n", l.c_str());
+  if (lines.empty()) Line("host:   (no objects)");
+  for (const auto& l : lines) Line("host:   %s", l.c_str());
+  for (const auto& l : kirvo::host::DumpMaterials(doc)) Line("host:   %s", l.c_str());
 }
 
 // A warning or error box (exclamation or stop icon) among the prompts from `from` on.
@@ -439,11 +542,11 @@ void PrintNewPrompts()
 {
   const auto addresses = kirvo::host::GetOpenedWebAddresses();
   for (; g_addressesShown < addresses.size(); ++g_addressesShown)
-    std::printf("host: opened web address %s\n", addresses[g_addressesShown].c_str());
+    Line("host: opened web address %s", addresses[g_addressesShown].c_str());
   auto log = kirvo::host::GetPromptLog();
   for (; g_promptsShown < log.size(); ++g_promptsShown) {
     const auto& p = log[g_promptsShown];
-    std::printf("host: prompt %s \"%s\" -> %d%s%s\n", p.kind.c_str(), p.text.c_str(), p.answer,
+    Line("host: prompt %s \"%s\" -> %d%s%s", p.kind.c_str(), p.text.c_str(), p.answer,
                 p.file.empty() ? "" : (" " + p.file).c_str(), p.scripted ? " (scripted)" : " (default)");
   }
 }
@@ -683,7 +786,7 @@ int Main(int argc, char** argv)
     for (const auto& s : o.steps) {
       if (!DumpFile(s.file)) dumpCode = EXIT_DUMP_FAILED;
     }
-    return dumpCode;
+    return OutputFailed() ? EXIT_OUTPUT_FAILED : dumpCode;
   }
 
   kirvo::host::Reset();
@@ -705,10 +808,10 @@ int Main(int argc, char** argv)
     updater.SetInt32(1003, o.updateTimeout);
   }
   SetWorldPluginData(1028635, updater, false);
-  if (!o.quiet) kirvo::host::SetConsoleEcho([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  if (!o.quiet) kirvo::host::SetConsoleEcho([](const std::string& line) { WriteLine(line.data(), line.size()); });
   for (const auto& a : o.answers) kirvo::host::PushAnswer(a);
 
-  std::printf("host: kirvo-host, API %d, plug-ins folder %s\n", o.api, o.plugins.c_str());
+  Line("host: kirvo-host, API %d, plug-ins folder %s", o.api, o.plugins.c_str());
   auto reports = kirvo::host::LoadPluginFolder(o.plugins, o.api);
   int exitCode = EXIT_OK;
   if (reports.empty()) {
@@ -719,7 +822,7 @@ int Main(int argc, char** argv)
   for (const auto& r : reports) {
     switch (r.result) {
       case kirvo::host::LoadResult::Ok:
-        std::printf("host: loaded %s\n", r.path.c_str());
+        Line("host: loaded %s", r.path.c_str());
         usable = true;
         break;
       case kirvo::host::LoadResult::OpenFailed:
@@ -739,11 +842,12 @@ int Main(int argc, char** argv)
   }
   Settle();
   PrintPlugins();
+  if (OutputFailed() && exitCode == EXIT_OK) exitCode = EXIT_OUTPUT_FAILED;
 
   if (usable || exitCode == EXIT_START_FAILED) {
     for (const auto& s : o.steps) {
       if (s.kind == "run") {
-        std::printf("host: run %d\n", s.id);
+        Line("host: run %d", s.id);
         if (!FindCommandPlugin(s.id)) {
           std::fprintf(stderr, "kirvo-host: %d is not a registered command\n", s.id);
           if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
@@ -764,20 +868,20 @@ int Main(int argc, char** argv)
         Bool ok = kirvo::host::RunCommand(s.id);
         kirvo::host::SetDialogDriver(nullptr);
         Settle();
-        std::printf("host: command %d answered %s\n", s.id, ok ? "true" : "false");
+        Line("host: command %d answered %s", s.id, ok ? "true" : "false");
         if (exitCode == EXIT_OK) exitCode = *refused ? EXIT_COMMAND_FAILED : StepExitCode(ok, prompts);
       } else if (s.kind == "message") {
         Bool ok = kirvo::host::SendPluginMessage(s.id, nullptr);
         Settle();
-        std::printf("host: message %d answered %s\n", s.id, ok ? "true" : "false");
+        Line("host: message %d answered %s", s.id, ok ? "true" : "false");
       } else if (s.kind == "menu") {
-        std::printf("host: menu M_EDITOR\n");
-        for (const auto& l : kirvo::host::DumpMenu("M_EDITOR")) std::printf("host:   %s\n", l.c_str());
+        Line("host: menu M_EDITOR");
+        for (const auto& l : kirvo::host::DumpMenu("M_EDITOR")) Line("host:   %s", l.c_str());
       } else if (s.kind == "tree") {
         PrintTree();
       } else if (s.kind == "import") {
         const Int32 importCommand = 1027288;
-        std::printf("host: import %s (mode %s)\n", s.file.c_str(), s.mode.c_str());
+        Line("host: import %s (mode %s)", s.file.c_str(), s.mode.c_str());
         if (!FindCommandPlugin(importCommand)) {
           std::fprintf(stderr, "kirvo-host: the import command %d is not registered\n", importCommand);
           if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
@@ -791,10 +895,10 @@ int Main(int argc, char** argv)
         const ImportDriving driving = BeginImport(s, actions, true);
         Bool ok = kirvo::host::RunCommand(importCommand);
         EndImport(driving);
-        std::printf("host: import answered %s\n", ok ? "true" : "false");
+        Line("host: import answered %s", ok ? "true" : "false");
         if (exitCode == EXIT_OK) exitCode = driving.ExitCode(ok);
       } else if (s.kind == "open" || s.kind == "merge") {
-        std::printf("host: %s %s\n", s.kind.c_str(), s.file.c_str());
+        Line("host: %s %s", s.kind.c_str(), s.file.c_str());
         std::vector<DialogAction> actions;
         if (!DialogActions(s, &actions)) {
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
@@ -803,22 +907,24 @@ int Main(int argc, char** argv)
         const ImportDriving driving = BeginImport(s, actions, false);
         const kirvo::host::OpenReport r = kirvo::host::OpenSceneFile(s.file, s.kind == "merge");
         EndImport(driving);
-        std::printf("host: %s answered %d%s%s\n", s.kind.c_str(), int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());
+        Line("host: %s answered %d%s%s", s.kind.c_str(), int(r.result), r.message.empty() ? "" : ": ", r.message.c_str());
         if (exitCode == EXIT_OK) exitCode = driving.ExitCode(r.result == kirvo::host::OpenResult::Ok);
       } else if (s.kind == "dump") {
         if (!DumpFile(s.file) && exitCode == EXIT_OK) exitCode = EXIT_DUMP_FAILED;
       } else if (s.kind == "check") {
         const auto faults = kirvo::host::CheckDocument(GetActiveDocument());
-        for (const auto& f : faults) std::printf("host: check fault: %s\n", f.c_str());
-        std::printf("host: check %s (%zu fault%s)\n", faults.empty() ? "passed" : "failed", faults.size(), faults.size() == 1 ? "" : "s");
+        for (const auto& f : faults) Line("host: check fault: %s", f.c_str());
+        Line("host: check %s (%zu fault%s)", faults.empty() ? "passed" : "failed", faults.size(), faults.size() == 1 ? "" : "s");
         if (!faults.empty() && exitCode == EXIT_OK) exitCode = EXIT_CHECK_FAILED;
       }
+      // What a step printed is part of its result: a step whose lines are lost fails.
+      if (OutputFailed() && exitCode == EXIT_OK) exitCode = EXIT_OUTPUT_FAILED;
     }
   }
 
   PrintTree();
   std::size_t left = kirvo::host::PendingAnswers();
-  if (left) std::printf("host: %zu scripted answer%s not used\n", left, left == 1 ? "" : "s");
+  if (left) Line("host: %zu scripted answer%s not used", left, left == 1 ? "" : "s");
   kirvo::host::UnloadAllPlugins();
   if (!o.world.empty()) {
     std::string error;
@@ -828,8 +934,9 @@ int Main(int argc, char** argv)
     }
   }
   kirvo::host::SetConsoleEcho(nullptr);
-  std::printf("host: shut down, exit code %d\n", exitCode);
-  return exitCode;
+  if (OutputFailed() && exitCode == EXIT_OK) exitCode = EXIT_OUTPUT_FAILED;
+  Line("host: shut down, exit code %d", exitCode);
+  return OutputFailed() && exitCode == EXIT_OK ? EXIT_OUTPUT_FAILED : exitCode;
 }
 
 }  // namespace

@@ -179,6 +179,8 @@ KIRVO_API Filename GeGetC4DPath(Int32 kind);
 KIRVO_API Filename GeGetPluginPath();
 KIRVO_API Bool GeFExist(const Filename& name, Bool isDirectory = false);
 KIRVO_API Bool GeFKill(const Filename& name);
+// Makes the folder with the missing folders above it; true when it is a folder afterwards. On false
+// the folders that the call made are gone again.
 KIRVO_API Bool GeFCreateDir(const Filename& name);
 KIRVO_API Bool GeExecuteFile(const Filename& path);
 // Opens a web address in the system's browser.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using kirvo::host::Answer;
 using kirvo::host::AnswerKind;
@@ -359,12 +360,14 @@ Bool ExecuteOnMainThread(std::function<void()> job, Bool wait)
 }
 
 // ---- paths and files ----------------------------------------------------------------------------------------------
-static void MakeDirs(const std::string& path)
+// Makes the folder and every missing folder above it; `made` (when given) gets those this call
+// made, outermost first.
+static void MakeDirs(const std::string& path, std::vector<std::string>* made = nullptr)
 {
   std::string cur;
   for (std::size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
-      if (!cur.empty()) ::mkdir(cur.c_str(), 0777);
+      if (!cur.empty() && ::mkdir(cur.c_str(), 0777) == 0 && made) made->push_back(cur);
     }
     if (i < path.size()) cur += path[i];
   }
@@ -405,8 +408,13 @@ Bool GeFCreateDir(const Filename& name)
 {
   std::string p = name.GetUtf8();
   if (p.empty()) return false;
-  MakeDirs(p);
-  return GeFExist(name, true);
+  std::vector<std::string> made;
+  MakeDirs(p, &made);
+  if (GeFExist(name, true)) return true;
+  // A folder that cannot be made (a path too long, a file on the way) leaves none of the folders
+  // above it that this call made: only empty ones go, those that were there stay.
+  for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+  return false;
 }
 
 Bool GeExecuteFile(const Filename& path)

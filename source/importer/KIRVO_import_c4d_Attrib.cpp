@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1137,48 +1138,75 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 	return true;
 }
 
-// A name of its own for writing a file beside target, made there empty for this writer alone: a
+// The folder that a file is written into, held open while it is written: the temporary name and the
+// placing are taken relative to it, so that a temporary name longer than the file's own fits also
+// when the folder's path comes near the path limit.
+struct HeldFolder
+{
+	explicit HeldFolder(const std::string& path) : path(path), fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+	~HeldFolder()
+	{
+		if (fd >= 0)
+			::close(fd);
+	}
+	HeldFolder(const HeldFolder&) = delete;
+	HeldFolder& operator=(const HeldFolder&) = delete;
+
+	// A path that names `name` in the folder: the whole path when it fits, else one through the
+	// folder held open.
+	std::string PathOf(const std::string& name) const
+	{
+		const std::string whole = path + "/" + name;
+		if (whole.size() < PATH_MAX)
+			return whole;
+		return "/proc/self/fd/" + std::to_string(fd) + "/" + name;
+	}
+
+	const std::string path;
+	const int fd;
+};
+
+// A name of its own for writing a file in the folder, made there empty for this writer alone: a
 // writer in another process of the same number (on another machine or in another container that
-// shares the folder) does not get it too, and a link put there is never written through. `path` holds
-// the name as text from before the file is made, so that the caller can remove it whatever follows.
-static Filename TemporaryBeside(const Filename& target, std::string& path)
+// shares the folder) does not get it too, and a link put there is never written through. `name` holds
+// the name from before the file is made, so that the caller can remove it whatever follows. The path
+// to open it by; empty when none could be made.
+static std::string TemporaryIn(const HeldFolder& folder, std::string& name)
 {
 	static UInt32 counter = 0;
-	const Filename folder = target.GetDirectory();
-	for (Int32 tries = 0; tries < 100; ++tries)
+	for (Int32 tries = 0; folder.fd >= 0 && tries < 100; ++tries)
 	{
-		char name[64];
-		std::snprintf(name, sizeof name, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), ++counter);
-		Filename candidate = folder + Filename(String(name));
-		path = candidate.GetUtf8();
-		const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		char own[64];
+		std::snprintf(own, sizeof own, ".kirvo-tmp-%ld-%u", static_cast<long>(::getpid()), ++counter);
+		name = own;
+		const int fd = ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 		if (fd >= 0)
 		{
 			::close(fd);
-			return candidate;
+			return folder.PathOf(name);
 		}
-		path.clear();
+		name.clear();
 		if (errno != EEXIST)
 			break;
 	}
-	return Filename();
+	return std::string();
 }
 
-// Gives the finished file at `from` the name `to` unless that name is taken: an existing file there,
-// one that another import put there while this one was written, is never replaced. 1 placed, 0 the
-// name is taken, -1 failed.
-static Int32 PlaceUnlessTaken(const std::string& from, const std::string& to)
+// Gives the finished file `from` of the folder the name `to` unless that name is taken: an existing
+// file there, one that another import put there while this one was written, is never replaced. 1
+// placed, 0 the name is taken, -1 failed.
+static Int32 PlaceUnlessTaken(int folder, const std::string& from, const std::string& to)
 {
-	if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+	if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
 		return 1;
 	if (errno == EEXIST)
 		return 0;
 	if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
 		return -1;
 	// A file system without that rename: a second name for the file, then the first one goes.
-	if (::link(from.c_str(), to.c_str()) == 0)
+	if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0)
 	{
-		::unlink(from.c_str());
+		::unlinkat(folder, from.c_str(), 0);
 		return 1;
 	}
 	if (errno == EEXIST)
@@ -1187,9 +1215,9 @@ static Int32 PlaceUnlessTaken(const std::string& from, const std::string& to)
 		return -1;
 	// Nor links (a FAT or SMB share): the name is looked at just before the rename.
 	struct stat st;
-	if (::lstat(to.c_str(), &st) == 0)
+	if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
 		return 0;
-	return ::rename(from.c_str(), to.c_str()) == 0 ? 1 : -1;
+	return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 1 : -1;
 }
 
 // Writes the bytes as a new file; a failed write leaves nothing. Sets textureFailure on failure.
@@ -1199,21 +1227,25 @@ static Int32 PlaceUnlessTaken(const std::string& from, const std::string& to)
 // this one's bytes are gone again.
 Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_t length)
 {
+	const std::string targetPath = target.GetUtf8();
+	const size_t slash = targetPath.rfind('/');
+	const HeldFolder folder(slash == std::string::npos ? std::string(".") : targetPath.substr(0, slash));
+	const std::string ownName = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
 	// The temporary file goes again on every way out but its placing, also when an allocation throws
 	// on the way: otherwise each failed write would leave a copy in the folder.
-	std::string temporaryPath;
+	std::string temporaryName;
 	struct LeftOver
 	{
-		const std::string& path;
+		const HeldFolder& folder;
+		const std::string& name;
 		Bool armed = true;
 		~LeftOver()
 		{
-			if (armed && !path.empty())
-				::unlink(path.c_str());
+			if (armed && !name.empty())
+				::unlinkat(folder.fd, name.c_str(), 0);
 		}
-	} leftOver{temporaryPath};
-	const Filename temporary = TemporaryBeside(target, temporaryPath);
-	const std::string targetPath = target.GetUtf8();
+	} leftOver{folder, temporaryName};
+	const std::string temporaryPath = TemporaryIn(folder, temporaryName);
 	// Freed on every way out, also when an allocation throws while the file is written.
 	struct FreeFile
 	{
@@ -1225,14 +1257,14 @@ Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_
 		textureFailure = String("out of memory");
 		return kTextureFailed;
 	}
-	const Bool opened = !temporaryPath.empty() && OpenFileForWrite(file.get(), temporary);
+	const Bool opened = !temporaryName.empty() && OpenFileForWrite(file.get(), Filename(StringFromUtf8(temporaryPath.c_str())));
 	Bool ok = opened;
 	if (ok && length > 0)
 		ok = file->WriteBytes(bytes, static_cast<Int>(length));
 	const Bool closed = file->Close();
 	ok = ok && closed && file->GetError() == 0;
 	file.reset();
-	const Int32 placed = ok ? PlaceUnlessTaken(temporaryPath, targetPath) : -1;
+	const Int32 placed = ok ? PlaceUnlessTaken(folder.fd, temporaryName, ownName) : -1;
 	if (placed > 0)
 	{
 		leftOver.armed = false;
@@ -1240,9 +1272,9 @@ Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_
 	}
 	if (placed == 0)
 		return kTextureTaken;
-	const std::string folder = parameters->textureFolder.GetUtf8();
-	textureFailure = !opened && ::access(folder.c_str(), W_OK) != 0 ? String("the folder is not writable")
-																	 : String("the file could not be written");
+	const std::string textureFolder = parameters->textureFolder.GetUtf8();
+	textureFailure = !opened && ::access(textureFolder.c_str(), W_OK) != 0 ? String("the folder is not writable")
+																			: String("the file could not be written");
 	return kTextureFailed;
 }
 

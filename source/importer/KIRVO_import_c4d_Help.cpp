@@ -1,5 +1,8 @@
 #include "KIRVO_import_c4d_Help.h"
 
+#include <memory>
+#include <new>
+
 #include "KIRVO_import_c4d_Main.h"
 #include "mirc4d_Util.h"
 
@@ -16,16 +19,31 @@ Bool cOpenHelp::Execute(BaseDocument*)
 
 Bool cOpenHelp::RunCommand()
 {
-	const Filename manual = GeGetPluginPath() + Filename(KIRVO_MANUAL_FILE);
-	BaseFile* file = BaseFile::Alloc();
-	if (file && OpenFileForRead(file, manual))
+	struct FreeFile
+	{
+		void operator()(BaseFile* f) const
+		{
+			f->Close();
+			BaseFile::Free(f);
+		}
+	};
+	// Memory running short while the manual is looked for leaves a manual that could not be opened:
+	// the user is told so, as for a missing one, instead of the button doing nothing.
+	Filename manual;
+	Bool found = false;
+	try
+	{
+		manual = GeGetPluginPath() + Filename(KIRVO_MANUAL_FILE);
+		std::unique_ptr<BaseFile, FreeFile> file(BaseFile::Alloc());
+		found = file && OpenFileForRead(file.get(), manual);
+	}
+	catch (const std::bad_alloc&)
+	{
+		found = false;
+	}
+	if (found)
 		GeExecuteFile(manual);
 	else
 		ShowWarningBox(GeLoadString(IDS_NO_MANUAL));
-	if (file)
-	{
-		file->Close();
-		BaseFile::Free(file);
-	}
 	return true;
 }

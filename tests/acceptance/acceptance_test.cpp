@@ -296,7 +296,8 @@ TEST_F(AcceptanceTest, HostileAndMissingTexturesThroughTheHostProgram)
 		{absolute, "", "kirvo_absolute_" + pid + ".bmp", ""},
 		{"C:x.bmp", "", "", "Warning: Texture name refused: C:x.bmp"},
 		{"maps/D:y.bmp", "", "", "Warning: Texture name refused: maps/D:y.bmp"},
-		{std::string("a\x01") + "b.bmp", "", "", std::string("Warning: Texture name refused: a\x01") + "b.bmp"},
+		// The host program shows the control character as \x01.
+		{std::string("a\x01") + "b.bmp", "", "", "Warning: Texture name refused: a\\x01b.bmp"},
 		{"textures/..", "", "", "Warning: Texture name refused: textures/.."},
 		{"Textures/brick.bmp", "marble", "", "Material Use texture: marble"},
 	};

@@ -169,3 +169,45 @@ TEST_F(ImportTest, HostProgramKilledWhileWritingATextureLeavesNoCutFile)
 	const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	EXPECT_TRUE(written == big.bytes) << written.size() << " bytes";
 }
+
+// Lines that cannot be written (the standard output on a full device) fail the run, whatever its
+// steps, and say so once on the error output: the lines are the program's result.
+TEST_F(ImportTest, HostProgramWhoseOutputCannotBeWrittenFails)
+{
+	const std::string toFull = "sh -c 'exec \"$0\" \"$@\" >/dev/full'";
+	const std::string path = Write(SmallScene(), "Full");
+	for (const std::string& arguments : {"import '" + path + "' check", std::string("tree"), std::string("--help")})
+	{
+		const HostRun run = RunHost(arguments, toFull);
+		EXPECT_EQ(run.exitCode, 10) << arguments << "\n" << run.Text();
+		EXPECT_EQ(run.lines, std::vector<std::string>{"kirvo-host: the standard output could not be written: No space left on device"})
+			<< arguments << "\n" << run.Text();
+	}
+}
+
+// Texts of a scene reach the terminal through the host program's lines (the console, the tree): a
+// control character in them is shown as \xNN, never sent as it is, where an escape sequence would
+// act on the terminal.
+TEST_F(ImportTest, HostProgramShowsControlCharactersOfTheSceneEscaped)
+{
+	sw::Scene s = SmallScene();
+	s.wantedMaterialMode = 2;
+	sw::Texture red;
+	red.name = "red";
+	red.path = "Tex/\x1b]0;owned\x07\x1b[31mred\xc2\x9b" "2J.bmp";
+	red.bytes = "BM red";
+	s.textures.push_back(red);
+	sw::InternalShader textured;
+	textured.hasTexture = true;
+	textured.textureName = red.path;
+	textured.textureValues[0] = textured.textureValues[1] = 1;
+	s.internalShaders = {textured, sw::InternalShader()};
+	const HostRun run = RunHost("import '" + Write(s, "Escaped\x1b[8m") + "' --mode new");
+	const std::string shown = "Tex/\\x1B]0;owned\\x07\\x1B[31mred\\x9B2J.bmp";
+	EXPECT_TRUE(run.Has("Warning: Texture name refused: " + shown)) << run.Text();
+	EXPECT_TRUE(run.HasPrefix("host:   Null \"Escaped\\x1B[8m\"")) << run.Text();
+	const std::string text = run.Text();
+	EXPECT_EQ(text.find('\x1b'), std::string::npos);
+	EXPECT_EQ(text.find('\x07'), std::string::npos);
+	EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
+}

@@ -24,6 +24,7 @@
 #include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_Dll.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
+#include "KIRVO_import_c4d_Help.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Sort.h"
 #include "KIRVO_import_c4d_Updater.h"
@@ -958,6 +959,38 @@ TEST_F(OutOfMemoryTest, DialogCallbacksRunningShortAnswerTheHost)
 	};
 	for (const auto& c : updateCalls)
 		SweepCallback<UpdateFixture>(c.first, update, c.second);
+}
+
+// The help button while an allocation throws before the manual is found: the user is told that the
+// manual could not be opened, as for a missing one, and nothing is opened; the button never does
+// nothing, and nothing leaves the call.
+TEST_F(OutOfMemoryTest, HelpRunningShortSaysTheManualWasNotOpened)
+{
+	namespace h = kirvo::host;
+	Prepare(Write(SmallScene()));
+	h::ClearAnswers();
+	// The allocations made before the manual is opened to test that it is there.
+	long beforeOpen = -1;
+	h::SetFileOpenHook([&](const std::string&, Int32) {
+		if (beforeOpen < 0)
+			beforeOpen = g_count;
+	});
+	Arm(-1, false);
+	EXPECT_TRUE(cOpenHelp::RunCommand());
+	Disarm();
+	h::SetFileOpenHook(nullptr);
+	ASSERT_GT(beforeOpen, 0);
+	ASSERT_EQ(h::GetExecutedFiles().size(), 1u);
+	const std::string noManual = GeLoadString(17002).GetUtf8();
+	for (long at = 0; at < beforeOpen; ++at)
+	{
+		h::ClearPromptLog();
+		Arm(at, false);
+		EXPECT_NO_THROW(cOpenHelp::RunCommand()) << at;
+		Disarm();
+		EXPECT_EQ(LastBox(), noManual) << "allocation " << at;
+		EXPECT_EQ(h::GetExecutedFiles().size(), 1u) << "allocation " << at;
+	}
 }
 
 // The host calls the instance tree's functions and draws the dialogs' pictures while allocations

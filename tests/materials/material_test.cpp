@@ -550,6 +550,46 @@ TEST_F(MaterialTest, AFreeNameFitsTheLongestFileName)
 	}
 }
 
+// A texture folder whose path comes so near the path limit that only short names fit behind it
+// still takes a texture whose own name fits: the longer name that its bytes are written under first
+// is taken relative to the folder.
+TEST_F(MaterialTest, ATextureWhoseNameFitsIsWrittenIntoAFolderNearThePathLimit)
+{
+	fs::path deep = folder;
+	while (deep.string().size() < 3900)
+		deep /= std::string(100, 'd');
+	deep /= std::string(4083 - deep.string().size() - 1, 'e');
+	ASSERT_EQ(deep.string().size(), 4083u);
+	fs::create_directories(deep);
+	auto run = Load(TexturedScene(), "", deep.string());
+	ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
+	EXPECT_EQ(run->parameters->textureFolder.GetUtf8(), deep.string());
+	EXPECT_EQ(ReadFile(deep / "brick.jpg"), kBrickBytes);
+	EXPECT_EQ(Entries(deep), std::set<std::string>{"brick.jpg"});
+}
+
+// A texture folder setting that cannot be made (a path beyond the limit, a name too long for a
+// folder entry) leaves none of the folders made on its way; those that were there stay.
+TEST_F(MaterialTest, ATextureFolderThatCannotBeMadeLeavesNoFolderMadeOnItsWay)
+{
+	const fs::path kept = folder / "kept";
+	fs::path beyondLimit = kept / "made";
+	for (int i = 0; i < 20; ++i)
+		beyondLimit /= std::string(250, 'f');
+	for (const fs::path& setting : {beyondLimit, kept / "made" / std::string(300, 'n')})
+	{
+		SCOPED_TRACE(setting.string().size());
+		FreshHost();
+		fs::remove_all(folder / "scenes" / "tex");
+		fs::create_directories(kept / "inside");
+		auto run = Load(TexturedScene(), "", setting.string());
+		ASSERT_EQ(run->attrib->AssignMaterial(NewObject(*run, "A"), 0), 0);
+		EXPECT_EQ(ReadFile(folder / "scenes" / "tex" / "brick.jpg"), kBrickBytes);
+		EXPECT_FALSE(fs::exists(kept / "made"));
+		EXPECT_TRUE(fs::is_directory(kept / "inside"));
+	}
+}
+
 // A link on the way to the texture folder is followed only when it belongs to the user running the
 // import or to root; another user's link could point the import at a folder of the user's. A
 // refused folder falls back to tex beside the scene file, which may be refused in turn.
