@@ -715,6 +715,8 @@ void LogUndo(const char* op, Int32 type, const BaseList2D* node, const BaseDocum
       r.node = node->GetSerial();
       r.nodeType = node->GetType();
       r.name = node->GetName().GetUtf8();
+      r.parent = node->GetUp() ? node->GetUp()->GetSerial() : 0;
+      r.pred = node->GetPred() ? node->GetPred()->GetSerial() : 0;
     }
     r.document = doc->GetHandle();
     RegistryLock lock(Reg().mutex);
