@@ -19,7 +19,8 @@
 // - Undo: StartUndo() opens a step (false when one is open: the step stays as it is); AddUndo(type,
 //   node) adds a record to the open step (false when none is open, nothing recorded); EndUndo()
 //   closes it (false when none is open). Every start/add/end is appended to the host's undo log
-//   (kirvo_host.h GetUndoLog), with the node's serial, type and name at the time of the call.
+//   (kirvo_host.h GetUndoLog), with the node's serial, type, name and place (parent and
+//   predecessor) at the time of the call.
 // - Message(MSG_UPDATE) to a document is recorded like any node message.
 // - Document settings: GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT) answers the document's own
 //   settings container (nullptr for other kinds). A new document holds its length unit there under

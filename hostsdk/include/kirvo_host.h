@@ -245,6 +245,10 @@ struct UndoRecord
   Int32 nodeType = 0;
   std::string name;     // the node's name at the time of the call
   Int64 document = 0;   // handle of the document
+  // The node's place at the time of the call: the serials of its parent (0 at the top of its list)
+  // and of the node before it (0 when it is the first).
+  Int64 parent = 0;
+  Int64 pred = 0;
 };
 KIRVO_API std::vector<UndoRecord> GetUndoLog();
 KIRVO_API void ClearUndoLog();

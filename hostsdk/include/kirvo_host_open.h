@@ -15,7 +15,15 @@
 //    makes it active; any other answer frees it (LoadFailed with the loader's code).
 // Main-thread jobs and core messages that the loader posted are NOT run here: the caller runs them
 // afterwards (kirvo::host::RunMainThreadJobs, DeliverCoreMessages), as the host's event loop would.
-// OpenSceneFile may be called from a thread other than the main thread.
+// OpenSceneFile may be called from a thread other than the main thread. Then steps 3 and 5 (the
+// load document and the document list) run on the main thread as jobs that the caller waits for,
+// and the core messages that the loader's main-thread jobs post, where still pending when such a
+// job ends, are delivered only after step 5: a loader that asks for its load document to be closed
+// through a core message always finds it listed.
+// The host state that a loader reaches from another thread is guarded: the document list and its
+// active document, nodes made and freed, world containers (a container replaced from another
+// thread stays valid for the main thread until the main thread replaces it), the status bar, the
+// console, core messages, main-thread jobs and allocation failures.
 #pragma once
 
 #include <string>

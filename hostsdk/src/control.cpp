@@ -15,29 +15,42 @@ void Reset()
     std::lock_guard<std::mutex> lock(s.consoleMutex);
     s.console.clear();
   }
-  s.world.clear();
+  {
+    std::lock_guard<std::mutex> lock(s.worldMutex);
+    s.world.clear();
+    s.worldReplaced.clear();
+  }
   s.strings.clear();
   s.descriptions.clear();
   s.resFolder.clear();
   s.timerMode = 0;
   s.timerFn = nullptr;
-  s.status = StatusBar();
-  s.statusHistory.clear();
+  {
+    std::lock_guard<std::mutex> lock(s.statusMutex);
+    s.status = StatusBar();
+    s.statusHistory.clear();
+  }
   s.mouse = MOUSE_NORMAL;
   s.mouseHistory.clear();
   s.eventCount = 0;
   s.stopThreadsCount = 0;
   s.executed.clear();
   s.webAddresses.clear();
-  s.coreMessages.clear();
-  s.pendingCore.clear();
+  {
+    std::lock_guard<std::mutex> lock(s.coreMutex);
+    s.coreMessages.clear();
+    s.pendingCore.clear();
+  }
   s.answers.clear();
   s.prompts.clear();
   s.opened.clear();
   s.openHook = nullptr;
   s.home = DefaultHome();
-  s.allocSkip = -1;
-  s.allocFailCount = 0;
+  {
+    std::lock_guard<std::mutex> lock(s.allocMutex);
+    s.allocSkip = -1;
+    s.allocFailCount = 0;
+  }
   ResetMenus();
   s.mainThread = std::this_thread::get_id();
   {
@@ -130,15 +143,27 @@ void SetConsoleEcho(std::function<void(const std::string&)> echo)
 void SetFileOpenHook(std::function<void(const std::string&, Int32)> hook) { State().openHook = std::move(hook); }
 
 // ---- status and records -------------------------------------------------------------------------------------
-StatusBar GetStatusBar() { return State().status; }
-std::vector<std::string> GetStatusHistory() { return State().statusHistory; }
+StatusBar GetStatusBar()
+{
+  std::lock_guard<std::mutex> lock(State().statusMutex);
+  return State().status;
+}
+std::vector<std::string> GetStatusHistory()
+{
+  std::lock_guard<std::mutex> lock(State().statusMutex);
+  return State().statusHistory;
+}
 Int32 GetMouseCursor() { return State().mouse; }
 std::vector<Int32> GetMouseHistory() { return State().mouseHistory; }
 Int32 GetEventCount() { return State().eventCount; }
 Int32 GetStopThreadsCount() { return State().stopThreadsCount; }
 std::vector<std::string> GetExecutedFiles() { return State().executed; }
 std::vector<std::string> GetOpenedWebAddresses() { return State().webAddresses; }
-std::vector<CoreMessageRecord> GetPostedCoreMessages() { return State().coreMessages; }
+std::vector<CoreMessageRecord> GetPostedCoreMessages()
+{
+  std::lock_guard<std::mutex> lock(State().coreMutex);
+  return State().coreMessages;
+}
 std::vector<OpenedFile> GetOpenedFiles() { return State().opened; }
 
 // ---- timer, allocation, paths -----------------------------------------------------------------------------------
@@ -160,11 +185,16 @@ void SetTimerReal() { State().timerMode = 0; }
 void FailAllocations(Int32 after, Int32 count)
 {
   HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.allocMutex);
   s.allocSkip = after < 0 ? 0 : after;
   s.allocFailCount = count;
 }
 
-Int32 PendingAllocationFailures() { return State().allocFailCount; }
+Int32 PendingAllocationFailures()
+{
+  std::lock_guard<std::mutex> lock(State().allocMutex);
+  return State().allocFailCount;
+}
 
 void SetHomeFolder(const std::string& folder) { State().home = folder; }
 

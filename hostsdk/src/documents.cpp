@@ -4,14 +4,20 @@
 #include "c4d_polygonobject.h"
 
 #include <cmath>
+#include <mutex>
 #include <unordered_map>
 
 using namespace kirvo::internal;
 
 namespace {
 
+// The nodes by serial, the document list and its active document. A scene loader that the host
+// calls on another thread reaches them too (the active document, and the load document made and
+// listed for it), so every use holds the registry's lock; it is recursive because a host call that
+// holds it may make or free nodes.
 struct NodeRegistry
 {
+  std::recursive_mutex mutex;
   std::unordered_map<Int64, GeListNode*> nodes;
   Int64 nextSerial = 1;
   GeListHead* docs = nullptr;  // the document list
@@ -27,9 +33,12 @@ NodeRegistry& Reg()
   return *r;
 }
 
+using RegistryLock = std::lock_guard<std::recursive_mutex>;
+
 GeListHead* DocList()
 {
   NodeRegistry& r = Reg();
+  RegistryLock lock(r.mutex);
   if (!r.docs) r.docs = new GeListHead();
   return r.docs;
 }
@@ -43,6 +52,7 @@ namespace internal {
 
 BaseList2D* FindNodeBySerial(Int64 serial)
 {
+  RegistryLock lock(Reg().mutex);
   auto& m = Reg().nodes;
   auto it = m.find(serial);
   return it == m.end() ? nullptr : dynamic_cast<BaseList2D*>(it->second);
@@ -53,6 +63,7 @@ Int64 SerialOfNode(const BaseList2D* node) { return node ? node->GetSerial() : 0
 void ResetDocuments()
 {
   NodeRegistry& r = Reg();
+  RegistryLock lock(r.mutex);
   if (r.docs) {
     GeListHead* h = r.docs;
     r.docs = nullptr;
@@ -73,6 +84,7 @@ BaseDocument* ActiveDocumentForCommands() { return GetActiveDocument(); }
 GeListNode::GeListNode(Int32 type) : _type(type)
 {
   NodeRegistry& r = Reg();
+  RegistryLock lock(r.mutex);
   _serial = r.nextSerial++;
   r.nodes[_serial] = this;
 }
@@ -92,6 +104,7 @@ GeListNode::~GeListNode()
   ReleaseNodeData();
   FreeChildren();
   Unlink();
+  RegistryLock lock(Reg().mutex);
   Reg().nodes.erase(_serial);
 }
 
@@ -231,7 +244,10 @@ Bool GeListNode::SetParameter(const DescID&, const GeData&, Int32) { return fals
 
 Bool GeListNode::Message(Int32 type, void* data)
 {
-  Logged([&] { Reg().messages.push_back(kirvo::host::NodeMessageRecord{_serial, _type, type}); });
+  Logged([&] {
+    RegistryLock lock(Reg().mutex);
+    Reg().messages.push_back(kirvo::host::NodeMessageRecord{_serial, _type, type});
+  });
   return _data ? _data->Message(this, type, data) : true;
 }
 
@@ -607,7 +623,11 @@ BaseDocument::BaseDocument() : BaseList2D(KIRVO_TYPE_DOCUMENT)
     _objects->SetMain(this);
     _layers = new GeListHead();
     _layers->SetMain(this);
-    Int32 n = ++Reg().docCounter;
+    Int32 n = 0;
+    {
+      RegistryLock lock(Reg().mutex);
+      n = ++Reg().docCounter;
+    }
     _docName = Filename(String("Untitled " + std::to_string(n)));
     SetName(_docName.GetString());
     _documentSettings.SetData(DOCUMENT_UNITS, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT_CM)));
@@ -640,6 +660,7 @@ BaseDocument* BaseDocument::Alloc() { return GeAllocationShouldFail() ? nullptr 
 
 void BaseDocument::Free(BaseDocument*& doc)
 {
+  RegistryLock lock(Reg().mutex);
   if (doc && Reg().activeDoc == doc->GetSerial()) Reg().activeDoc = 0;
   delete doc;
   doc = nullptr;
@@ -694,8 +715,11 @@ void LogUndo(const char* op, Int32 type, const BaseList2D* node, const BaseDocum
       r.node = node->GetSerial();
       r.nodeType = node->GetType();
       r.name = node->GetName().GetUtf8();
+      r.parent = node->GetUp() ? node->GetUp()->GetSerial() : 0;
+      r.pred = node->GetPred() ? node->GetPred()->GetSerial() : 0;
     }
     r.document = doc->GetHandle();
+    RegistryLock lock(Reg().mutex);
     Reg().undo.push_back(r);
   });
 }
@@ -725,11 +749,16 @@ Bool BaseDocument::EndUndo()
 }
 
 // ---- document list --------------------------------------------------------------------------------------------------
-BaseDocument* GetFirstDocument() { return static_cast<BaseDocument*>(DocList()->GetFirst()); }
+BaseDocument* GetFirstDocument()
+{
+  RegistryLock lock(Reg().mutex);
+  return static_cast<BaseDocument*>(DocList()->GetFirst());
+}
 
 Bool IsDocumentInList(const BaseDocument* doc)
 {
   if (!doc) return false;
+  RegistryLock lock(Reg().mutex);
   for (BaseDocument* d = GetFirstDocument(); d; d = d->GetNext())
     if (d == doc) return true;
   return false;
@@ -737,6 +766,7 @@ Bool IsDocumentInList(const BaseDocument* doc)
 
 void InsertBaseDocument(BaseDocument* doc)
 {
+  RegistryLock lock(Reg().mutex);
   if (!doc || IsDocumentInList(doc)) return;
   doc->InsertUnderLast(DocList());
 }
@@ -744,6 +774,7 @@ void InsertBaseDocument(BaseDocument* doc)
 BaseDocument* GetActiveDocument()
 {
   NodeRegistry& r = Reg();
+  RegistryLock lock(r.mutex);
   BaseDocument* d = r.activeDoc ? dynamic_cast<BaseDocument*>(FindNodeBySerial(r.activeDoc)) : nullptr;
   if (d && IsDocumentInList(d)) return d;
   d = BaseDocument::Alloc();
@@ -756,6 +787,7 @@ BaseDocument* GetActiveDocument()
 void SetActiveDocument(BaseDocument* doc)
 {
   if (!doc) return;
+  RegistryLock lock(Reg().mutex);
   InsertBaseDocument(doc);
   Reg().activeDoc = doc->GetSerial();
 }
@@ -764,6 +796,7 @@ void KillDocument(BaseDocument*& doc)
 {
   if (!doc) return;
   NodeRegistry& r = Reg();
+  RegistryLock lock(r.mutex);
   if (r.activeDoc == doc->GetSerial()) {
     BaseDocument* other = doc->GetPred() ? doc->GetPred() : doc->GetNext();
     if (!IsDocumentInList(doc)) other = nullptr;
@@ -776,6 +809,7 @@ void KillDocument(BaseDocument*& doc)
 
 BaseDocument* GetDocumentByHandle(Int64 handle)
 {
+  RegistryLock lock(Reg().mutex);
   for (BaseDocument* d = GetFirstDocument(); d; d = d->GetNext())
     if (d->GetHandle() == handle) return d;
   return nullptr;
@@ -785,22 +819,44 @@ BaseDocument* GetDocumentByHandle(Int64 handle)
 namespace kirvo {
 namespace host {
 
-std::vector<UndoRecord> GetUndoLog() { return Reg().undo; }
-void ClearUndoLog() { Reg().undo.clear(); }
-std::vector<NodeMessageRecord> GetNodeMessages() { return Reg().messages; }
-void ClearNodeMessages() { Reg().messages.clear(); }
+std::vector<UndoRecord> GetUndoLog()
+{
+  RegistryLock lock(Reg().mutex);
+  return Reg().undo;
+}
+void ClearUndoLog()
+{
+  RegistryLock lock(Reg().mutex);
+  Reg().undo.clear();
+}
+std::vector<NodeMessageRecord> GetNodeMessages()
+{
+  RegistryLock lock(Reg().mutex);
+  return Reg().messages;
+}
+void ClearNodeMessages()
+{
+  RegistryLock lock(Reg().mutex);
+  Reg().messages.clear();
+}
 
 Int32 GetDocumentCount()
 {
+  RegistryLock lock(Reg().mutex);
   Int32 n = 0;
   for (BaseDocument* d = GetFirstDocument(); d; d = d->GetNext()) ++n;
   return n;
 }
 
-Int64 GetLiveNodeCount() { return Int64(Reg().nodes.size()); }
+Int64 GetLiveNodeCount()
+{
+  RegistryLock lock(Reg().mutex);
+  return Int64(Reg().nodes.size());
+}
 
 Int64 GetLiveNodeCount(Int32 type)
 {
+  RegistryLock lock(Reg().mutex);
   Int64 n = 0;
   for (const auto& entry : Reg().nodes)
     if (entry.second->GetType() == type) ++n;

@@ -2,6 +2,7 @@
 #include "host_state.h"
 #include "regular_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -97,30 +98,45 @@ void GePrint(const String& text) { GeConsoleOut(text); }
 // ---- world containers -----------------------------------------------------------------------------------------
 BaseContainer* GetWorldPluginData(Int32 id)
 {
-  auto& w = State().world;
-  auto it = w.find(id);
-  return it == w.end() ? nullptr : it->second.get();
+  HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.worldMutex);
+  auto it = s.world.find(id);
+  return it == s.world.end() ? nullptr : it->second.get();
 }
 
 Bool GetWorldPluginDataCopy(Int32 id, BaseContainer& out)
 {
-  BaseContainer* bc = GetWorldPluginData(id);
-  if (!bc) return false;
-  out = *bc;
+  HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.worldMutex);
+  auto it = s.world.find(id);
+  if (it == s.world.end()) return false;
+  out = *it->second;
   return true;
 }
 
 Bool SetWorldPluginData(Int32 id, const BaseContainer& bc, Bool add)
 {
-  auto& w = State().world;
-  auto it = w.find(id);
-  if (!add || it == w.end()) {
-    w[id].reset(new BaseContainer(bc));
-    return true;
+  HostState& s = State();
+  // The containers replaced are freed once the lock is given back.
+  std::unique_ptr<BaseContainer> old;
+  std::vector<std::unique_ptr<BaseContainer>> kept;
+  std::lock_guard<std::mutex> lock(s.worldMutex);
+  auto it = s.world.find(id);
+  std::unique_ptr<BaseContainer> fresh(new BaseContainer(!add || it == s.world.end() ? bc : *it->second));
+  if (add && it != s.world.end())
+    for (Int32 i = 0; i < bc.GetCount(); ++i) fresh->SetData(bc.GetIndexId(i), *bc.GetIndexData(i));
+  std::unique_ptr<BaseContainer>& slot = s.world[id];
+  old = std::move(slot);
+  slot = std::move(fresh);
+  if (old && !GeIsMainThread()) {
+    s.worldReplaced[id].push_back(std::move(old));
+  } else {
+    auto replaced = s.worldReplaced.find(id);
+    if (replaced != s.worldReplaced.end()) {
+      kept = std::move(replaced->second);
+      s.worldReplaced.erase(replaced);
+    }
   }
-  BaseContainer merged(*it->second);
-  for (Int32 i = 0; i < bc.GetCount(); ++i) merged.SetData(bc.GetIndexId(i), *bc.GetIndexData(i));
-  it->second.reset(new BaseContainer(merged));
   return true;
 }
 
@@ -169,12 +185,14 @@ Int32 GeGetTimer() { return Int32(GeGetMilliSeconds()); }
 void StatusSetText(const String& text)
 {
   HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.statusMutex);
   Logged([&] { s.status.text = text.GetUtf8(); });
   Logged([&] { s.statusHistory.push_back("text:" + s.status.text); });
 }
 void StatusSetBar(Int32 percent)
 {
   HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.statusMutex);
   s.status.percent = percent;
   s.status.spin = false;
   Logged([&] { s.statusHistory.push_back("bar:" + std::to_string(percent)); });
@@ -182,12 +200,14 @@ void StatusSetBar(Int32 percent)
 void StatusSetSpin()
 {
   HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.statusMutex);
   s.status.spin = true;
   Logged([&] { s.statusHistory.push_back("spin"); });
 }
 void StatusClear()
 {
   HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.statusMutex);
   s.status = kirvo::host::StatusBar();
   Logged([&] { s.statusHistory.push_back("clear"); });
 }
@@ -331,9 +351,45 @@ void SpecialEventAdd(Int32 messageId, UInt64 p1, UInt64 p2)
 {
   HostState& s = State();
   kirvo::host::CoreMessageRecord r{messageId, p1, p2};
+  std::lock_guard<std::mutex> lock(s.coreMutex);
   Logged([&] { s.coreMessages.push_back(r); });
-  Logged([&] { s.pendingCore.push_back(r); });
+  Logged([&] {
+    s.pendingCore.push_back(r);
+    ++s.corePosted;
+  });
 }
+
+namespace kirvo {
+namespace internal {
+
+OpenOnOtherThread*& CurrentOpenOnOtherThread()
+{
+  static thread_local OpenOnOtherThread* open = nullptr;
+  return open;
+}
+
+std::size_t CoreMessagesPosted()
+{
+  HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.coreMutex);
+  return s.corePosted;
+}
+
+void HoldPostedCoreMessages(OpenOnOtherThread& open, std::size_t posted)
+{
+  HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.coreMutex);
+  // Delivery takes messages from the front and posting adds them at the back: the pending ones of
+  // the last `posted` are the last ones pending.
+  const std::size_t n = std::min(posted, s.pendingCore.size());
+  Logged([&] {
+    open.held.insert(open.held.end(), s.pendingCore.end() - std::ptrdiff_t(n), s.pendingCore.end());
+    s.pendingCore.erase(s.pendingCore.end() - std::ptrdiff_t(n), s.pendingCore.end());
+  });
+}
+
+}  // namespace internal
+}  // namespace kirvo
 
 void StopAllThreads() { State().stopThreadsCount++; }
 
@@ -349,6 +405,20 @@ Bool ExecuteOnMainThread(std::function<void()> job, Bool wait)
   const bool queued = Shielded(false, [&] {
     j = std::make_shared<MainJob>();
     j->fn = std::move(job);
+    OpenOnOtherThread* open = wait ? CurrentOpenOnOtherThread() : nullptr;
+    if (open) {
+      // A job of a scene loader that the host runs on this thread: the messages it posts wait for
+      // the open to finish, also when the job ends by an exception.
+      j->fn = [open, inner = std::move(j->fn)] {
+        struct Hold
+        {
+          OpenOnOtherThread* open;
+          std::size_t before;
+          ~Hold() { HoldPostedCoreMessages(*open, CoreMessagesPosted() - before); }
+        } hold{open, CoreMessagesPosted()};
+        inner();
+      };
+    }
     s.jobs.push_back(j);
     return true;
   });
@@ -433,6 +503,7 @@ Bool GeOpenHTML(const String& webaddress)
 Bool GeAllocationShouldFail()
 {
   HostState& s = State();
+  std::lock_guard<std::mutex> lock(s.allocMutex);
   if (s.allocFailCount <= 0) return false;
   if (s.allocSkip > 0) {
     s.allocSkip--;

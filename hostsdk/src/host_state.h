@@ -74,8 +74,12 @@ struct HostState
   std::function<void(const std::string&)> echo;
   std::function<void(const std::string&, Int32)> openHook;
 
-  // world containers
+  // world containers; a container replaced from another thread than the main thread is kept (under
+  // its id) until the main thread replaces that id again, so that pointers the main thread holds stay
+  // valid
+  std::mutex worldMutex;
   std::map<Int32, std::unique_ptr<BaseContainer>> world;
+  std::map<Int32, std::vector<std::unique_ptr<BaseContainer>>> worldReplaced;
 
   // resources
   std::map<Int32, StringEntry> strings;
@@ -88,6 +92,7 @@ struct HostState
   std::function<Int64()> timerFn;
 
   // status, cursor, events
+  std::mutex statusMutex;  // the status bar and its history
   kirvo::host::StatusBar status;
   std::vector<std::string> statusHistory;
   Int32 mouse = MOUSE_NORMAL;
@@ -97,8 +102,10 @@ struct HostState
   Int32 menuUpdateCount = 0;
   std::vector<std::string> executed;
   std::vector<std::string> webAddresses;
+  std::mutex coreMutex;  // the posted and pending core messages
   std::vector<kirvo::host::CoreMessageRecord> coreMessages;
   std::deque<kirvo::host::CoreMessageRecord> pendingCore;
+  std::size_t corePosted = 0;  // every message posted, never reset
 
   // answers and prompts
   std::deque<kirvo::host::Answer> answers;
@@ -125,6 +132,7 @@ struct HostState
   std::map<std::string, BaseContainer> menus;
 
   // allocation failure injection
+  std::mutex allocMutex;
   Int32 allocSkip = -1;
   Int32 allocFailCount = 0;
 
@@ -159,6 +167,23 @@ Result Shielded(Result failed, Call&& call) noexcept
     return failed;
   }
 }
+
+// A File > Open running on another thread than the main thread. The core messages that its
+// loader's main-thread jobs post and that are still pending when a job ends wait here until the
+// host has finished the open (listed and activated its load document, or freed it): a loader
+// defers the close of the load document through a core message, so that the host has finished
+// with that document first.
+struct OpenOnOtherThread
+{
+  std::vector<kirvo::host::CoreMessageRecord> held;
+};
+// The open that the calling thread runs, or nullptr.
+OpenOnOtherThread*& CurrentOpenOnOtherThread();
+
+// Moves to `open` the pending core messages among the last `posted` ones posted.
+void HoldPostedCoreMessages(OpenOnOtherThread& open, std::size_t posted);
+// Number of core messages posted since the host started.
+std::size_t CoreMessagesPosted();
 
 // Records a console line (thread-safe).
 void ConsoleLine(std::string utf8);

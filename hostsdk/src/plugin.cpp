@@ -415,9 +415,14 @@ Int32 kirvo::host::DeliverCoreMessages()
 {
   HostState& s = State();
   Int32 n = 0;
-  while (!s.pendingCore.empty()) {
-    kirvo::host::CoreMessageRecord r = s.pendingCore.front();
-    s.pendingCore.pop_front();
+  while (true) {
+    kirvo::host::CoreMessageRecord r;
+    {
+      std::lock_guard<std::mutex> lock(s.coreMutex);
+      if (s.pendingCore.empty()) break;
+      r = s.pendingCore.front();
+      s.pendingCore.pop_front();
+    }
     BaseContainer bc(r.id);
     bc.SetInt64(1, Int64(r.p1));
     bc.SetInt64(2, Int64(r.p2));

@@ -4,7 +4,9 @@
 #include "regular_file.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 using namespace kirvo::internal;
 
@@ -61,17 +63,27 @@ OpenReport OpenSceneFile(const std::string& path, Bool merge)
     return report;
   }
 
+  // On another thread the host's own work on the document list is done on the main thread, and
+  // what the loader's main-thread jobs post waits until the open has finished.
+  const bool onMain = GeIsMainThread();
+  OpenOnOtherThread open;
+  auto onMainThread = [onMain](const std::function<void()>& step) {
+    return onMain ? Shielded(false, [&] { step(); return true; }) : ExecuteOnMainThread(step, true);
+  };
+
   BaseDocument* doc = nullptr;
-  if (merge) {
-    doc = GetActiveDocument();
-  } else {
-    doc = BaseDocument::Alloc();
-    if (doc) {
-      doc->SetDocumentName(name.GetFile());
-      doc->SetName(name.GetFileString());
-      doc->SetDocumentPath(name.GetDirectory());
+  onMainThread([&] {
+    if (merge) {
+      doc = GetActiveDocument();
+    } else {
+      doc = BaseDocument::Alloc();
+      if (doc) {
+        doc->SetDocumentName(name.GetFile());
+        doc->SetName(name.GetFileString());
+        doc->SetDocumentPath(name.GetDirectory());
+      }
     }
-  }
+  });
   if (!doc) {
     report.result = OpenResult::NoDocument;
     report.message = "no load document";
@@ -82,17 +94,27 @@ OpenReport OpenSceneFile(const std::string& path, Bool merge)
   Int32 flags = SCENEFILTER_OBJECTS | SCENEFILTER_MATERIALS | SCENEFILTER_DIALOGSALLOWED | SCENEFILTER_PROGRESSALLOWED;
   if (merge) flags |= SCENEFILTER_MERGESCENE;
   String error;
+  if (!onMain) CurrentOpenOnOtherThread() = &open;
   report.loadCode = Shielded(Int32(FILEERROR_OUTOFMEMORY), [&] { return chosen->Load(nullptr, name, doc, flags, &error, nullptr); });
+  CurrentOpenOnOtherThread() = nullptr;
   chosen.reset();
+  const bool finished = onMainThread([&] {
+    if (!merge) {
+      if (report.loadCode != 0) {
+        BaseDocument::Free(doc);
+      } else {
+        InsertBaseDocument(doc);
+        SetActiveDocument(doc);
+      }
+    }
+    std::lock_guard<std::mutex> lock(State().coreMutex);
+    Logged([&] { State().pendingCore.insert(State().pendingCore.end(), open.held.begin(), open.held.end()); });
+  });
+  // A host reset dropped the step: the load document, listed nowhere, goes.
+  if (!finished && !merge) BaseDocument::Free(doc);
   if (report.loadCode != 0) {
     report.result = OpenResult::LoadFailed;
     report.message = error.GetUtf8();
-    if (!merge) BaseDocument::Free(doc);
-    return report;
-  }
-  if (!merge) {
-    InsertBaseDocument(doc);
-    SetActiveDocument(doc);
   }
   return report;
 }

@@ -233,11 +233,13 @@ Bool SaveWorld(const std::string& path, std::string* error)
 {
   std::ostringstream out;
   out << "kirvo-world 1\n";
+  std::unique_lock<std::mutex> lock(State().worldMutex);
   for (const auto& w : State().world) {
     out << "world " << w.first << "\n";
     Write(out, *w.second, 1);
     out << "end\n";
   }
+  lock.unlock();
   // The stream takes memory running short as a failed write and goes on writing nothing: such a
   // text is cut short and must not replace the file.
   if (!out) {
@@ -303,6 +305,7 @@ Bool LoadWorld(const std::string& path, std::string* error)
   if (!f) {
     const int why = errno;
     if (why == ENOENT) {
+      std::lock_guard<std::mutex> lock(State().worldMutex);
       State().world.clear();
       return true;
     }
@@ -345,6 +348,7 @@ Bool LoadWorld(const std::string& path, std::string* error)
   // Made whole before it replaces the world containers: memory running short leaves them as they were.
   std::remove_reference_t<decltype(State().world)> world;
   for (auto& w : r._world) world[w.first].reset(new BaseContainer(w.second));
+  std::lock_guard<std::mutex> lock(State().worldMutex);
   State().world.swap(world);
   return true;
 }

@@ -195,7 +195,14 @@ Int32 HierarchySorter::SortSelection(const std::vector<BaseObject*>& selection, 
 	if (undo && parent)
 		document->AddUndo(UNDOTYPE_CHANGE, parent);
 	for (SortEntry& entry : entries)
+	{
+		// At the top level no parent's record keeps the order: each object is recorded where it
+		// stands just before it is taken out, so that undoing the records last to first puts every
+		// one back in its place.
+		if (undo && !parent)
+			document->AddUndo(UNDOTYPE_CHANGE, entry.object);
 		entry.object->Remove();
+	}
 	std::sort(entries.begin(), entries.end(), CompareSortEntries);
 	Reinsert(parent);
 	return 0;

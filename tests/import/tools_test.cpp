@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <limits>
 
 namespace {
@@ -34,6 +35,40 @@ std::vector<std::string> ChildNames(BaseObject* parent)
 	for (BaseObject* op = parent->GetDown(); op; op = op->GetNext())
 		out.push_back(op->GetName().GetUtf8());
 	return out;
+}
+
+std::vector<std::string> TopLevelNames(BaseDocument* doc)
+{
+	std::vector<std::string> out;
+	for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
+		out.push_back(op->GetName().GetUtf8());
+	return out;
+}
+
+// Undoes the document's last undo step as a host does, for top-level objects: its records from the
+// last to the first, each change putting its object back where it stood when it was recorded
+// (behind the object then before it, else first).
+void UndoLastStepPlaces(BaseDocument* doc)
+{
+	std::map<Int64, BaseObject*> objects;
+	for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
+		objects[op->GetSerial()] = op;
+	auto find = [&](Int64 serial) { return objects.count(serial) ? objects[serial] : nullptr; };
+	const std::vector<kirvo::host::UndoRecord> log = kirvo::host::GetUndoLog();
+	size_t start = log.size();
+	while (start > 0 && log[start - 1].op != "start")
+		--start;
+	for (size_t i = log.size(); i-- > start;)
+	{
+		const kirvo::host::UndoRecord& r = log[i];
+		if (r.op != "add" || r.type != UNDOTYPE_CHANGE || r.document != doc->GetHandle())
+			continue;
+		BaseObject* op = find(r.node);
+		ASSERT_NE(op, nullptr) << r.name;
+		ASSERT_EQ(r.parent, 0) << r.name;  // top-level objects only
+		op->Remove();
+		doc->InsertObject(op, nullptr, find(r.pred));
+	}
 }
 
 } // namespace
@@ -218,6 +253,42 @@ TEST_F(ImportTest, SorterCommandSortsBelowAndAmongTheSelection)
 	ASSERT_EQ(prompts.size(), 1u);
 	EXPECT_EQ(prompts[0].type, 48);
 	EXPECT_EQ(prompts[0].text, GeLoadString(10038).GetUtf8());
+}
+
+// Sorting selected objects at the top level, where no parent's record keeps their order: undoing
+// the command's step puts every object back in its place.
+TEST_F(ImportTest, UndoOfTheSorterCommandRestoresTheTopLevelOrder)
+{
+	struct Case
+	{
+		std::vector<const char*> names;  // top-level objects; those starting with "s" are selected
+		std::vector<std::string> sorted;
+	};
+	const std::vector<Case> cases = {
+		{{"x", "s3", "s2", "s1"}, {"x", "s1", "s2", "s3"}},
+		{{"s3", "x", "s2", "s1"}, {"x", "s1", "s2", "s3"}},
+		{{"s2", "s4", "x", "s1", "y", "s3"}, {"x", "y", "s1", "s2", "s3", "s4"}},
+	};
+	for (const Case& c : cases)
+	{
+		BaseDocument* doc = BaseDocument::Alloc();
+		InsertBaseDocument(doc);
+		// Each new top-level object goes first.
+		for (auto name = c.names.rbegin(); name != c.names.rend(); ++name)
+		{
+			BaseObject* op = Add(doc, Onull, *name, nullptr);
+			if ((*name)[0] == 's')
+				op->SetBit(BIT_ACTIVE);
+		}
+		const std::vector<std::string> before(c.names.begin(), c.names.end());
+		ASSERT_EQ(TopLevelNames(doc), before);
+		kirvo::host::ClearUndoLog();
+		EXPECT_TRUE(cCommandSorter::RunCommand(doc));
+		EXPECT_EQ(TopLevelNames(doc), c.sorted);
+		UndoLastStepPlaces(doc);
+		EXPECT_EQ(TopLevelNames(doc), before);
+		KillDocument(doc);
+	}
 }
 
 TEST_F(ImportTest, KirvoTagLoadsDefaultsOffsetsAndClampsScales)

@@ -48,6 +48,19 @@ public:
 	}
 };
 
+// Stands in for the message plug-in and the plug-in's answer to the message it broadcasts: the
+// core message closes the load document.
+class ClosingMessage : public MessageData
+{
+public:
+	Bool CoreMessage(Int32 id, const BaseContainer&) override
+	{
+		if (id == ID_MESSAGE_PLUGIN)
+			FreeLoadDocument();
+		return true;
+	}
+};
+
 class DirectTest : public ::testing::Test
 {
 protected:
@@ -86,6 +99,17 @@ protected:
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 		while (kirvo::host::PendingMainThreadJobs() == 0 && std::chrono::steady_clock::now() < deadline)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+
+	// Runs the jobs of the main thread, as its event loop would, until the worker has finished.
+	static void RunMainThreadJobsUntil(const std::atomic<bool>& finished)
+	{
+		while (!finished)
+		{
+			kirvo::host::RunMainThreadJobs();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		kirvo::host::RunMainThreadJobs();
 	}
 
 	static std::vector<Int32> PostedCoreMessages()
@@ -203,12 +227,17 @@ TEST_F(DirectTest, MergeImportsIntoTheActiveDocumentAndClosesNothing)
 TEST_F(DirectTest, LoadFromAnotherThreadWaitsForTheMainThreadJob)
 {
 	kirvo::host::OpenReport report;
-	std::thread worker([&] { report = kirvo::host::OpenSceneFile(scene); });
-	// The loader blocks until the main thread has run its job.
+	std::atomic<bool> finished{false};
+	std::thread worker([&] {
+		report = kirvo::host::OpenSceneFile(scene);
+		finished = true;
+	});
+	// The open blocks until the main thread has run its jobs.
 	WaitForMainThreadJob();
-	ASSERT_EQ(kirvo::host::PendingMainThreadJobs(), 1);
+	ASSERT_GE(kirvo::host::PendingMainThreadJobs(), 1);
 	EXPECT_TRUE(calls.empty());
-	EXPECT_EQ(kirvo::host::RunMainThreadJobs(), 1);
+	EXPECT_FALSE(finished);
+	RunMainThreadJobsUntil(finished);
 	worker.join();
 	ASSERT_EQ(report.result, kirvo::host::OpenResult::Ok);
 	ASSERT_EQ(calls.size(), 1u);
@@ -245,16 +274,59 @@ TEST_F(DirectTest, TwoLoadsOnOtherThreadsImportEachItsOwnFile)
 	BaseDocument::Free(loadB);
 }
 
+// Opens on a thread of the host's while the main thread runs its event loop (main-thread jobs,
+// then core messages) and works on the document list: every load document is closed again, the
+// document the user had stays active, and nothing is left pending.
+TEST_F(DirectTest, OpensOnAnotherThreadDuringTheEventLoopLeaveNoLoadDocument)
+{
+	ASSERT_TRUE(RegisterMessagePlugin(ID_MESSAGE_PLUGIN, String(), 0, new ClosingMessage));
+	for (int round = 0; round < 20; ++round)
+	{
+		std::atomic<bool> finished{false};
+		kirvo::host::OpenReport report;
+		std::thread worker([&] {
+			report = kirvo::host::OpenSceneFile(scene);
+			finished = true;
+		});
+		while (!finished)
+		{
+			kirvo::host::RunMainThreadJobs();
+			kirvo::host::DeliverCoreMessages();
+			BaseDocument* scratch = BaseDocument::Alloc();
+			InsertBaseDocument(scratch);
+			active->InsertObject(BaseObject::Alloc(Onull), nullptr, nullptr);
+			KillDocument(scratch);
+		}
+		worker.join();
+		kirvo::host::RunMainThreadJobs();
+		kirvo::host::DeliverCoreMessages();
+		ASSERT_EQ(report.result, kirvo::host::OpenResult::Ok) << report.message;
+		ASSERT_EQ(calls.size(), size_t(round + 1));
+		EXPECT_EQ(calls.back().document, activeHandle);
+		EXPECT_FALSE(IsDocumentListed(report.loadDocument)) << "round " << round;
+		EXPECT_EQ(kirvo::host::GetDocumentCount(), 1) << "round " << round;
+		EXPECT_EQ(GetActiveDocument(), active) << "round " << round;
+		EXPECT_EQ(kirvo::host::PendingMainThreadJobs(), 0);
+	}
+}
+
 TEST_F(DirectTest, AClosedActiveDocumentIsReplacedByANewOne)
 {
 	kirvo::host::OpenReport report;
-	std::thread worker([&] { report = kirvo::host::OpenSceneFile(scene); });
+	std::atomic<bool> finished{false};
+	std::thread worker([&] {
+		report = kirvo::host::OpenSceneFile(scene);
+		finished = true;
+	});
+	// The host makes its load document on the main thread; then the loader's job waits.
 	WaitForMainThreadJob();
-	ASSERT_EQ(kirvo::host::PendingMainThreadJobs(), 1);
+	EXPECT_EQ(kirvo::host::RunMainThreadJobs(), 1);
+	WaitForMainThreadJob();
+	ASSERT_EQ(GetWorldPluginData(ID_WORLD_LOADER)->GetInt64(DIRECT_ACTIVE_DOCUMENT), activeHandle);
 	// The user closes the document before the job runs.
 	BaseDocument* doomed = active;
 	KillDocument(doomed);
-	EXPECT_EQ(kirvo::host::RunMainThreadJobs(), 1);
+	RunMainThreadJobsUntil(finished);
 	worker.join();
 	ASSERT_EQ(report.result, kirvo::host::OpenResult::Ok);
 
