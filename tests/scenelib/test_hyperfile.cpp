@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -368,6 +369,25 @@ TEST(HyperFile, AtomicWriteWritesThroughNoLinkAtItsTemporaryName) {
   ASSERT_EQ(::lstat(dir.File("scene.c4d").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(dir.Names().size(), 5u);  // the target, the file the links name and the three links
+}
+
+// A folder at the target's name is refused; so is a link to a folder, which the rename would have
+// replaced with the file.
+TEST(HyperFile, AtomicWriteTakesNoFolderNorALinkToOne) {
+  testutil::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("folder", dir.File("link").c_str()), 0);
+  for (const char* name : {"folder", "link"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, testutil::Path(dir.File(name)),
+                                          [](HyperFile* h, void*) -> Bool { return h->WriteInt32(1); }, nullptr));
+    std::vector<std::string> names = dir.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "link"}));
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.File("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(HyperFile, AtomicWriteFailureLeavesNoFile) {

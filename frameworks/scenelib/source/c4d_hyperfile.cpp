@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "c4d_memory.h"
@@ -230,7 +231,11 @@ Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePat
   const FilePath temporary = CreateTemporarySibling(target, &temporaryBytes);
   if (temporaryBytes == nullptr) return false;
   char* targetBytes = target.Text().NewEncodedText(kEncodingUtf8);
-  HyperFile* file = targetBytes != nullptr && std::strcmp(temporaryBytes, targetBytes) != 0
+  // A folder, or a link to one, at the target's name is not a file to write: the rename would put
+  // the file in the place of the link.
+  struct stat existing;
+  const bool folder = targetBytes != nullptr && ::stat(targetBytes, &existing) == 0 && S_ISDIR(existing.st_mode);
+  HyperFile* file = targetBytes != nullptr && !folder && std::strcmp(temporaryBytes, targetBytes) != 0
                         ? HyperFile::Allocate(document)
                         : nullptr;
   bool ok = file != nullptr && file->Open(ident, temporary, kFileModeWrite);
