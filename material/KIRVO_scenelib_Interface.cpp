@@ -7,6 +7,7 @@
 // whole write succeeded. The same records give the same nodes in the same order every time.
 // Nothing survives the call, and nothing is thrown out of it.
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "KIRVO_import_c4d_Records.h"
@@ -113,6 +114,19 @@ Text PathText(const char* utf8)
 	return Text(utf8 ? utf8 : "", scenelib::kEncodingUtf8);
 }
 
+// True when the argument names the path it was given: decoding turns a byte that is not UTF-8 into
+// an underscore, and such a path would name another file (one that may exist and be overwritten) or
+// a texture folder that is not the caller's.
+Bool NamesItsOwnBytes(const char* utf8)
+{
+	if (!utf8)
+		return true;
+	char* back = PathText(utf8).NewEncodedText(scenelib::kEncodingUtf8);
+	const Bool same = back ? std::strcmp(back, utf8) == 0 : *utf8 == '\0';
+	scenelib::FreeMemory(back);
+	return same;
+}
+
 } // namespace
 
 XMLMAP_END
@@ -141,6 +155,9 @@ KIRVO_SCENELIB_EXPORT int32_t CreateSceneMaterialFile(const char* targetPath, co
 		return 0;
 	try
 	{
+		// Paths that are not UTF-8 are refused: the file would land at another name.
+		if (!NamesItsOwnBytes(targetPath) || !NamesItsOwnBytes(textureFolder))
+			return 0;
 		const Int64 failedBefore = scenelib::FailedAllocationCount();
 		MaterialFileRequest request(records, recordCount, lengthScale, PathText(targetPath), PathText(textureFolder));
 		return BuildMaterialFile(request, unitScale, unitCode, failedBefore) ? 1 : 0;

@@ -81,8 +81,9 @@ KIRVO_SCENELIB_EXPORT int32_t GetPlatform();
 // record's index in decimal, and "<index>_grass" for a record that asks for grass). Paths are
 // zero-terminated UTF-8; lengthScale multiplies every length; unitScale and unitCode are stored as
 // the document's units. 1 when the file was written; 0 when the call was refused (no records, a
-// length scale that is not finite or whose magnitude is below 1e-6) or the file could not be
-// written, and then no file is left at the target path. Records are only read during the call.
+// path that is not UTF-8, a length scale that is not finite or whose magnitude is below 1e-6) or
+// the file could not be written, and then no file is left at the target path. Records are only
+// read during the call.
 KIRVO_SCENELIB_EXPORT int32_t CreateSceneMaterialFile(const char* targetPath, const char* textureFolder,
                                                       const MaterialRecord* records, int32_t recordCount,
                                                       double lengthScale, double unitScale, int32_t unitCode);

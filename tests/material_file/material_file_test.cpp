@@ -346,6 +346,31 @@ TEST_F(MaterialFile, RefusedCallsLeaveNoFile) {
     EXPECT_EQ(Files(), std::vector<std::string>{});
   }
   EXPECT_EQ(CreateSceneMaterialFile(nullptr, "", records, 1, 1.0, 1.0, 3), 0);
+  // Paths that are not UTF-8: decoded, they would name another file (here one that exists) or
+  // another texture folder.
+  const std::string other = folder_ + "/x_.c4d";
+  FILE* kept = std::fopen(other.c_str(), "w");
+  ASSERT_NE(kept, nullptr);
+  std::fputs("kept", kept);
+  std::fclose(kept);
+  for (const char* name : {"x\xff.c4d", "x\xc0\xaf.c4d", "x\xed\xa0\x80\xed\xb0\x80.c4d"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CreateSceneMaterialFile((folder_ + "/" + name).c_str(), "", records, 1, 1.0, 1.0, 3), 0);
+    EXPECT_EQ(Files(), std::vector<std::string>{"x_.c4d"});
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 4);
+  ASSERT_EQ(std::remove(other.c_str()), 0);
+  EXPECT_EQ(CreateSceneMaterialFile(target_.c_str(), (folder_ + "/te\xffx").c_str(), records, 1, 1.0, 1.0, 3), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+  // UTF-8 names, a lone surrogate among them, land at exactly their bytes.
+  for (const char* name : {"\xc3\x84 \xe2\x80\x93 \xf0\x9f\x98\x80.c4d", "x\xed\xa0\x80.c4d"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CreateSceneMaterialFile((folder_ + "/" + name).c_str(), "", records, 1, 1.0, 1.0, 3), 1);
+    EXPECT_EQ(Files(), std::vector<std::string>{name});
+    std::remove((folder_ + "/" + name).c_str());
+  }
   // No document: the first allocation of the call fails.
   scenelib::test_hooks::FailAllocationAfter(0);
   EXPECT_EQ(Write(set), 0);

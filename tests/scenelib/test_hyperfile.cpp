@@ -4,8 +4,11 @@
 #include <string>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/socket.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "c4d_hyperfile.h"
@@ -368,6 +371,37 @@ TEST(HyperFile, AtomicWriteWritesThroughNoLinkAtItsTemporaryName) {
   ASSERT_EQ(::lstat(dir.File("scene.c4d").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(dir.Names().size(), 5u);  // the target, the file the links name and the three links
+}
+
+// Only a file at the target's name is replaced: a folder, a pipe or a socket there, or a link to a
+// folder, is refused and stays as it was (the rename put the file in its place).
+TEST(HyperFile, AtomicWriteReplacesNothingButAFile) {
+  testutil::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("folder", dir.File("link").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0644), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir.File("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    const char* name;
+    mode_t type;
+  } refused[] = {{"folder", S_IFDIR}, {"link", S_IFLNK}, {"pipe", S_IFIFO}, {"socket", S_IFSOCK}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    EXPECT_FALSE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, testutil::Path(dir.File(r.name)),
+                                          [](HyperFile* h, void*) -> Bool { return h->WriteInt32(1); }, nullptr));
+    EXPECT_EQ(dir.Names().size(), 4u);
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.File(r.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, r.type);
+  }
+  ::close(listening);
 }
 
 TEST(HyperFile, AtomicWriteFailureLeavesNoFile) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "c4d_memory.h"
@@ -230,7 +231,13 @@ Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePat
   const FilePath temporary = CreateTemporarySibling(target, &temporaryBytes);
   if (temporaryBytes == nullptr) return false;
   char* targetBytes = target.Text().NewEncodedText(kEncodingUtf8);
-  HyperFile* file = targetBytes != nullptr && std::strcmp(temporaryBytes, targetBytes) != 0
+  // Only a file (or a link to one) at the target's name is replaced. A folder, a device, a pipe or a
+  // socket there, or a link to one, is not a file to write: the rename would put the file in its
+  // place (a device node, for a writer allowed to write in /dev).
+  struct stat existing;
+  const bool notAFile =
+      targetBytes != nullptr && ::stat(targetBytes, &existing) == 0 && !S_ISREG(existing.st_mode);
+  HyperFile* file = targetBytes != nullptr && !notAFile && std::strcmp(temporaryBytes, targetBytes) != 0
                         ? HyperFile::Allocate(document)
                         : nullptr;
   bool ok = file != nullptr && file->Open(ident, temporary, kFileModeWrite);
