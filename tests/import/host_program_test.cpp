@@ -12,6 +12,24 @@
 #include "HostRun.h"
 #include "import_fixture.h"
 
+namespace {
+
+// The small scene in material mode 2 with its first internal shader textured by `texture`.
+sw::Scene SmallSceneWithTexture(const sw::Texture& texture)
+{
+	sw::Scene s = SmallScene();
+	s.wantedMaterialMode = 2;
+	s.textures.push_back(texture);
+	sw::InternalShader textured;
+	textured.hasTexture = true;
+	textured.textureName = texture.path;
+	textured.textureValues[0] = textured.textureValues[1] = 1;
+	s.internalShaders = {textured, sw::InternalShader()};
+	return s;
+}
+
+} // namespace
+
 TEST_F(ImportTest, HostProgramImportsAndUpdates)
 {
 	const std::string path = Write(SmallScene(), "Small");
@@ -142,19 +160,12 @@ TEST_F(ImportTest, HostProgramHandsOverFullPaths)
 // size limit stops the host program (SIGXFSZ) in the middle of the texture's bytes.
 TEST_F(ImportTest, HostProgramKilledWhileWritingATextureLeavesNoCutFile)
 {
-	sw::Scene s = SmallScene();
-	s.wantedMaterialMode = 2;
 	sw::Texture big;
 	big.name = "big.bmp";
 	big.path = "Tex/big.bmp";
 	big.bytes = "BM big";
 	big.bytes.resize(std::size_t(4) << 20, 'x');
-	s.textures.push_back(big);
-	sw::InternalShader textured;
-	textured.hasTexture = true;
-	textured.textureName = big.path;
-	textured.textureValues[0] = textured.textureValues[1] = 1;
-	s.internalShaders = {textured, sw::InternalShader()};
+	const sw::Scene s = SmallSceneWithTexture(big);
 	const std::string path = Write(s, "Big");
 	const std::filesystem::path tex = std::filesystem::path(folder) / "tex";
 
@@ -190,18 +201,11 @@ TEST_F(ImportTest, HostProgramWhoseOutputCannotBeWrittenFails)
 // act on the terminal.
 TEST_F(ImportTest, HostProgramShowsControlCharactersOfTheSceneEscaped)
 {
-	sw::Scene s = SmallScene();
-	s.wantedMaterialMode = 2;
 	sw::Texture red;
 	red.name = "red";
 	red.path = "Tex/\x1b]0;owned\x07\x1b[31mred\xc2\x9b" "2J.bmp";
 	red.bytes = "BM red";
-	s.textures.push_back(red);
-	sw::InternalShader textured;
-	textured.hasTexture = true;
-	textured.textureName = red.path;
-	textured.textureValues[0] = textured.textureValues[1] = 1;
-	s.internalShaders = {textured, sw::InternalShader()};
+	const sw::Scene s = SmallSceneWithTexture(red);
 	const HostRun run = RunHost("import '" + Write(s, "Escaped\x1b[8m") + "' --mode new");
 	const std::string shown = "Tex/\\x1B]0;owned\\x07\\x1B[31mred\\x9B2J.bmp";
 	EXPECT_TRUE(run.Has("Warning: Texture name refused: " + shown)) << run.Text();
