@@ -50,8 +50,9 @@ const char* kHelp =
   "does: API check (c4d_main init), plug-in message 1 (resources), start, menu message 1001188.\n"
   "Console lines of the plug-ins are echoed as they are written. Then it lists the registered\n"
   "plug-ins, runs the steps in order, prints the document tree, sends the end messages and unloads.\n"
-  "In the lines it prints (console lines, names, box texts; not in dump's tree, which shows them its\n"
-  "own way) control characters other than the tab, and bytes that are no UTF-8, are shown as \\xNN\n"
+  "In the lines it prints (console lines, names, box texts, its messages on the error output; not in\n"
+  "dump's tree, which shows them its own way) control characters other than the tab, and bytes that\n"
+  "are no UTF-8, are shown as \\xNN\n"
   "(NN the character's code or the byte in hex), so that no text of a scene acts on the terminal.\n"
   "\n"
   "Options:\n"
@@ -190,27 +191,38 @@ std::size_t Utf8Sequence(const unsigned char* s, std::size_t n, char32_t* c)
   return len;
 }
 
-// Writes n bytes of text and a line end; control characters (but the tab) and bytes that are no
-// UTF-8 as \xNN. Allocates nothing: the console echo runs inside the plug-in's calls.
-void WriteLine(const char* text, std::size_t n)
+// Writes n bytes of text and a line end to `to`; control characters (but the tab) and bytes that
+// are no UTF-8 as \xNN. Allocates nothing: the console echo runs inside the plug-in's calls.
+void WriteLine(const char* text, std::size_t n, std::FILE* to = stdout)
 {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   // One line at a time, also when the plug-in writes to the console from another thread.
-  ::flockfile(stdout);
+  ::flockfile(to);
   for (std::size_t i = 0; i < n;) {
     char32_t c = 0;
     const std::size_t len = Utf8Sequence(s + i, n - i, &c);
     if (len == 0 || (c < 0x20 && c != '\t') || (c >= 0x7F && c < 0xA0)) {
-      std::fprintf(stdout, "\\x%02X", len == 0 ? unsigned(s[i]) : unsigned(c));
+      std::fprintf(to, "\\x%02X", len == 0 ? unsigned(s[i]) : unsigned(c));
       i += len == 0 ? 1 : len;
     } else {
-      std::fwrite(s + i, 1, len, stdout);
+      std::fwrite(s + i, 1, len, to);
       i += len;
     }
   }
-  std::fputc('\n', stdout);
-  NoteOutput();
-  ::funlockfile(stdout);
+  std::fputc('\n', to);
+  if (to == stdout) NoteOutput();
+  ::funlockfile(to);
+}
+
+std::string Formatted(const char* format, va_list args)
+{
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(n > 0 ? std::size_t(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -218,14 +230,22 @@ void Line(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
+  const std::string text = Formatted(format, args);
   va_end(args);
-  std::string text(n > 0 ? std::size_t(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
-  va_end(again);
   WriteLine(text.data(), text.size());
+}
+
+// A message on the error output, shown as safely as the lines: it may quote names from a scene (the
+// rows of the instance dialog) or from the command line. The format ends with its line end.
+void ErrorLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ErrorLine(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  std::string text = Formatted(format, args);
+  va_end(args);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  WriteLine(text.data(), text.size(), stderr);
 }
 
 // Writes text as it is (it is shown safely already); false when it did not reach the output.
@@ -244,7 +264,7 @@ bool OutputFailed()
   NoteOutput();
   if (g_outputError != 0 && !g_outputReported) {
     g_outputReported = true;
-    std::fprintf(stderr, "kirvo-host: the standard output could not be written: %s\n", std::strerror(g_outputError));
+    ErrorLine("kirvo-host: the standard output could not be written: %s\n", std::strerror(g_outputError));
   }
   return g_outputError != 0;
 }
@@ -325,7 +345,7 @@ int Parse(int argc, char** argv, Options& o)
     std::string a = argv[i];
     auto need = [&](const char* what) -> const char* {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "kirvo-host: %s needs %s (see --help)\n", a.c_str(), what);
+        ErrorLine("kirvo-host: %s needs %s (see --help)\n", a.c_str(), what);
         return nullptr;
       }
       return argv[++i];
@@ -335,7 +355,7 @@ int Parse(int argc, char** argv, Options& o)
     auto needPath = [&](const char* what) -> const char* {
       const char* v = need(what);
       if (v && !*v) {
-        std::fprintf(stderr, "kirvo-host: %s needs %s, not an empty name (see --help)\n", a.c_str(), what);
+        ErrorLine("kirvo-host: %s needs %s, not an empty name (see --help)\n", a.c_str(), what);
         return nullptr;
       }
       return v;
@@ -351,7 +371,7 @@ int Parse(int argc, char** argv, Options& o)
       const char* v = need("a number");
       if (!v) return EXIT_USAGE;
       if (!ParseInt(v, &o.api)) {
-        std::fprintf(stderr, "kirvo-host: --api needs a number\n");
+        ErrorLine("kirvo-host: --api needs a number\n");
         return EXIT_USAGE;
       }
     } else if (a == "--answer") {
@@ -359,7 +379,7 @@ int Parse(int argc, char** argv, Options& o)
       if (!v) return EXIT_USAGE;
       kirvo::host::Answer ans;
       if (!kirvo::host::ParseAnswer(v, &ans)) {
-        std::fprintf(stderr, "kirvo-host: unknown answer '%s' (see --help)\n", v);
+        ErrorLine("kirvo-host: unknown answer '%s' (see --help)\n", v);
         return EXIT_USAGE;
       }
       o.answers.push_back(ans);
@@ -382,7 +402,7 @@ int Parse(int argc, char** argv, Options& o)
       const char* v = need("milliseconds");
       if (!v) return EXIT_USAGE;
       if (!ParseInt(v, &o.updateTimeout) || o.updateTimeout <= 0) {
-        std::fprintf(stderr, "kirvo-host: --update-timeout needs a positive number of milliseconds\n");
+        ErrorLine("kirvo-host: --update-timeout needs a positive number of milliseconds\n");
         return EXIT_USAGE;
       }
     } else if (a == "--dialog" && !o.steps.empty() && o.steps.back().kind == "run") {
@@ -393,14 +413,14 @@ int Parse(int argc, char** argv, Options& o)
       const char* v = a == "--dialog" ? needPath("a file") : need("a value");
       if (!v) return EXIT_USAGE;
       if (o.steps.empty() || (o.steps.back().kind != "import" && o.steps.back().kind != "open" && o.steps.back().kind != "merge")) {
-        std::fprintf(stderr, "kirvo-host: %s belongs to an import step (see --help)\n", a.c_str());
+        ErrorLine("kirvo-host: %s belongs to an import step (see --help)\n", a.c_str());
         return EXIT_USAGE;
       }
       Step& s = o.steps.back();
       std::string value = v;
       if (a == "--mode") {
         if (value != "new" && value != "active" && value != "update" && value != "proposed") {
-          std::fprintf(stderr, "kirvo-host: --mode is new, active, update or proposed\n");
+          ErrorLine("kirvo-host: --mode is new, active, update or proposed\n");
           return EXIT_USAGE;
         }
         s.mode = value;
@@ -408,7 +428,7 @@ int Parse(int argc, char** argv, Options& o)
         std::size_t eq = value.find('=');
         Int32 key = 0;
         if (eq == std::string::npos || !ParseInt(value.substr(0, eq), &key)) {
-          std::fprintf(stderr, "kirvo-host: --set needs KEY=VALUE with a numeric key\n");
+          ErrorLine("kirvo-host: --set needs KEY=VALUE with a numeric key\n");
           return EXIT_USAGE;
         }
         s.settings.emplace_back(key, value.substr(eq + 1));
@@ -416,7 +436,7 @@ int Parse(int argc, char** argv, Options& o)
         s.dialogScript = value;
       } else {
         if (!ValidInstances(value)) {
-          std::fprintf(stderr, "kirvo-host: --instances is all, objects, none, cancel or NAME=i|o|k,...\n");
+          ErrorLine("kirvo-host: --instances is all, objects, none, cancel or NAME=i|o|k,...\n");
           return EXIT_USAGE;
         }
         s.instances = value;
@@ -435,13 +455,13 @@ int Parse(int argc, char** argv, Options& o)
         const char* v = need("an id");
         if (!v) return EXIT_USAGE;
         if (!ParseInt(v, &s.id)) {
-          std::fprintf(stderr, "kirvo-host: %s needs a numeric id\n", a.c_str());
+          ErrorLine("kirvo-host: %s needs a numeric id\n", a.c_str());
           return EXIT_USAGE;
         }
       }
       o.steps.push_back(s);
     } else {
-      std::fprintf(stderr, "kirvo-host: unknown argument '%s' (see --help)\n", a.c_str());
+      ErrorLine("kirvo-host: unknown argument '%s' (see --help)\n", a.c_str());
       return EXIT_USAGE;
     }
   }
@@ -455,20 +475,20 @@ bool DumpFile(const std::string& path)
   scenefile::Document file;
   scenefile::Error error;
   if (!scenefile::LoadSceneFile(path, &file, &error, 0)) {
-    std::fprintf(stderr, "kirvo-host: %s: %s\n", path.c_str(), error.message.c_str());
+    ErrorLine("kirvo-host: %s: %s\n", path.c_str(), error.message.c_str());
     return false;
   }
   scenefile::SceneDocumentTree tree;
   const bool document = file.header.ident == scenefile::kIdentDocument;
   if (document && !scenefile::DecodeSceneDocument(file, &tree, &error)) {
-    std::fprintf(stderr, "kirvo-host: %s: %s\n", path.c_str(), error.message.c_str());
+    ErrorLine("kirvo-host: %s: %s\n", path.c_str(), error.message.c_str());
     return false;
   }
   // A tree that does not reach the output (a full disk, for one) is no dump.
   const std::string text = scenefile::DumpSceneFile(file, document ? &tree : nullptr);
   if (!WriteRaw(text)) {
     if (!g_outputReported)
-      std::fprintf(stderr, "kirvo-host: %s: the tree could not be written: %s\n", path.c_str(), std::strerror(g_outputError));
+      ErrorLine("kirvo-host: %s: the tree could not be written: %s\n", path.c_str(), std::strerror(g_outputError));
     g_outputReported = true;
     return false;
   }
@@ -594,13 +614,13 @@ bool MarkInstanceRows(GeDialog& dialog, const std::string& instances)
   // A misspelt name would otherwise leave its row unmarked without a word.
   for (const auto& m : marks) {
     if (kirvo::host::FindTreeRow(dialog, kInstanceTree, m.first) < 0) {
-      std::fprintf(stderr, "kirvo-host: instance dialog: --instances: the tree shows no row \"%s\"\n", m.first.c_str());
+      ErrorLine("kirvo-host: instance dialog: --instances: the tree shows no row \"%s\"\n", m.first.c_str());
       return false;
     }
   }
   auto popup = [&](Int32 gadget, Int32 entry) {
     if (kirvo::host::ChangeGadget(dialog, gadget, GeData(entry))) return true;
-    std::fprintf(stderr, "kirvo-host: instance dialog: --instances: the pop-up %d refused entry %d\n", gadget, entry);
+    ErrorLine("kirvo-host: instance dialog: --instances: the pop-up %d refused entry %d\n", gadget, entry);
     return false;
   };
   if (instances == "all") {
@@ -625,7 +645,7 @@ bool MarkInstanceRows(GeDialog& dialog, const std::string& instances)
     auto row = [&] { return kirvo::host::FindTreeRow(dialog, kInstanceTree, name); };
     auto click = [&](Int32 column) {
       if (kirvo::host::ClickTreeCell(dialog, kInstanceTree, row(), column)) return true;
-      std::fprintf(stderr, "kirvo-host: instance dialog: --instances: the tree refused a click on row \"%s\"\n",
+      ErrorLine("kirvo-host: instance dialog: --instances: the tree refused a click on row \"%s\"\n",
                    name.c_str());
       return false;
     };
@@ -670,7 +690,7 @@ bool ReadDialogScript(const std::string& path, std::vector<DialogAction>* out)
   std::FILE* f = kirvo::internal::OpenRegularFile(path, "rb");
   if (!f) {
     const int why = errno;
-    std::fprintf(stderr, "kirvo-host: --dialog: cannot read %s: %s\n", path.c_str(),
+    ErrorLine("kirvo-host: --dialog: cannot read %s: %s\n", path.c_str(),
                  why == EINVAL ? "not a regular file" : std::strerror(why));
     return false;
   }
@@ -713,7 +733,7 @@ void DriveDialogs(std::vector<DialogAction> actions, const std::string& instance
       std::string error;
       if (kirvo::host::RunDialogScript(dialog, {a.line}, &error)) continue;
       const std::size_t colon = error.find(": ");
-      std::fprintf(stderr, "kirvo-host: %s: %s: %s\n", what, a.origin.c_str(),
+      ErrorLine("kirvo-host: %s: %s: %s\n", what, a.origin.c_str(),
                    colon == std::string::npos ? error.c_str() : error.c_str() + colon + 2);
       *refused = true;
       if (kirvo::host::IsDialogOpen(dialog)) dialog.Command(IDC_CANCEL, BaseContainer());
@@ -793,7 +813,7 @@ int Main(int argc, char** argv)
   if (!o.world.empty()) {
     std::string error;
     if (!kirvo::host::LoadWorldContainers(o.world, &error)) {
-      std::fprintf(stderr, "kirvo-host: --world: %s\n", error.c_str());
+      ErrorLine("kirvo-host: --world: %s\n", error.c_str());
       return EXIT_USAGE;
     }
   }
@@ -815,7 +835,7 @@ int Main(int argc, char** argv)
   auto reports = kirvo::host::LoadPluginFolder(o.plugins, o.api);
   int exitCode = EXIT_OK;
   if (reports.empty()) {
-    std::fprintf(stderr, "kirvo-host: no plug-in (*.so) found in %s\n", o.plugins.c_str());
+    ErrorLine("kirvo-host: no plug-in (*.so) found in %s\n", o.plugins.c_str());
     return EXIT_NO_PLUGIN;
   }
   bool usable = false;
@@ -827,15 +847,15 @@ int Main(int argc, char** argv)
         break;
       case kirvo::host::LoadResult::OpenFailed:
       case kirvo::host::LoadResult::NoEntry:
-        std::fprintf(stderr, "kirvo-host: cannot load %s: %s\n", r.path.c_str(), r.message.c_str());
+        ErrorLine("kirvo-host: cannot load %s: %s\n", r.path.c_str(), r.message.c_str());
         if (exitCode == EXIT_OK) exitCode = EXIT_NO_PLUGIN;
         break;
       case kirvo::host::LoadResult::Refused:
-        std::fprintf(stderr, "kirvo-host: %s: %s\n", r.path.c_str(), r.message.c_str());
+        ErrorLine("kirvo-host: %s: %s\n", r.path.c_str(), r.message.c_str());
         if (exitCode == EXIT_OK) exitCode = EXIT_REFUSED;
         break;
       case kirvo::host::LoadResult::StartFailed:
-        std::fprintf(stderr, "kirvo-host: %s: the plug-in's start failed (OnPluginStart answered false)\n", r.path.c_str());
+        ErrorLine("kirvo-host: %s: the plug-in's start failed (OnPluginStart answered false)\n", r.path.c_str());
         if (exitCode == EXIT_OK) exitCode = EXIT_START_FAILED;
         break;
     }
@@ -849,7 +869,7 @@ int Main(int argc, char** argv)
       if (s.kind == "run") {
         Line("host: run %d", s.id);
         if (!FindCommandPlugin(s.id)) {
-          std::fprintf(stderr, "kirvo-host: %d is not a registered command\n", s.id);
+          ErrorLine("kirvo-host: %d is not a registered command\n", s.id);
           if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
           continue;
         }
@@ -864,7 +884,7 @@ int Main(int argc, char** argv)
         // The host runs no command that is disabled on the document (the sorter and the cleaner
         // need selected objects).
         if (!(FindCommandPlugin(s.id)->GetState(GetActiveDocument()) & CMD_ENABLED))
-          std::fprintf(stderr, "kirvo-host: command %d is disabled on the active document: not run\n", s.id);
+          ErrorLine("kirvo-host: command %d is disabled on the active document: not run\n", s.id);
         Bool ok = kirvo::host::RunCommand(s.id);
         kirvo::host::SetDialogDriver(nullptr);
         Settle();
@@ -883,7 +903,7 @@ int Main(int argc, char** argv)
         const Int32 importCommand = 1027288;
         Line("host: import %s (mode %s)", s.file.c_str(), s.mode.c_str());
         if (!FindCommandPlugin(importCommand)) {
-          std::fprintf(stderr, "kirvo-host: the import command %d is not registered\n", importCommand);
+          ErrorLine("kirvo-host: the import command %d is not registered\n", importCommand);
           if (exitCode == EXIT_OK) exitCode = EXIT_UNKNOWN_COMMAND;
           continue;
         }
@@ -929,7 +949,7 @@ int Main(int argc, char** argv)
   if (!o.world.empty()) {
     std::string error;
     if (!kirvo::host::SaveWorldContainers(o.world, &error)) {
-      std::fprintf(stderr, "kirvo-host: --world: %s\n", error.c_str());
+      ErrorLine("kirvo-host: --world: %s\n", error.c_str());
       if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
     }
   }

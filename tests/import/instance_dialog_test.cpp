@@ -617,6 +617,10 @@ TEST_F(ImportTest, HostProgramMarksTheInstanceTree)
 	EXPECT_EQ(misspelt.exitCode, 6);
 	EXPECT_TRUE(misspelt.Has("kirvo-host: instance dialog: --instances: the tree shows no row \"Chiar\"")) << misspelt.Text();
 	EXPECT_EQ(misspelt.Count("host: import answered true"), 1u);
+	// Its messages show control characters as the lines do, never as they are.
+	const HostRun escaped = RunHost("import '" + path + "' --instances '\x1b[2JChair=i'");
+	EXPECT_TRUE(escaped.Has("kirvo-host: instance dialog: --instances: the tree shows no row \"\\x1B[2JChair\"")) << escaped.Text();
+	EXPECT_EQ(escaped.Text().find('\x1b'), std::string::npos);
 	// Answers that the options dialog's script queues leave the instance dialog its own.
 	const std::string script = folder + "/preset.txt";
 	std::ofstream(script) << "answer text=Mine\n11408 click\n";
