@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "c4d_hyperfile.h"
@@ -402,6 +403,22 @@ TEST(HyperFile, AtomicWriteReplacesNothingButAFile) {
     EXPECT_EQ(st.st_mode & S_IFMT, r.type);
   }
   ::close(listening);
+}
+
+TEST(HyperFile, AtomicWriteKeepsTheReplacedFilesPermissions) {
+  testutil::TempDir dir;
+  const std::string name = dir.File("private.c4d");
+  for (const mode_t mode : {0600, 0640, 0755}) {
+    SCOPED_TRACE(mode);
+    { std::ofstream(name) << "old"; }
+    ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+    ASSERT_TRUE(WriteHyperFileAtomically(nullptr, kHyperFileIdentDocument, testutil::Path(name),
+                                         [](HyperFile* h, void*) -> Bool { return h->WriteInt32(1); }, nullptr));
+    struct stat st;
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_GT(st.st_size, 3);
+  }
 }
 
 TEST(HyperFile, AtomicWriteFailureLeavesNoFile) {

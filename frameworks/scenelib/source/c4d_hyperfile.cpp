@@ -247,6 +247,9 @@ Bool WriteHyperFileAtomically(BaseDocument* document, Int32 ident, const FilePat
     ok = ok && closed;
     HyperFile::Free(file);
   }
+  // A file that is replaced keeps its permissions: a file the user kept private stays private.
+  if (ok && targetBytes != nullptr && !notAFile && ::stat(targetBytes, &existing) == 0)
+    ::chmod(temporaryBytes, existing.st_mode & 07777);
   if (ok) ok = FailedAllocationCount() == failedBefore && std::rename(temporaryBytes, targetBytes) == 0;
   if (!ok) ::unlink(temporaryBytes);
   FreeMemory(temporaryBytes);
