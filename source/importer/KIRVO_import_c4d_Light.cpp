@@ -229,7 +229,7 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 			return LIGHT_TARGET_NOT_MADE;
 		}
 		if (elementIndex >= 0)
-			ToElementSpace(targetNull, elementIndex, asDefinition, target);
+			ToElementSpace(targetNull, elementIndex, asDefinition, target, Owner(record), "target");
 		if (const Int32 code = AssignLightLayer(targetNull, lightIndex))
 		{
 			BaseObject::Free(op);
@@ -240,7 +240,7 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 	op->SetName(fullName);
 	op->SetRelPos(position);
 	if (elementIndex >= 0)
-		ToElementSpace(op, elementIndex, asDefinition, position);
+		ToElementSpace(op, elementIndex, asDefinition, position, Owner(record), "position");
 	if (plain)
 		SetBasicParams(op, lightIndex);
 	BaseDocument* doc = parameters->document;
@@ -308,7 +308,9 @@ Int32 Light::AssignLightLayer(BaseObject* op, Int32 lightIndex)
 	return attrib->AssignLayer(op, layerName);
 }
 
-void Light::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition, const Vector& point)
+void Light::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition, const Vector& point, const String& owner,
+							 const char* what)
 {
-	op->SetRelPos(ElementSpaceOf(loader, elementIndex, asDefinition).Apply(point));
+	// A point far from its element leaves the largest Float64 behind on the way into the element's space.
+	op->SetRelPos(FiniteOrZero(ElementSpaceOf(loader, elementIndex, asDefinition).Apply(point), owner, what));
 }

@@ -70,8 +70,10 @@ public:
 					 const String& name, Bool asDefinition);
 	Bool SetBasicParams(BaseObject* op, Int32 lightIndex);
 	Int32 AssignLightLayer(BaseObject* op, Int32 lightIndex);
-	// Takes a world-space point into the element's space as the object's position.
-	void ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition, const Vector& point);
+	// Takes a world-space point into the element's space as the object's position; a coordinate that
+	// is no number there is 0, with a warning naming the owner and what the point is.
+	void ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition, const Vector& point, const String& owner,
+						const char* what);
 
 	Loader* loader;
 	Attrib* attrib;

@@ -205,6 +205,14 @@ TEST_F(ImportTest, ExtremeValuesKeepTheDocumentFinite)
 	light.position = {1.7e308, 0, 0};
 	light.target = {-1.7e308, 0, 0};
 	s.lights.push_back(light);
+	// A light of the far chair on the other side: its position and target in the chair's space.
+	sw::Light lamp;
+	lamp.name = "Lamp";
+	lamp.element = 1;
+	lamp.kind = 2;  // a spot: it has a target null
+	lamp.position = {1.7e308, 0, 0};
+	lamp.target = {1.7e308, 1, 0};
+	s.lights.push_back(lamp);
 	sw::Camera camera;
 	camera.name = "Far view";
 	camera.position = {-1.7e308, 0, 0};
@@ -221,6 +229,8 @@ TEST_F(ImportTest, ExtremeValuesKeepTheDocumentFinite)
 		EXPECT_EQ(ConsoleHas("Warning: Element 2: position is not a number, 0 used"), centreOffset);
 		EXPECT_EQ(ConsoleHas("Warning: Far view :: Target: position is not a number, 0 used"), centreOffset);
 		EXPECT_EQ(ConsoleHas("Warning: Light Far: position is not a number, 0 used"), centreOffset);
+		EXPECT_TRUE(ConsoleHas("Warning: Light Lamp: position is not a number, 0 used"));
+		EXPECT_TRUE(ConsoleHas("Warning: Light Lamp: target is not a number, 0 used"));
 	}
 }
 
