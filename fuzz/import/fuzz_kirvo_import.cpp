@@ -3,7 +3,6 @@
 // Input: two settings bytes, then the bytes of the ".KIRVO" file. A file the import accepts must
 // leave a tree the whole-tree checker passes; any fault traps. The scene file of an input is the
 // input without its first two bytes (tail -c +3).
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,37 +21,9 @@
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "fuzz_host_session.h"
 
 namespace {
-
-// The material library is loaded and unloaded by each import that writes a material file. Its
-// coverage counters belong to libFuzzer for the whole run, so the library is held here once and
-// never unmapped; the import's own load and unload still run as they would.
-void HoldMaterialLibrary()
-{
-  static const bool held = [] {
-    const std::string path = std::string(KIRVO_FUZZ_PLUGIN_DIR) + "/scenelib/KIRVO_scenelib_v21.so";
-    if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
-      std::fprintf(stderr, "fuzz_kirvo_import: the material library did not load: %s\n", ::dlerror());
-      std::abort();
-    }
-    return true;
-  }();
-  (void)held;
-}
-
-void Start(const std::string& home)
-{
-  HoldMaterialLibrary();
-  kirvo::host::Reset();
-  kirvo::host::SetHomeFolder(home);
-  kirvo::host::SetPluginPath(KIRVO_FUZZ_PLUGIN_DIR);
-  if (!kirvo::host::LoadResourceFolder(std::string(KIRVO_FUZZ_PLUGIN_DIR) + "/res") || !OnPluginStart() ||
-      !OnPluginMessage(MSG_KIRVO_INIT_RESOURCES, nullptr)) {
-    std::fprintf(stderr, "fuzz_kirvo_import: the plug-in did not start\n");
-    std::abort();
-  }
-}
 
 // One scripted import through the import command, with the dialogs confirmed. The instance dialog
 // marks every definition as instances or as objects through its pop-ups.
@@ -78,11 +49,8 @@ bool Import(const std::string& path, const BaseContainer& preset, Int32 mode, In
 
 void Check(const kirvo::host::CheckOptions& options, const char* run)
 {
-  const std::vector<std::string> faults = kirvo::host::CheckDocument(GetActiveDocument(), options);
-  if (faults.empty()) return;
-  std::fprintf(stderr, "fuzz_kirvo_import: %s import accepted, %zu checker fault(s):\n", run, faults.size());
-  for (const std::string& f : faults) std::fprintf(stderr, "  %s\n", f.c_str());
-  __builtin_trap();
+  fuzzhost::TrapOnFaults(kirvo::host::CheckDocument(GetActiveDocument(), options), "fuzz_kirvo_import",
+                         (std::string(run) + " import").c_str());
 }
 
 }  // namespace
@@ -94,24 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   data += 2;
   size -= 2;
 
-  // A fresh folder per input: the texture files land beside the scene file.
-  char made[] = "/tmp/kirvo-fuzz-import-XXXXXX";
-  if (!mkdtemp(made)) std::abort();
-  const std::string folder = made;
+  const std::string folder = fuzzhost::WriteScene(data, size, "/tmp/kirvo-fuzz-import-XXXXXX");
   const std::string path = folder + "/Scene.KIRVO";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-
-  Start(folder);
+  fuzzhost::Start(folder, "fuzz_kirvo_import");
 
   BaseContainer preset;
-  preset.SetInt32(SETTING_INSTANCES, a & 1);
-  preset.SetInt32(SETTING_ELEMENT_LEVEL, (a >> 1) & 1);
-  preset.SetInt32(SETTING_OPTIMIZE, (a >> 2) & 1);
-  preset.SetInt32(SETTING_SORT, (a >> 3) & 1);
-  preset.SetInt32(SETTING_CENTRE_OFFSET, (a >> 4) & 1);
+  fuzzhost::SetCommonSettings(preset, a);
   preset.SetInt32(SETTING_MATERIAL_TARGET, (a >> 6) & 1);
   preset.SetInt32(SETTING_STORY_LEVEL, (a >> 7) & 1);
   preset.SetInt32(SETTING_CLASS_LEVEL, (a >> 7) & 1);

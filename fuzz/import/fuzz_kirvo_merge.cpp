@@ -6,7 +6,6 @@
 // except for a material that could not be finished (the run stops with it in the document); the
 // undo step must be closed either way; any fault traps. With bit 7 of the settings byte the file is
 // merged a second time into the same document.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,36 +26,9 @@
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "fuzz_host_session.h"
 
 namespace {
-
-// The material library is loaded and unloaded by each import that writes a material file; it is
-// held here once so that its coverage counters stay mapped for the whole run.
-void HoldMaterialLibrary()
-{
-  static const bool held = [] {
-    const std::string path = std::string(KIRVO_FUZZ_PLUGIN_DIR) + "/scenelib/KIRVO_scenelib_v21.so";
-    if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
-      std::fprintf(stderr, "fuzz_kirvo_merge: the material library did not load: %s\n", ::dlerror());
-      std::abort();
-    }
-    return true;
-  }();
-  (void)held;
-}
-
-void Start(const std::string& home)
-{
-  HoldMaterialLibrary();
-  kirvo::host::Reset();
-  kirvo::host::SetHomeFolder(home);
-  kirvo::host::SetPluginPath(KIRVO_FUZZ_PLUGIN_DIR);
-  if (!kirvo::host::LoadResourceFolder(std::string(KIRVO_FUZZ_PLUGIN_DIR) + "/res") || !OnPluginStart() ||
-      !OnPluginMessage(MSG_KIRVO_INIT_RESOURCES, nullptr)) {
-    std::fprintf(stderr, "fuzz_kirvo_merge: the plug-in did not start\n");
-    std::abort();
-  }
-}
 
 // What the user had in the document before the merge: a material named like a common shader and a
 // layer named like a common layer.
@@ -135,10 +107,7 @@ void Check(const kirvo::host::CheckOptions& options, const char* run)
   std::vector<std::string> faults;
   for (std::string& fault : kirvo::host::CheckDocument(GetActiveDocument(), options))
     if (fault.find("outside the joined separator") == std::string::npos) faults.push_back(std::move(fault));
-  if (faults.empty()) return;
-  std::fprintf(stderr, "fuzz_kirvo_merge: %s merge accepted, %zu checker fault(s):\n", run, faults.size());
-  for (const std::string& f : faults) std::fprintf(stderr, "  %s\n", f.c_str());
-  __builtin_trap();
+  fuzzhost::TrapOnFaults(faults, "fuzz_kirvo_merge", (std::string(run) + " merge").c_str());
 }
 
 }  // namespace
@@ -150,25 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   data += 1;
   size -= 1;
 
-  // A fresh folder per input: the texture files land beside the scene file.
-  char made[] = "/tmp/kirvo-fuzz-merge-XXXXXX";
-  if (!mkdtemp(made)) std::abort();
-  const std::string folder = made;
+  const std::string folder = fuzzhost::WriteScene(data, size, "/tmp/kirvo-fuzz-merge-XXXXXX");
   const std::string path = folder + "/Scene.KIRVO";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-
-  Start(folder);
+  fuzzhost::Start(folder, "fuzz_kirvo_merge");
   UserContent(GetActiveDocument());
 
   BaseContainer preset;
-  preset.SetInt32(SETTING_INSTANCES, a & 1);
-  preset.SetInt32(SETTING_ELEMENT_LEVEL, (a >> 1) & 1);
-  preset.SetInt32(SETTING_OPTIMIZE, (a >> 2) & 1);
-  preset.SetInt32(SETTING_SORT, (a >> 3) & 1);
-  preset.SetInt32(SETTING_CENTRE_OFFSET, (a >> 4) & 1);
+  fuzzhost::SetCommonSettings(preset, a);
   preset.SetInt32(SETTING_MATERIAL_LEVEL, ((a >> 5) & 1) ^ 1);
   kirvo::host::CheckOptions options;
   options.uvwOptional = true;  // a file without UVW polygons makes no UVW tags
