@@ -1156,7 +1156,7 @@ struct HeldFolder
 	// folder held open.
 	std::string PathOf(const std::string& name) const
 	{
-		const std::string whole = path + "/" + name;
+		const std::string whole = (path == "/" ? path : path + "/") + name;
 		if (whole.size() < PATH_MAX)
 			return whole;
 		return "/proc/self/fd/" + std::to_string(fd) + "/" + name;
@@ -1229,7 +1229,8 @@ Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_
 {
 	const std::string targetPath = target.GetUtf8();
 	const size_t slash = targetPath.rfind('/');
-	const HeldFolder folder(slash == std::string::npos ? std::string(".") : targetPath.substr(0, slash));
+	// A file right below the root has the root itself as its folder, not an empty path.
+	const HeldFolder folder(slash == std::string::npos ? std::string(".") : targetPath.substr(0, slash == 0 ? 1 : slash));
 	const std::string ownName = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
 	// The temporary file goes again on every way out but its placing, also when an allocation throws
 	// on the way: otherwise each failed write would leave a copy in the folder.
