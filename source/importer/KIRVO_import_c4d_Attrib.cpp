@@ -1220,6 +1220,24 @@ static Int32 PlaceUnlessTaken(int folder, const std::string& from, const std::st
 	return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 1 : -1;
 }
 
+// True when the bytes went into the temporary file made in the held folder. The file is written
+// through its path: a folder replaced at that path in the meantime took them into a file of the same
+// name there (which goes again), and the held one, placed, would be an empty texture.
+static Bool WrittenInHeldFolder(const HeldFolder& folder, const std::string& name, const std::string& path,
+								size_t length)
+{
+	struct stat held;
+	if (::fstatat(folder.fd, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(held.st_mode))
+		return false;
+	struct stat written;
+	if (::stat(path.c_str(), &written) == 0 && (written.st_dev != held.st_dev || written.st_ino != held.st_ino))
+	{
+		::unlink(path.c_str());
+		return false;
+	}
+	return static_cast<size_t>(held.st_size) == length;
+}
+
 // Writes the bytes as a new file; a failed write leaves nothing. Sets textureFailure on failure.
 // The bytes go to a name of their own first and take the file's name only when whole: a file that is
 // there is never written again, so a run killed in the middle would leave a cut file that every later
@@ -1265,6 +1283,7 @@ Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_
 	const Bool closed = file->Close();
 	ok = ok && closed && file->GetError() == 0;
 	file.reset();
+	ok = ok && WrittenInHeldFolder(folder, temporaryName, temporaryPath, length);
 	const Int32 placed = ok ? PlaceUnlessTaken(folder.fd, temporaryName, ownName) : -1;
 	if (placed > 0)
 	{

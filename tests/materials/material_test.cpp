@@ -592,6 +592,37 @@ TEST_F(MaterialTest, ATextureFolderThatCannotBeMadeLeavesNoFolderMadeOnItsWay)
 	}
 }
 
+// A texture folder replaced at its path while a texture is written (moved away, a new one made in
+// its place): the texture's name never holds anything but its bytes, and no temporary file is left
+// in either folder.
+TEST_F(MaterialTest, ATextureFolderReplacedDuringTheWriteGetsNoEmptyTexture)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	const fs::path moved = folder / "scenes" / "tex-moved";
+	fs::create_directories(tex);
+	auto run = Load(TexturedScene());
+	bool replaced = false;
+	kirvo::host::SetFileOpenHook([&](const std::string& path, Int32 mode) {
+		if (replaced || mode != FILEOPEN_WRITE || path.find(".kirvo-tmp") == std::string::npos)
+			return;
+		replaced = true;
+		fs::rename(tex, moved);
+		fs::create_directories(tex);
+	});
+	run->attrib->AssignMaterial(NewObject(*run, "A"), 0);
+	kirvo::host::SetFileOpenHook(nullptr);
+	ASSERT_TRUE(replaced);
+	for (const fs::path& dir : {tex, moved})
+	{
+		SCOPED_TRACE(dir.string());
+		for (const std::string& entry : Entries(dir))
+		{
+			EXPECT_EQ(entry, "brick.jpg");
+			EXPECT_EQ(ReadFile(dir / entry), kBrickBytes);
+		}
+	}
+}
+
 // The root folder takes textures like any other folder. The import runs in a child process whose
 // root is the test's folder (a new user namespace gives it the right to change its root when it is
 // not run as root), so that nothing is written into the machine's own root folder.
