@@ -1156,7 +1156,7 @@ struct HeldFolder
 	// folder held open.
 	std::string PathOf(const std::string& name) const
 	{
-		const std::string whole = path + "/" + name;
+		const std::string whole = (path == "/" ? path : path + "/") + name;
 		if (whole.size() < PATH_MAX)
 			return whole;
 		return "/proc/self/fd/" + std::to_string(fd) + "/" + name;
@@ -1220,6 +1220,24 @@ static Int32 PlaceUnlessTaken(int folder, const std::string& from, const std::st
 	return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 1 : -1;
 }
 
+// True when the bytes went into the temporary file made in the held folder. The file is written
+// through its path: a folder replaced at that path in the meantime took them into a file of the same
+// name there (which goes again), and the held one, placed, would be an empty texture.
+static Bool WrittenInHeldFolder(const HeldFolder& folder, const std::string& name, const std::string& path,
+								size_t length)
+{
+	struct stat held;
+	if (::fstatat(folder.fd, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(held.st_mode))
+		return false;
+	struct stat written;
+	if (::stat(path.c_str(), &written) == 0 && (written.st_dev != held.st_dev || written.st_ino != held.st_ino))
+	{
+		::unlink(path.c_str());
+		return false;
+	}
+	return static_cast<size_t>(held.st_size) == length;
+}
+
 // Writes the bytes as a new file; a failed write leaves nothing. Sets textureFailure on failure.
 // The bytes go to a name of their own first and take the file's name only when whole: a file that is
 // there is never written again, so a run killed in the middle would leave a cut file that every later
@@ -1229,7 +1247,8 @@ Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_
 {
 	const std::string targetPath = target.GetUtf8();
 	const size_t slash = targetPath.rfind('/');
-	const HeldFolder folder(slash == std::string::npos ? std::string(".") : targetPath.substr(0, slash));
+	// A file right below the root has the root itself as its folder, not an empty path.
+	const HeldFolder folder(slash == std::string::npos ? std::string(".") : targetPath.substr(0, slash == 0 ? 1 : slash));
 	const std::string ownName = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
 	// The temporary file goes again on every way out but its placing, also when an allocation throws
 	// on the way: otherwise each failed write would leave a copy in the folder.
@@ -1264,6 +1283,7 @@ Int32 Attrib::WriteTextureFile(const Filename& target, const UChar* bytes, size_
 	const Bool closed = file->Close();
 	ok = ok && closed && file->GetError() == 0;
 	file.reset();
+	ok = ok && WrittenInHeldFolder(folder, temporaryName, temporaryPath, length);
 	const Int32 placed = ok ? PlaceUnlessTaken(folder.fd, temporaryName, ownName) : -1;
 	if (placed > 0)
 	{

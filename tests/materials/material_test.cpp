@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "c4d.h"
@@ -588,6 +590,64 @@ TEST_F(MaterialTest, ATextureFolderThatCannotBeMadeLeavesNoFolderMadeOnItsWay)
 		EXPECT_FALSE(fs::exists(kept / "made"));
 		EXPECT_TRUE(fs::is_directory(kept / "inside"));
 	}
+}
+
+// A texture folder replaced at its path while a texture is written (moved away, a new one made in
+// its place): the texture's name never holds anything but its bytes, and no temporary file is left
+// in either folder.
+TEST_F(MaterialTest, ATextureFolderReplacedDuringTheWriteGetsNoEmptyTexture)
+{
+	const fs::path tex = folder / "scenes" / "tex";
+	const fs::path moved = folder / "scenes" / "tex-moved";
+	fs::create_directories(tex);
+	auto run = Load(TexturedScene());
+	bool replaced = false;
+	kirvo::host::SetFileOpenHook([&](const std::string& path, Int32 mode) {
+		if (replaced || mode != FILEOPEN_WRITE || path.find(".kirvo-tmp") == std::string::npos)
+			return;
+		replaced = true;
+		fs::rename(tex, moved);
+		fs::create_directories(tex);
+	});
+	run->attrib->AssignMaterial(NewObject(*run, "A"), 0);
+	kirvo::host::SetFileOpenHook(nullptr);
+	ASSERT_TRUE(replaced);
+	for (const fs::path& dir : {tex, moved})
+	{
+		SCOPED_TRACE(dir.string());
+		for (const std::string& entry : Entries(dir))
+		{
+			EXPECT_EQ(entry, "brick.jpg");
+			EXPECT_EQ(ReadFile(dir / entry), kBrickBytes);
+		}
+	}
+}
+
+// The root folder takes textures like any other folder. The import runs in a child process whose
+// root is the test's folder (a new user namespace gives it the right to change its root when it is
+// not run as root), so that nothing is written into the machine's own root folder.
+TEST_F(MaterialTest, TheRootFolderTakesTextures)
+{
+	const fs::path root = folder / "root";
+	fs::create_directories(root);
+	auto run = Load(TexturedScene(), "", "/");
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		if (::chroot(root.c_str()) != 0 && (::unshare(CLONE_NEWUSER) != 0 || ::chroot(root.c_str()) != 0))
+			::_exit(2);
+		if (::chdir("/") != 0)
+			::_exit(2);
+		::_exit(run->attrib->AssignMaterial(NewObject(*run, "A"), 0) == 0 ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not change its root";
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+	EXPECT_EQ(ReadFile(root / "brick.jpg"), kBrickBytes);
+	EXPECT_EQ(Entries(root), std::set<std::string>{"brick.jpg"});
 }
 
 // A link on the way to the texture folder is followed only when it belongs to the user running the
