@@ -60,6 +60,18 @@ void InsertIntoPipelineMenu(BaseContainer* menu)
 {
 	if (!menu)
 		return;
+	// The host may send its menu-building message again without rebuilding its menus: a menu
+	// that already holds the submenu of an earlier build keeps that one and gets no second.
+	for (Int32 i = 0; i < menu->GetCount(); ++i)
+	{
+		const Int32 kind = menu->GetIndexId(i);
+		if (kind != MENURESOURCE_SUBMENU && kind != MENURESOURCE_SUBMENU_INSERTED)
+			continue;
+		const GeData* entry = menu->GetIndexData(i);
+		const BaseContainer* submenu = entry ? entry->GetContainer() : nullptr;
+		if (submenu && IsSameString(submenu->GetString(MENURESOURCE_SUBTITLE), String(kMenuTitle)))
+			return;
+	}
 	for (Int32 i = 0; i < menu->GetCount(); ++i)
 	{
 		const Int32 kind = menu->GetIndexId(i);

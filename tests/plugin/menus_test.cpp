@@ -162,3 +162,29 @@ TEST_F(MenusTest, PipelineWithoutPluginsEntryUsesHostPluginMenu)
 	EXPECT_EQ(index, Pipeline()->GetCount() - 1);
 	EXPECT_EQ(Console(), kMenuLines);
 }
+
+TEST_F(MenusTest, BuildingAgainWithoutARebuildKeepsOneSubmenu)
+{
+	// The host's default menu (behind "IDM_PLUGINS") and a pipeline menu without that entry (the
+	// submenu goes behind the host's plug-in menu entry).
+	BaseContainer noPluginsEntry;
+	noPluginsEntry.InsData(MENURESOURCE_SUBMENU, GeData(Submenu("IDS_EDITOR_PIPELINE", {"IDM_SCRIPTS"})));
+	noPluginsEntry.InsData(MENURESOURCE_SUBMENU, GeData(Submenu("IDS_EDITOR_PLUGINS", {"IDM_PLUGINS"})));
+	for (const bool hostDefault : {true, false})
+	{
+		kirvo::host::Reset();
+		kirvo::host::SetPluginPath(KIRVO_TEST_PLUGIN_DIR);
+		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		if (hostDefault)
+			kirvo::host::RebuildMenus();
+		else
+			SetEditorMenu(noPluginsEntry);
+		BuildMenus();
+		const BaseContainer once = *Pipeline();
+		BuildMenus();
+		BuildMenus();
+		EXPECT_TRUE(*Pipeline() == once) << hostDefault;
+		EXPECT_EQ(Console(), kMenuLines) << hostDefault;
+		EXPECT_EQ(kirvo::host::GetMenuUpdateCount(), 1) << hostDefault;
+	}
+}
