@@ -554,12 +554,15 @@ void cDialog::KeepPresetSelection()
 	Bool user = false;
 	const Bool hadChoice = ChosenPreset(&current, &currentId, &user);
 	ReloadPresetList();
-	if (SelectPresetById(PRESET_FROM_IMPORT))
-		return;
-	// The same preset stays chosen; when that was the removed preset 1001, the one above it.
-	if (hadChoice && currentId != PRESET_FROM_IMPORT && SelectPresetById(currentId))
-		return;
-	SetInt32(GADGET_PRESETS, hadChoice && current > 0 ? current - 1 : 0);
+	if (!SelectPresetById(PRESET_FROM_IMPORT))
+	{
+		// The same preset stays chosen; when that was the removed preset 1001, the one above it.
+		if (!(hadChoice && currentId != PRESET_FROM_IMPORT && SelectPresetById(currentId)))
+			SetInt32(GADGET_PRESETS, hadChoice && current > 0 ? current - 1 : 0);
+	}
+	// Save, rename and delete act on the entry now chosen: offer them only on a user preset.
+	Int32 index = 0, id = 0;
+	EnablePresetButtons(ChosenPreset(&index, &id, &user) && user);
 }
 
 void cDialog::EnablePresetButtons(Bool enabled)

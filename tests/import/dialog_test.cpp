@@ -676,6 +676,47 @@ TEST_F(ImportTest, DialogRunModeAndEarlierImports)
 	EXPECT_EQ(many.dialog->importCount, 500);
 }
 
+// Save, rename and delete follow the chosen entry when a change of the run mode or of the earlier
+// import moves the preset selection: enabled only on a user preset.
+TEST_F(ImportTest, DialogPresetButtonsFollowTheSelectionThatTheRunModeMoves)
+{
+	{
+		Options o;
+		ASSERT_TRUE(o.Open());
+		EXPECT_EQ(o.Script({"answer text=Mine", "11408 click", "11101 click"}), "");
+	}
+	AddRoot("House");
+	Options o;
+	ASSERT_TRUE(o.Open());
+	ASSERT_EQ(o.Entries(11404), (std::vector<std::string>{"0:Default settings", "-1:", "1:Mine", "2:Settings of the earlier import"}));
+	struct Step
+	{
+		const char* action;
+		Int32 chosen;
+		bool enabled;
+	};
+	const Step steps[] = {
+		{"11305 click", 1, true},   // 1001 removed: the user preset above it is chosen
+		{"11306 click", 2, false},  // 1001 taken again and chosen
+		{"11404 set 1", 1, true},
+		{"11307 select 0", 2, false},
+		{"11404 set 0", 0, false},
+		{"11304 click", 0, false},
+	};
+	for (const Step& step : steps)
+	{
+		SCOPED_TRACE(step.action);
+		EXPECT_EQ(o.Script({step.action}), "");
+		EXPECT_EQ(o.Value(11404), step.chosen);
+		for (Int32 id : {11406, 11407, 11409})
+			EXPECT_EQ(o.Enabled(id), step.enabled) << id;
+	}
+	// A click that the buttons allow acts on the chosen entry.
+	EXPECT_EQ(o.Script({"11404 set 1", "11306 click", "11305 click", "answer text=Renamed", "11407 click"}), "");
+	EXPECT_EQ(Preset(1010)->GetString(11401).GetUtf8(), "Renamed");
+	EXPECT_EQ(h::PendingAnswers(), 0u);
+}
+
 TEST_F(ImportTest, DialogUpdatesTheChosenRootWithItsSettings)
 {
 	const std::string path = Write(SmallScene(), "House");
