@@ -173,24 +173,6 @@ void NoteOutput()
   if (g_outputError == 0 && std::ferror(stdout)) g_outputError = errno != 0 ? errno : EIO;
 }
 
-// The length of the UTF-8 sequence at s (of n bytes) and its code point; 0 when it is no valid one.
-std::size_t Utf8Sequence(const unsigned char* s, std::size_t n, char32_t* c)
-{
-  const unsigned char b = s[0];
-  std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-  if (len == 0 || len > n) return 0;
-  char32_t v = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (s[i] & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are no characters.
-  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < kLeast[len] || (v >= 0xD800 && v < 0xE000) || v > 0x10FFFF) return 0;
-  *c = v;
-  return len;
-}
-
 // Writes n bytes of text and a line end to `to`; control characters (but the tab) and bytes that
 // are no UTF-8 as \xNN. Allocates nothing: the console echo runs inside the plug-in's calls.
 void WriteLine(const char* text, std::size_t n, std::FILE* to = stdout)
@@ -200,7 +182,7 @@ void WriteLine(const char* text, std::size_t n, std::FILE* to = stdout)
   ::flockfile(to);
   for (std::size_t i = 0; i < n;) {
     char32_t c = 0;
-    const std::size_t len = Utf8Sequence(s + i, n - i, &c);
+    const std::size_t len = kirvo::host::Utf8Sequence(s + i, n - i, &c);
     if (len == 0 || (c < 0x20 && c != '\t') || (c >= 0x7F && c < 0xA0)) {
       std::fprintf(to, "\\x%02X", len == 0 ? unsigned(s[i]) : unsigned(c));
       i += len == 0 ? 1 : len;

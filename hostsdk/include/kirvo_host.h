@@ -40,6 +40,26 @@ class BaseDocument;
 namespace kirvo {
 namespace host {
 
+// ---- text ------------------------------------------------------------------------------------------------------
+// The length of the UTF-8 sequence at s (of n > 0 bytes) and its character in *c; 0 when the bytes
+// there are no character: a cut or overlong sequence, a surrogate, a value past U+10FFFF. Allocates
+// nothing, so that the host program's console echo can use it inside the plug-in's calls.
+inline std::size_t Utf8Sequence(const unsigned char* s, std::size_t n, char32_t* c)
+{
+  const unsigned char b = s[0];
+  const std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || len > n) return 0;
+  char32_t v = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (s[i] & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kLeast[len] || (v >= 0xD800 && v < 0xE000) || v > 0x10FFFF) return 0;
+  *c = v;
+  return len;
+}
+
 // ---- whole host ------------------------------------------------------------------------------------------
 // Frees every document, plug-in registration and object, icon, world container, resource, menu,
 // scripted answer and record, and makes the calling thread the main thread. Loaded plug-in files

@@ -1,5 +1,6 @@
 // String and Filename.
 #include "c4d_string.h"
+#include "kirvo_host.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -43,21 +44,9 @@ std::u32string DecodeUtf8(const unsigned char* p, std::size_t n)
   if (i == n) return out;
   out.reserve(n);
   while (i < n) {
-    unsigned char b = p[i];
-    if (b < 0x80) { out += char32_t(b); ++i; continue; }
-    int len = 0;
-    char32_t c = 0, min = 0;
-    if ((b & 0xE0) == 0xC0) { len = 2; c = b & 0x1F; min = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { len = 3; c = b & 0x0F; min = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { len = 4; c = b & 0x07; min = 0x10000; }
-    bool ok = len > 0 && i + len <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      unsigned char cb = p[i + k];
-      if ((cb & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (cb & 0x3F);
-    }
-    if (ok && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-    if (ok) { out += c; i += len; }
+    char32_t c = 0;
+    const std::size_t len = kirvo::host::Utf8Sequence(p + i, n - i, &c);
+    if (len > 0) { out += c; i += len; }
     else { out += char32_t(0xFFFD); ++i; }
   }
   return out;
