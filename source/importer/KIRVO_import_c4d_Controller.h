@@ -7,6 +7,7 @@
 
 class BaseFile;
 class Loader;
+struct LoaderProgress;
 class Parameters;
 class Attrib;
 class Memory;
@@ -31,6 +32,9 @@ constexpr Int32 KIRVO_RUN_CANCELLED = 14001;
 constexpr Int32 KIRVO_RUN_OUT_OF_MEMORY = -7;
 constexpr Int32 KIRVO_RUN_NO_MEMORY = 10005;
 constexpr Int32 KIRVO_RUN_OPEN_FAILED = -1;
+
+// The reader's stages and share read on the host's status bar, and the Esc question as its cancel.
+LoaderProgress HostReadProgress();
 
 // Resource string of a run code: the host file errors map to 10800..10812, every other code is
 // its own string id.
