@@ -75,11 +75,20 @@ GeListNode* BaseObject::Duplicate(Int32 flags, AliasTranslation* translation) {
   return copy;
 }
 
+Bool SkyObjectData::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) {
+  (void)flags;
+  auto* d = static_cast<SkyObjectData*>(destination);
+  if (d == nullptr) return false;
+  material_.CopyInto(&d->material_, translation);
+  return true;
+}
+
 namespace {
 void RegisterObjects() {
   RegisterNodeClass(kFamilyObject, kAnyType, [](Int32 type) -> GeListNode* { return BaseObject::Allocate(type); });
   // The camera's data keeps nothing of its own: its settings live in the object's container.
   RegisterNodeData(kDataObject, kObjectCamera, [](BaseList2D*, Int32) -> NodeData* { return NewObject<PlainNodeData>(); });
+  RegisterNodeData(kDataObject, kObjectSky, [](BaseList2D*, Int32) -> NodeData* { return NewObject<SkyObjectData>(); });
 }
 const ModelRegistration kObjects(&RegisterObjects);
 }  // namespace

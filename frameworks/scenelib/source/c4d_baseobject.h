@@ -12,6 +12,8 @@ constexpr Int32 kObjectClass = 5155;
 constexpr Int32 kObjectChunk = 5154;
 constexpr Int32 kObjectNull = 5101;
 constexpr Int32 kObjectCamera = 5103;
+constexpr Int32 kObjectSky = 1011146;
+constexpr Int32 kSkyMaterialType = 1011149;
 
 class BaseObject : public BaseList4D {
  public:
@@ -37,6 +39,16 @@ class BaseObject : public BaseList4D {
   Vector3 position_;
   Vector3 scale_{1.0, 1.0, 1.0};
   Vector3 rotation_;
+};
+
+// The sky object's data: the link to its sky material.
+class SkyObjectData : public NodeData {
+ public:
+  Bool CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) override;
+  BaseLink& Material() { return material_; }
+
+ private:
+  BaseLink material_;
 };
 
 }  // namespace scenelib
