@@ -3,6 +3,7 @@
 #include "c4d_apphooks.h"
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
+#include "c4d_baseobject.h"
 #include "c4d_basescenehook.h"
 #include "c4d_hyperfile.h"
 #include "c4d_linklist.h"
@@ -21,6 +22,13 @@ struct FolderKind {
 };
 const FolderKind kFolderKinds[7] = {{"None", 0},     {"Object", 5155},   {"Tag", 5694},  {"Shader", 5707},
                                     {"Material", 5702}, {"Layer", 100004801}, {"Other", -1}};
+
+// An object of the group type with its group data attached.
+const BaseObject* AsGroup(const GeListNode* node) {
+  if (node == nullptr || !node->IsOfType(kObjectClass) || node->TypeId() != kOverrideGroupType) return nullptr;
+  const auto* object = static_cast<const BaseObject*>(node);
+  return object->AttachedData() != nullptr ? object : nullptr;
+}
 
 LinkListData* OverrideList(const GeListNode* take) {
   if (take == nullptr || !take->IsOfType(kClassNamedNode)) return nullptr;
@@ -596,29 +604,39 @@ void ForEachEffectiveOverride(PluginNode* take, const Step& step) {
   }
 }
 
-// Sets or clears the mode bits of every member of the groups of the take and its ancestors.
-void ApplyGroupModes(PluginNode* take, bool enter) {
+// Gives the members of the groups of the take and its ancestors their group's tags and sets their
+// mode bits, or takes both off again; false when a group's tags cannot be given.
+bool ApplyGroups(PluginNode* take, bool enter) {
+  bool ok = true;
   for (PluginNode* t = take; t != nullptr; t = Take::Parent(t)) {
     GeListNodeArray groups;
     Take::GetOverrideGroups(t, &groups);
     for (Int32 i = 0; i < groups.Count(); ++i) {
-      const auto* group = static_cast<const BaseList2D*>(groups.At(i));
+      auto* group = static_cast<BaseList2D*>(groups.At(i));
       const auto* members = static_cast<const LinkListData*>(group->DataContainer().GetCustomData(kGroupMembersKey, kCustomLinkList));
-      const Int32 primary = OverrideGroup::PrimaryModeOf(group);
-      const Int32 secondary = OverrideGroup::SecondaryModeOf(group);
+      const Int32 primary = group->DataContainer().GetInt32(kGroupPrimaryModeKey, 2);
+      const Int32 secondary = group->DataContainer().GetInt32(kGroupSecondaryModeKey, 2);
       for (Int32 m = 0; members != nullptr && m < members->GetCount(); ++m) {
         BaseList2D* member = members->GetObjectAt(nullptr, m);
         if (member == nullptr) continue;
         member->ModifyBit(kGroupPrimaryBit, enter && primary != 2 ? kBitSet : kBitClear);
         member->ModifyBit(kGroupSecondaryBit, enter && secondary != 2 ? kBitSet : kBitClear);
       }
+      // A group read from a file is a plain node, which gives no tags.
+      if (AsGroup(group) == nullptr) continue;
+      if (enter) {
+        ok = ok && OverrideGroup::ApplyTags(group);
+      } else {
+        OverrideGroup::RemoveTags(group);
+      }
     }
   }
+  return ok;
 }
 }  // namespace
 
 // Entering gives every overridden node its take's values (the take's own overrides first, then
-// those of its ancestors for nodes not yet handled) and the groups' modes to their members.
+// those of its ancestors for nodes not yet handled) and the groups' tags and modes to their members.
 Bool BaseTakeData::Enter(BaseDocument* document) {
   if (document == nullptr) return false;
   ApplyCamera(document, GetEffectiveCamera(nullptr));
@@ -635,12 +653,11 @@ Bool BaseTakeData::Enter(BaseDocument* document) {
       });
     }
   });
-  ApplyGroupModes(Take(), true);
-  return ok;
+  return ApplyGroups(Take(), true) && ok;
 }
 
 // Leaving gives the overridden nodes back the values they had of their own and takes the groups'
-// modes off their members.
+// tags and modes off their members.
 Bool BaseTakeData::Leave(BaseDocument* document) {
   if (document == nullptr) return false;
   PluginNode* take = Take();
@@ -659,7 +676,7 @@ Bool BaseTakeData::Leave(BaseDocument* document) {
       });
     }
   });
-  ApplyGroupModes(take, false);
+  ApplyGroups(take, false);
   return ok;
 }
 
@@ -981,12 +998,129 @@ PluginNode* OwningTake(const GeListNode* group) {
 void SetPrimaryMode(GeListNode* group, Int32 mode) { SetMode(group, kGroupPrimaryModeKey, kGroupPrimaryBit, mode); }
 void SetSecondaryMode(GeListNode* group, Int32 mode) { SetMode(group, kGroupSecondaryModeKey, kGroupSecondaryBit, mode); }
 
-Int32 PrimaryModeOf(const GeListNode* group) {
-  return group != nullptr ? static_cast<const BaseList2D*>(group)->DataContainer().GetInt32(kGroupPrimaryModeKey, 2) : 2;
+namespace {
+// The group's child that records what the group gave the member.
+BaseList2D* RecordOf(const GeListNode* group, const BaseList2D* member) {
+  for (GeListNode* c = group->FirstChild(); c != nullptr; c = c->Next()) {
+    auto* record = static_cast<BaseList2D*>(c);
+    if (c->TypeId() == kGroupRecordType && record->DataContainer().GetLink(kGroupRecordMemberKey) == member) return record;
+  }
+  return nullptr;
 }
 
-Int32 SecondaryModeOf(const GeListNode* group) {
-  return group != nullptr ? static_cast<const BaseList2D*>(group)->DataContainer().GetInt32(kGroupSecondaryModeKey, 2) : 2;
+// Whether the member still carries a recorded copy of the group's tag.
+bool HasCopyOf(const BaseList2D* record, const BaseList2D* member, const BaseList2D* groupTag) {
+  const ValueContainer* entries = record != nullptr ? record->DataContainer().GetContainer(groupTag->TypeId()) : nullptr;
+  const Int32 count = entries != nullptr ? entries->GetInt32(kGroupRecordCountKey) : 0;
+  for (Int32 i = 0; i < count && i < kGroupRecordMemberTagKey - kGroupRecordGroupTagKey; ++i) {
+    const BaseList2D* copy = entries->GetLink(kGroupRecordMemberTagKey + i);
+    if (entries->GetLink(kGroupRecordGroupTagKey + i) == groupTag && copy != nullptr && copy->Parent() == member) return true;
+  }
+  return false;
+}
+}  // namespace
+
+Bool RecordTag(GeListNode* group, BaseList2D* member, BaseList2D* groupTag, BaseList2D* memberTag) {
+  if (AsGroup(group) == nullptr || member == nullptr || groupTag == nullptr || memberTag == nullptr) return false;
+  // The member's link and the tag types share the record's keys.
+  const Int32 type = groupTag->TypeId();
+  if (type == kGroupRecordMemberKey) return false;
+  BaseList2D* record = RecordOf(group, member);
+  if (record == nullptr) {
+    GeListNode* made = BaseObject::Allocate(kGroupRecordType);
+    if (made == nullptr) return false;
+    record = static_cast<BaseList2D*>(made);
+    if (record->DataContainer().SetLink(kGroupRecordMemberKey, member) == nullptr) {
+      FreeNode(made);
+      return false;
+    }
+    made->AppendUnder(group);
+  }
+  ValueContainer& data = record->DataContainer();
+  if (data.GetContainer(type) == nullptr) {
+    ValueContainer empty;
+    empty.SetInt32(kGroupRecordCountKey, 0);
+    data.SetContainer(type, empty);
+  }
+  ValueContainer* entries = data.GetContainer(type);
+  const Int32 count = entries != nullptr ? entries->GetInt32(kGroupRecordCountKey) : -1;
+  // Entry 1000 would meet the copies' links.
+  if (count < 0 || count >= kGroupRecordMemberTagKey - kGroupRecordGroupTagKey) return false;
+  if (entries->SetLink(kGroupRecordGroupTagKey + count, groupTag) == nullptr ||
+      entries->SetLink(kGroupRecordMemberTagKey + count, memberTag) == nullptr) {
+    return false;
+  }
+  return entries->SetInt32(kGroupRecordCountKey, count + 1) != nullptr;
+}
+
+Bool ApplyTags(GeListNode* group) {
+  const BaseObject* g = AsGroup(group);
+  const LinkListData* members = Members(group);
+  if (g == nullptr || members == nullptr) return false;
+  for (Int32 i = 0; i < members->GetCount(); ++i) {
+    BaseList2D* member = members->GetObjectAt(nullptr, i);
+    // Tags go on objects only, and a group listing itself gets nothing.
+    if (member == nullptr || member == g || !member->IsOfType(kObjectClass)) continue;
+    for (BaseTag* tag = g->FirstTag(); tag != nullptr; tag = static_cast<BaseTag*>(tag->Next())) {
+      if (HasCopyOf(RecordOf(group, member), member, tag)) continue;
+      GeListNode* copy = tag->Duplicate(0, nullptr);
+      if (copy == nullptr) return false;
+      if (!static_cast<BaseObject*>(member)->AppendTag(copy) ||
+          !RecordTag(group, member, tag, static_cast<BaseList2D*>(copy))) {
+        FreeNode(copy);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void RemoveTags(GeListNode* group) {
+  if (AsGroup(group) == nullptr) return;
+  GeListNode* next = nullptr;
+  for (GeListNode* c = group->FirstChild(); c != nullptr; c = next) {
+    next = c->Next();
+    if (c->TypeId() != kGroupRecordType) continue;
+    const ValueContainer& data = static_cast<BaseList2D*>(c)->DataContainer();
+    const BaseList2D* member = data.GetLink(kGroupRecordMemberKey);
+    for (Int32 k = 0; k < data.Count(); ++k) {
+      const ValueContainer* entries = data.GetContainer(data.KeyAt(k));
+      const Int32 count = entries != nullptr ? entries->GetInt32(kGroupRecordCountKey) : 0;
+      for (Int32 i = 0; i < count && i < kGroupRecordMemberTagKey - kGroupRecordGroupTagKey; ++i) {
+        GeListNode* copy = entries->GetLink(kGroupRecordMemberTagKey + i);
+        // Only a copy still on its member goes; the member may have dropped or moved it.
+        if (copy != nullptr && member != nullptr && copy->IsOfType(kTagClass) && copy->Parent() == member) FreeNode(copy);
+      }
+    }
+    FreeNode(c);
+  }
+}
+
+Bool ContainsNode(const GeListNode* node, const BaseList2D* member) { return AsGroup(node) != nullptr && Contains(node, member); }
+
+PluginNode* OwningTakeOf(const GeListNode* node) { return AsGroup(node) != nullptr ? OwningTake(node) : nullptr; }
+
+void SetPrimaryModeOf(GeListNode* node, Int32 mode) {
+  if (AsGroup(node) != nullptr) SetPrimaryMode(node, mode);
+}
+
+void SetSecondaryModeOf(GeListNode* node, Int32 mode) {
+  if (AsGroup(node) != nullptr) SetSecondaryMode(node, mode);
+}
+
+Int32 PrimaryModeOf(const GeListNode* node) {
+  const BaseObject* group = AsGroup(node);
+  return group != nullptr ? group->DataContainer().GetInt32(kGroupPrimaryModeKey, 2) : 2;
+}
+
+Int32 SecondaryModeOf(const GeListNode* node) {
+  const BaseObject* group = AsGroup(node);
+  return group != nullptr ? group->DataContainer().GetInt32(kGroupSecondaryModeKey, 2) : 2;
+}
+
+BaseTag* FirstTagOfType(const GeListNode* node, Int32 type) {
+  const BaseObject* group = AsGroup(node);
+  return group != nullptr ? group->FindTag(type) : nullptr;
 }
 }  // namespace OverrideGroup
 

@@ -13,6 +13,7 @@
 namespace scenelib {
 
 class BaseDocument;
+class BaseTag;
 class BaseTakeData;
 
 constexpr Int32 kTakeType = 431000054;
@@ -206,7 +207,8 @@ void RemoveOverrideParameter(TakeData* takes, PluginNode* take, BaseList2D* node
 }  // namespace Take
 
 // Override groups: objects of type 431000075 in a take's group list; their members are listed in
-// entry 1000, their two mode values in 1001 and 1002 (2: the member keeps its own value).
+// entry 1000, their two mode values in 1001 and 1002 (2: the member keeps its own value). The tags
+// a group gives its members are recorded in one child object (431000076) per member.
 namespace OverrideGroup {
 Bool Contains(const GeListNode* group, const BaseList2D* node);
 Bool AddMember(GeListNode* group, BaseList2D* node);
@@ -215,8 +217,25 @@ PluginNode* OwningTake(const GeListNode* group);
 // take is the current take or an ancestor of it; the mode is kept either way.
 void SetPrimaryMode(GeListNode* group, Int32 mode);
 void SetSecondaryMode(GeListNode* group, Int32 mode);
-Int32 PrimaryModeOf(const GeListNode* group);
-Int32 SecondaryModeOf(const GeListNode* group);
+// Copies the group's tags onto each member object that has not got them yet and records each copy;
+// false when a copy or its record cannot be made.
+Bool ApplyTags(GeListNode* group);
+// Takes every recorded copy off its member and deletes the records.
+void RemoveTags(GeListNode* group);
+// Records the group's tag and its copy on the member in the member's record (made when missing):
+// in the sub-container keyed by the tag's type, 10000 counts the entries and entry i links the
+// group's tag at 20000 + i and the copy at 21000 + i. False when the record cannot be made or
+// holds 1000 entries of the type.
+Bool RecordTag(GeListNode* group, BaseList2D* member, BaseList2D* groupTag, BaseList2D* memberTag);
+
+// The same on any object: false, null, nothing or mode 2 for a node that is no override group.
+Bool ContainsNode(const GeListNode* node, const BaseList2D* member);
+PluginNode* OwningTakeOf(const GeListNode* node);
+void SetPrimaryModeOf(GeListNode* node, Int32 mode);
+void SetSecondaryModeOf(GeListNode* node, Int32 mode);
+Int32 PrimaryModeOf(const GeListNode* node);
+Int32 SecondaryModeOf(const GeListNode* node);
+BaseTag* FirstTagOfType(const GeListNode* node, Int32 type);
 }  // namespace OverrideGroup
 
 TakeSystemHook* FindTakeSystemHook(BaseDocument* document);
@@ -236,6 +255,11 @@ constexpr Int32 kGroupPrimaryModeKey = 1001;
 constexpr Int32 kGroupSecondaryModeKey = 1002;
 constexpr Int32 kGroupPrimaryBit = 89;
 constexpr Int32 kGroupSecondaryBit = 90;
+constexpr Int32 kGroupRecordType = 431000076;
+constexpr Int32 kGroupRecordMemberKey = 10000;
+constexpr Int32 kGroupRecordCountKey = 10000;
+constexpr Int32 kGroupRecordGroupTagKey = 20000;
+constexpr Int32 kGroupRecordMemberTagKey = 21000;
 // Sent to a scene node with a ParameterRedirect: the node may name another node for the parameter.
 constexpr Int32 kMsgRedirectParameter = 431000065;
 struct ParameterRedirect {
