@@ -21,8 +21,8 @@
 #include "c4d_basematerial.h"
 #include "c4d_polygonobject.h"
 #include "KIRVO_import_c4d_Cleaner.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Loader.h"
-#include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_SceneLib.h"
 #include "KIRVO_import_c4d_Util.h"
@@ -845,7 +845,7 @@ Int32 Attrib::AddNoUpdateTag(BaseObject* op)
 	// A definition the user keeps unchanged that did not get its tag would be rebuilt by the next
 	// update, though this run ended as if it were protected.
 	if (op && !HasTag(op, ID_UPDATE_TAG) && !op->MakeTag(ID_UPDATE_TAG))
-		return ATTRIB_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "c4d.h"
 #include "c4d_basedocument.h"
 #include "c4d_baseobject.h"
+#include "KIRVO_import_c4d_Codes.h"
 #include "mirc4d_String.h"
 
 class BaseMaterial;
@@ -20,17 +21,6 @@ class Loader;
 class Parameters;
 class SceneLib;
 struct C4dShaderInfo;
-
-// Codes of the layer assignment, the tags and the material operations.
-enum : Int32
-{
-	ATTRIB_NO_MEMORY = 10005,
-	ATTRIB_NO_LAYER_LIST = 10033,
-	ATTRIB_LAYER_NOT_MADE = 10034,
-	MATERIAL_TEXTURE_TAG_NOT_MADE = 10028,
-	MATERIAL_GRASS_TAG_NOT_MADE = 10032,
-	MATERIAL_NOT_MADE = 10035,
-};
 
 // Host ids of the grass material and its tag.
 enum : Int32
