@@ -83,7 +83,7 @@ Bool ShowRunError(Int32 code)
 // that cannot grow) ends the run like any failed allocation.
 Bool RunImport(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 {
-	Int32 code = KIRVO_RUN_OUT_OF_MEMORY;
+	Int32 code = LOADER_OUT_OF_MEMORY;
 	try
 	{
 		StopAllThreads();
@@ -218,9 +218,9 @@ void Controller::FreeParts()
 Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 {
 	if (!parameters || !loaderFile || !loader || !attrib || !cleaner || !memory || !polygonData || !camera || !light || !hierarchy)
-		return KIRVO_RUN_OUT_OF_MEMORY;
+		return LOADER_OUT_OF_MEMORY;
 	undoOpen_ = false;
-	memoryCode_ = KIRVO_RUN_OUT_OF_MEMORY;
+	memoryCode_ = LOADER_OUT_OF_MEMORY;
 	runRoot_ = nullptr;
 	Int32 code = memoryCode_;
 	try
@@ -344,7 +344,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	Filename fileName = givenName;
 	const String title = GeLoadString(IDS_SELECTOR_TITLE);
 	if (IsStringEmpty(title))
-		return KIRVO_RUN_SELECTOR_TITLE;
+		return KIRVO_RUN_EMPTY_STRING;
 	if (!fromFile && !SelectFileForImport(fileName, title))
 		return KIRVO_RUN_CANCELLED;
 
@@ -357,7 +357,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	UChar probe[64] = {};
 	const Int read = loaderFile->ReadBytes(probe, sizeof probe, true);
 	if (!Loader::Identify(fileName, probe, read < 0 ? 0 : read))
-		return KIRVO_RUN_NOT_RECOGNISED;
+		return IMPORT_NOT_RECOGNISED;
 
 	// 4., 5. Header and counts.
 	parameters->sceneFileName = fileName;
@@ -677,7 +677,7 @@ void Controller::PrintReport()
 Bool Controller::ShowError(Int32 code)
 {
 	ShowWarningBox(GeLoadString(ImportFailureText(code)));
-	if (code == KIRVO_RUN_UNKNOWN_VERSION)
+	if (code == IMPORT_VERSION_UNKNOWN)
 	{
 		UpdateInfo info;
 		RunUpdateCheck(info);
@@ -716,7 +716,7 @@ Bool cCommandPluginHideKIRVO::RunCommand(BaseDocument* doc)
 		return true;
 	});
 	if (!named)
-		return ShowRunError(KIRVO_RUN_OUT_OF_MEMORY);
+		return ShowRunError(LOADER_OUT_OF_MEMORY);
 	return RunImport(doc, true, fileName);
 }
 

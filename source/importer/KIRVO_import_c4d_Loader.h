@@ -7,6 +7,7 @@
 #include "ge_sys.h"
 #include "c4d_string.h"
 
+#include "KIRVO_import_c4d_Codes.h"
 #include "KIRVO_import_c4d_Records.h"
 #include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Loader_Budget.h"
@@ -14,17 +15,6 @@
 
 class BaseFile;
 class Parameters;
-
-// Import codes of the open check and the read.
-enum : Int32
-{
-  IMPORT_VERSION_REFUSED = 10006,
-  IMPORT_VERSION_UNKNOWN = 10007,
-  IMPORT_NOT_RECOGNISED = 10008,
-  IMPORT_COUNTS_FAILED = 10009,
-  IMPORT_EMPTY_FILE = 10011,
-  IMPORT_HEADER_FAILED = 10012,
-};
 
 // The unit factors the header may hold besides 0 (no factor): any other is replaced by 1.
 constexpr Float64 KIRVO_MIN_UNIT_FACTOR = 1e-9;

@@ -7,18 +7,9 @@
 #include "ge_sys.h"
 #include "c4d_string.h"
 
-class BaseFile;
+#include "KIRVO_import_c4d_Codes.h"
 
-// Reader codes besides the host's file errors.
-enum : Int32
-{
-  LOADER_TEXTURE_SHORT = -3,    // a texture file shorter than its byte length
-  LOADER_INVALID = -6,          // a negative count, an index outside its section, a misplaced trailer
-  LOADER_OUT_OF_MEMORY = -7,
-  LOADER_CANCELLED = -8,
-  LOADER_WRONG_VALUE = -100,    // a value could not be read
-  LOADER_FILE_END = -104,       // a record, or the records a count announces, run into the trailer
-};
+class BaseFile;
 
 // Contexts outside the sections.
 enum : Int32
