@@ -74,7 +74,7 @@ int ReaderRead(int* polygons) {
     Loader loader(&parameters, file, LoaderOptions{HostReadProgress()});
     code = loader.OpenCheck();
     if (code == 0) code = loader.Read();
-    *polygons = loader.polygonCount;
+    *polygons = loader.scene.polygonCount;
   }
   BaseFile::Free(file);
   return code;

@@ -41,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
       if (loader.OpenCheck() == 0 && loader.Read() == 0) {
         // Every index the builders follow must lie inside its array.
-        for (Int32 i = 0; i < loader.polygonCount; ++i) {
-          const ScenePolygon& p = loader.polygons[i];
+        for (Int32 i = 0; i < loader.scene.polygonCount; ++i) {
+          const ScenePolygon& p = loader.scene.polygons[i];
           if (p.cornerCount < 3 || p.cornerCount > 4 || p.shaderIndex < 0 ||
-              p.shaderIndex >= loader.header.counts[SECTION_SHADER] || p.elementIndex < 0 ||
-              p.elementIndex >= loader.header.counts[SECTION_ELEMENT])
+              p.shaderIndex >= loader.scene.header.counts[SECTION_SHADER] || p.elementIndex < 0 ||
+              p.elementIndex >= loader.scene.header.counts[SECTION_ELEMENT])
             std::abort();
           for (Int32 c = 0; c < p.cornerCount; ++c)
-            if (p.pointIndex[c] < 0 || p.pointIndex[c] >= loader.header.counts[SECTION_POINT]) std::abort();
+            if (p.pointIndex[c] < 0 || p.pointIndex[c] >= loader.scene.header.counts[SECTION_POINT]) std::abort();
         }
       }
     }

@@ -7,7 +7,7 @@
 #include "c4d_polygonobject.h"
 #include "KIRVO_import_c4d_Cleaner.h"
 #include "KIRVO_import_c4d_Ids.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_SceneLib.h"
 #include "KIRVO_import_c4d_Util.h"
@@ -28,10 +28,10 @@ Bool HasTag(const BaseObject* op, Int32 type)
 	return op && op->GetTag(type) != nullptr;
 }
 
-Attrib::Attrib(Loader* aLoader, Parameters* aParameters) : loader(aLoader), parameters(aParameters)
+Attrib::Attrib(const Scene& aScene, Parameters* aParameters) : scene(aScene), parameters(aParameters)
 {
 	grassAvailable = FindTagPlugin(GRASS_TAG);
-	sceneLib = GeAllocationShouldFail() ? nullptr : new (std::nothrow) SceneLib(loader, parameters);
+	sceneLib = GeAllocationShouldFail() ? nullptr : new (std::nothrow) SceneLib(scene, parameters);
 }
 
 Attrib::~Attrib()
@@ -394,7 +394,7 @@ BaseObject* Attrib::FindOrCreatePlacedNull(const String& name, BaseObject* paren
 		return nullptr;
 	Vector pos(position[0], position[1], position[2]);
 	if (parameters->centreOffset)
-		pos = LessCentre(pos, Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z), name, "position");
+		pos = LessCentre(pos, Vector(scene.sceneCentre.x, scene.sceneCentre.y, scene.sceneCentre.z), name, "position");
 	op->SetRelPos(pos);
 	return op;
 }

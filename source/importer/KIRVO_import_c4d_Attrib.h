@@ -19,7 +19,7 @@
 #include "mirc4d_String.h"
 
 class BaseMaterial;
-class Loader;
+struct Scene;
 class Parameters;
 class SceneLib;
 struct C4dShaderInfo;
@@ -39,7 +39,7 @@ void InsertTagLast(BaseObject* op, BaseTag* tag);
 class Attrib
 {
 public:
-	Attrib(Loader* loader, Parameters* parameters);
+	Attrib(const Scene& scene, Parameters* parameters);
 	~Attrib();
 	Attrib(const Attrib&) = delete;
 	Attrib& operator=(const Attrib&) = delete;
@@ -111,7 +111,8 @@ public:
 	// Materials.
 	// Once per run: texture folder, material mode (and, in the library mode, the material files).
 	// 0, or -7 when the library mode is asked for and memory did not suffice for its bridge.
-	Int32 PrepareMaterials();
+	// memoryLeft: what the import may still take (the reader's budget), which the library mode must fit.
+	Int32 PrepareMaterials(Int64 memoryLeft);
 	// The shader's material on the object with a texture tag: 0, 10028, 10032 or 10035.
 	Int32 AssignMaterial(BaseObject* op, Int32 shaderIndex);
 	// The document material of the shader (found by name, copied from the library or made), or nullptr.
@@ -135,7 +136,7 @@ public:
 	};
 	LibraryTurn UvLibraryTurn(Int32 shaderIndex, Bool earlierTags);
 	// False (with a warning line) when the import's share of memory cannot take the library's materials.
-	Bool LibraryMaterialsAffordable() const;
+	Bool LibraryMaterialsAffordable(Int64 memoryLeft) const;
 	// Reads the C4D values of the shader's material record and writes the textures it names.
 	Bool ParseMaterialInfo(Int32 shaderIndex);
 	Bool SetupTexture(BaseMaterial* material, Int32 shaderIndex);
@@ -143,7 +144,7 @@ public:
 	Int32 AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* material);
 
 	SceneLib* sceneLib = nullptr;
-	Loader* loader;
+	const Scene& scene;
 	Parameters* parameters;
 	Int32 materialMode = 1;
 	String textureBase;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "c4d_basematerial.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_SceneLib.h"
 #include "KIRVO_import_c4d_Util.h"
@@ -195,21 +195,21 @@ void Attrib::InsertDocumentMaterial(BaseDocument* doc, BaseMaterial* material)
 // The library's materials cost far more than their records: each is built by the library, loaded
 // from its file and copied into the document. An import whose share of memory cannot take them keeps
 // the plug-in's own materials rather than go beyond it.
-Bool Attrib::LibraryMaterialsAffordable() const
+Bool Attrib::LibraryMaterialsAffordable(Int64 memoryLeft) const
 {
 	Int64 materials = 0;
-	for (Int32 i = 0; i < loader->recordsRead[SECTION_MATERIAL_BLOCK]; ++i)
-		materials += loader->materialRecords[i].validCount > 0 ? 1 : 0;
+	for (Int32 i = 0; i < scene.recordsRead[SECTION_MATERIAL_BLOCK]; ++i)
+		materials += scene.materialRecords[i].validCount > 0 ? 1 : 0;
 	const Int64 need = materials * kLibraryMaterialMemory;
-	if (need <= loader->MemoryLeft())
+	if (need <= memoryLeft)
 		return true;
 	ConsolePrintf("Warning: The %lld materials of the material library would need %lld MB of memory, more than the "
 				  "%lld MB this import may still take: the plug-in's own materials are used",
-				  (long long)materials, (long long)(need >> 20), (long long)(loader->MemoryLeft() >> 20));
+				  (long long)materials, (long long)(need >> 20), (long long)(memoryLeft >> 20));
 	return false;
 }
 
-Int32 Attrib::PrepareMaterials()
+Int32 Attrib::PrepareMaterials(Int64 memoryLeft)
 {
 	BaseDocument* doc = parameters->document;
 
@@ -232,11 +232,11 @@ Int32 Attrib::PrepareMaterials()
 	else if (!IsAbsolute(parameters->textureFolder))
 		parameters->textureFolder = base + parameters->textureFolder;
 
-	const Int32 shaders = loader->recordsRead[SECTION_SHADER];
-	const Int32 internals = loader->recordsRead[SECTION_INTERNAL_SHADER];
-	const Int32 records = loader->recordsRead[SECTION_MATERIAL_BLOCK];
-	const Int32 wanted = loader->header.wantedMaterialMode;
-	if (loader->header.version >= SCENE_VERSION_220)
+	const Int32 shaders = scene.recordsRead[SECTION_SHADER];
+	const Int32 internals = scene.recordsRead[SECTION_INTERNAL_SHADER];
+	const Int32 records = scene.recordsRead[SECTION_MATERIAL_BLOCK];
+	const Int32 wanted = scene.header.wantedMaterialMode;
+	if (scene.header.version >= SCENE_VERSION_220)
 	{
 		if (wanted > 1)
 		{
@@ -249,7 +249,7 @@ Int32 Attrib::PrepareMaterials()
 				if (!sceneLib || sceneLib->entries.Count() == 0)
 					return LOADER_OUT_OF_MEMORY;
 				libraryTextureFolder_ = parameters->textureFolder;
-				if (LibraryMaterialsAffordable() && sceneLib->CreateMaterialFiles() && sceneLib->LoadMaterialFiles())
+				if (LibraryMaterialsAffordable(memoryLeft) && sceneLib->CreateMaterialFiles() && sceneLib->LoadMaterialFiles())
 					materialMode = 3;
 				else if (sceneLib->outOfMemory)
 					return LOADER_OUT_OF_MEMORY;
@@ -273,10 +273,10 @@ Int32 Attrib::PrepareMaterials()
 
 Bool Attrib::ParseMaterialInfo(Int32 shaderIndex)
 {
-	if (!loader->shaderInfos || !loader->materialRecords || shaderIndex < 0 ||
-		shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
+	if (!scene.shaderInfos || !scene.materialRecords || shaderIndex < 0 ||
+		shaderIndex >= scene.recordsRead[SECTION_MATERIAL_BLOCK])
 		return true;
-	ReadMaterialRecord(shaderIndex, loader->shaderInfos[shaderIndex], true);
+	ReadMaterialRecord(shaderIndex, scene.shaderInfos[shaderIndex], true);
 	return true;
 }
 
@@ -284,7 +284,7 @@ void Attrib::ReadMaterialRecord(Int32 shaderIndex, C4dShaderInfo& info, Bool ext
 {
 	info.sizeComplete = false;
 	info.grass = false;
-	const MaterialRecord& record = loader->materialRecords[shaderIndex];
+	const MaterialRecord& record = scene.materialRecords[shaderIndex];
 	// A size too large for a number after scaling counts as 0.
 	auto scaled = [&](Float64 v) {
 		const Float64 r = v * parameters->lengthScale / parameters->scale;
@@ -424,17 +424,17 @@ void Attrib::UseWrittenImageFiles(BaseMaterial* material, Int32 shaderIndex) con
 BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 {
 	BaseDocument* doc = parameters->document;
-	if (!parameters->assignMaterials || !doc || !loader->shaders || shaderIndex < 0 ||
-		shaderIndex >= loader->recordsRead[SECTION_SHADER])
+	if (!parameters->assignMaterials || !doc || !scene.shaders || shaderIndex < 0 ||
+		shaderIndex >= scene.recordsRead[SECTION_SHADER])
 		return nullptr;
-	const SceneShader& shader = loader->shaders[shaderIndex];
+	const SceneShader& shader = scene.shaders[shaderIndex];
 	if (BaseMaterial* existing = DocumentMaterial(doc, shader.name, false))
 		return existing;
 
-	const Bool hasRecord = loader->materialRecords && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK] &&
-						   loader->materialRecords[shaderIndex].validCount != 0;
-	C4dShaderInfo* info = loader->shaderInfos && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK]
-							  ? &loader->shaderInfos[shaderIndex]
+	const Bool hasRecord = scene.materialRecords && shaderIndex < scene.recordsRead[SECTION_MATERIAL_BLOCK] &&
+						   scene.materialRecords[shaderIndex].validCount != 0;
+	C4dShaderInfo* info = scene.shaderInfos && shaderIndex < scene.recordsRead[SECTION_MATERIAL_BLOCK]
+							  ? &scene.shaderInfos[shaderIndex]
 							  : nullptr;
 	BaseMaterial* material = nullptr;
 	if (materialMode == 3 && hasRecord && info)
@@ -483,10 +483,10 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 		}
 		SetParam(material, MAT_USE_COLOR_FLAG, GeData(Int32(0)));
 
-		const Bool hasInternal = loader->internalShaders && shaderIndex < loader->recordsRead[SECTION_INTERNAL_SHADER];
+		const Bool hasInternal = scene.internalShaders && shaderIndex < scene.recordsRead[SECTION_INTERNAL_SHADER];
 		if (materialMode != 1 && hasInternal)
 		{
-			const InternalShader& internal = loader->internalShaders[shaderIndex];
+			const InternalShader& internal = scene.internalShaders[shaderIndex];
 			if (internal.hasTexture && parameters->textures && !SetupTexture(material, shaderIndex))
 				return nullptr;
 			if (internal.hasPlacement && !SetupExtended(material, shaderIndex))
@@ -503,15 +503,15 @@ BaseMaterial* Attrib::GetMaterial(Int32 shaderIndex)
 
 void Attrib::ResolveLibraryState(Int32 shaderIndex)
 {
-	if (materialMode != 3 || !loader->shaderInfos || !loader->materialRecords || shaderIndex < 0 ||
-		shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK] || loader->materialRecords[shaderIndex].validCount == 0)
+	if (materialMode != 3 || !scene.shaderInfos || !scene.materialRecords || shaderIndex < 0 ||
+		shaderIndex >= scene.recordsRead[SECTION_MATERIAL_BLOCK] || scene.materialRecords[shaderIndex].validCount == 0)
 		return;
 	if (libraryStateKnown_.size() <= size_t(shaderIndex))
-		libraryStateKnown_.resize(size_t(loader->recordsRead[SECTION_MATERIAL_BLOCK]), 0);
+		libraryStateKnown_.resize(size_t(scene.recordsRead[SECTION_MATERIAL_BLOCK]), 0);
 	if (libraryStateKnown_[size_t(shaderIndex)])
 		return;
 	libraryStateKnown_[size_t(shaderIndex)] = 1;
-	C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
+	C4dShaderInfo& info = scene.shaderInfos[shaderIndex];
 	info.fromLibrary = false;
 	ParseMaterialInfo(shaderIndex);
 	info.fromLibrary = sceneLib && sceneLib->HasMaterial(StringFromInt(shaderIndex));
@@ -522,8 +522,8 @@ void Attrib::ResolveLibraryStateAhead(Int32 shaderIndex)
 	BaseDocument* doc = parameters->document;
 	// The lookup takes a document material of the shader's name as it is, and makes nothing
 	// without the assign setting.
-	if (!parameters->assignMaterials || !doc || !loader->shaders || shaderIndex < 0 || shaderIndex >= loader->recordsRead[SECTION_SHADER] ||
-		DocumentMaterial(doc, loader->shaders[shaderIndex].name, false))
+	if (!parameters->assignMaterials || !doc || !scene.shaders || shaderIndex < 0 || shaderIndex >= scene.recordsRead[SECTION_SHADER] ||
+		DocumentMaterial(doc, scene.shaders[shaderIndex].name, false))
 		return;
 	ResolveLibraryState(shaderIndex);
 }
@@ -536,10 +536,10 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 	// library this run has.
 	const Int32 earlierMode = parameters->previousMaterialMode;
 	const Bool earlierCopies = earlierMode == 3 || (earlierMode == 0 && materialMode == 3);
-	if ((materialMode != 3 && !(earlierTags && earlierCopies)) || !loader->shaderInfos || shaderIndex < 0 ||
-		shaderIndex >= loader->recordsRead[SECTION_MATERIAL_BLOCK])
+	if ((materialMode != 3 && !(earlierTags && earlierCopies)) || !scene.shaderInfos || shaderIndex < 0 ||
+		shaderIndex >= scene.recordsRead[SECTION_MATERIAL_BLOCK])
 		return turn;
-	const C4dShaderInfo& info = loader->shaderInfos[shaderIndex];
+	const C4dShaderInfo& info = scene.shaderInfos[shaderIndex];
 	const size_t index = size_t(shaderIndex);
 	const Bool lookedUp = index < libraryStateKnown_.size() && libraryStateKnown_[index];
 	// Tags of an earlier import that took no copies show its own materials, whatever another object
@@ -559,8 +559,8 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 	// it is, or the copy that the user renamed or removed since. So no lookup tells whether it came
 	// from the library: the record answers as it did when it was copied, and so does the library
 	// when this run has it; without it, the earlier import's library made every record's.
-	if (!parameters->assignMaterials || !parameters->document || !loader->materialRecords || !loader->shaders ||
-		shaderIndex >= loader->recordsRead[SECTION_SHADER] || loader->materialRecords[shaderIndex].validCount == 0)
+	if (!parameters->assignMaterials || !parameters->document || !scene.materialRecords || !scene.shaders ||
+		shaderIndex >= scene.recordsRead[SECTION_SHADER] || scene.materialRecords[shaderIndex].validCount == 0)
 		return turn;
 	C4dShaderInfo values = info;
 	ReadMaterialRecord(shaderIndex, values, false);
@@ -569,7 +569,7 @@ Attrib::LibraryTurn Attrib::UvLibraryTurn(Int32 shaderIndex, Bool earlierTags)
 	turn.sizeComplete = values.sizeComplete;
 	turn.angle = values.angle;
 	if (reusedTurns_.size() <= index)
-		reusedTurns_.resize(size_t(loader->recordsRead[SECTION_MATERIAL_BLOCK]));
+		reusedTurns_.resize(size_t(scene.recordsRead[SECTION_MATERIAL_BLOCK]));
 	reusedTurns_[index] = turn;
 	return turn;
 }
@@ -578,17 +578,17 @@ Bool Attrib::RecordAsksForGrass(Int32 shaderIndex)
 {
 	const size_t index = size_t(shaderIndex);
 	if (index < libraryStateKnown_.size() && libraryStateKnown_[index])
-		return loader->shaderInfos[shaderIndex].grass;
+		return scene.shaderInfos[shaderIndex].grass;
 	// The shader's document material was taken as it is, so its record was not read for it: read
 	// it now, quietly and without touching what the lookup would have set.
-	C4dShaderInfo values = loader->shaderInfos[shaderIndex];
+	C4dShaderInfo values = scene.shaderInfos[shaderIndex];
 	ReadMaterialRecord(shaderIndex, values, false);
 	return values.grass;
 }
 
 Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)
 {
-	const InternalShader& internal = loader->internalShaders[shaderIndex];
+	const InternalShader& internal = scene.internalShaders[shaderIndex];
 	ConsolePrintString(String("Material Use texture: ") + internal.textureName);
 	Filename fileName;
 	if (!ExtractTexture(internal.textureName, fileName))
@@ -645,8 +645,8 @@ Bool Attrib::SetupTexture(BaseMaterial* material, Int32 shaderIndex)
 
 Bool Attrib::SetupExtended(BaseMaterial* material, Int32 shaderIndex)
 {
-	const SceneShader& shader = loader->shaders[shaderIndex];
-	const InternalShader& internal = loader->internalShaders[shaderIndex];
+	const SceneShader& shader = scene.shaders[shaderIndex];
+	const InternalShader& internal = scene.internalShaders[shaderIndex];
 	Float64 x[14] = {};
 	Bool warned = false;
 	for (Int32 i = 0; i < 13; ++i)
@@ -711,14 +711,14 @@ Int32 Attrib::AssignMaterial(BaseObject* op, Int32 shaderIndex)
 	if (!material)
 		return MATERIAL_NOT_MADE;
 
-	const Bool hasRecord = loader->materialRecords && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK] &&
-						   loader->materialRecords[shaderIndex].validCount != 0;
-	if (materialMode == 3 && hasRecord && loader->shaderInfos && grassAvailable && sceneLib &&
+	const Bool hasRecord = scene.materialRecords && shaderIndex < scene.recordsRead[SECTION_MATERIAL_BLOCK] &&
+						   scene.materialRecords[shaderIndex].validCount != 0;
+	if (materialMode == 3 && hasRecord && scene.shaderInfos && grassAvailable && sceneLib &&
 		RecordAsksForGrass(shaderIndex))
 	{
 		// One grass material per shader name, shared like the shader's own material.
 		BaseDocument* doc = parameters->document;
-		const String& name = loader->shaders[shaderIndex].name;
+		const String& name = scene.shaders[shaderIndex].name;
 		BaseMaterial* grassMaterial = DocumentMaterial(doc, name, true);
 		if (!grassMaterial)
 		{
@@ -764,18 +764,18 @@ Int32 Attrib::AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* mat
 
 	const Int32 mode = materialMode;
 	const C4dShaderInfo* info =
-		loader->shaderInfos && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_MATERIAL_BLOCK]
-			? &loader->shaderInfos[shaderIndex]
+		scene.shaderInfos && shaderIndex >= 0 && shaderIndex < scene.recordsRead[SECTION_MATERIAL_BLOCK]
+			? &scene.shaderInfos[shaderIndex]
 			: nullptr;
 	const Bool fromLibrary = info && info->fromLibrary;
 	const Bool hasInternal =
-		loader->internalShaders && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_INTERNAL_SHADER];
+		scene.internalShaders && shaderIndex >= 0 && shaderIndex < scene.recordsRead[SECTION_INTERNAL_SHADER];
 	if ((mode == 2 || (mode == 3 && !fromLibrary)) && hasInternal)
 	{
-		const InternalShader& internal = loader->internalShaders[shaderIndex];
+		const InternalShader& internal = scene.internalShaders[shaderIndex];
 		if (internal.hasTexture)
 		{
-			const String& name = loader->shaders[shaderIndex].name;
+			const String& name = scene.shaders[shaderIndex].name;
 			const Float64 sU = internal.flags[2] ? -1.0 : 1.0;
 			const Float64 sV = internal.flags[3] ? -1.0 : 1.0;
 			const Float64 width = Divisor(internal.textureValues[0], name, "tile width");
@@ -792,7 +792,7 @@ Int32 Attrib::AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* mat
 	else if (mode == 3 && fromLibrary && info->sizeComplete)
 	{
 		const Vector scale = tag->GetScale();
-		const String& name = loader->shaders[shaderIndex].name;
+		const String& name = scene.shaders[shaderIndex].name;
 		tag->SetParameter(DescID(TEXTURETAG_TILESX), GeData(info->horSize / Divisor(scale.x, name, "tag scale")));
 		tag->SetParameter(DescID(TEXTURETAG_TILESY), GeData(info->verSize / Divisor(scale.z, name, "tag scale")));
 		tag->SetRot(Vector(0.0, 0.0, info->angle));

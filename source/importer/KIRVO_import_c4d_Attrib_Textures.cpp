@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "c4d_basefile.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Util.h"
 #include "mirc4d_Console.h"
@@ -231,7 +231,7 @@ Bool Attrib::UsableTextureFolder(const Filename& folder)
 
 Int32 Attrib::FindTexture(const String& textureName)
 {
-	const Int32 count = loader->textures ? loader->recordsRead[SECTION_TEXTURE] : 0;
+	const Int32 count = scene.textures ? scene.recordsRead[SECTION_TEXTURE] : 0;
 	const String wanted = textureName.ToUpper();
 	Int32 found = -1;
 	try
@@ -240,8 +240,8 @@ Int32 Attrib::FindTexture(const String& textureName)
 		{
 			for (Int32 i = 0; i < count; ++i)
 			{
-				texturesByPath_.emplace(loader->textures[i].path.ToUpper().GetU32(), i);
-				texturesByBaseName_.emplace(loader->textures[i].baseName.ToUpper().GetU32(), i);
+				texturesByPath_.emplace(scene.textures[i].path.ToUpper().GetU32(), i);
+				texturesByBaseName_.emplace(scene.textures[i].baseName.ToUpper().GetU32(), i);
 			}
 		}
 		const auto byPath = texturesByPath_.find(wanted.GetU32());
@@ -255,12 +255,12 @@ Int32 Attrib::FindTexture(const String& textureName)
 		texturesByBaseName_.clear();
 		for (Int32 i = 0; i < count && found < 0; ++i)
 		{
-			if (loader->textures[i].path.ToUpper() == wanted)
+			if (scene.textures[i].path.ToUpper() == wanted)
 				found = i;
 		}
 		for (Int32 i = 0; i < count && found < 0; ++i)
 		{
-			if (loader->textures[i].baseName.ToUpper() == wanted)
+			if (scene.textures[i].baseName.ToUpper() == wanted)
 				found = i;
 		}
 	}
@@ -292,14 +292,14 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 		fileName = Filename(StringFromUtf8(textureFiles_[size_t(found)].c_str()));
 		return true;
 	}
-	const SceneTexture& texture = loader->textures[found];
+	const SceneTexture& texture = scene.textures[found];
 	const String safe = SafeTextureFileName(texture.path);
 	if (safe.IsEmpty())
 		return RefuseTextureName(texture);
 	if (!IsTextureFolderUsable())
 		return false;
 
-	const UChar* bytes = loader->textureData ? loader->textureData[found] : nullptr;
+	const UChar* bytes = scene.textureData ? scene.textureData[found] : nullptr;
 	const size_t length = size_t(texture.byteLength);
 	if (length > 0 && !bytes)
 	{
@@ -311,7 +311,7 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& fileName)
 		return RefuseTextureName(texture);
 	try
 	{
-		textureFiles_.resize(size_t(loader->recordsRead[SECTION_TEXTURE]));
+		textureFiles_.resize(size_t(scene.recordsRead[SECTION_TEXTURE]));
 		return PlaceTexture(found, safe, std::move(name), bytes, length, fileName);
 	}
 	catch (const std::bad_alloc&)
@@ -338,7 +338,7 @@ Bool Attrib::NextFreeTextureName(const SceneTexture& texture, const String& safe
 Bool Attrib::PlaceTexture(Int32 index, const String& safe, std::string name, const UChar* bytes, size_t length,
 						  Filename& fileName)
 {
-	const SceneTexture& texture = loader->textures[index];
+	const SceneTexture& texture = scene.textures[index];
 	Bool freeName = false;
 	const std::string ownName = name;
 	// Another texture of this run wrote that name: the same bytes share the file, other bytes get a
@@ -346,8 +346,8 @@ Bool Attrib::PlaceTexture(Int32 index, const String& safe, std::string name, con
 	const auto written = textureFileOwner_.find(name);
 	if (written != textureFileOwner_.end())
 	{
-		const SceneTexture& other = loader->textures[written->second];
-		const UChar* otherBytes = loader->textureData ? loader->textureData[written->second] : nullptr;
+		const SceneTexture& other = scene.textures[written->second];
+		const UChar* otherBytes = scene.textureData ? scene.textureData[written->second] : nullptr;
 		if (size_t(other.byteLength) == length && (length == 0 || std::memcmp(otherBytes, bytes, length) == 0))
 		{
 			textureFiles_[size_t(index)] = name;

@@ -4,7 +4,7 @@
 
 #include "c4d_basedraw.h"
 #include "KIRVO_import_c4d_Attrib.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Util.h"
 #include "mirc4d_Console.h"
@@ -51,8 +51,8 @@ Float64 FocalLengthFromFieldOfView(Float64 fieldOfView, Bool* usable)
 	return focal;
 }
 
-Camera::Camera(Loader* aLoader, Attrib* aAttrib, Parameters* aParameters)
-	: loader(aLoader), attrib(aAttrib), parameters(aParameters)
+Camera::Camera(const Scene& aScene, Attrib* aAttrib, Parameters* aParameters)
+	: scene(aScene), attrib(aAttrib), parameters(aParameters)
 {
 }
 
@@ -60,8 +60,8 @@ Camera::~Camera() = default;
 
 Int32 Camera::CreateCameras()
 {
-	const Int32 count = loader ? loader->recordsRead[SECTION_CAMERA] : 0;
-	if (!parameters || !parameters->cameras || count <= 0 || !loader->cameras)
+	const Int32 count = scene.recordsRead[SECTION_CAMERA];
+	if (!parameters || !parameters->cameras || count <= 0 || !scene.cameras)
 		return 0;
 	StatusSetText(GeLoadString(IDS_STATUS_CAMERAS));
 
@@ -94,12 +94,12 @@ Int32 Camera::CreateCameras()
 
 Int32 Camera::CreateCamera(BaseObject* parent, Int32 cameraIndex)
 {
-	const SceneCamera& record = loader->cameras[cameraIndex];
+	const SceneCamera& record = scene.cameras[cameraIndex];
 	if (record.cameraSetIndex >= 0)
 	{
-		if (record.cameraSetIndex >= loader->recordsRead[SECTION_CAMERA_SET] || !loader->cameraSetNames)
+		if (record.cameraSetIndex >= scene.recordsRead[SECTION_CAMERA_SET] || !scene.cameraSetNames)
 			return KIRVO_RUN_NULL_NOT_MADE;
-		parent = attrib->GetOrCreateNull(loader->cameraSetNames[record.cameraSetIndex], parent);
+		parent = attrib->GetOrCreateNull(scene.cameraSetNames[record.cameraSetIndex], parent);
 		if (!parent)
 			return KIRVO_RUN_NULL_NOT_MADE;
 		if (attrib->HasNoUpdateTag(parent))
@@ -114,9 +114,9 @@ Int32 Camera::CreateCamera(BaseObject* parent, Int32 cameraIndex)
 
 Int32 Camera::PlaceCamera(BaseObject* camera, BaseObject* parent, Int32 cameraIndex)
 {
-	const SceneCamera& record = loader->cameras[cameraIndex];
+	const SceneCamera& record = scene.cameras[cameraIndex];
 	String name = record.name;
-	if (loader->header.version >= SCENE_VERSION_220 && record.number != 0)
+	if (scene.header.version >= SCENE_VERSION_220 && record.number != 0)
 		name = record.name + parameters->joinedSeparator + StringFromInt(record.number);
 	// A camera of the name that the user protected from updates stays in its place: no second one,
 	// and its target stays where it is.
@@ -157,10 +157,10 @@ Int32 Camera::PlaceCamera(BaseObject* camera, BaseObject* parent, Int32 cameraIn
 
 Int32 Camera::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* targetNull, Int32 cameraIndex)
 {
-	const SceneCamera& record = loader->cameras[cameraIndex];
+	const SceneCamera& record = scene.cameras[cameraIndex];
 	Vector position = FiniteVector(record.position, record, "position");
 	if (parameters->centreOffset)
-		position = LessCentre(position, Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z), Owner(record),
+		position = LessCentre(position, Vector(scene.sceneCentre.x, scene.sceneCentre.y, scene.sceneCentre.z), Owner(record),
 							  "position");
 	camera->SetRelPos(position);
 	camera->SetRelRot(Vector(0.0, 0.0, -FiniteOrZero(record.roll, Owner(record), "roll")));

@@ -5,7 +5,7 @@
 #include "c4d.h"
 #include "KIRVO_import_c4d_Codes.h"
 
-class Loader;
+struct Scene;
 class Attrib;
 class Parameters;
 
@@ -29,7 +29,7 @@ Float64 FocalLengthFromFieldOfView(Float64 fieldOfView, Bool* usable = nullptr);
 class Camera
 {
 public:
-	Camera(Loader* loader, Attrib* attrib, Parameters* parameters);
+	Camera(const Scene& scene, Attrib* attrib, Parameters* parameters);
 	~Camera();
 	Camera(const Camera&) = delete;
 	Camera& operator=(const Camera&) = delete;
@@ -40,7 +40,7 @@ public:
 	Int32 PlaceCamera(BaseObject* camera, BaseObject* parent, Int32 cameraIndex);
 	Int32 SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* targetNull, Int32 cameraIndex);
 
-	Loader* loader;
+	const Scene& scene;
 	Attrib* attrib;
 	Parameters* parameters;
 };

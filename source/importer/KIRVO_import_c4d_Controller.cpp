@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "c4d_basedraw.h"
 #include "KIRVO_import_c4d_Attrib.h"
@@ -67,9 +68,9 @@ constexpr Int32 ID_HOST_COMMAND_REFRESH = 12148;
 
 // A controller part through the host's allocator (nullptr when it fails).
 template <typename T, typename... Args>
-T* AllocPart(Args... args)
+T* AllocPart(Args&&... args)
 {
-	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) T(args...);
+	return GeAllocationShouldFail() ? nullptr : new (std::nothrow) T(std::forward<Args>(args)...);
 }
 
 // Shows the code's box when memory allows; answers false, the result of a failed run.
@@ -169,14 +170,14 @@ Controller::Controller()
 		parameters = AllocPart<Parameters>();
 		loaderFile = BaseFile::Alloc();
 		loader = parameters && loaderFile ? AllocPart<Loader>(parameters, loaderFile, LoaderOptions{HostReadProgress()}) : nullptr;
-		attrib = loader ? AllocPart<Attrib>(loader, parameters) : nullptr;
+		attrib = loader ? AllocPart<Attrib>(loader->scene, parameters) : nullptr;
 		cleaner = AllocPart<CleanerState>();
-		memory = attrib ? AllocPart<Memory>(loader, parameters, attrib) : nullptr;
+		memory = attrib ? AllocPart<Memory>(loader->scene, parameters, attrib) : nullptr;
 		polygonData = AllocPart<PolygonData>();
-		camera = attrib ? AllocPart<Camera>(loader, attrib, parameters) : nullptr;
-		light = attrib ? AllocPart<Light>(loader, attrib, parameters) : nullptr;
+		camera = attrib ? AllocPart<Camera>(loader->scene, attrib, parameters) : nullptr;
+		light = attrib ? AllocPart<Light>(loader->scene, attrib, parameters) : nullptr;
 		hierarchy =
-			memory && polygonData && light ? AllocPart<Hierarchy>(loader, parameters, attrib, memory, polygonData, light) : nullptr;
+			memory && polygonData && light ? AllocPart<Hierarchy>(loader->scene, parameters, attrib, memory, polygonData, light) : nullptr;
 	}
 	catch (...)
 	{
@@ -369,7 +370,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	Bool confirmed = false;
 	{
 		// Freed also when memory runs short while it is laid out or open.
-		const std::unique_ptr<cDialog> dialog(GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDialog(parameters, loader, fromFile));
+		const std::unique_ptr<cDialog> dialog(GeAllocationShouldFail() ? nullptr : new (std::nothrow) cDialog(parameters, loader->scene, fromFile));
 		if (!dialog)
 			return KIRVO_RUN_OPTIONS_DIALOG;
 		confirmed = dialog->Open(-1, -1, 0, 0, false);
@@ -383,11 +384,11 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	code = loader->Read();
 	if (code != 0)
 		return code;
-	if (loader->uvwPolygonCount != loader->polygonCount)
+	if (loader->scene.uvwPolygonCount != loader->scene.polygonCount)
 		return KIRVO_RUN_UVW_COUNT;
 	loaderFile->Close();
 	times_[0] = GeGetTimer() - loadStart;
-	loader->ReleaseNormals();
+	loader->scene.ReleaseNormals();
 	memoryCode_ = KIRVO_RUN_NO_MEMORY;
 
 	// 8. Target document.
@@ -436,7 +437,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	// move by the centre while the root stays where it is.
 	if (parameters->previousCentreOffset)
 		parameters->centreOffset = true;
-	const Vector3& centre = loader->sceneCentre;
+	const Vector3& centre = loader->scene.sceneCentre;
 	const Float64 sceneCentre[3] = {centre.x, centre.y, centre.z};
 	for (Int32 i = 0; i < 3; ++i)
 	{
@@ -465,7 +466,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		CopyCentreKeys(*kirvoTag->GetDataInstance(), earlierCentre_);
 		centreUnapplied_ = true;
 	}
-	cTagKirvoPlugin::StoreSettings(kirvoTag, parameters, loader);
+	cTagKirvoPlugin::StoreSettings(kirvoTag, parameters, &loader->scene);
 	if (parameters->undo && kirvoTag)
 		target->AddUndo(UNDOTYPE_CHANGE, kirvoTag);
 
@@ -480,9 +481,9 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	// 15., 16. Preparation and the run's setting fix-ups.
 	const Int32 prepareStart = GeGetTimer();
 	GeShowMouse(MOUSE_BUSY);
-	if (loader->header.version < SCENE_VERSION_250)
+	if (loader->scene.header.version < SCENE_VERSION_250)
 		parameters->elementLevel = false;
-	if (loader->uvwPolygonCount == 0)
+	if (loader->scene.uvwPolygonCount == 0)
 		parameters->useUvw = false;
 	parameters->objectPerLevel = false;
 	if (!parameters->materialNulls)
@@ -496,7 +497,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		parameters->removeEmptyPolygons = true;
 
 	// 17. Materials.
-	code = attrib->PrepareMaterials();
+	code = attrib->PrepareMaterials(loader->MemoryLeft());
 	if (code != 0)
 		return code;
 	// The mode that made the import's materials; an update reuses them by name and keeps it.
@@ -567,7 +568,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	}
 	times_[4] = GeGetTimer() - t0;
 	// The polygon objects are built: the scene's geometry and its indexes go (outside the timed steps).
-	loader->ReleaseGeometry();
+	loader->scene.ReleaseGeometry();
 	memory->ReleasePolygonIndexes();
 
 	// 23., 24. Cameras and lights.

@@ -7,7 +7,7 @@
 #include "c4d_basedocument.h"
 #include "KIRVO_import_c4d_Help.h"
 #include "KIRVO_import_c4d_Ids.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Tag_Kirvo.h"
 #include "mirc4d_String.h"
@@ -102,8 +102,8 @@ Bool AskPresetName(String* name)
 
 } // namespace
 
-cDialog::cDialog(Parameters* aParameters, Loader* aLoader, Bool aFromFile)
-	: parameters(aParameters), loader(aLoader), fromFile(aFromFile), listSelection(BaseSelect::Alloc())
+cDialog::cDialog(Parameters* aParameters, const Scene& aScene, Bool aFromFile)
+	: parameters(aParameters), scene(aScene), fromFile(aFromFile), listSelection(BaseSelect::Alloc())
 {
 	// The selection goes when memory runs short before the dialog is made.
 	try
@@ -165,7 +165,7 @@ Bool cDialog::CreateLayout()
 
 void cDialog::ShowFileFacts()
 {
-	const SceneFileHeader& h = loader->header;
+	const SceneFileHeader& h = scene.header;
 	SetString(GADGET_FILE_NAME, parameters->sceneFileName.GetFile().GetString());
 	FreeChildren(GADGET_FILE_FACTS);
 	AddChild(GADGET_FILE_FACTS, 0, FactLine(IDS_FACT_FOLDER, 14, parameters->sceneFileName.GetDirectory().GetString()));
@@ -188,10 +188,10 @@ void cDialog::ShowFileFacts()
 
 void cDialog::ShowFileUnit()
 {
-	const Float64 factor = loader->header.unitFactor;
+	const Float64 factor = scene.header.unitFactor;
 	Int32 name = -1;
 	Float64 shown = 1.0;
-	switch (loader->header.unitCode)
+	switch (scene.header.unitCode)
 	{
 		case 1: name = 1; break;
 		case 2: name = 2; break;
@@ -395,7 +395,7 @@ void cDialog::ComputeUnitScale()
 {
 	Parameters& p = *parameters;
 	if (p.useAutomaticScale)
-		UnitDerivedScale(p.option12408, p.option12409, loader->header.unitFactor, &p.automaticScale);
+		UnitDerivedScale(p.option12408, p.option12409, scene.header.unitFactor, &p.automaticScale);
 }
 
 // The scale from the unit shown in 12406: worked out from the settings, or (after a unit gadget
@@ -413,7 +413,7 @@ void cDialog::ShowUnitScale(Bool fromGadgets)
 	}
 	Float64 scale = 1.0;
 	String shown;
-	if (fromUnit && UnitDerivedScale(amount, unit, loader->header.unitFactor, &scale))
+	if (fromUnit && UnitDerivedScale(amount, unit, scene.header.unitFactor, &scale))
 		shown = String("x") + String::FloatToString(scale, -1, 5);
 	if (!fromGadgets)
 		parameters->automaticScale = scale;
@@ -442,7 +442,7 @@ void cDialog::UpdateEnabling()
 	Enable(SETTING_SCALE, !fromUnit);
 	Enable(SETTING_12408, fromUnit);
 	Enable(SETTING_12409, fromUnit);
-	Enable(SETTING_ELEMENT_LEVEL, loader->header.version >= 20500);
+	Enable(SETTING_ELEMENT_LEVEL, scene.header.version >= 20500);
 	Enable(SETTING_MATERIAL_TARGET, groupNulls);
 	Enable(SETTING_ASSIGN_MATERIALS, materials);
 	Enable(SETTING_TEXTURE_PROJECTION, materials && assign);
@@ -786,7 +786,7 @@ void cDialog::Confirm()
 	if (p.useAutomaticScale)
 		p.scale = p.automaticScale;
 	p.ClampValues();
-	p.lengthScale = p.scale * loader->header.unitFactor;
+	p.lengthScale = p.scale * scene.header.unitFactor;
 	ClearImportList();
 	Close(true);
 }

@@ -8,7 +8,7 @@
 #include "KIRVO_import_c4d_GuiHeader.h"
 
 class Parameters;
-class Loader;
+struct Scene;
 class BaseObject;
 
 enum : Int32
@@ -54,7 +54,7 @@ enum : Int32
 class cDialog : public cDlgHeader
 {
 public:
-	cDialog(Parameters* parameters, Loader* loader, Bool fromFile);
+	cDialog(Parameters* parameters, const Scene& scene, Bool fromFile);
 	~cDialog() override;
 
 	Bool CreateLayout() override;
@@ -86,7 +86,7 @@ public:
 	static Bool UnitDerivedScale(Float64 amount, Int32 unitIndex, Float64 unitFactor, Float64* scale);
 
 	Parameters* parameters;
-	Loader* loader;
+	const Scene& scene;
 	Bool fromFile;
 	Filename sceneName;
 	SimpleListView importList;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Records.h"
 #include "KIRVO_import_c4d_Scene.h"
@@ -68,8 +67,8 @@ std::string CutShort(const std::string& path)
 
 } // namespace
 
-Dll::Dll(Loader* aLoader, Parameters* aParameters, Int32 aVersion)
-	: loader(aLoader), parameters(aParameters), version(aVersion)
+Dll::Dll(const Scene& aScene, Parameters* aParameters, Int32 aVersion)
+	: scene(aScene), parameters(aParameters), version(aVersion)
 {
 	const Filename folder = GeGetPluginPath();
 	if (folder.IsPopulated())
@@ -162,8 +161,8 @@ Bool Dll::CreateMaterialFile(const Filename& target, const Float64* unitScale, c
 
 	const std::string targetPath = target.GetUtf8();
 	const std::string textureFolder = parameters ? parameters->textureFolder.GetUtf8() : std::string();
-	const MaterialRecord* records = loader ? loader->materialRecords : nullptr;
-	const Int32 recordCount = loader && records ? loader->recordsRead[SECTION_MATERIAL_BLOCK] : 0;
+	const MaterialRecord* records = scene.materialRecords;
+	const Int32 recordCount = records ? scene.recordsRead[SECTION_MATERIAL_BLOCK] : 0;
 	const Float64 lengthScale = parameters ? parameters->lengthScale : 1.0;
 	const Int32 result = create(targetPath.c_str(), textureFolder.c_str(), records, recordCount, lengthScale,
 								unitScale ? *unitScale : 1.0, unitCode ? *unitCode : 3);

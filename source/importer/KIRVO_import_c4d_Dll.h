@@ -6,13 +6,13 @@
 
 #include "c4d.h"
 
-class Loader;
+struct Scene;
 class Parameters;
 
 class Dll
 {
 public:
-	Dll(Loader* loader, Parameters* parameters, Int32 version);
+	Dll(const Scene& scene, Parameters* parameters, Int32 version);
 	~Dll();
 	Dll(const Dll&) = delete;
 	Dll& operator=(const Dll&) = delete;
@@ -25,7 +25,7 @@ public:
 	static String LibraryFileName(Int32 version);
 
 	void* libraryHandle = nullptr;
-	Loader* loader = nullptr;
+	const Scene& scene;
 	Parameters* parameters = nullptr;
 	Int32 version = 0;
 	Filename libraryPath;

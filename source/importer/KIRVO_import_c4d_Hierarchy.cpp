@@ -8,7 +8,7 @@
 #include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Light.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Memory.h"
 #include "KIRVO_import_c4d_Optimize.h"
 #include "KIRVO_import_c4d_Parameters.h"
@@ -34,11 +34,11 @@ Bool ElementOnPath(const SceneElement& el, Int32 story, Int32 cls, Int32 layer)
 
 } // namespace
 
-Hierarchy::Hierarchy(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
-	: loader(aLoader), memory(aMemory), attrib(aAttrib), parameters(aParameters), polygonData(aPolygonData), light(aLight)
+Hierarchy::Hierarchy(const Scene& aScene, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
+	: scene(aScene), memory(aMemory), attrib(aAttrib), parameters(aParameters), polygonData(aPolygonData), light(aLight)
 {
 	polygonHelper = new (std::nothrow) PolygonBuffers();
-	polygon = new (std::nothrow) Polygon(loader, parameters, attrib, memory, polygonData, light);
+	polygon = new (std::nothrow) Polygon(scene, parameters, attrib, memory, polygonData, light);
 }
 
 Hierarchy::~Hierarchy()
@@ -47,15 +47,15 @@ Hierarchy::~Hierarchy()
 	delete polygon;
 }
 
-Int32 Hierarchy::ShaderCount() const { return loader->recordsRead[SECTION_SHADER]; }
-Int32 Hierarchy::StoryCount() const { return loader->recordsRead[SECTION_STORY]; }
-Int32 Hierarchy::ClassCount() const { return loader->recordsRead[SECTION_CLASS]; }
-Int32 Hierarchy::LayerCount() const { return loader->recordsRead[SECTION_LAYER]; }
-Int32 Hierarchy::ElementCount() const { return loader->recordsRead[SECTION_ELEMENT]; }
+Int32 Hierarchy::ShaderCount() const { return scene.recordsRead[SECTION_SHADER]; }
+Int32 Hierarchy::StoryCount() const { return scene.recordsRead[SECTION_STORY]; }
+Int32 Hierarchy::ClassCount() const { return scene.recordsRead[SECTION_CLASS]; }
+Int32 Hierarchy::LayerCount() const { return scene.recordsRead[SECTION_LAYER]; }
+Int32 Hierarchy::ElementCount() const { return scene.recordsRead[SECTION_ELEMENT]; }
 
 String Hierarchy::LayerName(Int32 layer) const
 {
-	return (layer >= 0 && layer < LayerCount()) ? loader->layers[layer].name : String();
+	return (layer >= 0 && layer < LayerCount()) ? scene.layers[layer].name : String();
 }
 
 String Hierarchy::JoinName(const String& prefix, const String& name) const
@@ -69,7 +69,7 @@ String Hierarchy::LevelName(const String& prefix, const String& level, Int32 sha
 {
 	// The level's name stands between separators even when it is empty, so the object of an unnamed
 	// layer or element below a material still shows that level: " :: Brick", not "Brick".
-	return JoinName(prefix, level + parameters->joinedSeparator + loader->shaders[shader].name);
+	return JoinName(prefix, level + parameters->joinedSeparator + scene.shaders[shader].name);
 }
 
 Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader)
@@ -86,7 +86,7 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 			visit = layer >= 0 ? byLayer_.Of(layer, &visitCount) : cls >= 0 ? byClass_.Of(cls, &visitCount) : byStory_.Of(story, &visitCount);
 		const Int32 first = element >= 0 ? element : 0;
 		const Int32 last = visit ? visitCount : element >= 0 ? element + 1 : ElementCount();
-		auto onPath = [&](Int32 e) { return element >= 0 || ElementOnPath(loader->elements[e], story, cls, layer); };
+		auto onPath = [&](Int32 e) { return element >= 0 || ElementOnPath(scene.elements[e], story, cls, layer); };
 		Int64 total = 0;
 		// The selection's corners, when known for every list in it.
 		Int64 corners = 0;
@@ -132,8 +132,8 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 		const Int32 elementCount = ElementCount();
 		// A polygon of an element that is not part of an instance.
 		auto outsideInstances = [&](Int32 p) {
-			const Int32 e = loader->polygons[p].elementIndex;
-			return e >= 0 && e < elementCount && loader->elements[e].instanceIndex < 0;
+			const Int32 e = scene.polygons[p].elementIndex;
+			return e >= 0 && e < elementCount && scene.elements[e].instanceIndex < 0;
 		};
 		if (list)
 		{
@@ -145,9 +145,9 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 		}
 		else
 		{
-			for (Int32 p = 0; p < loader->polygonCount; ++p)
+			for (Int32 p = 0; p < scene.polygonCount; ++p)
 			{
-				if (outsideInstances(p) && (shader < 0 || loader->polygons[p].shaderIndex == shader))
+				if (outsideInstances(p) && (shader < 0 || scene.polygons[p].shaderIndex == shader))
 					selection.push_back(p);
 			}
 		}
@@ -180,8 +180,8 @@ Int32 Hierarchy::MakeElementLists()
 		lists.start.assign(size_t(keys > 0 ? keys : 0) + 1, 0);
 		for (Int32 e = 0; e < elementCount; ++e)
 		{
-			const Int32 k = key(loader->elements[e]);
-			if (loader->elements[e].polygonCount > 0 && k >= 0 && k < keys)
+			const Int32 k = key(scene.elements[e]);
+			if (scene.elements[e].polygonCount > 0 && k >= 0 && k < keys)
 				++lists.start[size_t(k) + 1];
 		}
 		for (Int32 k = 0; k < keys; ++k)
@@ -190,8 +190,8 @@ Int32 Hierarchy::MakeElementLists()
 		std::vector<Int32> fill(lists.start.begin(), lists.start.end() - 1);
 		for (Int32 e = 0; e < elementCount; ++e)
 		{
-			const Int32 k = key(loader->elements[e]);
-			if (loader->elements[e].polygonCount > 0 && k >= 0 && k < keys)
+			const Int32 k = key(scene.elements[e]);
+			if (scene.elements[e].polygonCount > 0 && k >= 0 && k < keys)
 				lists.elements[size_t(fill[size_t(k)]++)] = e;
 		}
 	};
@@ -261,7 +261,7 @@ Bool Hierarchy::LevelsOnPath(Int32 story, Int32 cls, Bool classes, std::vector<I
 		out.clear();
 		for (Int32 i = 0; i < n; ++i)
 		{
-			const SceneElement& el = loader->elements[list ? list[i] : i];
+			const SceneElement& el = scene.elements[list ? list[i] : i];
 			const Int32 key = classes ? el.classIndex : el.layerIndex;
 			if (ElementOnPath(el, story, cls, -1) && key >= 0 && key < keyCount)
 				out.push_back(key);
@@ -347,7 +347,7 @@ Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject*
 	}
 	for (Int32 i = 0; i < count; ++i)
 	{
-		const Int32 s = loader->polygons[memory->workIndices[size_t(i)]].shaderIndex;
+		const Int32 s = scene.polygons[memory->workIndices[size_t(i)]].shaderIndex;
 		if (s >= 0 && s < shaders)
 			++start[size_t(s) + 1];
 	}
@@ -357,17 +357,17 @@ Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject*
 	for (Int32 i = 0; i < count; ++i)
 	{
 		const Int32 p = memory->workIndices[size_t(i)];
-		const Int32 s = loader->polygons[p].shaderIndex;
+		const Int32 s = scene.polygons[p].shaderIndex;
 		if (s >= 0 && s < shaders)
 			bucket_[size_t(fill[size_t(s)]++)] = p;
 	}
 	for (Int32 s = 0; s < shaders; ++s)
 	{
 		const Int32 n = start[size_t(s) + 1] - start[size_t(s)];
-		if (n == 0 || loader->shaders[s].polygonCount == 0)
+		if (n == 0 || scene.shaders[s].polygonCount == 0)
 			continue;
 		polygon->SetSelection(bucket_.data() + start[size_t(s)], n);
-		const Int32 code = polygon->Build(JoinName(prefix, loader->shaders[s].name), name, parent, n * 4, n, s, elementIndex, asDefinition);
+		const Int32 code = polygon->Build(JoinName(prefix, scene.shaders[s].name), name, parent, n * 4, n, s, elementIndex, asDefinition);
 		if (code != 0)
 			return code;
 	}
@@ -404,7 +404,7 @@ Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)
 {
 	for (Int32 s = 0; s < StoryCount(); ++s)
 	{
-		const SceneStory& story = loader->stories[s];
+		const SceneStory& story = scene.stories[s];
 		if (story.polygonCount <= 0)
 			continue;
 		Int32 code = 0;
@@ -437,7 +437,7 @@ Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 sto
 		return KIRVO_RUN_NO_MEMORY;
 	for (const Int32 c : keys)
 	{
-		const SceneClass& cls = loader->classes[c];
+		const SceneClass& cls = scene.classes[c];
 		if (cls.polygonCount <= 0)
 			continue;
 		const String name = JoinName(prefix, cls.name);
@@ -466,7 +466,7 @@ Int32 Hierarchy::WalkLayers(BaseObject* parent, const String& prefix, Int32 stor
 		return KIRVO_RUN_NO_MEMORY;
 	for (const Int32 l : keys)
 	{
-		const SceneLayer& layer = loader->layers[l];
+		const SceneLayer& layer = scene.layers[l];
 		if (layer.polygonCount <= 0)
 			continue;
 		const String name = JoinName(prefix, layer.name);
@@ -485,7 +485,7 @@ Int32 Hierarchy::WalkElements(BaseObject* parent, const String& prefix, Int32 st
 	for (Int32 i = 0; i < count; ++i)
 	{
 		const Int32 e = visit ? visit[i] : i;
-		const SceneElement& el = loader->elements[e];
+		const SceneElement& el = scene.elements[e];
 		if (!ElementOnPath(el, story, cls, layer))
 			continue;
 		const Int32 code = Leaf(-1, -1, -1, e, -1, JoinName(prefix, el.name), LayerName(layer), parent, -1, -1, false);
@@ -518,7 +518,7 @@ Int32 Hierarchy::WalkMaterials(BaseObject* root)
 	}
 	for (Int32 s = 0; s < ShaderCount(); ++s)
 	{
-		const SceneShader& shader = loader->shaders[s];
+		const SceneShader& shader = scene.shaders[s];
 		if (shader.polygonCount <= 0)
 			continue;
 		BaseObject* materialNull = attrib->FindOrCreateNull(shader.name, root);
@@ -555,7 +555,7 @@ Int32 Hierarchy::MaterialStories(BaseObject* parent, Int32 shader)
 	{
 		if (memory->StoryShaderCount(s, shader) == 0)
 			continue;
-		const SceneStory& story = loader->stories[s];
+		const SceneStory& story = scene.stories[s];
 		BaseObject* storyNull = attrib->FindOrCreateNull(story.name, parent);
 		if (!storyNull)
 			return KIRVO_RUN_NULL_NOT_MADE;
@@ -567,7 +567,7 @@ Int32 Hierarchy::MaterialStories(BaseObject* parent, Int32 shader)
 		else if (parameters->elementLevel)
 			code = MaterialElements(storyNull, story.name, s, -1, -1, shader);
 		else
-			code = Leaf(s, -1, -1, -1, shader, JoinName(story.name, loader->shaders[shader].name), String(), storyNull, -1, shader, false);
+			code = Leaf(s, -1, -1, -1, shader, JoinName(story.name, scene.shaders[shader].name), String(), storyNull, -1, shader, false);
 		if (code != 0)
 			return code;
 		attrib->ReturnEmptyEarlierNull(story.name, parent, storyNull);
@@ -586,7 +586,7 @@ Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32
 	{
 		if (memory->ClassShaderCount(c, shader) == 0)
 			continue;
-		const SceneClass& cls = loader->classes[c];
+		const SceneClass& cls = scene.classes[c];
 		const String name = JoinName(prefix, cls.name);
 		BaseObject* classNull = attrib->FindOrCreateNull(cls.name, parent);
 		if (!classNull)
@@ -597,7 +597,7 @@ Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32
 		else if (parameters->elementLevel)
 			code = MaterialElements(classNull, name, story, c, -1, shader);
 		else
-			code = Leaf(story, c, -1, -1, shader, JoinName(name, loader->shaders[shader].name), String(), classNull, -1, shader, false);
+			code = Leaf(story, c, -1, -1, shader, JoinName(name, scene.shaders[shader].name), String(), classNull, -1, shader, false);
 		if (code != 0)
 			return code;
 		attrib->ReturnEmptyEarlierNull(cls.name, parent, classNull);
@@ -614,7 +614,7 @@ Int32 Hierarchy::MaterialLayers(BaseObject* parent, const String& prefix, Int32 
 		return KIRVO_RUN_NO_MEMORY;
 	for (const Int32 l : keys)
 	{
-		const SceneLayer& layer = loader->layers[l];
+		const SceneLayer& layer = scene.layers[l];
 		if (layer.polygonCount <= 0)
 			continue;
 		Int32 code = 0;
@@ -641,7 +641,7 @@ Int32 Hierarchy::MaterialElements(BaseObject* parent, const String& prefix, Int3
 	for (Int32 i = 0; i < count; ++i)
 	{
 		const Int32 e = visit ? visit[i] : i;
-		const SceneElement& el = loader->elements[e];
+		const SceneElement& el = scene.elements[e];
 		if (el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) || (cls >= 0 && el.classIndex != cls) ||
 			(layer >= 0 && el.layerIndex != layer))
 			continue;
@@ -722,7 +722,7 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 	if (member < 0 || member >= Int32(group.members.size()))
 		return 0;
 	const Int32 e = group.members[size_t(member)];
-	const SceneElement& el = loader->elements[e];
+	const SceneElement& el = scene.elements[e];
 	const String name = definition ? group.name : group.name + parameters->joinedSeparator + StringFromInt(member);
 	ConsolePrintf("%s", kDashes55);
 	ConsolePrintString(String("Create Object: ") + name + String("  Isbase: ") + StringFromInt(definition ? 1 : 0) +
@@ -788,7 +788,7 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 	Int32 source = 0;
 	for (Int32 m = 0; m < group.memberCount; ++m)
 	{
-		const SceneElement& el = loader->elements[group.members[size_t(m)]];
+		const SceneElement& el = scene.elements[group.members[size_t(m)]];
 		if (el.polygonCount > 0 || el.hasLights)
 		{
 			source = m;
@@ -827,7 +827,7 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 		instance->Message(MSG_UPDATE);
 		ConsolePrintString(String("Create Instace: ") + name);
 		SetElementMatrix(instance, e, true);
-		const String layerName = LayerName(loader->elements[e].layerIndex);
+		const String layerName = LayerName(scene.elements[e].layerIndex);
 		if (parameters->layerLevel && layerName.IsPopulated())
 		{
 			code = attrib->AssignLayer(instance, layerName);
@@ -840,7 +840,7 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 
 void Hierarchy::SetElementMatrix(BaseObject* op, Int32 elementIndex, Bool mirror)
 {
-	PlaceByElement(op, loader, parameters, elementIndex, mirror);
+	PlaceByElement(op, scene, parameters, elementIndex, mirror);
 }
 
 void Hierarchy::ShiftByCentre(BaseObject* op)

@@ -8,7 +8,7 @@
 #include "KIRVO_import_c4d_Codes.h"
 #include "KIRVO_import_c4d_PolygonData.h"
 
-class Loader;
+struct Scene;
 class Parameters;
 class Attrib;
 class Memory;
@@ -20,7 +20,7 @@ struct InstanceGroup;
 class Hierarchy
 {
 public:
-	Hierarchy(Loader* loader, Parameters* parameters, Attrib* attrib, Memory* memory, PolygonData* polygonData, Light* light);
+	Hierarchy(const Scene& scene, Parameters* parameters, Attrib* attrib, Memory* memory, PolygonData* polygonData, Light* light);
 	~Hierarchy();
 	Hierarchy(const Hierarchy&) = delete;
 	Hierarchy& operator=(const Hierarchy&) = delete;
@@ -43,7 +43,7 @@ public:
 	// prefix, level name and the shader's name joined; the level's name is kept when empty
 	String LevelName(const String& prefix, const String& level, Int32 shader) const;
 
-	Loader* loader;
+	const Scene& scene;
 	Memory* memory;
 	Attrib* attrib;
 	Parameters* parameters;

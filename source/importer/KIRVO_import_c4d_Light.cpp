@@ -8,7 +8,7 @@
 #include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Camera.h"
 #include "KIRVO_import_c4d_LightData.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Placement.h"
 #include "KIRVO_import_c4d_Util.h"
@@ -35,8 +35,8 @@ String Owner(const SceneLight& record)
 
 } // namespace
 
-Light::Light(Loader* aLoader, Attrib* aAttrib, Parameters* aParameters)
-	: loader(aLoader), attrib(aAttrib), parameters(aParameters)
+Light::Light(const Scene& aScene, Attrib* aAttrib, Parameters* aParameters)
+	: scene(aScene), attrib(aAttrib), parameters(aParameters)
 {
 }
 
@@ -64,9 +64,17 @@ Bool Light::PrepareMapping()
 	return xmlMap && xmlHelper;
 }
 
+// The light of an element of an instance group is made with its group, not as a free light.
+Bool Light::MadeWithGroup(const SceneLight& record) const
+{
+	const Int32 owner = record.elementIndex;
+	return owner >= 0 && owner < scene.recordsRead[SECTION_ELEMENT] && scene.elements[owner].hasLights &&
+		   scene.elements[owner].instanceIndex >= 0;
+}
+
 Int32 Light::CreateLights()
 {
-	const Int32 count = loader && loader->lights ? loader->recordsRead[SECTION_LIGHT] : 0;
+	const Int32 count = scene.lights ? scene.recordsRead[SECTION_LIGHT] : 0;
 	if (!parameters->lights || count <= 0)
 		return 0;
 	StatusSetText(GeLoadString(IDS_STATUS_LIGHTS));
@@ -85,16 +93,16 @@ Int32 Light::CreateLights()
 	for (Int32 done = 0; done < count; ++done)
 	{
 		const Int32 i = count - 1 - done;
-		const SceneLight& record = loader->lights[i];
-		if (record.created != -1)
+		const SceneLight& record = scene.lights[i];
+		if (MadeWithGroup(record))
 			continue;
 		// An element's light is named after the element's definition when the element has one, and
 		// gets its number when it is placed.
 		String name = record.name;
 		if (record.elementIndex >= 0)
 		{
-			if (!IsStringEmpty(loader->elements[record.elementIndex].definitionName))
-				name = loader->elements[record.elementIndex].definitionName;
+			if (!IsStringEmpty(scene.elements[record.elementIndex].definitionName))
+				name = scene.elements[record.elementIndex].definitionName;
 		}
 		else if (record.number >= 0)
 			name = name + parameters->joinedSeparator + StringFromInt(record.number);
@@ -110,9 +118,9 @@ Int32 Light::CreateLights()
 
 Int32 Light::CreateElementLights(BaseObject* parent, Int32 elementIndex, Bool asDefinition, const String& name)
 {
-	const Int32 count = loader && loader->lights ? loader->recordsRead[SECTION_LIGHT] : 0;
-	if (!parameters->lights || elementIndex < 0 || elementIndex >= loader->recordsRead[SECTION_ELEMENT] ||
-		!loader->elements[elementIndex].hasLights)
+	const Int32 count = scene.lights ? scene.recordsRead[SECTION_LIGHT] : 0;
+	if (!parameters->lights || elementIndex < 0 || elementIndex >= scene.recordsRead[SECTION_ELEMENT] ||
+		!scene.elements[elementIndex].hasLights)
 		return 0;
 	// The light's name part is a text of the plug-in; without it the light would be named like
 	// nothing that a later update finds again.
@@ -122,7 +130,7 @@ Int32 Light::CreateElementLights(BaseObject* parent, Int32 elementIndex, Bool as
 	const String lightName = name + parameters->joinedSeparator + part;
 	for (Int32 i = count - 1; i >= 0; --i)
 	{
-		if (loader->lights[i].elementIndex != elementIndex)
+		if (scene.lights[i].elementIndex != elementIndex)
 			continue;
 		if (const Int32 code = CreateLight(parent, i, elementIndex, lightName, asDefinition))
 			return code;
@@ -138,13 +146,13 @@ Int32 Light::CreateLight(BaseObject* parent, Int32 lightIndex, Int32 elementInde
 	ConsolePrintf("Create Light: %s  Isbase: %d  Element index %d", name.GetUtf8().c_str(), asDefinition ? 1 : 0,
 				  static_cast<int>(elementIndex));
 
-	const SceneLight& record = loader->lights[lightIndex];
+	const SceneLight& record = scene.lights[lightIndex];
 	if (record.params.validCount != 0 && PrepareMapping())
 	{
 		// A block that the reader found equal to an earlier one is read there: the cache knows it
 		// by its address.
 		const Int32 same = record.sameParams;
-		const MaterialRecord& block = same >= 0 && same < lightIndex ? loader->lights[same].params : record.params;
+		const MaterialRecord& block = same >= 0 && same < lightIndex ? scene.lights[same].params : record.params;
 		LightData data(xmlHelper, attrib, &block, lightIndex, lightCache);
 		data.Build();
 		if (BaseObject* mapped = data.TakeLightObject())
@@ -161,7 +169,7 @@ Vector Light::Position(const Vector3& point, Int32 lightIndex, const char* what)
 	const Vector value(point.x, point.y, point.z);
 	if (std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z))
 		return value;
-	return FiniteOrZero(value, Owner(loader->lights[lightIndex]), what);
+	return FiniteOrZero(value, Owner(scene.lights[lightIndex]), what);
 }
 
 const String& Light::TargetSuffix()
@@ -174,7 +182,7 @@ const String& Light::TargetSuffix()
 Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject* parent, Int32 elementIndex,
 						const String& name, Bool asDefinition)
 {
-	const SceneLight& record = loader->lights[lightIndex];
+	const SceneLight& record = scene.lights[lightIndex];
 	String fullName = name;
 	if (record.elementIndex >= 0 && record.number >= 0)
 		fullName = name + parameters->joinedSeparator + StringFromInt(record.number);
@@ -208,7 +216,7 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 	const Vector target = Position(record.target, lightIndex, "target");
 	Vector position = Position(record.position, lightIndex, "position");
 	if (elementIndex < 0 && parameters->centreOffset)
-		position = LessCentre(position, Vector(loader->sceneCentre.x, loader->sceneCentre.y, loader->sceneCentre.z),
+		position = LessCentre(position, Vector(scene.sceneCentre.x, scene.sceneCentre.y, scene.sceneCentre.z),
 							  Owner(record), "position");
 
 	BaseObject* targetNull = nullptr;
@@ -262,14 +270,14 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 
 Bool Light::SetBasicParams(BaseObject* op, Int32 lightIndex)
 {
-	const SceneLight& record = loader->lights[lightIndex];
+	const SceneLight& record = scene.lights[lightIndex];
 	const String owner = Owner(record);
 	BaseContainer* data = op->GetDataInstance();
 	data->SetInt32(LIGHT_TYPE, record.lightType);
 	data->SetVector(LIGHT_COLOR, FiniteOrZero(Vector(record.colour.x, record.colour.y, record.colour.z), owner, "colour"));
 	data->SetFloat(LIGHT_BRIGHTNESS, FiniteOrZero(record.brightness, owner, "brightness"));
 	data->SetInt32(LIGHT_SHADOW_TYPE, record.shadowMode);
-	if (loader->header.version <= SCENE_VERSION_201)
+	if (scene.header.version <= SCENE_VERSION_201)
 		return true;
 	// w1 to w7 of the record.
 	Float64 w[7];
@@ -295,13 +303,13 @@ Int32 Light::AssignLightLayer(BaseObject* op, Int32 lightIndex)
 {
 	if (!parameters->layerLevel)
 		return 0;
-	const Int32 element = loader->lights[lightIndex].elementIndex;
-	if (element < 0 || element >= loader->recordsRead[SECTION_ELEMENT])
+	const Int32 element = scene.lights[lightIndex].elementIndex;
+	if (element < 0 || element >= scene.recordsRead[SECTION_ELEMENT])
 		return 0;
-	const Int32 layer = loader->elements[element].layerIndex;
-	if (layer < 0 || layer >= loader->recordsRead[SECTION_LAYER] || !loader->layers)
+	const Int32 layer = scene.elements[element].layerIndex;
+	if (layer < 0 || layer >= scene.recordsRead[SECTION_LAYER] || !scene.layers)
 		return 0;
-	const String& layerName = loader->layers[layer].name;
+	const String& layerName = scene.layers[layer].name;
 	if (IsStringEmpty(layerName))
 		return 0;
 	return attrib->AssignLayer(op, layerName);
@@ -311,5 +319,5 @@ void Light::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition
 							 const char* what)
 {
 	// A point far from its element leaves the largest Float64 behind on the way into the element's space.
-	op->SetRelPos(FiniteOrZero(ElementSpaceOf(loader, elementIndex, asDefinition).Apply(point), owner, what));
+	op->SetRelPos(FiniteOrZero(ElementSpaceOf(scene, elementIndex, asDefinition).Apply(point), owner, what));
 }

@@ -7,7 +7,8 @@
 #include "c4d.h"
 #include "KIRVO_import_c4d_Codes.h"
 
-class Loader;
+struct Scene;
+struct SceneLight;
 class Attrib;
 class Parameters;
 class BaseObject;
@@ -42,7 +43,7 @@ enum : Int32
 class Light
 {
 public:
-	Light(Loader* loader, Attrib* attrib, Parameters* parameters);
+	Light(const Scene& scene, Attrib* attrib, Parameters* parameters);
 	~Light();
 	Light(const Light&) = delete;
 	Light& operator=(const Light&) = delete;
@@ -57,6 +58,7 @@ public:
 	// target null and target tag when it has a direction. Frees the light when it fails.
 	Int32 PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject* parent, Int32 elementIndex,
 					 const String& name, Bool asDefinition);
+	Bool MadeWithGroup(const SceneLight& record) const;
 	Bool SetBasicParams(BaseObject* op, Int32 lightIndex);
 	Int32 AssignLightLayer(BaseObject* op, Int32 lightIndex);
 	// Takes a world-space point into the element's space as the object's position; a coordinate that
@@ -64,7 +66,7 @@ public:
 	void ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinition, const Vector& point, const String& owner,
 						const char* what);
 
-	Loader* loader;
+	const Scene& scene;
 	Attrib* attrib;
 	Parameters* parameters;
 	// Built at the first light that has a parameter block, with the run's length scale and texture

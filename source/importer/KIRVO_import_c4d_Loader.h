@@ -48,7 +48,7 @@ struct LoaderOptions
 
 class Loader
 {
-  Scene ownScene_;  // first: the references below are bound to it
+  Scene ownScene_;  // first: `scene` may be bound to it
 
 public:
   Loader(Parameters* parameters, BaseFile* file, LoaderOptions options = {});
@@ -98,42 +98,6 @@ public:
 
   // The model read into.
   Scene& scene;
-
-  // The model's parts by their former names, until every builder reads the Scene.
-  void GetUvw(Int32 i, Float64 u[4], Float64 v[4]) const { scene.GetUvw(i, u, v); }
-  void ReleaseNormals() { scene.ReleaseNormals(); }
-  void ReleaseGeometry() { scene.ReleaseGeometry(); }
-  Int32 (&shaderKindCounts)[4] = scene.shaderKindCounts;
-  Int32& kindOneMaximum = scene.kindOneMaximum;
-  Int32& bodyNumber = scene.bodyNumber;
-  Int32 (&recordsRead)[SECTION_COUNT] = scene.recordsRead;
-  Int32& uvwPolygonCount = scene.uvwPolygonCount;
-  Int32& polygonCount = scene.polygonCount;
-  Int32& splitTriangleCount = scene.splitTriangleCount;
-  Int64& cornerTotal = scene.cornerTotal;
-  Int32& uvwPolygonCapacity = scene.uvwPolygonCapacity;
-  Int32& polygonCapacity = scene.polygonCapacity;
-  Float64 (&boundingBox)[6] = scene.boundingBox;
-  Vector3& sceneCentre = scene.sceneCentre;
-  SceneShader*& shaders = scene.shaders;
-  SceneTexture*& textures = scene.textures;
-  UChar**& textureData = scene.textureData;
-  InternalShader*& internalShaders = scene.internalShaders;
-  C4dShaderInfo*& shaderInfos = scene.shaderInfos;
-  MaterialRecord*& materialRecords = scene.materialRecords;
-  SceneClass*& classes = scene.classes;
-  SceneStory*& stories = scene.stories;
-  SceneLayer*& layers = scene.layers;
-  SceneElement*& elements = scene.elements;
-  Vector3*& points = scene.points;
-  UvwPolygon*& uvwPolygons = scene.uvwPolygons;
-  UvwPolygonWide*& uvwPolygonsWide = scene.uvwPolygonsWide;
-  Vector3*& normals = scene.normals;
-  ScenePolygon*& polygons = scene.polygons;
-  SceneLight*& lights = scene.lights;
-  String*& cameraSetNames = scene.cameraSetNames;
-  SceneCamera*& cameras = scene.cameras;
-  SceneFileHeader& header = scene.header;
 
 private:
   Bool ReadBool(Bool& value) { return input_.ReadBool(value); }

@@ -626,7 +626,6 @@ Int32 Loader::ReadLights()
     SceneLight& l = scene.lights[i];
     l.elementIndex = -1;
     l.number = -1;
-    l.created = -1;
     l.sameParams = -1;
     if (v >= SCENE_VERSION_220)
     {

@@ -7,7 +7,7 @@
 
 #include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Ids.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "mirc4d_String.h"
 
@@ -36,15 +36,15 @@ Bool Allocate(std::vector<T>& v, size_t n)
 // How many polygons ahead the pass over the scene's polygons fetches their records.
 constexpr Int32 kIndexAhead = 128;
 
-Int32 SectionCount(const Loader* loader, Int32 section)
+Int32 SectionCount(const Scene& scene, Int32 section)
 {
-	return loader->recordsRead[section];
+	return scene.recordsRead[section];
 }
 
 } // namespace
 
-Memory::Memory(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib)
-	: loader(aLoader), parameters(aParameters), attrib(aAttrib)
+Memory::Memory(const Scene& aScene, Parameters* aParameters, Attrib* aAttrib)
+	: scene(aScene), parameters(aParameters), attrib(aAttrib)
 {
 }
 
@@ -57,7 +57,7 @@ Bool Memory::ReserveLists(std::vector<std::vector<Int32>>& index, Int32 slots, B
 		return false;
 	for (Int32 i = 0; i < slots; ++i)
 	{
-		const Int32 n = byShader ? loader->shaders[i].polygonCount : loader->elements[i].polygonCount;
+		const Int32 n = byShader ? scene.shaders[i].polygonCount : scene.elements[i].polygonCount;
 		if (n <= 0)
 			continue;
 		if (GeAllocationShouldFail())
@@ -189,13 +189,13 @@ void Memory::ShaderGrouper::Group(std::vector<Int32>& list, const ScenePolygon* 
 Int32 Memory::BuildPolygonIndexes(Bool byShader)
 {
 	IndexFiller elements, shaders;
-	elements.slots = SectionCount(loader, SECTION_ELEMENT);
+	elements.slots = SectionCount(scene, SECTION_ELEMENT);
 	elements.index = &elementPolygons;
 	if (!ReserveLists(elementPolygons, elements.slots, false))
 		return KIRVO_RUN_NO_MEMORY;
 	if (byShader)
 	{
-		shaders.slots = SectionCount(loader, SECTION_SHADER);
+		shaders.slots = SectionCount(scene, SECTION_SHADER);
 		shaders.index = &shaderPolygons;
 		if (!ReserveLists(shaderPolygons, shaders.slots, true))
 			return KIRVO_RUN_NO_MEMORY;
@@ -204,7 +204,7 @@ Int32 Memory::BuildPolygonIndexes(Bool byShader)
 	UChar* corners = nullptr;
 	try
 	{
-		polygonCorners.resize(size_t(std::max<Int32>(loader->polygonCount, 0)));
+		polygonCorners.resize(size_t(std::max<Int32>(scene.polygonCount, 0)));
 		corners = polygonCorners.data();
 	}
 	catch (const std::bad_alloc&)
@@ -220,8 +220,8 @@ Int32 Memory::BuildPolygonIndexes(Bool byShader)
 	{
 		runBegin.assign(size_t(elements.slots), -1);
 		runCount.assign(size_t(elements.slots), 0);
-		const ScenePolygon* polygons = loader->polygons;
-		const UInt32 pointTotal = UInt32(std::max<Int32>(SectionCount(loader, SECTION_POINT), 0));
+		const ScenePolygon* polygons = scene.polygons;
+		const UInt32 pointTotal = UInt32(std::max<Int32>(SectionCount(scene, SECTION_POINT), 0));
 		auto group = [&](Int32 e) {
 			runBegin[size_t(e)] = Int32(runs.size());
 			grouper.Group(elementPolygons[size_t(e)], polygons, corners, runs);
@@ -230,10 +230,10 @@ Int32 Memory::BuildPolygonIndexes(Bool byShader)
 		// One pass over the polygons fills all three. An element's list is grouped by shader as
 		// soon as it holds all its polygons, while they are still at hand (an element's polygons
 		// mostly come together); the rest after the pass.
-		for (Int32 p = 0; p < loader->polygonCount; ++p)
+		for (Int32 p = 0; p < scene.polygonCount; ++p)
 		{
 			// The records stream from memory: fetched a few pages ahead.
-			if (p + kIndexAhead < loader->polygonCount)
+			if (p + kIndexAhead < scene.polygonCount)
 				__builtin_prefetch(&polygons[p + kIndexAhead]);
 			const ScenePolygon& sp = polygons[p];
 			const std::vector<Int32>* list = elements.Add(sp.elementIndex, p);
@@ -289,7 +289,7 @@ void Memory::ReleasePolygonIndexes()
 
 Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory)
 {
-	const Int32 shaderCount = SectionCount(loader, SECTION_SHADER);
+	const Int32 shaderCount = SectionCount(scene, SECTION_SHADER);
 	if (!Allocate(counts, size_t(slots)))
 		return KIRVO_RUN_NO_MEMORY;
 	for (Int32 i = 0; i < slots; ++i)
@@ -297,13 +297,13 @@ Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, 
 		if (!Allocate(counts[size_t(i)], size_t(shaderCount)))
 			return KIRVO_RUN_NO_MEMORY;
 	}
-	const Int32 elementCount = SectionCount(loader, SECTION_ELEMENT);
-	for (Int32 p = 0; p < loader->polygonCount; ++p)
+	const Int32 elementCount = SectionCount(scene, SECTION_ELEMENT);
+	for (Int32 p = 0; p < scene.polygonCount; ++p)
 	{
-		const ScenePolygon& poly = loader->polygons[p];
+		const ScenePolygon& poly = scene.polygons[p];
 		if (poly.elementIndex < 0 || poly.elementIndex >= elementCount || poly.shaderIndex < 0 || poly.shaderIndex >= shaderCount)
 			continue;
-		const SceneElement& e = loader->elements[poly.elementIndex];
+		const SceneElement& e = scene.elements[poly.elementIndex];
 		const Int32 slot = byStory ? e.storyIndex : e.classIndex;
 		if (slot >= 0 && slot < slots)
 			++counts[size_t(slot)][size_t(poly.shaderIndex)];
@@ -313,12 +313,12 @@ Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, 
 
 Int32 Memory::BuildStoryShaderCounts()
 {
-	return BuildCounts(storyShaderCounts, SectionCount(loader, SECTION_STORY), true);
+	return BuildCounts(storyShaderCounts, SectionCount(scene, SECTION_STORY), true);
 }
 
 Int32 Memory::BuildClassShaderCounts()
 {
-	return BuildCounts(classShaderCounts, SectionCount(loader, SECTION_CLASS), false);
+	return BuildCounts(classShaderCounts, SectionCount(scene, SECTION_CLASS), false);
 }
 
 Bool Memory::AllocWorkIndices(Int32 length)
@@ -430,7 +430,7 @@ Int32 Memory::ClassShaderCount(Int32 cls, Int32 shader) const
 
 Int32 Memory::BuildDefinitionTable()
 {
-	const Int32 elementCount = SectionCount(loader, SECTION_ELEMENT);
+	const Int32 elementCount = SectionCount(scene, SECTION_ELEMENT);
 	definitions.clear();
 	definitionCount = 0;
 	if (GeAllocationShouldFail())
@@ -453,7 +453,7 @@ Int32 Memory::BuildDefinitionTable()
 		childIndex.emplace(attrib);
 	for (Int32 i = 0; i < elementCount; ++i)
 	{
-		const SceneElement& e = loader->elements[i];
+		const SceneElement& e = scene.elements[i];
 		if (!e.isInstance)
 			continue;
 		auto found = byName.find(e.definitionName.GetU32());
@@ -541,11 +541,10 @@ Int32 Memory::BuildInstanceGroups()
 	if (Int32(groups.size()) != chosenCount)
 		return MEMORY_BAD_GROUPS;
 
-	const Int32 elementCount = SectionCount(loader, SECTION_ELEMENT);
-	const Int32 lightCount = SectionCount(loader, SECTION_LIGHT);
+	const Int32 elementCount = SectionCount(scene, SECTION_ELEMENT);
 	for (Int32 i = 0; i < elementCount; ++i)
 	{
-		SceneElement& e = loader->elements[i];
+		SceneElement& e = scene.elements[i];
 		if (!e.isInstance)
 			continue;
 		auto found = byName.find(e.definitionName.GetU32());
@@ -558,13 +557,6 @@ Int32 Memory::BuildInstanceGroups()
 		e.instanceIndex = found->second;
 		g.members.push_back(i);
 		++g.memberCount;
-	}
-	// Lights of grouped elements are made with their group, not as free lights.
-	for (Int32 l = 0; l < lightCount; ++l)
-	{
-		const Int32 owner = loader->lights[l].elementIndex;
-		if (owner >= 0 && owner < elementCount && loader->elements[owner].hasLights && loader->elements[owner].instanceIndex >= 0)
-			loader->lights[l].created = loader->elements[owner].instanceIndex;
 	}
 	for (const InstanceGroup& g : groups)
 	{

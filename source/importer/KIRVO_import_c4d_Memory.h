@@ -9,7 +9,7 @@
 #include "c4d.h"
 #include "KIRVO_import_c4d_Codes.h"
 
-class Loader;
+struct Scene;
 struct ScenePolygon;
 class Parameters;
 class Attrib;
@@ -81,7 +81,7 @@ struct InstanceGroup
 class Memory
 {
 public:
-	Memory(Loader* loader, Parameters* parameters, Attrib* attrib);
+	Memory(const Scene& scene, Parameters* parameters, Attrib* attrib);
 	~Memory();
 	Memory(const Memory&) = delete;
 	Memory& operator=(const Memory&) = delete;
@@ -114,7 +114,7 @@ public:
 	// Polygons of the elements placed in groups (progress of the instance pass).
 	Int32 GroupedPolygonTotal() const { return groupedPolygonTotal; }
 
-	Loader* loader;
+	const Scene& scene;
 	Parameters* parameters;
 	Attrib* attrib;
 	BaseObject* definitionsNull = nullptr;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Util.h"
 #include "mirc4d_Console.h"
@@ -35,17 +35,17 @@ Float64 SizeRatio(Float64 size, Float64 definitionSize, Int32 elementIndex, cons
 
 } // namespace
 
-Vector ElementScale(const Loader* loader, Int32 elementIndex)
+Vector ElementScale(const Scene& scene, Int32 elementIndex)
 {
-	const SceneElement& e = loader->elements[elementIndex];
+	const SceneElement& e = scene.elements[elementIndex];
 	return Vector(SizeRatio(e.sizeX, e.definitionSizeX, elementIndex, "x"), SizeRatio(e.sizeY, e.definitionSizeY, elementIndex, "y"),
 				  SizeRatio(e.sizeZ, e.definitionSizeZ, elementIndex, "z"));
 }
 
-ElementSpace ElementSpaceOf(const Loader* loader, Int32 elementIndex, Bool asDefinition)
+ElementSpace ElementSpaceOf(const Scene& scene, Int32 elementIndex, Bool asDefinition)
 {
-	const SceneElement& e = loader->elements[elementIndex];
-	const Vector scale = ElementScale(loader, elementIndex);
+	const SceneElement& e = scene.elements[elementIndex];
+	const Vector scale = ElementScale(scene, elementIndex);
 	ElementSpace space;
 	space.position = ToVector(e.position);
 	space.inverseScale = Vector(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z);
@@ -57,13 +57,13 @@ ElementSpace ElementSpaceOf(const Loader* loader, Int32 elementIndex, Bool asDef
 	return space;
 }
 
-void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* parameters, Int32 elementIndex, Bool mirror)
+void PlaceByElement(BaseObject* op, const Scene& scene, const Parameters* parameters, Int32 elementIndex, Bool mirror)
 {
-	const SceneElement& e = loader->elements[elementIndex];
+	const SceneElement& e = scene.elements[elementIndex];
 	Vector pos = ToVector(e.position);
 	if (parameters->centreShifted || parameters->centreOffset)
-		pos = LessCentre(pos, ToVector(loader->sceneCentre), String("Element ") + String::IntToString(elementIndex), "position");
-	Vector scale = ElementScale(loader, elementIndex);
+		pos = LessCentre(pos, ToVector(scene.sceneCentre), String("Element ") + String::IntToString(elementIndex), "position");
+	Vector scale = ElementScale(scene, elementIndex);
 	if (mirror && e.mirrored)
 		scale.x = -scale.x;
 	op->SetRelPos(pos);

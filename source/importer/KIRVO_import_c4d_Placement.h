@@ -3,12 +3,12 @@
 
 #include "c4d.h"
 
-class Loader;
+struct Scene;
 class Parameters;
 
 // Scale of an element's placement per axis (size / definition size); a size whose magnitude is
 // below 1e-9 makes that axis 1 with a warning.
-Vector ElementScale(const Loader* loader, Int32 elementIndex);
+Vector ElementScale(const Scene& scene, Int32 elementIndex);
 // The way from world space into an element's own space: minus the element's raw position, minus
 // its heading, divided by its scale (x negated for a mirrored element taken as a definition).
 struct ElementSpace
@@ -25,7 +25,7 @@ struct ElementSpace
 		return Vector(r.x * inverseScale.x, r.y * inverseScale.y, r.z * inverseScale.z);
 	}
 };
-ElementSpace ElementSpaceOf(const Loader* loader, Int32 elementIndex, Bool asDefinition);
+ElementSpace ElementSpaceOf(const Scene& scene, Int32 elementIndex, Bool asDefinition);
 // Position, heading and scale of an object from an element's placement; x negated for a mirrored
 // element when `mirror` is set.
-void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* parameters, Int32 elementIndex, Bool mirror);
+void PlaceByElement(BaseObject* op, const Scene& scene, const Parameters* parameters, Int32 elementIndex, Bool mirror);

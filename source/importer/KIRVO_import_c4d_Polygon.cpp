@@ -13,7 +13,7 @@
 #include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Light.h"
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Memory.h"
 #include "KIRVO_import_c4d_Normals.h"
 #include "KIRVO_import_c4d_Optimize.h"
@@ -71,7 +71,7 @@ class UvwWriter
 {
 public:
 	// earlierTags: the texture tags the object shows were made by an earlier import.
-	UvwWriter(const Loader* aLoader, Attrib* anAttrib, Bool anEarlierTags) : loader(aLoader), attrib(anAttrib), earlierTags(anEarlierTags) {}
+	UvwWriter(const Scene& aScene, Attrib* anAttrib, Bool anEarlierTags) : scene(aScene), attrib(anAttrib), earlierTags(anEarlierTags) {}
 
 	// Turned values that were no numbers, written as 0.
 	Int64 NotFinite() const { return notFinite; }
@@ -85,7 +85,7 @@ public:
 		{
 			for (Int32 i = 0; i < count; ++i)
 			{
-				const Int32 s = loader->polygons[entries[i]].shaderIndex;
+				const Int32 s = scene.polygons[entries[i]].shaderIndex;
 				if (known && s == shader)
 					continue;
 				const auto at = TurnAt(s);
@@ -112,8 +112,8 @@ public:
 		if (!known || sp.shaderIndex != shader)
 			UseShader(sp.shaderIndex);
 		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
-		if (!rotate && loader->uvwPolygons && scenePolygon < loader->uvwPolygonCount)
-			StoreUv(out, loader->uvwPolygons[scenePolygon], corners);  // kept as the tag keeps them
+		if (!rotate && scene.uvwPolygons && scenePolygon < scene.uvwPolygonCount)
+			StoreUv(out, scene.uvwPolygons[scenePolygon], corners);  // kept as the tag keeps them
 		else
 			WriteTurned(out, scenePolygon, corners);
 	}
@@ -156,17 +156,17 @@ private:
 		shader = s;
 		rotate = false;
 		angle = 0.0;
-		const Int32 internalCount = loader->recordsRead[SECTION_INTERNAL_SHADER];
+		const Int32 internalCount = scene.recordsRead[SECTION_INTERNAL_SHADER];
 		const Attrib::LibraryTurn library = attrib->UvLibraryTurn(s, earlierTags);
 		if (library.fromLibrary)
 		{
 			rotate = library.sizeComplete;
 			angle = FiniteAngle(library.angle);
 		}
-		else if ((TagMode() == 2 || TagMode() == 3) && s >= 0 && s < internalCount && loader->internalShaders[s].hasTexture)
+		else if ((TagMode() == 2 || TagMode() == 3) && s >= 0 && s < internalCount && scene.internalShaders[s].hasTexture)
 		{
 			rotate = true;
-			angle = FiniteAngle(loader->internalShaders[s].textureAngle);
+			angle = FiniteAngle(scene.internalShaders[s].textureAngle);
 		}
 	}
 
@@ -185,7 +185,7 @@ private:
 	void WriteTurned(UVWStored& out, Int32 scenePolygon, Int32 corners)
 	{
 		Float64 u[4], v[4];
-		loader->GetUvw(scenePolygon, u, v);
+		scene.GetUvw(scenePolygon, u, v);
 		UVWStruct uvw(Vector(u[0], v[0], 0.0), Vector(u[1], v[1], 0.0), Vector(u[2], v[2], 0.0),
 					  corners == 4 ? Vector(u[3], v[3], 0.0) : Vector());
 		if (rotate)
@@ -200,7 +200,7 @@ private:
 		}
 	}
 
-	const Loader* loader;
+	const Scene& scene;
 	Attrib* attrib;
 	Bool earlierTags;
 	Bool known = false;
@@ -226,8 +226,8 @@ Bool ShowsEarlierTexture(const BaseObject* parent)
 
 } // namespace
 
-Polygon::Polygon(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
-	: loader(aLoader), memory(aMemory), attrib(aAttrib), parameters(aParameters), polygonData(aPolygonData), light(aLight)
+Polygon::Polygon(const Scene& aScene, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
+	: scene(aScene), memory(aMemory), attrib(aAttrib), parameters(aParameters), polygonData(aPolygonData), light(aLight)
 {
 	optimize = new (std::nothrow) Optimize(parameters);
 	buffers = new (std::nothrow) PolygonBuffers();
@@ -259,7 +259,7 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 	const Bool all = UsesAllShaders();
 	Int32& running = parameters->instancePass ? definitionTotal : mainTotal;
 	const Int32 grouped = memory->GroupedPolygonTotal();
-	const Int32 denominator = parameters->instancePass ? grouped : loader->polygonCount - grouped;
+	const Int32 denominator = parameters->instancePass ? grouped : scene.polygonCount - grouped;
 	const Int32 before = buffers->entryCount;
 	// A selection of sound polygons whose corners are known, all taken: copied whole, with the
 	// same progress and questions as one by one.
@@ -284,14 +284,14 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 	}
 	// Whether a polygon can be built was worked out with the indexes: with all shaders taken its
 	// record is not read here (a large object's records come from memory, and Fill reads them).
-	const UChar* corners = Int64(memory->polygonCorners.size()) == Int64(loader->polygonCount) ? memory->polygonCorners.data() : nullptr;
+	const UChar* corners = Int64(memory->polygonCorners.size()) == Int64(scene.polygonCount) ? memory->polygonCorners.data() : nullptr;
 	for (Int32 i = whole ? count : 0; i < count; ++i)
 	{
 		const Int32 p = list[i];
 		// The list runs through the scene's polygons with gaps: a later one is fetched early.
-		if (!(all && corners) && i + kAhead < count && UInt32(list[i + kAhead]) < UInt32(loader->polygonCount))
-			__builtin_prefetch(&loader->polygons[list[i + kAhead]]);
-		const Bool take = all || (p >= 0 && p < loader->polygonCount && loader->polygons[p].shaderIndex == shaderIndex);
+		if (!(all && corners) && i + kAhead < count && UInt32(list[i + kAhead]) < UInt32(scene.polygonCount))
+			__builtin_prefetch(&scene.polygons[list[i + kAhead]]);
+		const Bool take = all || (p >= 0 && p < scene.polygonCount && scene.polygons[p].shaderIndex == shaderIndex);
 		if (i % 200 == 0 && (all || take))
 		{
 			SetProgressPercent(running + buffers->entryCount - before, denominator);
@@ -302,7 +302,7 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 			continue;
 		if (corners)
 		{
-			if (UInt32(p) < UInt32(loader->polygonCount) && corners[p] != 0)
+			if (UInt32(p) < UInt32(scene.polygonCount) && corners[p] != 0)
 				Append(p, corners[p]);
 		}
 		else
@@ -317,13 +317,13 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 
 void Polygon::AddPolygon(Int32 scenePolygon)
 {
-	if (scenePolygon < 0 || scenePolygon >= loader->polygonCount)
+	if (scenePolygon < 0 || scenePolygon >= scene.polygonCount)
 		return;
-	const ScenePolygon& sp = loader->polygons[scenePolygon];
+	const ScenePolygon& sp = scene.polygons[scenePolygon];
 	if (sp.cornerCount < 3)
 		return;
 	const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
-	const Int32 pointTotal = loader->recordsRead[SECTION_POINT];
+	const Int32 pointTotal = scene.recordsRead[SECTION_POINT];
 	for (Int32 c = 0; c < corners; ++c)
 	{
 		if (sp.pointIndex[c] < 0 || sp.pointIndex[c] >= pointTotal)
@@ -365,8 +365,8 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 	if (buffers->pointCount > 0 && buffers->entryCount > 0)
 	{
 		ConsolePrintf("%s", kDashes55);
-		if (shaderIndex != -1 && shaderIndex >= 0 && shaderIndex < loader->recordsRead[SECTION_SHADER])
-			ConsolePrintString(String("Material name:  ") + loader->shaders[shaderIndex].name);
+		if (shaderIndex != -1 && shaderIndex >= 0 && shaderIndex < scene.recordsRead[SECTION_SHADER])
+			ConsolePrintString(String("Material name:  ") + scene.shaders[shaderIndex].name);
 		ConsolePrintString(String("Polygon Name:   ") + name);
 
 		if (parameters->runMode == 2)
@@ -472,8 +472,8 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		}
 	}
 
-	if (parameters->objectPerLevel && elementIndex >= 0 && elementIndex < loader->recordsRead[SECTION_ELEMENT] &&
-		loader->elements[elementIndex].hasLights)
+	if (parameters->objectPerLevel && elementIndex >= 0 && elementIndex < scene.recordsRead[SECTION_ELEMENT] &&
+		scene.elements[elementIndex].hasLights)
 	{
 		BaseObject* holder = op;
 		if (!holder)
@@ -515,7 +515,7 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 	// Owned until it is on the object.
 	NewNode<UVWTag> uvwOwned(uvwTag);
 	const Int32* entries = buffers->entries.data();
-	UvwWriter uvw(loader, attrib, earlierTags);
+	UvwWriter uvw(scene, attrib, earlierTags);
 	// So are the turns of its shaders, and its name: memory running short there leaves the object
 	// as it was.
 	Bool ready = !uvwTag || uvw.TakeShaders(entries, polygonCount);
@@ -542,20 +542,20 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 		if (i + kAhead < polygonCount)
 		{
 			const Int32 later = entries[i + kAhead];
-			__builtin_prefetch(&loader->polygons[later]);
-			if (stored && loader->uvwPolygons && later < loader->uvwPolygonCount)
-				__builtin_prefetch(&loader->uvwPolygons[later]);
+			__builtin_prefetch(&scene.polygons[later]);
+			if (stored && scene.uvwPolygons && later < scene.uvwPolygonCount)
+				__builtin_prefetch(&scene.uvwPolygons[later]);
 		}
 		if (i + kPointsAhead < polygonCount)
 		{
-			const ScenePolygon& later = loader->polygons[entries[i + kPointsAhead]];
+			const ScenePolygon& later = scene.polygons[entries[i + kPointsAhead]];
 			for (Int32 c = 0; c < 3; ++c)
-				__builtin_prefetch(&loader->points[later.pointIndex[c]]);
+				__builtin_prefetch(&scene.points[later.pointIndex[c]]);
 		}
-		const ScenePolygon& sp = loader->polygons[entries[i]];
+		const ScenePolygon& sp = scene.polygons[entries[i]];
 		const Int32 corners = sp.cornerCount > 3 ? 4 : 3;
 		for (Int32 c = 0; c < corners; ++c)
-			points[next + c] = ToVector(loader->points[sp.pointIndex[c]]);
+			points[next + c] = ToVector(scene.points[sp.pointIndex[c]]);
 		polys[i] = corners == 3 ? CPolygon(next, next + 1, next + 2) : CPolygon(next, next + 1, next + 2, next + 3);
 		next += corners;
 		if (stored)
@@ -636,7 +636,7 @@ Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinit
 		return POLYGON_NO_POINTS;
 	if (!op->GetTag(Tpoint))
 		return POLYGON_NO_POINTS;
-	const ElementSpace space = ElementSpaceOf(loader, elementIndex, asDefinition);
+	const ElementSpace space = ElementSpaceOf(scene, elementIndex, asDefinition);
 	Int64 zeroed = 0;
 	for (Int32 i = 0; i < count; ++i)
 	{
@@ -652,7 +652,7 @@ Int32 Polygon::ToElementSpace(BaseObject* op, Int32 elementIndex, Bool asDefinit
 
 void Polygon::SetElementMatrix(BaseObject* op, Int32 elementIndex, Bool asDefinition)
 {
-	PlaceByElement(op, loader, parameters, elementIndex, asDefinition);
+	PlaceByElement(op, scene, parameters, elementIndex, asDefinition);
 }
 
 Int32 Polygon::OffsetByCentre(BaseObject* op)
@@ -661,7 +661,7 @@ Int32 Polygon::OffsetByCentre(BaseObject* op)
 	const Int32 count = PolygonMesh::GetPointCount(op);
 	if (!op->GetTag(Tpoint) || (!points && count > 0))
 		return POLYGON_NO_POINTS;
-	const Vector centre = ToVector(loader->sceneCentre);
+	const Vector centre = ToVector(scene.sceneCentre);
 	Int64 zeroed = 0;
 	for (Int32 i = 0; i < count; ++i)
 	{

@@ -6,7 +6,7 @@
 #include "KIRVO_import_c4d_Codes.h"
 #include "KIRVO_import_c4d_PolygonData.h"
 
-class Loader;
+struct Scene;
 class Memory;
 class Attrib;
 class Parameters;
@@ -16,7 +16,7 @@ class Optimize;
 class Polygon
 {
 public:
-	Polygon(Loader* loader, Parameters* parameters, Attrib* attrib, Memory* memory, PolygonData* polygonData, Light* light);
+	Polygon(const Scene& scene, Parameters* parameters, Attrib* attrib, Memory* memory, PolygonData* polygonData, Light* light);
 	~Polygon();
 	Polygon(const Polygon&) = delete;
 	Polygon& operator=(const Polygon&) = delete;
@@ -40,7 +40,7 @@ public:
 	void SetElementMatrix(BaseObject* op, Int32 elementIndex, Bool asDefinition);
 	Int32 OffsetByCentre(BaseObject* op);
 
-	Loader* loader;
+	const Scene& scene;
 	Memory* memory;
 	Attrib* attrib;
 	Parameters* parameters;

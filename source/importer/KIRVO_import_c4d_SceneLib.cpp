@@ -136,7 +136,7 @@ Bool DocumentUnits(BaseDocument* doc, Float64* scale, Int32* unit)
 
 int SceneLib::folderWaitMs = 60000;
 
-SceneLib::SceneLib(Loader* aLoader, Parameters* aParameters) : parameters(aParameters), loader(aLoader)
+SceneLib::SceneLib(const Scene& aScene, Parameters* aParameters) : parameters(aParameters), scene(aScene)
 {
 	MaterialSetEntry entry;
 	entry.version = kLibraryVersion;
@@ -202,7 +202,7 @@ Bool SceneLib::CreateMaterialFiles()
 		{
 			// Freed, and the library unloaded with it, also when memory runs short in the call.
 			const std::unique_ptr<Dll> dll(GeAllocationShouldFail() ? nullptr
-																	 : new (std::nothrow) Dll(loader, parameters, entry.version));
+																	 : new (std::nothrow) Dll(scene, parameters, entry.version));
 			if (dll)
 				made = dll->CreateMaterialFile(entry.file, &unitScale, &unitCode);
 			else

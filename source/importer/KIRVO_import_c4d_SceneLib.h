@@ -17,7 +17,7 @@
 #include "c4d_basedocument.h"
 #include "mirc4d_Vector.h"
 
-class Loader;
+struct Scene;
 class Parameters;
 class BaseMaterial;
 
@@ -42,7 +42,7 @@ struct MaterialSetEntry
 class SceneLib
 {
 public:
-	SceneLib(Loader* loader, Parameters* parameters);
+	SceneLib(const Scene& scene, Parameters* parameters);
 	~SceneLib();
 	SceneLib(const SceneLib&) = delete;
 	SceneLib& operator=(const SceneLib&) = delete;
@@ -64,7 +64,7 @@ public:
 	static int folderWaitMs;
 
 	Parameters* parameters;
-	Loader* loader;
+	const Scene& scene;
 	PtrArray<MaterialSetEntry> entries;
 	// Memory did not suffice for the binding of a material file.
 	Bool outOfMemory = false;

@@ -1,6 +1,6 @@
 #include "KIRVO_import_c4d_Tag_Kirvo.h"
 
-#include "KIRVO_import_c4d_Loader.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "mirc4d_String.h"
@@ -163,15 +163,15 @@ const IntSetting kIntSettings[] = {
 
 } // namespace
 
-Bool cTagKirvoPlugin::StoreSettings(BaseTag* tag, const Parameters* parameters, const Loader* loader)
+Bool cTagKirvoPlugin::StoreSettings(BaseTag* tag, const Parameters* parameters, const Scene* scene)
 {
 	BaseContainer* bc = tag ? tag->GetDataInstance() : nullptr;
 	if (!bc || !parameters)
 		return false;
-	if (loader)
+	if (scene)
 	{
-		bc->SetString(30102, loader->header.versionName);
-		bc->SetString(30108, loader->header.headerText2);
+		bc->SetString(30102, scene->header.versionName);
+		bc->SetString(30108, scene->header.headerText2);
 	}
 	bc->SetString(30104, parameters->sceneFileName.GetDirectory().GetString());
 	bc->SetString(30106, parameters->sceneFileName.GetFileString());

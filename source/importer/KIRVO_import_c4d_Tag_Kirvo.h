@@ -5,7 +5,7 @@
 #include "c4d_basetag.h"
 
 class Parameters;
-class Loader;
+struct Scene;
 
 // Writes the defaults of a fresh Kirvo tag into its container.
 void WriteKirvoTagDefaults(BaseContainer& bc);
@@ -22,7 +22,7 @@ public:
 	// Fills the description elements 30002 and 30003 with the plug-in's fixed texts.
 	static Bool FillDescription(Description* description, Int32& flags);
 	// Writes the run's settings, file identity and scene centre into the tag's container.
-	static Bool StoreSettings(BaseTag* tag, const Parameters* parameters, const Loader* loader);
+	static Bool StoreSettings(BaseTag* tag, const Parameters* parameters, const Scene* scene);
 	// Keeps the material mode that made an import's materials, for its later updates.
 	static void StoreMaterialMode(BaseTag* tag, Int32 materialMode);
 	// The material mode an earlier import kept in its tag; 0 when it kept none.

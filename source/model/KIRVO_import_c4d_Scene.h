@@ -186,7 +186,6 @@ struct SceneLight
   Float64 lightValues[7] = {}; // length, angle, angle, value, length, length, value
   MaterialRecord params{};     // the light's parameter block (from 2.20)
   Int32 number = -1;
-  Int32 created = -1;
   Int32 sameParams = -1;       // an earlier light whose block holds the same, or -1
 };
 

@@ -178,7 +178,7 @@ TEST_F(BridgeTest, EveryRefusalHasItsLineAndCallsNothing)
 		kirvo::host::ClearConsole();
 		fs::remove(folder / "calls.log");
 		{
-			Dll dll(run->loader.get(), run->parameters.get(), 21);
+			Dll dll(run->loader->scene, run->parameters.get(), 21);
 			EXPECT_FALSE(dll.CreateMaterialFile(Filename((folder / "out.c4d").c_str()), nullptr, nullptr));
 		}
 		if (c.variable)
@@ -212,7 +212,7 @@ TEST_F(BridgeTest, WrittenFileIsLoadedFromTheUsersOwnFolder)
 	auto run = Read(LibraryScene());
 	BaseContainer* settings = run->parameters->document->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
 	settings->SetData(DOCUMENT_UNITS, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(0.5, DOCUMENT_UNIT_MM)));
-	ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+	ASSERT_EQ(run->attrib->PrepareMaterials(run->loader->MemoryLeft()), 0);
 	EXPECT_EQ(run->attrib->materialMode, 3);
 
 	const std::string library = FakeFolder("all") + "/scenelib/KIRVO_scenelib_v21.so";
@@ -248,7 +248,7 @@ TEST_F(BridgeTest, ThousandsOfLibraryMaterialsAreFoundQuickly)
 {
 	::setenv("KIRVO_FAKE_WRITE", KIRVO_MATERIAL_FIXTURE, 1);
 	auto run = Read(LibraryScene());
-	ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+	ASSERT_EQ(run->attrib->PrepareMaterials(run->loader->MemoryLeft()), 0);
 	SceneLib* bridge = run->attrib->sceneLib;
 	BaseDocument* library = bridge->entries[0].document;
 	ASSERT_NE(library, nullptr);
@@ -314,7 +314,7 @@ TEST_F(BridgeTest, MaterialFileNamedAfterTheWholeSceneName)
 		auto run = ReadMaterialRun(LibraryScene(), (folder / c.scene).string(), (folder / "tex").string());
 		BaseContainer* settings = run->parameters->document->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
 		settings->SetData(DOCUMENT_UNITS, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT_M)));
-		ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+		ASSERT_EQ(run->attrib->PrepareMaterials(run->loader->MemoryLeft()), 0);
 		EXPECT_EQ(run->attrib->materialMode, 3);
 		EXPECT_EQ(run->attrib->sceneLib->entries[0].file.GetUtf8(), (MaterialFolder() / c.file).string());
 		std::set<std::string> files;
@@ -369,7 +369,7 @@ TEST_F(BridgeTest, NoMaterialFileFallsBack)
 			fs::copy_file(KIRVO_MATERIAL_FIXTURE, MaterialFile(), fs::copy_options::overwrite_existing);
 			if (c.write.empty() && !c.earlierFile)
 				fs::remove(MaterialFile());
-			ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+			ASSERT_EQ(run->attrib->PrepareMaterials(run->loader->MemoryLeft()), 0);
 			::unsetenv("KIRVO_FAKE_WRITE");
 			EXPECT_EQ(run->attrib->materialMode, internal ? 2 : 1);
 			std::vector<std::string> lines = Console();
@@ -544,13 +544,13 @@ TEST_F(BridgeTest, ABridgeShortOfMemoryEndsTheLibraryRun)
 		}
 		else
 			run->attrib->sceneLib->entries.Clear();
-		EXPECT_EQ(run->attrib->PrepareMaterials(), -7) << failure;
+		EXPECT_EQ(run->attrib->PrepareMaterials(run->loader->MemoryLeft()), -7) << failure;
 		EXPECT_FALSE(fs::exists(folder / "calls.log"));
 	}
 	// The binding of a material file could not be made.
 	auto run = Read(LibraryScene());
 	kirvo::host::FailAllocations(0, 1);
-	EXPECT_EQ(run->attrib->PrepareMaterials(), -7);
+	EXPECT_EQ(run->attrib->PrepareMaterials(run->loader->MemoryLeft()), -7);
 	EXPECT_EQ(kirvo::host::PendingAllocationFailures(), 0);
 	EXPECT_FALSE(fs::exists(folder / "calls.log"));
 
@@ -559,7 +559,7 @@ TEST_F(BridgeTest, ABridgeShortOfMemoryEndsTheLibraryRun)
 	auto internal = Read(scene);
 	delete internal->attrib->sceneLib;
 	internal->attrib->sceneLib = nullptr;
-	EXPECT_EQ(internal->attrib->PrepareMaterials(), 0);
+	EXPECT_EQ(internal->attrib->PrepareMaterials(internal->loader->MemoryLeft()), 0);
 	EXPECT_EQ(internal->attrib->materialMode, 2);
 }
 
@@ -575,7 +575,7 @@ TEST_F(BridgeTest, LibraryMaterialsBeyondTheImportsShareAreNotMade)
 		scene.materialBlocks.push_back({sw::Number("C4D_VER_MAIN", 1)});
 	}
 	auto run = Read(scene);
-	ASSERT_EQ(run->attrib->PrepareMaterials(), 0);
+	ASSERT_EQ(run->attrib->PrepareMaterials(run->loader->MemoryLeft()), 0);
 	EXPECT_EQ(run->attrib->materialMode, 2);
 	const std::vector<std::string> lines = Console();
 	ASSERT_GE(lines.size(), 2u);

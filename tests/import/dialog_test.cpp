@@ -40,10 +40,10 @@ struct Options
 	explicit Options(Int32 version = 20500, const std::string& file = "/data/House.KIRVO") : loader(&parameters, nullptr)
 	{
 		parameters.sceneFileName = Filename(file.c_str());
-		loader.header.version = version;
-		loader.header.unitFactor = 1.0;
-		loader.header.unitCode = 1;
-		dialog.reset(new cDialog(&parameters, &loader, false));
+		loader.scene.header.version = version;
+		loader.scene.header.unitFactor = 1.0;
+		loader.scene.header.unitCode = 1;
+		dialog.reset(new cDialog(&parameters, loader.scene, false));
 	}
 	bool Open() { return h::LayoutDialog(*dialog); }
 	std::string Script(const std::vector<std::string>& lines)
@@ -303,7 +303,7 @@ TEST_F(ImportTest, DialogUnitsAndScale)
 		SCOPED_TRACE(std::to_string(c.amount) + " " + std::to_string(c.unit) + " " + std::to_string(c.fileFactor));
 		FreshHost();
 		Options o;
-		o.loader.header.unitFactor = c.fileFactor;
+		o.loader.scene.header.unitFactor = c.fileFactor;
 		ASSERT_TRUE(o.Open());
 		EXPECT_EQ(o.Text(12406).GetUtf8(), "");
 		// Other edits stay while the unit changes.
@@ -382,8 +382,8 @@ TEST_F(ImportTest, DialogUnitsAndScale)
 	{
 		SCOPED_TRACE(u.code);
 		Options o;
-		o.loader.header.unitCode = u.code;
-		o.loader.header.unitFactor = u.factor;
+		o.loader.scene.header.unitCode = u.code;
+		o.loader.scene.header.unitFactor = u.factor;
 		ASSERT_TRUE(o.Open());
 		EXPECT_EQ(o.Text(12404).GetUtf8(), u.name);
 		EXPECT_EQ(o.Text(12403).GetUtf8(), u.shown);

@@ -12,6 +12,7 @@
 #include "kirvo_host_dialog.h"
 #include "kirvo_host_tree.h"
 #include "KIRVO_import_c4d_Controller.h"
+#include "KIRVO_import_c4d_Scene.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Memory.h"
@@ -30,7 +31,8 @@ struct Kind
 
 std::unique_ptr<Memory> Kinds(const std::vector<Kind>& kinds)
 {
-	std::unique_ptr<Memory> m(new Memory(nullptr, nullptr, nullptr));
+	static const Scene none;
+	std::unique_ptr<Memory> m(new Memory(none, nullptr, nullptr));
 	for (const Kind& k : kinds)
 	{
 		InstanceDefinition d;

@@ -29,8 +29,8 @@ struct ReadScene
 		loader = new Loader(&parameters, file, LoaderOptions{HostReadProgress()});
 		EXPECT_EQ(loader->OpenCheck(), 0);
 		EXPECT_EQ(loader->Read(), 0);
-		attrib = new Attrib(loader, &parameters);
-		memory = new Memory(loader, &parameters, attrib);
+		attrib = new Attrib(loader->scene, &parameters);
+		memory = new Memory(loader->scene, &parameters, attrib);
 	}
 	~ReadScene()
 	{
@@ -108,7 +108,7 @@ TEST_F(ImportTest, ElementRunsKnowTheirCornersUnlessAPolygonCannotBeBuilt)
 
 	// A corner out of the points: that shader's run and the whole list have no known corners, and
 	// the polygon is left out when collected one by one.
-	r.loader->polygons[13].pointIndex[2] = r.loader->recordsRead[SECTION_POINT];
+	r.loader->scene.polygons[13].pointIndex[2] = r.loader->scene.recordsRead[SECTION_POINT];
 	r.memory->ReleasePolygonIndexes();
 	ASSERT_EQ(r.memory->BuildPolygonIndexes(false), 0);
 	r.memory->ElementShaderPolygons(e, 0, &n, &corners);
@@ -117,7 +117,7 @@ TEST_F(ImportTest, ElementRunsKnowTheirCornersUnlessAPolygonCannotBeBuilt)
 	EXPECT_EQ(corners, -1);
 	r.memory->ElementShaderPolygons(e, -1, &n, &corners);
 	EXPECT_EQ(corners, -1);
-	Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
+	Polygon polygon(r.loader->scene, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
 	ASSERT_EQ(polygon.buffers->Allocate(24, 6), 0);
 	polygon.SetSelection(glass, 6);
 	EXPECT_EQ(polygon.Collect(1), 0);
@@ -155,8 +155,8 @@ TEST_F(ImportTest, DefinitionTableAndGroups)
 	EXPECT_EQ(r.memory->groups[0].kind, 2);
 	EXPECT_EQ(r.memory->groups[0].members, (std::vector<Int32>{3, 5, 6}));
 	EXPECT_EQ(r.memory->groups[1].kind, 1);
-	EXPECT_EQ(r.loader->elements[5].instanceIndex, 0);
-	EXPECT_EQ(r.loader->elements[4].instanceIndex, 1);
+	EXPECT_EQ(r.loader->scene.elements[5].instanceIndex, 0);
+	EXPECT_EQ(r.loader->scene.elements[4].instanceIndex, 1);
 	EXPECT_EQ(r.memory->GroupedPolygonTotal(), 24);
 }
 
@@ -228,7 +228,7 @@ TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygon
 	for (int b = 0; b < 75; ++b)
 		AddBox(s, element, 0, {double(b), 0, 0}, {b + 0.5, 1, 1});
 	ReadScene r(Write(s));
-	ASSERT_EQ(r.loader->polygonCount, 450);
+	ASSERT_EQ(r.loader->scene.polygonCount, 450);
 	std::vector<Int32> all(450);
 	for (Int32 i = 0; i < 450; ++i)
 		all[size_t(i)] = i;
@@ -257,7 +257,7 @@ TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygon
 		for (size_t i = 0; i < spare; ++i)
 			kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
 		{
-			Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
+			Polygon polygon(r.loader->scene, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
 			EXPECT_EQ(collect(polygon), 0);
 			EXPECT_EQ(polygon.buffers->entryCount, 450);
 			EXPECT_EQ(polygon.buffers->pointCount, 1800);
@@ -270,7 +270,7 @@ TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygon
 		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
 		kirvo::host::PushEsc();
 		kirvo::host::PushYes();
-		Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
+		Polygon polygon(r.loader->scene, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
 		EXPECT_EQ(collect(polygon), KIRVO_RUN_CANCELLED);
 		EXPECT_EQ(polygon.buffers->entryCount, 200);
 		EXPECT_EQ(std::vector<Int32>(polygon.buffers->entries), std::vector<Int32>(all.begin(), all.begin() + 200));

@@ -862,7 +862,7 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortBeforeItsOptionsDialogLeavesNoNodeBe
 // The instance dialog on three definitions, one marked for instances.
 struct InstanceFixture
 {
-	InstanceFixture() : memory(nullptr, nullptr, nullptr), dialog(&memory)
+	InstanceFixture() : memory(none, nullptr, nullptr), dialog(&memory)
 	{
 		const char* names[] = {"Chair", "lamp", "Table"};
 		for (Int32 i = 0; i < 3; ++i)
@@ -876,6 +876,7 @@ struct InstanceFixture
 		}
 		memory.definitionCount = 3;
 	}
+	Scene none;
 	Memory memory;
 	cDlgInstance dialog;
 };
@@ -887,12 +888,12 @@ TEST_F(OutOfMemoryTest, DialogCallbacksRunningShortAnswerTheHost)
 	namespace h = kirvo::host;
 	struct OptionsFixture
 	{
-		OptionsFixture() : loader(&parameters, nullptr), dialog(&parameters, &loader, false)
+		OptionsFixture() : loader(&parameters, nullptr), dialog(&parameters, loader.scene, false)
 		{
 			parameters.sceneFileName = Filename("/data/House.KIRVO");
-			loader.header.version = 20500;
-			loader.header.unitFactor = 1.0;
-			loader.header.unitCode = 1;
+			loader.scene.header.version = 20500;
+			loader.scene.header.unitFactor = 1.0;
+			loader.scene.header.unitCode = 1;
 		}
 		Parameters parameters;
 		Loader loader;

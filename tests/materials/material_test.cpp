@@ -111,7 +111,7 @@ protected:
 	{
 		auto run = ReadMaterialRun(scene, (folder / "scenes" / "house.KIRVO").string(), textureFolder);
 		run->doc->SetDocumentPath(Filename(documentPath.c_str()));
-		EXPECT_EQ(run->attrib->PrepareMaterials(), 0);
+		EXPECT_EQ(run->attrib->PrepareMaterials(run->loader->MemoryLeft()), 0);
 		return run;
 	}
 
@@ -893,7 +893,7 @@ TEST_F(MaterialTest, MaterialRecordValuesAndEmbeddedTextureReferences)
 	run->parameters->lengthScale = 10.0;
 	run->parameters->scale = 2.0;
 	EXPECT_TRUE(run->attrib->ParseMaterialInfo(0));
-	const C4dShaderInfo& info = run->loader->shaderInfos[0];
+	const C4dShaderInfo& info = run->loader->scene.shaderInfos[0];
 	EXPECT_EQ(info.verMain, 1);
 	EXPECT_EQ(info.verSub, 8);
 	EXPECT_DOUBLE_EQ(info.horSize, 10.0);
@@ -908,7 +908,7 @@ TEST_F(MaterialTest, MaterialRecordValuesAndEmbeddedTextureReferences)
 	EXPECT_TRUE(ConsoleHas("Warning: Extract texture failed: gone.png"));
 
 	EXPECT_TRUE(run->attrib->ParseMaterialInfo(1));
-	EXPECT_FALSE(run->loader->shaderInfos[1].sizeComplete);
+	EXPECT_FALSE(run->loader->scene.shaderInfos[1].sizeComplete);
 }
 
 TEST_F(MaterialTest, MaterialRecordSizesCountEachNameOnceAndStayNumbers)
@@ -928,11 +928,11 @@ TEST_F(MaterialTest, MaterialRecordSizesCountEachNameOnceAndStayNumbers)
 	run->parameters->scale = 2.0;
 
 	EXPECT_TRUE(run->attrib->ParseMaterialInfo(0));
-	EXPECT_EQ(run->loader->shaderInfos[0].verMain, 4);
-	EXPECT_FALSE(run->loader->shaderInfos[0].sizeComplete);
+	EXPECT_EQ(run->loader->scene.shaderInfos[0].verMain, 4);
+	EXPECT_FALSE(run->loader->scene.shaderInfos[0].sizeComplete);
 
 	EXPECT_TRUE(run->attrib->ParseMaterialInfo(1));
-	const C4dShaderInfo& info = run->loader->shaderInfos[1];
+	const C4dShaderInfo& info = run->loader->scene.shaderInfos[1];
 	EXPECT_TRUE(info.sizeComplete);
 	EXPECT_EQ(info.verMain, 2147483647);
 	EXPECT_EQ(info.verSub, -2147483647 - 1);
@@ -1032,7 +1032,7 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 	// texture tag sized from the record's values.
 	BaseObject* a = NewObject(*run, "A");
 	ASSERT_EQ(run->attrib->AssignMaterial(a, 0), 0);
-	EXPECT_TRUE(run->loader->shaderInfos[0].fromLibrary);
+	EXPECT_TRUE(run->loader->scene.shaderInfos[0].fromLibrary);
 	TextureTag* tag = static_cast<TextureTag*>(a->GetTag(Ttexture));
 	ASSERT_NE(tag, nullptr);
 	BaseMaterial* brick = tag->GetMaterial();
@@ -1103,7 +1103,7 @@ TEST_F(MaterialTest, LibraryModeCopiesByIndexWithGrassAndFallsBackToInternalMate
 	BaseMaterial* stone = run->doc->SearchMaterial(String("Stone"));
 	ASSERT_NE(stone, nullptr);
 	EXPECT_EQ(stone->GetChannel(CHANNEL_COLOR)->GetData().GetVector(BASECHANNEL_COLOR_EX), Vector(0.5, 0.5, 0.5));
-	EXPECT_FALSE(run->loader->shaderInfos[2].fromLibrary);
+	EXPECT_FALSE(run->loader->scene.shaderInfos[2].fromLibrary);
 }
 
 TEST(SafeTextureFileName, LastComponentOrRefused)

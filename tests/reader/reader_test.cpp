@@ -78,7 +78,7 @@ TEST_F(ReaderTest, VersionTable) {
     Scene s = MakeAllSectionsScene(c.version, true, true);
     SceneRun run = RunScene(s);
     EXPECT_EQ(run.openCode, c.code) << c.version;
-    EXPECT_EQ(Utf8(run.loader->header.versionName), c.name) << c.version;
+    EXPECT_EQ(Utf8(run.loader->scene.header.versionName), c.name) << c.version;
     if (c.code == 0) {
       EXPECT_EQ(run.readCode, 0) << c.version;
       EXPECT_TRUE(run.Errors().empty()) << run.Errors()[0];
@@ -92,11 +92,11 @@ TEST_F(ReaderTest, VersionTextReplacesTheNameFrom213) {
   s.versionText = "2.13b";
   SceneRun run = RunScene(s);
   ASSERT_EQ(run.Code(), 0);
-  EXPECT_EQ(Utf8(run.loader->header.versionName), "2.13b");
+  EXPECT_EQ(Utf8(run.loader->scene.header.versionName), "2.13b");
   s.versionText = std::string("12345678", 8);  // all eight bytes, no zero
   SceneRun full = RunScene(s);
   ASSERT_EQ(full.Code(), 0);
-  EXPECT_EQ(Utf8(full.loader->header.versionName), "12345678");
+  EXPECT_EQ(Utf8(full.loader->scene.header.versionName), "12345678");
 }
 
 TEST_F(ReaderTest, OpenCheckCodes) {
@@ -182,9 +182,9 @@ TEST_F(ReaderTest, ReadWithoutOpenCheckFindsTheTrailerOfItsVersion) {
   {
     Loader loader(&parameters, file);
     EXPECT_EQ(loader.Read(), 0);
-    EXPECT_EQ(loader.polygonCount, 5);
+    EXPECT_EQ(loader.scene.polygonCount, 5);
     EXPECT_EQ(loader.Read(), 0);  // a second read starts over
-    EXPECT_EQ(loader.polygonCount, 5);
+    EXPECT_EQ(loader.scene.polygonCount, 5);
     ExpectSceneSound(loader);
   }
   BaseFile::Free(file);
@@ -245,14 +245,14 @@ TEST_F(ReaderTest, Version220WithoutBlocksReadsLike213) {
   ASSERT_EQ(rb.Code(), 0);
   const Loader& la = *ra.loader;
   const Loader& lb = *rb.loader;
-  EXPECT_EQ(lb.header.counts[SECTION_MATERIAL_BLOCK], 0);
-  EXPECT_EQ(lb.header.counts[SECTION_CAMERA_SET], 0);
-  ASSERT_EQ(la.polygonCount, lb.polygonCount);
-  for (Int32 i = 0; i < la.polygonCount; ++i)
-    EXPECT_EQ(std::memcmp(&la.polygons[i], &lb.polygons[i], sizeof(ScenePolygon)), 0);
-  for (Int32 i = 0; i < 8; ++i) EXPECT_EQ(la.points[i].z, lb.points[i].z);
-  EXPECT_EQ(Utf8(la.shaders[2].name), Utf8(lb.shaders[2].name));
-  EXPECT_EQ(la.elements[2].definitionSizeY, lb.elements[2].definitionSizeY);
+  EXPECT_EQ(lb.scene.header.counts[SECTION_MATERIAL_BLOCK], 0);
+  EXPECT_EQ(lb.scene.header.counts[SECTION_CAMERA_SET], 0);
+  ASSERT_EQ(la.scene.polygonCount, lb.scene.polygonCount);
+  for (Int32 i = 0; i < la.scene.polygonCount; ++i)
+    EXPECT_EQ(std::memcmp(&la.scene.polygons[i], &lb.scene.polygons[i], sizeof(ScenePolygon)), 0);
+  for (Int32 i = 0; i < 8; ++i) EXPECT_EQ(la.scene.points[i].z, lb.scene.points[i].z);
+  EXPECT_EQ(Utf8(la.scene.shaders[2].name), Utf8(lb.scene.shaders[2].name));
+  EXPECT_EQ(la.scene.elements[2].definitionSizeY, lb.scene.elements[2].definitionSizeY);
 }
 
 // ---- the model of every section ---------------------------------------------------------------------
@@ -266,47 +266,47 @@ TEST_F(ReaderTest, EverySectionOfVersion250) {
   const Loader& l = *run.loader;
   ExpectSceneSound(l);
 
-  EXPECT_EQ(Utf8(l.header.headerText1), "first");
-  EXPECT_EQ(Utf8(l.header.headerText2), "second");
-  EXPECT_EQ(l.header.unitCode, 3);
-  EXPECT_EQ(l.header.unitFactor, 2.5);
-  EXPECT_EQ(l.header.headerNumber, 7);
-  EXPECT_EQ(l.header.wantedMaterialMode, 2);
-  EXPECT_EQ(l.bodyNumber, 11);
-  EXPECT_EQ(l.boundingBox[0], -2.0);
-  EXPECT_EQ(l.boundingBox[5], 10.0);
-  EXPECT_EQ(l.sceneCentre.x, 2.0);
-  EXPECT_EQ(l.sceneCentre.y, 2.0);
-  EXPECT_EQ(l.sceneCentre.z, 2.0);
+  EXPECT_EQ(Utf8(l.scene.header.headerText1), "first");
+  EXPECT_EQ(Utf8(l.scene.header.headerText2), "second");
+  EXPECT_EQ(l.scene.header.unitCode, 3);
+  EXPECT_EQ(l.scene.header.unitFactor, 2.5);
+  EXPECT_EQ(l.scene.header.headerNumber, 7);
+  EXPECT_EQ(l.scene.header.wantedMaterialMode, 2);
+  EXPECT_EQ(l.scene.bodyNumber, 11);
+  EXPECT_EQ(l.scene.boundingBox[0], -2.0);
+  EXPECT_EQ(l.scene.boundingBox[5], 10.0);
+  EXPECT_EQ(l.scene.sceneCentre.x, 2.0);
+  EXPECT_EQ(l.scene.sceneCentre.y, 2.0);
+  EXPECT_EQ(l.scene.sceneCentre.z, 2.0);
 
   // Shaders and their kinds.
-  EXPECT_EQ(Utf8(l.shaders[1].name), "Green");
-  EXPECT_EQ(l.shaders[1].colour.y, 1.0);
-  EXPECT_EQ(l.shaderKindCounts[1], 2);
-  EXPECT_EQ(l.shaderKindCounts[3], 1);
-  EXPECT_EQ(l.kindOneMaximum, 9);
+  EXPECT_EQ(Utf8(l.scene.shaders[1].name), "Green");
+  EXPECT_EQ(l.scene.shaders[1].colour.y, 1.0);
+  EXPECT_EQ(l.scene.shaderKindCounts[1], 2);
+  EXPECT_EQ(l.scene.shaderKindCounts[3], 1);
+  EXPECT_EQ(l.scene.kindOneMaximum, 9);
 
   // Textures: names, base name, embedded bytes, an empty one.
-  EXPECT_EQ(Utf8(l.textures[0].name), "wall.jpg");
-  EXPECT_EQ(Utf8(l.textures[0].path), "C:\\Textures\\wall.jpg");
-  EXPECT_EQ(Utf8(l.textures[0].baseName), "wall");
-  ASSERT_EQ(l.textures[0].byteLength, 10u);
-  EXPECT_EQ(std::memcmp(l.textureData[0], "\xff\xd8\x00\x01 bytes", 10), 0);
-  EXPECT_EQ(l.textures[1].byteLength, 0u);
-  EXPECT_EQ(l.textureData[1], nullptr);
-  EXPECT_EQ(Utf8(l.textures[1].baseName), "empty");
+  EXPECT_EQ(Utf8(l.scene.textures[0].name), "wall.jpg");
+  EXPECT_EQ(Utf8(l.scene.textures[0].path), "C:\\Textures\\wall.jpg");
+  EXPECT_EQ(Utf8(l.scene.textures[0].baseName), "wall");
+  ASSERT_EQ(l.scene.textures[0].byteLength, 10u);
+  EXPECT_EQ(std::memcmp(l.scene.textureData[0], "\xff\xd8\x00\x01 bytes", 10), 0);
+  EXPECT_EQ(l.scene.textures[1].byteLength, 0u);
+  EXPECT_EQ(l.scene.textureData[1], nullptr);
+  EXPECT_EQ(Utf8(l.scene.textures[1].baseName), "empty");
 
   // Internal shaders.
-  EXPECT_TRUE(l.internalShaders[0].hasTexture);
-  EXPECT_NEAR(l.internalShaders[0].textureAngle, -kPi / 2, 1e-12);
-  EXPECT_EQ(l.internalShaders[0].textureValues[1], 2.5);
-  EXPECT_TRUE(l.internalShaders[0].flags[0]);
-  EXPECT_TRUE(l.internalShaders[0].flags[3]);
-  EXPECT_TRUE(l.internalShaders[1].hasPlacement);
-  EXPECT_EQ(l.internalShaders[1].placement[12], 13.0);
+  EXPECT_TRUE(l.scene.internalShaders[0].hasTexture);
+  EXPECT_NEAR(l.scene.internalShaders[0].textureAngle, -kPi / 2, 1e-12);
+  EXPECT_EQ(l.scene.internalShaders[0].textureValues[1], 2.5);
+  EXPECT_TRUE(l.scene.internalShaders[0].flags[0]);
+  EXPECT_TRUE(l.scene.internalShaders[0].flags[3]);
+  EXPECT_TRUE(l.scene.internalShaders[1].hasPlacement);
+  EXPECT_EQ(l.scene.internalShaders[1].placement[12], 13.0);
 
   // Material records: names from the shaders, the split parameter names.
-  const MaterialRecord& m0 = l.materialRecords[0];
+  const MaterialRecord& m0 = l.scene.materialRecords[0];
   EXPECT_STREQ(m0.name, "Red");
   EXPECT_EQ(m0.headerNumber, 7);
   EXPECT_EQ(m0.paramCount, 3);
@@ -318,28 +318,28 @@ TEST_F(ReaderTest, EverySectionOfVersion250) {
   EXPECT_EQ(m0.params[2].valueKind, 3);
   ASSERT_NE(m0.params[2].components, nullptr);
   EXPECT_EQ(m0.params[2].components[2].number, 0.125);
-  EXPECT_EQ(l.materialRecords[1].paramCount, 0);
-  EXPECT_EQ(l.materialRecords[1].params, nullptr);
-  EXPECT_EQ(l.materialRecords[1].validCount, 0);
-  const MaterialRecord& m2 = l.materialRecords[2];
+  EXPECT_EQ(l.scene.materialRecords[1].paramCount, 0);
+  EXPECT_EQ(l.scene.materialRecords[1].params, nullptr);
+  EXPECT_EQ(l.scene.materialRecords[1].validCount, 0);
+  const MaterialRecord& m2 = l.scene.materialRecords[2];
   EXPECT_EQ(m2.validCount, 1);  // "X_BAD" does not split, its value is still read
   EXPECT_EQ(m2.params[0].nodeNumber, 3);
   EXPECT_STREQ(m2.params[0].components[1].text, "two");
   EXPECT_EQ(m2.params[1].defined, 0);
   EXPECT_EQ(m2.params[1].numberValue, 3.0);
-  EXPECT_EQ(l.shaderInfos[2].verMain, 0);
+  EXPECT_EQ(l.scene.shaderInfos[2].verMain, 0);
 
   // Classes, stories, layers.
-  EXPECT_EQ(l.classes[1].code, 7);
-  EXPECT_EQ(l.stories[0].number, 2);
-  EXPECT_EQ(l.stories[0].values[0], 0.5);  // not scaled
-  EXPECT_EQ(Utf8(l.layers[1].name), "Layer B");
+  EXPECT_EQ(l.scene.classes[1].code, 7);
+  EXPECT_EQ(l.scene.stories[0].number, 2);
+  EXPECT_EQ(l.scene.stories[0].values[0], 0.5);  // not scaled
+  EXPECT_EQ(Utf8(l.scene.layers[1].name), "Layer B");
 
   // Elements: names, lights of class 7, the placement in host axes.
-  EXPECT_EQ(Utf8(l.elements[0].name), "Plain");
-  EXPECT_TRUE(l.elements[0].hasLights);  // a light names it
-  EXPECT_TRUE(l.elements[1].hasLights);  // class code 7
-  const SceneElement& e = l.elements[2];
+  EXPECT_EQ(Utf8(l.scene.elements[0].name), "Plain");
+  EXPECT_TRUE(l.scene.elements[0].hasLights);  // a light names it
+  EXPECT_TRUE(l.scene.elements[1].hasLights);  // class code 7
+  const SceneElement& e = l.scene.elements[2];
   EXPECT_TRUE(e.isInstance);
   EXPECT_FALSE(e.hasLights);
   EXPECT_EQ(e.instanceIndex, -1);
@@ -358,39 +358,38 @@ TEST_F(ReaderTest, EverySectionOfVersion250) {
   EXPECT_EQ(e.definitionSizeY, 18.0);
 
   // Points scaled, normals not.
-  EXPECT_EQ(l.points[1].x, 2.0);
-  EXPECT_EQ(l.points[1].y, 4.0);
-  EXPECT_EQ(l.points[1].z, 6.0);
-  EXPECT_EQ(l.normals[1].z, 1.0);
+  EXPECT_EQ(l.scene.points[1].x, 2.0);
+  EXPECT_EQ(l.scene.points[1].y, 4.0);
+  EXPECT_EQ(l.scene.points[1].z, 6.0);
+  EXPECT_EQ(l.scene.normals[1].z, 1.0);
 
   // Polygons: a triangle, a quad, 5 corners as 3 triangles, 2 corners as nothing.
-  ASSERT_EQ(l.polygonCount, 5);
-  ASSERT_EQ(l.uvwPolygonCount, 5);
-  EXPECT_EQ(l.splitTriangleCount, 3);
-  EXPECT_EQ(l.cornerTotal, 3 + 4 + 9);
-  EXPECT_EQ(l.polygons[1].cornerCount, 4);
-  EXPECT_EQ(l.elements[2].polygonCount, 3);
-  EXPECT_EQ(l.elements[2].cornerCount, 9);
-  EXPECT_EQ(l.shaders[2].polygonCount, 3);
-  EXPECT_EQ(l.shaders[2].cornerCount, 9);
-  EXPECT_EQ(l.layers[0].polygonCount, 4);
-  EXPECT_EQ(l.layers[0].cornerCount, 12);
-  EXPECT_EQ(l.stories[0].polygonCount, 5);
+  ASSERT_EQ(l.scene.polygonCount, 5);
+  ASSERT_EQ(l.scene.uvwPolygonCount, 5);
+  EXPECT_EQ(l.scene.splitTriangleCount, 3);
+  EXPECT_EQ(l.scene.cornerTotal, 3 + 4 + 9);
+  EXPECT_EQ(l.scene.polygons[1].cornerCount, 4);
+  EXPECT_EQ(l.scene.elements[2].polygonCount, 3);
+  EXPECT_EQ(l.scene.elements[2].cornerCount, 9);
+  EXPECT_EQ(l.scene.shaders[2].polygonCount, 3);
+  EXPECT_EQ(l.scene.shaders[2].cornerCount, 9);
+  EXPECT_EQ(l.scene.layers[0].polygonCount, 4);
+  EXPECT_EQ(l.scene.layers[0].cornerCount, 12);
+  EXPECT_EQ(l.scene.stories[0].polygonCount, 5);
   // UVW: u times 2, v negated times 2.
   Float64 u[4], v[4];
-  l.GetUvw(1, u, v);
+  l.scene.GetUvw(1, u, v);
   EXPECT_EQ(u[1], 0.5);
   EXPECT_EQ(v[1], -1.0);
-  l.GetUvw(4, u, v);
+  l.scene.GetUvw(4, u, v);
   EXPECT_EQ(v[2], -2.0);  // (c0, c3, c4): c4 = (0, 1)
 
   // Lights: kind mapping, units, parameter block.
-  const SceneLight& spot = l.lights[0];
+  const SceneLight& spot = l.scene.lights[0];
   EXPECT_EQ(spot.elementIndex, 0);
   EXPECT_EQ(spot.lightType, 4);
-  EXPECT_EQ(l.lights[1].lightType, 1);
+  EXPECT_EQ(l.scene.lights[1].lightType, 1);
   EXPECT_EQ(spot.number, 5);
-  EXPECT_EQ(spot.created, -1);
   EXPECT_EQ(spot.colour.y, 0.5);
   EXPECT_EQ(spot.position.z, 6.0);
   EXPECT_EQ(spot.target.x, 8.0);
@@ -406,8 +405,8 @@ TEST_F(ReaderTest, EverySectionOfVersion250) {
   EXPECT_EQ(spot.params.headerNumber, 0);
 
   // Camera sets and cameras.
-  EXPECT_EQ(Utf8(l.cameraSetNames[0]), "Set A");
-  const SceneCamera& cam = l.cameras[0];
+  EXPECT_EQ(Utf8(l.scene.cameraSetNames[0]), "Set A");
+  const SceneCamera& cam = l.scene.cameras[0];
   EXPECT_EQ(Utf8(cam.name), "Cam");
   EXPECT_EQ(cam.number, 3);
   EXPECT_EQ(Utf8(cam.keptText), "kept");
@@ -415,7 +414,7 @@ TEST_F(ReaderTest, EverySectionOfVersion250) {
   EXPECT_NEAR(cam.fieldOfView, kPi / 3, 1e-12);
   EXPECT_NEAR(cam.roll, kPi / 18, 1e-12);
   EXPECT_EQ(cam.cameraSetIndex, 0);
-  EXPECT_EQ(l.cameras[1].cameraSetIndex, -1);
+  EXPECT_EQ(l.scene.cameras[1].cameraSetIndex, -1);
 }
 
 TEST_F(ReaderTest, OlderVersionsTakeTheirDefaults) {
@@ -425,20 +424,20 @@ TEST_F(ReaderTest, OlderVersionsTakeTheirDefaults) {
   ASSERT_EQ(run.Code(), 0);
   const Loader& l = *run.loader;
   ExpectSceneSound(l);
-  EXPECT_EQ(l.header.headerNumber, 0);       // not stored before 2.11
-  EXPECT_EQ(l.header.wantedMaterialMode, 0); // not stored before 2.14
-  EXPECT_EQ(l.classes[1].code, -1);          // not stored before 2.12
-  EXPECT_FALSE(l.elements[1].hasLights);
-  EXPECT_FALSE(l.internalShaders[0].flags[3]);
-  EXPECT_EQ(Utf8(l.elements[2].name), "");   // placement name only from 2.11
-  EXPECT_EQ(l.elements[2].definitionSizeY, 18.0);
+  EXPECT_EQ(l.scene.header.headerNumber, 0);       // not stored before 2.11
+  EXPECT_EQ(l.scene.header.wantedMaterialMode, 0); // not stored before 2.14
+  EXPECT_EQ(l.scene.classes[1].code, -1);          // not stored before 2.12
+  EXPECT_FALSE(l.scene.elements[1].hasLights);
+  EXPECT_FALSE(l.scene.internalShaders[0].flags[3]);
+  EXPECT_EQ(Utf8(l.scene.elements[2].name), "");   // placement name only from 2.11
+  EXPECT_EQ(l.scene.elements[2].definitionSizeY, 18.0);
 
   // 2.13: lights and cameras by point index; the colour is the stored point.
   SceneRun r213 = RunScene(MakeAllSectionsScene(kV213, false, false), o);
   ASSERT_EQ(r213.Code(), 0);
   const Loader& m = *r213.loader;
-  EXPECT_EQ(Utf8(m.elements[2].name), "Chair Placement");
-  const SceneLight& spot = m.lights[0];
+  EXPECT_EQ(Utf8(m.scene.elements[2].name), "Chair Placement");
+  const SceneLight& spot = m.scene.lights[0];
   EXPECT_EQ(spot.elementIndex, -1);
   EXPECT_EQ(spot.number, -1);
   EXPECT_EQ(spot.position.y, 4.0);  // point 1 scaled
@@ -446,7 +445,7 @@ TEST_F(ReaderTest, OlderVersionsTakeTheirDefaults) {
   EXPECT_EQ(spot.colour.z, 6.0);
   EXPECT_EQ(spot.target.z, 18.0);   // point 3 scaled
   EXPECT_EQ(spot.params.paramCount, 0);
-  const SceneCamera& cam = m.cameras[0];
+  const SceneCamera& cam = m.scene.cameras[0];
   EXPECT_EQ(Utf8(cam.name), "Cam");
   EXPECT_EQ(cam.roll, 0.0);
   EXPECT_EQ(cam.cameraSetIndex, -1);
@@ -473,14 +472,14 @@ TEST_F(ReaderTest, OldLightColourIsExactlyTheStoredPoint) {
       const Loader& l = *run.loader;
       ExpectSceneSound(l);
       const auto stored = [doubles](double v) { return doubles ? v : static_cast<double>(static_cast<float>(v)); };
-      EXPECT_EQ(l.lights[0].colour.x, stored(0.95)) << doubles << " " << scale;
-      EXPECT_EQ(l.lights[0].colour.y, stored(0.45)) << doubles << " " << scale;
-      EXPECT_EQ(l.lights[0].colour.z, stored(0.9)) << doubles << " " << scale;
+      EXPECT_EQ(l.scene.lights[0].colour.x, stored(0.95)) << doubles << " " << scale;
+      EXPECT_EQ(l.scene.lights[0].colour.y, stored(0.45)) << doubles << " " << scale;
+      EXPECT_EQ(l.scene.lights[0].colour.z, stored(0.9)) << doubles << " " << scale;
       // The records after it are still read in place.
-      EXPECT_EQ(l.lights[0].target.z, stored(9.0) * scale);
-      EXPECT_EQ(l.lights[1].shadowMode, 2);
-      EXPECT_EQ(l.cameras[1].target.x, stored(5.0) * scale);
-      EXPECT_EQ(Utf8(l.cameras[2999].name), std::string(100, 'c'));
+      EXPECT_EQ(l.scene.lights[0].target.z, stored(9.0) * scale);
+      EXPECT_EQ(l.scene.lights[1].shadowMode, 2);
+      EXPECT_EQ(l.scene.cameras[1].target.x, stored(5.0) * scale);
+      EXPECT_EQ(Utf8(l.scene.cameras[2999].name), std::string(100, 'c'));
     }
   }
 }
@@ -496,7 +495,7 @@ TEST_F(ReaderTest, LightKindsMapToHostTypes) {
   for (size_t i = 0; i < 5; ++i) s.lights[i].kind = cases[i].kind;
   SceneRun run = RunScene(s);
   ASSERT_EQ(run.Code(), 0);
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(run.loader->lights[i].lightType, cases[i].type) << cases[i].kind;
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(run.loader->scene.lights[i].lightType, cases[i].type) << cases[i].kind;
 }
 
 TEST_F(ReaderTest, RealWidthFollowsTheFlag) {
@@ -506,9 +505,9 @@ TEST_F(ReaderTest, RealWidthFollowsTheFlag) {
     SceneRun run = RunScene(s);
     ASSERT_EQ(run.Code(), 0) << doubles;
     const double expected = doubles ? 0.1 : static_cast<double>(0.1f);
-    EXPECT_EQ(run.loader->header.unitFactor, expected);
-    EXPECT_EQ(run.loader->header.realsAreDoubles, doubles);
-    EXPECT_EQ(run.loader->points[7].z, 21.0);
+    EXPECT_EQ(run.loader->scene.header.unitFactor, expected);
+    EXPECT_EQ(run.loader->scene.header.realsAreDoubles, doubles);
+    EXPECT_EQ(run.loader->scene.points[7].z, 21.0);
   }
 }
 
@@ -536,7 +535,7 @@ TEST_F(ReaderTest, UnitFactorsOutsideTheirRangeBecomeOne) {
     s.unitFactor = c.stored;
     SceneRun run = RunScene(s);
     ASSERT_EQ(run.Code(), 0);
-    EXPECT_EQ(run.loader->header.unitFactor, c.read);
+    EXPECT_EQ(run.loader->scene.header.unitFactor, c.read);
     const auto warned = std::count_if(run.console.begin(), run.console.end(),
                                       [](const std::string& l) { return l.find("unit factor") != std::string::npos; });
     EXPECT_EQ(warned, c.warning ? 1 : 0);
@@ -559,8 +558,8 @@ TEST_F(ReaderTest, TextLimitsFollowTheLongTextsFlag) {
     SceneRun run = RunScene(s);
     EXPECT_EQ(run.Code(), c.code) << c.size;
     if (c.code == 0) {
-      EXPECT_EQ(run.loader->layers[1].name.GetLength(), static_cast<Int32>(c.size - 1));
-      EXPECT_EQ(run.loader->layers[1].name[static_cast<Int32>(c.size - 3)], U'\u00e4');
+      EXPECT_EQ(run.loader->scene.layers[1].name.GetLength(), static_cast<Int32>(c.size - 1));
+      EXPECT_EQ(run.loader->scene.layers[1].name[static_cast<Int32>(c.size - 3)], U'\u00e4');
     } else {
       ASSERT_EQ(run.Errors().size(), 1u);
       EXPECT_EQ(run.Errors()[0], "Error: Layer section, record 1: text length " + std::to_string(c.size) +
@@ -575,11 +574,11 @@ TEST_F(ReaderTest, TextEndsAtItsFirstZeroByte) {
   s.cameras[0].name = std::string("\0\0\0", 3);
   SceneRun run = RunScene(s);
   ASSERT_EQ(run.Code(), 0);
-  EXPECT_EQ(Utf8(run.loader->shaders[0].name), "Ab");
-  EXPECT_EQ(run.loader->shaders[0].value, 4);  // the rest was skipped, not read as the next field
-  EXPECT_STREQ(run.loader->materialRecords[0].name, "Ab");
-  EXPECT_TRUE(run.loader->cameras[0].name.IsEmpty());
-  EXPECT_EQ(run.loader->cameras[0].number, 3);
+  EXPECT_EQ(Utf8(run.loader->scene.shaders[0].name), "Ab");
+  EXPECT_EQ(run.loader->scene.shaders[0].value, 4);  // the rest was skipped, not read as the next field
+  EXPECT_STREQ(run.loader->scene.materialRecords[0].name, "Ab");
+  EXPECT_TRUE(run.loader->scene.cameras[0].name.IsEmpty());
+  EXPECT_EQ(run.loader->scene.cameras[0].number, 3);
 }
 
 TEST_F(ReaderTest, ShortTextNeedsRoomForItsZero) {
@@ -587,7 +586,7 @@ TEST_F(ReaderTest, ShortTextNeedsRoomForItsZero) {
   s.materialBlocks[0][1].text = std::string(255, 't');
   SceneRun fits = RunScene(s);
   ASSERT_EQ(fits.Code(), 0);
-  EXPECT_EQ(std::strlen(fits.loader->materialRecords[0].params[1].textValue), 255u);
+  EXPECT_EQ(std::strlen(fits.loader->scene.materialRecords[0].params[1].textValue), 255u);
   s.materialBlocks[0][1].text = std::string(255, 't') + std::string(1, '\0');
   EXPECT_EQ(RunScene(s).Code(), 0);
   s.materialBlocks[0][1].text = std::string(256, 't');
@@ -609,23 +608,23 @@ TEST_F(ReaderTest, LongRecordsFanIntoTriangles) {
   ASSERT_EQ(run.Code(), 0);
   const Loader& l = *run.loader;
   ExpectSceneSound(l);
-  ASSERT_EQ(l.polygonCount, 4);
-  ASSERT_EQ(l.uvwPolygonCount, 4);
+  ASSERT_EQ(l.scene.polygonCount, 4);
+  ASSERT_EQ(l.scene.uvwPolygonCount, 4);
   const int32_t expected[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(l.polygons[k].cornerCount, 3);
+    EXPECT_EQ(l.scene.polygons[k].cornerCount, 3);
     Float64 u[4], v[4];
-    l.GetUvw(k, u, v);
+    l.scene.GetUvw(k, u, v);
     for (int c = 0; c < 3; ++c) {
-      EXPECT_EQ(l.polygons[k].pointIndex[c], expected[k][c]);
+      EXPECT_EQ(l.scene.polygons[k].pointIndex[c], expected[k][c]);
       EXPECT_EQ(u[c], expected[k][c]);
     }
     EXPECT_EQ(u[3], 0.0);  // a triangle's fourth corner
   }
-  EXPECT_EQ(l.elements[1].polygonCount, 4);
-  EXPECT_EQ(l.elements[1].cornerCount, 12);
-  EXPECT_EQ(l.elements[0].polygonCount, 0);
-  EXPECT_EQ(l.recordsRead[SECTION_POLYGON], 3);
+  EXPECT_EQ(l.scene.elements[1].polygonCount, 4);
+  EXPECT_EQ(l.scene.elements[1].cornerCount, 12);
+  EXPECT_EQ(l.scene.elements[0].polygonCount, 0);
+  EXPECT_EQ(l.scene.recordsRead[SECTION_POLYGON], 3);
 }
 
 TEST_F(ReaderTest, PolygonArraysGrowPastTheirCounts) {
@@ -647,11 +646,11 @@ TEST_F(ReaderTest, PolygonArraysGrowPastTheirCounts) {
   SceneRun run = RunScene(s);
   ASSERT_EQ(run.Code(), 0);
   ExpectSceneSound(*run.loader);
-  EXPECT_EQ(run.loader->polygonCount, 300 * 38);
-  EXPECT_EQ(run.loader->uvwPolygonCount, 300 * 38);
-  EXPECT_EQ(run.loader->polygons[300 * 38 - 1].pointIndex[2], (39 + 299) % 40);
+  EXPECT_EQ(run.loader->scene.polygonCount, 300 * 38);
+  EXPECT_EQ(run.loader->scene.uvwPolygonCount, 300 * 38);
+  EXPECT_EQ(run.loader->scene.polygons[300 * 38 - 1].pointIndex[2], (39 + 299) % 40);
   Float64 u[4], v[4];
-  run.loader->GetUvw(300 * 38 - 1, u, v);
+  run.loader->scene.GetUvw(300 * 38 - 1, u, v);
   EXPECT_EQ(v[0], -299 * 0.25);
 }
 
@@ -680,10 +679,10 @@ TEST_F(ReaderTest, UvwCornersKeepTheWidthTheDocumentNeeds) {
     SceneRun run = RunScene(s, o);
     ASSERT_EQ(run.Code(), 0);
     const Loader& l = *run.loader;
-    EXPECT_EQ(l.uvwPolygonsWide != nullptr, c.wide);
-    EXPECT_EQ(l.uvwPolygons != nullptr, !c.wide);
+    EXPECT_EQ(l.scene.uvwPolygonsWide != nullptr, c.wide);
+    EXPECT_EQ(l.scene.uvwPolygons != nullptr, !c.wide);
     Float64 u[4], v[4];
-    l.GetUvw(0, u, v);
+    l.scene.GetUvw(0, u, v);
     if (c.wide) {
       EXPECT_EQ(u[0], 0.1 * 3.0);
       EXPECT_EQ(v[0], -3e300);
@@ -754,7 +753,7 @@ TEST_F(ReaderTest, ComponentArraysTakeCountATimesCountB) {
   s.materialBlocks[1] = {a, b, none};
   SceneRun run = RunScene(s);
   ASSERT_EQ(run.Code(), 0);
-  const MaterialRecord& m = run.loader->materialRecords[1];
+  const MaterialRecord& m = run.loader->scene.materialRecords[1];
   EXPECT_EQ(m.params[0].components[7].number, 7.0);
   EXPECT_EQ(m.params[1].countB, -2);
   EXPECT_EQ(m.params[1].components[2].number, 3.0);

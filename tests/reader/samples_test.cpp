@@ -30,15 +30,15 @@ TEST(SampleFiles, HouseReads) {
   ASSERT_EQ(run.Code(), 0);
   const Loader& l = *run.loader;
   readertest::ExpectSceneSound(l);
-  EXPECT_EQ(l.header.counts[SECTION_STORY], 2);
-  EXPECT_EQ(l.header.counts[SECTION_ELEMENT], 10);
-  EXPECT_EQ(l.polygonCount, l.uvwPolygonCount);
-  EXPECT_EQ(l.polygonCount, 9 * 6 + 4 + 3);
-  EXPECT_TRUE(l.elements[9].hasLights);
-  EXPECT_EQ(l.lights[0].elementIndex, 9);
-  EXPECT_EQ(l.materialRecords[0].validCount, 10);  // two version numbers, six sizes, a texture and its image
-  EXPECT_STREQ(l.materialRecords[3].name, "Wood");
-  EXPECT_EQ(l.cameras[2].cameraSetIndex, 1);
+  EXPECT_EQ(l.scene.header.counts[SECTION_STORY], 2);
+  EXPECT_EQ(l.scene.header.counts[SECTION_ELEMENT], 10);
+  EXPECT_EQ(l.scene.polygonCount, l.scene.uvwPolygonCount);
+  EXPECT_EQ(l.scene.polygonCount, 9 * 6 + 4 + 3);
+  EXPECT_TRUE(l.scene.elements[9].hasLights);
+  EXPECT_EQ(l.scene.lights[0].elementIndex, 9);
+  EXPECT_EQ(l.scene.materialRecords[0].validCount, 10);  // two version numbers, six sizes, a texture and its image
+  EXPECT_STREQ(l.scene.materialRecords[3].name, "Wood");
+  EXPECT_EQ(l.scene.cameras[2].cameraSetIndex, 1);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ inline std::unique_ptr<MaterialRun> ReadMaterialRun(const scenewriter::Scene& sc
 	EXPECT_EQ(run->loader->Read(), 0);
 	run->doc = GetActiveDocument();
 	run->parameters->document = run->doc;
-	run->attrib = std::make_unique<Attrib>(run->loader.get(), run->parameters.get());
+	run->attrib = std::make_unique<Attrib>(run->loader->scene, run->parameters.get());
 	kirvo::host::ClearConsole();
 	return run;
 }
