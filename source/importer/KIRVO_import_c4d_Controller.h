@@ -51,12 +51,24 @@ public:
 private:
 	void FreeParts();
 	Int32 RunSteps(BaseDocument* doc, Bool fromFile, const Filename& fileName);
+	// The steps of the run, in order; each answers 0 or the code that ends it.
+	Int32 OpenAndIdentify(Bool fromFile, Filename& fileName);
+	Int32 Options(Bool fromFile);
+	Int32 Read();
+	Int32 PrepareDocument(BaseDocument* doc, const Filename& fileName);
+	Int32 PrepareBuild();
+	Int32 Build();
+	Int32 Finish();
+
 	Int32 MakeRoot(const Filename& fileName, const String& rootName);
 	Int32 ChooseInstances();
+	void Refresh();
 	void PrintReport();
 
 	// Milliseconds of the report, in line order.
 	Int32 times_[12] = {};
+	// When the preparation started: the total run time leaves out the dialogs before it.
+	Int32 prepareStart_ = 0;
 	Bool undoOpen_ = false;
 	// The code of a step that runs out of memory by an exception: the reader's until the file is
 	// read, the import's after.
