@@ -58,6 +58,10 @@ struct ConsoleEchoOffAtEnd
 class OutOfMemoryTest : public ImportTest
 {
 protected:
+	// The thrown allocations are still armed when Import() returns: the tests check the document
+	// themselves once they are disarmed.
+	OutOfMemoryTest() { checkDocument = false; }
+
 	// A fresh host with the plug-in, the scene's answers queued: the run is then one command.
 	void Prepare(const std::string& path)
 	{

@@ -161,6 +161,11 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 	const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());
 	kirvo::host::ClearAnswers();
 	kirvo::host::SetDialogDriver(nullptr);
+	if (checkDocument)
+	{
+		EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument(), checkOptions), std::vector<std::string>())
+			<< "the document after the import of " << path;
+	}
 	return ok;
 }
 
