@@ -28,22 +28,6 @@ protected:
 		Disarm();
 		kirvo::host::Reset();
 	}
-
-	// The thrown allocations: the at-th from now on (and, for good, every later one); Disarm ends them.
-	static void Arm(long at, bool forGood)
-	{
-		g_count = 0;
-		g_failAt = at;
-		g_failAll = forGood;
-		g_armed = true;
-	}
-
-	static void Disarm()
-	{
-		g_armed = false;
-		g_failAll = false;
-		g_failAt = -1;
-	}
 };
 
 } // namespace

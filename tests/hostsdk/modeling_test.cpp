@@ -15,6 +15,7 @@
 #include "c4d.h"
 #include "c4d_polygonobject.h"
 #include "kirvo_host.h"
+#include "Meshes.h"
 
 namespace {
 
@@ -34,33 +35,12 @@ protected:
 	}
 };
 
-// A polygon object from points and polygons, with a UVW tag whose corner k of polygon i is (i, k, 0).
-BaseObject* MakeMesh(const std::vector<Vector>& points, const std::vector<CPolygon>& polys)
-{
-	BaseObject* op = PolygonMesh::Alloc(Int32(points.size()), Int32(polys.size()));
-	for (size_t i = 0; i < points.size(); ++i)
-		PolygonMesh::GetPointW(op)[i] = points[i];
-	for (size_t i = 0; i < polys.size(); ++i)
-		PolygonMesh::GetPolygonW(op)[i] = polys[i];
-	UVWTag* uvw = UVWTag::Alloc(Int32(polys.size()));
-	for (Int32 i = 0; i < Int32(polys.size()); ++i)
-		uvw->SetSlow(i, UVWStruct(Vector(i, 0, 0), Vector(i, 1, 0), Vector(i, 2, 0), Vector(i, 3, 0)));
-	op->InsertTag(uvw);
-	return op;
-}
-
 Bool Command(Int32 id, BaseObject* op, BaseContainer* bc = nullptr)
 {
 	ModelingCommandData md;
 	md.op = op;
 	md.bc = bc;
 	return SendModelingCommand(id, md);
-}
-
-std::vector<CPolygon> Polygons(BaseObject* op)
-{
-	const CPolygon* p = PolygonMesh::GetPolygonR(op);
-	return std::vector<CPolygon>(p, p + PolygonMesh::GetPolygonCount(op));
 }
 
 // The coordinates' bits, zeros of both signs alike.

@@ -87,22 +87,6 @@ protected:
 		return texts;
 	}
 
-	// The thrown allocations: the at-th from now on (and, for good, every later one); Disarm ends them.
-	static void Arm(long at, bool forGood)
-	{
-		g_count = 0;
-		g_failAt = at;
-		g_failAll = forGood;
-		g_armed = true;
-	}
-
-	static void Disarm()
-	{
-		g_armed = false;
-		g_failAll = false;
-		g_failAt = -1;
-	}
-
 	// Arms the thrown allocations at the run's first console line: they are counted from there. With
 	// `from` and `to`, the count is noted at the first line that starts with `from` and at the first
 	// later one that starts with `to` (the two ends of a stretch of the run), allocating nothing.

@@ -6,36 +6,12 @@
 #include <vector>
 
 #include "import_fixture.h"
+#include "Meshes.h"
 
 #include "KIRVO_import_c4d_Optimize.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Polygon.h"
 #include "kirvo_host_check.h"
-
-namespace {
-
-// A polygon object from points and polygons, with a UVW tag whose corner k of polygon i is (i, k, 0).
-BaseObject* MakeMesh(const std::vector<Vector>& points, const std::vector<CPolygon>& polys)
-{
-	BaseObject* op = PolygonMesh::Alloc(Int32(points.size()), Int32(polys.size()));
-	for (size_t i = 0; i < points.size(); ++i)
-		PolygonMesh::GetPointW(op)[i] = points[i];
-	for (size_t i = 0; i < polys.size(); ++i)
-		PolygonMesh::GetPolygonW(op)[i] = polys[i];
-	UVWTag* uvw = UVWTag::Alloc(Int32(polys.size()));
-	for (Int32 i = 0; i < Int32(polys.size()); ++i)
-		uvw->SetSlow(i, UVWStruct(Vector(i, 0, 0), Vector(i, 1, 0), Vector(i, 2, 0), Vector(i, 3, 0)));
-	op->InsertTag(uvw);
-	return op;
-}
-
-std::vector<CPolygon> Polygons(BaseObject* op)
-{
-	const CPolygon* p = PolygonMesh::GetPolygonR(op);
-	return std::vector<CPolygon>(p, p + PolygonMesh::GetPolygonCount(op));
-}
-
-} // namespace
 
 // A pane modelled with both of its sides: the two triangles share all three corners after welding,
 // so every edge has exactly these two on it, running opposite ways. Joined they would make a quad
