@@ -24,7 +24,7 @@
 #include "kirvo_host_open.h"
 #include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "fuzz_host_session.h"
 

@@ -1,6 +1,8 @@
 // Builder context, shared by every scene builder of one run: find-or-create of nulls and objects,
-// update tests, layers and plug-in tags, and the material half: texture folder, material mode,
-// internal materials and library copies, texture files written once inside the folder, texture tags.
+// update tests, layers and plug-in tags (KIRVO_import_c4d_Attrib.cpp); the texture folder and the
+// texture files written once inside it (KIRVO_import_c4d_Attrib_Textures.cpp); the material half:
+// material mode, internal materials and library copies, texture tags
+// (KIRVO_import_c4d_Attrib_Materials.cpp), which uses the texture files, never the other way round.
 #pragma once
 
 #include <map>
@@ -13,6 +15,7 @@
 #include "c4d.h"
 #include "c4d_basedocument.h"
 #include "c4d_baseobject.h"
+#include "KIRVO_import_c4d_Codes.h"
 #include "mirc4d_String.h"
 
 class BaseMaterial;
@@ -20,17 +23,7 @@ class Loader;
 class Parameters;
 class SceneLib;
 struct C4dShaderInfo;
-
-// Codes of the layer assignment, the tags and the material operations.
-enum : Int32
-{
-	ATTRIB_NO_MEMORY = 10005,
-	ATTRIB_NO_LAYER_LIST = 10033,
-	ATTRIB_LAYER_NOT_MADE = 10034,
-	MATERIAL_TEXTURE_TAG_NOT_MADE = 10028,
-	MATERIAL_GRASS_TAG_NOT_MADE = 10032,
-	MATERIAL_NOT_MADE = 10035,
-};
+struct SceneTexture;
 
 // Host ids of the grass material and its tag.
 enum : Int32
@@ -106,6 +99,16 @@ public:
 	Int32 AddNoUpdateTag(BaseObject* op);
 	void SetObjectModes(BaseObject* op, Bool editor, Bool render);
 
+	// Texture files.
+	// Writes the named embedded texture into the texture folder unless a file is there already and
+	// answers its file name inside the folder: the stored name's last component, or a name of its
+	// own when another texture of this run wrote other bytes under that name. On failure
+	// textureFailure says why.
+	Bool ExtractTexture(const String& textureName, Filename& fileName);
+	// The texture folder exists or was made (decided once per run).
+	Bool IsTextureFolderUsable();
+
+	// Materials.
 	// Once per run: texture folder, material mode (and, in the library mode, the material files).
 	// 0, or -7 when the library mode is asked for and memory did not suffice for its bridge.
 	Int32 PrepareMaterials();
@@ -135,13 +138,6 @@ public:
 	Bool LibraryMaterialsAffordable() const;
 	// Reads the C4D values of the shader's material record and writes the textures it names.
 	Bool ParseMaterialInfo(Int32 shaderIndex);
-	// Writes the named embedded texture into the texture folder unless a file is there already and
-	// answers its file name inside the folder: the stored name's last component, or a name of its
-	// own when another texture of this run wrote other bytes under that name. On failure
-	// textureFailure says why.
-	Bool ExtractTexture(const String& textureName, Filename& fileName);
-	// The texture folder exists or was made (decided once per run).
-	Bool IsTextureFolderUsable();
 	Bool SetupTexture(BaseMaterial* material, Int32 shaderIndex);
 	Bool SetupExtended(BaseMaterial* material, Int32 shaderIndex);
 	Int32 AddTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* material);
@@ -169,13 +165,32 @@ private:
 	BaseObject* TakeEarlierNull(const String& name, BaseObject* parent);
 	// The first layer of the name in the document's list, or nullptr.
 	LayerObject* FindLayer(GeListHead* root, const String& name);
+
+	// Texture files.
+	// The texture folder's default name, inside the document's or the scene file's folder.
+	static constexpr const char* kTextureFolderName = "tex";
+	// The scene's first texture of the name as its stored path, else as its base name, whatever the
+	// case; -1 when there is none.
+	Int32 FindTexture(const String& textureName);
+	// A texture's name refused: false, with a warning.
+	Bool RefuseTextureName(const SceneTexture& texture);
+	// Gives the texture of that index its file `name` in the folder, or a free name beside it when
+	// another texture of this run wrote other bytes under it or another writer takes it meanwhile;
+	// fileName answers the name used.
+	Bool PlaceTexture(Int32 index, const String& safe, std::string name, const UChar* bytes, size_t length,
+					  Filename& fileName);
+	// The next free name beside ownName for the texture's bytes, with a warning; false when none is left.
+	Bool NextFreeTextureName(const SceneTexture& texture, const String& safe, const std::string& ownName,
+							 const UChar* bytes, size_t length, std::string& name);
+	Bool UsableTextureFolder(const Filename& folder);
+	Int32 WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
+	std::string FreeTextureFileName(const std::string& name, const UChar* bytes, size_t length) const;
+
+	// Materials.
 	// The first material of the name in the document's list, grass or not, or nullptr; and a
 	// material put into the document by this run.
 	BaseMaterial* DocumentMaterial(BaseDocument* doc, const String& name, Bool grass) const;
 	void InsertDocumentMaterial(BaseDocument* doc, BaseMaterial* material);
-	Bool UsableTextureFolder(const Filename& folder);
-	Int32 WriteTextureFile(const Filename& target, const UChar* bytes, size_t length);
-	std::string FreeTextureFileName(const std::string& name, const UChar* bytes, size_t length) const;
 	// Mode 3: reads the shader's material record once per run and marks whether the library holds
 	// its material.
 	void ResolveLibraryState(Int32 shaderIndex);
@@ -190,6 +205,33 @@ private:
 	// A copy from the library names the image files that were written for its shader's record.
 	void UseWrittenImageFiles(BaseMaterial* material, Int32 shaderIndex) const;
 
+	// Objects and layers.
+	// The document's layers by name, the first of each name in the list, so that assigning a layer
+	// does not walk every layer. Made again when the list is another or begins with a layer this
+	// map did not see.
+	std::unordered_map<std::u32string, LayerObject*> layersByName_;
+	GeListHead* layerRoot_ = nullptr;
+	GeListNode* layerFirst_ = nullptr;
+	// Per parent (nullptr: the top level) and type, its first child of each name, while the index is open.
+	using ChildrenByName = std::unordered_map<std::u32string, BaseObject*>;
+	mutable Bool childIndexOpen_ = false;
+	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
+	// Per parent, its polygon objects that were empty when first looked at, by name in child order.
+	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> emptyPolygons_;
+	// Per parent, its children with the no-update tag by name, in child order (a run adds that tag
+	// only to nulls, which are never asked for here).
+	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> protectedChildren_;
+	// The protected objects that requests of this run took.
+	std::unordered_set<const BaseObject*> protectedTaken_;
+	// In an update, per parent, its nulls of each name in child order that no request of this run has
+	// taken yet (made when the parent is first asked for one).
+	std::unordered_map<const BaseObject*, ChildrenInOrder> earlierNulls_;
+	// Objects made or filled by this run so far, and per earlier null given back the count when it
+	// was last found to hold nothing: while the count stays, it still holds nothing.
+	Int64 madeOrFilled_ = 0;
+	std::unordered_map<const BaseObject*, Int64> heldNothing_;
+
+	// Texture files.
 	// Per texture index, the file name it got in this run; per file name used in this run, its texture.
 	std::vector<std::string> textureFiles_;
 	std::unordered_map<std::string, Int32> textureFileOwner_;
@@ -211,6 +253,8 @@ private:
 	// made on the first look-up.
 	std::unordered_map<std::u32string, Int32> texturesByPath_;
 	std::unordered_map<std::u32string, Int32> texturesByBaseName_;
+
+	// Materials.
 	// Per shader, its material record has been read in this run.
 	std::vector<char> libraryStateKnown_;
 	// Per shader whose reused document material was never looked up, the state its UVs turn by.
@@ -227,36 +271,12 @@ private:
 		String writtenFile;
 	};
 	std::vector<MovedImageFile> movedImageFiles_;
-	// The document's layers by name, the first of each name in the list, so that assigning a layer
-	// does not walk every layer. Made again when the list is another or begins with a layer this
-	// map did not see.
-	std::unordered_map<std::u32string, LayerObject*> layersByName_;
-	GeListHead* layerRoot_ = nullptr;
-	GeListNode* layerFirst_ = nullptr;
 	// The document's materials by name (not grass, grass), the first of each name in the list, so
 	// that a material is not looked for through every material. Made again when the document is
 	// another or its list begins with a material this map did not see.
 	mutable std::unordered_map<std::u32string, BaseMaterial*> materialsByName_[2];
 	mutable BaseDocument* materialDocument_ = nullptr;
 	mutable BaseMaterial* materialFirst_ = nullptr;
-	// Per parent (nullptr: the top level) and type, its first child of each name, while the index is open.
-	using ChildrenByName = std::unordered_map<std::u32string, BaseObject*>;
-	mutable Bool childIndexOpen_ = false;
-	mutable std::unordered_map<const BaseObject*, std::unordered_map<Int32, ChildrenByName>> childIndex_;
-	// Per parent, its polygon objects that were empty when first looked at, by name in child order.
-	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> emptyPolygons_;
-	// Per parent, its children with the no-update tag by name, in child order (a run adds that tag
-	// only to nulls, which are never asked for here).
-	mutable std::unordered_map<const BaseObject*, ChildrenInOrder> protectedChildren_;
-	// The protected objects that requests of this run took.
-	std::unordered_set<const BaseObject*> protectedTaken_;
-	// In an update, per parent, its nulls of each name in child order that no request of this run has
-	// taken yet (made when the parent is first asked for one).
-	std::unordered_map<const BaseObject*, ChildrenInOrder> earlierNulls_;
-	// Objects made or filled by this run so far, and per earlier null given back the count when it
-	// was last found to hold nothing: while the count stays, it still holds nothing.
-	Int64 madeOrFilled_ = 0;
-	std::unordered_map<const BaseObject*, Int64> heldNothing_;
 };
 
 // Keeps the index of children open for a scope: opens it unless it is open already, and closes it at

@@ -4,7 +4,6 @@
 
 #include "c4d_basedraw.h"
 #include "KIRVO_import_c4d_Attrib.h"
-#include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Util.h"
@@ -68,11 +67,11 @@ Int32 Camera::CreateCameras()
 
 	String nullName = GeLoadString(IDS_NAME_CAMERAS);
 	if (IsStringEmpty(nullName))
-		return CAMERA_NULL_NAME_EMPTY;
+		return KIRVO_RUN_EMPTY_STRING;
 	// Every camera gets a target null named with this text; without it the targets would carry
 	// names that a later update with the text in place no longer finds.
 	if (IsStringEmpty(GeLoadString(IDS_NAME_TARGET)))
-		return CAMERA_TARGET_NAME_EMPTY;
+		return KIRVO_RUN_EMPTY_STRING;
 	BaseObject* camerasNull = attrib->FindOrCreateNull(nullName, parameters->importRoot);
 	if (!camerasNull)
 		return CAMERA_NULL_NOT_MADE;
@@ -99,10 +98,10 @@ Int32 Camera::CreateCamera(BaseObject* parent, Int32 cameraIndex)
 	if (record.cameraSetIndex >= 0)
 	{
 		if (record.cameraSetIndex >= loader->recordsRead[SECTION_CAMERA_SET] || !loader->cameraSetNames)
-			return CAMERA_SET_NULL_NOT_MADE;
+			return KIRVO_RUN_NULL_NOT_MADE;
 		parent = attrib->GetOrCreateNull(loader->cameraSetNames[record.cameraSetIndex], parent);
 		if (!parent)
-			return CAMERA_SET_NULL_NOT_MADE;
+			return KIRVO_RUN_NULL_NOT_MADE;
 		if (attrib->HasNoUpdateTag(parent))
 			return 0;
 	}
@@ -135,7 +134,7 @@ Int32 Camera::PlaceCamera(BaseObject* camera, BaseObject* parent, Int32 cameraIn
 	if (!targetNull)
 	{
 		BaseObject::Free(camera);
-		return CAMERA_TARGET_NOT_MADE;
+		return KIRVO_RUN_TARGET_NOT_MADE;
 	}
 
 	if (const Int32 code = SetupCamera(camera, parent, targetNull, cameraIndex))
@@ -188,7 +187,7 @@ Int32 Camera::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* ta
 
 	BaseTag* tag = camera->MakeTag(TARGET_TAG);
 	if (!tag)
-		return CAMERA_TARGET_TAG_NOT_MADE;
+		return KIRVO_RUN_TARGET_TAG_NOT_MADE;
 	tag->GetDataInstance()->SetLink(TARGET_TAG_LINK, targetNull);
 	return 0;
 }

@@ -3,22 +3,11 @@
 #pragma once
 
 #include "c4d.h"
+#include "KIRVO_import_c4d_Codes.h"
 
 class Loader;
 class Attrib;
 class Parameters;
-
-// Codes of the camera builder.
-enum : Int32
-{
-	CAMERA_NULL_NOT_MADE = 10017,
-	CAMERA_SET_NULL_NOT_MADE = 10019,
-	CAMERA_NOT_ALLOCATED = 10021,
-	CAMERA_NULL_NAME_EMPTY = 10022,
-	CAMERA_TARGET_NAME_EMPTY = 10022,
-	CAMERA_TARGET_NOT_MADE = 10023,
-	CAMERA_TARGET_TAG_NOT_MADE = 10024,
-};
 
 // Host ids of camera objects and target tags.
 enum : Int32

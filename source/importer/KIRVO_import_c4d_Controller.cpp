@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "c4d_basedraw.h"
 #include "KIRVO_import_c4d_Attrib.h"
@@ -83,7 +82,7 @@ Bool ShowRunError(Int32 code)
 // that cannot grow) ends the run like any failed allocation.
 Bool RunImport(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 {
-	Int32 code = KIRVO_RUN_OUT_OF_MEMORY;
+	Int32 code = LOADER_OUT_OF_MEMORY;
 	try
 	{
 		StopAllThreads();
@@ -194,9 +193,9 @@ void Controller::FreeParts()
 Int32 Controller::Run(BaseDocument* doc, Bool fromFile, const Filename& fileName)
 {
 	if (!parameters || !loaderFile || !loader || !attrib || !cleaner || !memory || !polygonData || !camera || !light || !hierarchy)
-		return KIRVO_RUN_OUT_OF_MEMORY;
+		return LOADER_OUT_OF_MEMORY;
 	undoOpen_ = false;
-	memoryCode_ = KIRVO_RUN_OUT_OF_MEMORY;
+	memoryCode_ = LOADER_OUT_OF_MEMORY;
 	runRoot_ = nullptr;
 	Int32 code = memoryCode_;
 	try
@@ -316,11 +315,29 @@ Int32 Controller::ChooseInstances()
 
 Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& givenName)
 {
-	// 1. The file.
 	Filename fileName = givenName;
+	Int32 code = OpenAndIdentify(fromFile, fileName);
+	if (code == 0)
+		code = Options(fromFile);
+	if (code == 0)
+		code = Read();
+	if (code == 0)
+		code = PrepareDocument(doc, fileName);
+	if (code == 0)
+		code = PrepareBuild();
+	if (code == 0)
+		code = Build();
+	if (code == 0)
+		code = Finish();
+	return code;
+}
+
+Int32 Controller::OpenAndIdentify(Bool fromFile, Filename& fileName)
+{
+	// 1. The file.
 	const String title = GeLoadString(IDS_SELECTOR_TITLE);
 	if (IsStringEmpty(title))
-		return KIRVO_RUN_SELECTOR_TITLE;
+		return KIRVO_RUN_EMPTY_STRING;
 	if (!fromFile && !SelectFileForImport(fileName, title))
 		return KIRVO_RUN_CANCELLED;
 
@@ -333,14 +350,15 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	UChar probe[64] = {};
 	const Int read = loaderFile->ReadBytes(probe, sizeof probe, true);
 	if (!Loader::Identify(fileName, probe, read < 0 ? 0 : read))
-		return KIRVO_RUN_NOT_RECOGNISED;
+		return IMPORT_NOT_RECOGNISED;
 
 	// 4., 5. Header and counts.
 	parameters->sceneFileName = fileName;
-	Int32 code = loader->OpenCheck();
-	if (code != 0)
-		return code;
+	return loader->OpenCheck();
+}
 
+Int32 Controller::Options(Bool fromFile)
+{
 	// 6. Options.
 	Bool confirmed = false;
 	{
@@ -352,11 +370,15 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	}
 	if (!confirmed)
 		return KIRVO_RUN_CANCELLED;
+	return 0;
+}
 
+Int32 Controller::Read()
+{
 	// 7. Read.
 	const Int32 loadStart = GeGetTimer();
 	GeShowMouse(MOUSE_BUSY);
-	code = loader->Read();
+	const Int32 code = loader->Read();
 	if (code != 0)
 		return code;
 	if (loader->uvwPolygonCount != loader->polygonCount)
@@ -365,7 +387,11 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	times_[0] = GeGetTimer() - loadStart;
 	loader->ReleaseNormals();
 	memoryCode_ = KIRVO_RUN_NO_MEMORY;
+	return 0;
+}
 
+Int32 Controller::PrepareDocument(BaseDocument* doc, const Filename& fileName)
+{
 	// 8. Target document.
 	if (parameters->runMode == 0)
 	{
@@ -401,35 +427,16 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	// 10., 11. Undo step and import root.
 	if (parameters->undo)
 		undoOpen_ = target->StartUndo();
-	code = MakeRoot(fileName, bare.GetString());
+	Int32 code = MakeRoot(fileName, bare.GetString());
 	if (code != 0)
 		return code;
 	BaseObject* root = parameters->importRoot;
 	runRoot_ = root;
 
-	// 12. Scene centre. An earlier import that placed the root at its scene centre left everything
-	// below it placed relative to that centre: the update keeps that placement, or its polygons would
-	// move by the centre while the root stays where it is.
-	if (parameters->previousCentreOffset)
-		parameters->centreOffset = true;
+	// 12. Scene centre.
 	const Vector3& centre = loader->sceneCentre;
 	const Float64 sceneCentre[3] = {centre.x, centre.y, centre.z};
-	for (Int32 i = 0; i < 3; ++i)
-	{
-		parameters->previousCentre[i] = parameters->storedCentre[i];
-		parameters->centreShift[i] = sceneCentre[i] - parameters->previousCentre[i];
-		parameters->storedCentre[i] = sceneCentre[i];
-	}
-	if (!parameters->previousCentreOffset && !parameters->centreOffset)
-	{
-		for (Float64& c : parameters->storedCentre)
-			c = 0.0;
-	}
-	else
-	{
-		const Vector shift(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]);
-		parameters->centreShifted = shift.GetLength() > Float64(1e-6f);
-	}
+	parameters->TakeSceneCentre(sceneCentre);
 
 	// 13. Settings into the root's tag.
 	if (parameters->undo)
@@ -452,27 +459,18 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		if (code != 0)
 			return code;
 	}
+	return 0;
+}
 
+Int32 Controller::PrepareBuild()
+{
 	// 15., 16. Preparation and the run's setting fix-ups.
-	const Int32 prepareStart = GeGetTimer();
+	prepareStart_ = GeGetTimer();
 	GeShowMouse(MOUSE_BUSY);
-	if (loader->header.version < SCENE_VERSION_250)
-		parameters->elementLevel = false;
-	if (loader->uvwPolygonCount == 0)
-		parameters->useUvw = false;
-	parameters->objectPerLevel = false;
-	if (!parameters->materialNulls)
-	{
-		parameters->assignMaterials = false;
-		parameters->objectPerLevel = true;
-	}
-	if (!parameters->materialLevel)
-		parameters->materialTarget = 1;
-	else if (parameters->materialTarget == 0)
-		parameters->removeEmptyPolygons = true;
+	parameters->FixForScene(loader->header.version, loader->uvwPolygonCount);
 
 	// 17. Materials.
-	code = attrib->PrepareMaterials();
+	Int32 code = attrib->PrepareMaterials();
 	if (code != 0)
 		return code;
 	// The mode that made the import's materials; an update reuses them by name and keeps it.
@@ -480,13 +478,10 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 		cTagKirvoPlugin::StoreMaterialMode(parameters->importRoot->GetTag(ID_KIRVO_TAG), attrib->materialMode);
 
 	// 18. Separator.
-	if (parameters->separator.IsEmpty())
-		parameters->separator = String("::");
-	const String blank = parameters->separatorBlanks ? String(" ") : String();
-	parameters->joinedSeparator = blank + parameters->separator + blank;
+	parameters->JoinSeparator();
 
 	// 19. Indexes.
-	Int32 t0 = GeGetTimer();
+	const Int32 t0 = GeGetTimer();
 	code = memory->BuildPolygonIndexes(hierarchy->UsesShaderIndex());
 	if (code == 0 && parameters->storyLevel)
 		code = memory->BuildStoryShaderCounts();
@@ -495,26 +490,30 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	if (code != 0)
 		return code;
 	times_[2] = GeGetTimer() - t0;
-	cleaner->document = target;
+	cleaner->document = parameters->document;
 	cleaner->skipProtected = parameters->runMode == 2;
 
 	// 20. Update clean-up.
 	if (parameters->runMode == 2)
 	{
 		StatusSetText(GeLoadString(IDS_STATUS_UPDATE));
-		CleanForUpdate(*cleaner, root, true, parameters->undo);
+		CleanForUpdate(*cleaner, runRoot_, true, parameters->undo);
 		ConsolePrintf("%d Object Deleted", cleaner->deletedCount);
 		ConsolePrintf("%s", KIRVO_LINE);
 		StatusClear();
 		StatusSetSpin();
 	}
 	times_[1] = GeGetTimer() - t0;
+	return 0;
+}
 
+Int32 Controller::Build()
+{
+	BaseObject* root = runRoot_;
 	// 21. Hierarchy. Until the clean-up, objects are only made and filled: they are found by name
 	// through an index.
-	std::optional<ChildIndexScope> childIndex;
-	childIndex.emplace(attrib);
-	t0 = GeGetTimer();
+	const ChildIndexScope childIndex(attrib);
+	Int32 t0 = GeGetTimer();
 	// The root follows the scene centre as its tag now says.
 	if (parameters->centreShifted)
 		root->SetRelPos(root->GetRelPos() + Vector(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]));
@@ -522,7 +521,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	parameters->instancePass = false;
 	parameters->byMaterialCopy = parameters->materialLevel;
 	StatusSetText(GeLoadString(IDS_STATUS_POLYGONS));
-	code = hierarchy->Build();
+	Int32 code = hierarchy->Build();
 	StatusClear();
 	StatusSetSpin();
 	if (code != 0)
@@ -557,10 +556,14 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	if (code != 0)
 		return code;
 	times_[5] = GeGetTimer() - t0;
+	return 0;
+}
 
+Int32 Controller::Finish()
+{
+	BaseObject* root = runRoot_;
 	// 25. Clean-up.
-	childIndex.reset();
-	t0 = GeGetTimer();
+	Int32 t0 = GeGetTimer();
 	StatusSetText(GeLoadString(IDS_STATUS_CLEAN));
 	if (parameters->runMode == 2 && parameters->removeEmptyPolygons)
 		CleanEmptyPolygons(*cleaner, root, parameters->undo);
@@ -573,7 +576,7 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	t0 = GeGetTimer();
 	if (parameters->optimize || parameters->optimize2)
 	{
-		code = hierarchy->Optimize(root, cleaner->polygonObjectsKept);
+		const Int32 code = hierarchy->Optimize(root, cleaner->polygonObjectsKept);
 		if (code != 0)
 			return code;
 	}
@@ -582,12 +585,13 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	// 27. Sort, then the run's marker tags leave the import.
 	t0 = GeGetTimer();
 	StatusSetText(GeLoadString(IDS_STATUS_SORT));
+	Int32 code = 0;
 	if (parameters->sort)
 	{
 		ConsolePrintf("%s", KIRVO_LINE);
 		ConsolePrintf("Sorting....");
 		ConsolePrintf("%s", KIRVO_LINE);
-		HierarchySorter sorter(target, parameters->sortOnlyNew);
+		HierarchySorter sorter(parameters->document, parameters->sortOnlyNew);
 		sorter.skipProtected = parameters->runMode == 2;
 		code = sorter.SortTree(root);
 	}
@@ -598,8 +602,23 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 	StatusSetSpin();
 	times_[9] = GeGetTimer() - t0;
 
+	// 28., 29. Refresh and the document's name.
+	Refresh();
+
+	// 30., 31. Undo step and report.
+	if (undoOpen_)
+		parameters->document->EndUndo();
+	undoOpen_ = false;
+	times_[11] = times_[0] + (GeGetTimer() - prepareStart_);
+	PrintReport();
+	return 0;
+}
+
+void Controller::Refresh()
+{
+	BaseDocument* target = parameters->document;
 	// 28. Refresh.
-	t0 = GeGetTimer();
+	const Int32 t0 = GeGetTimer();
 	StatusSetText(GeLoadString(IDS_STATUS_REFRESH));
 	target->Message(MSG_UPDATE);
 	EventAdd();
@@ -627,14 +646,6 @@ Int32 Controller::RunSteps(BaseDocument* doc, Bool fromFile, const Filename& giv
 			target->SetDocumentName(name);
 		}
 	}
-
-	// 30., 31. Undo step and report.
-	if (undoOpen_)
-		target->EndUndo();
-	undoOpen_ = false;
-	times_[11] = times_[0] + (GeGetTimer() - prepareStart);
-	PrintReport();
-	return 0;
 }
 
 void Controller::PrintReport()
@@ -653,7 +664,7 @@ void Controller::PrintReport()
 Bool Controller::ShowError(Int32 code)
 {
 	ShowWarningBox(GeLoadString(ImportFailureText(code)));
-	if (code == KIRVO_RUN_UNKNOWN_VERSION)
+	if (code == IMPORT_VERSION_UNKNOWN)
 	{
 		UpdateInfo info;
 		RunUpdateCheck(info);
@@ -692,7 +703,7 @@ Bool cCommandPluginHideKIRVO::RunCommand(BaseDocument* doc)
 		return true;
 	});
 	if (!named)
-		return ShowRunError(KIRVO_RUN_OUT_OF_MEMORY);
+		return ShowRunError(LOADER_OUT_OF_MEMORY);
 	return RunImport(doc, true, fileName);
 }
 

@@ -4,6 +4,7 @@
 #include "c4d.h"
 #include "c4d_basedocument.h"
 #include "KIRVO_import_c4d_Cleaner.h"
+#include "KIRVO_import_c4d_Codes.h"
 
 class BaseFile;
 class Loader;
@@ -14,23 +15,6 @@ class Camera;
 class Light;
 class Hierarchy;
 struct PolygonData;
-
-// Run codes of the controller itself.
-constexpr Int32 KIRVO_RUN_OK = 0;
-constexpr Int32 KIRVO_RUN_OPTIONS_DIALOG = 10002;
-constexpr Int32 KIRVO_RUN_INSTANCE_DIALOG = 10003;
-constexpr Int32 KIRVO_RUN_KIRVO_TAG = 10004;
-constexpr Int32 KIRVO_RUN_UNKNOWN_VERSION = 10007;
-constexpr Int32 KIRVO_RUN_NOT_RECOGNISED = 10008;
-constexpr Int32 KIRVO_RUN_NEW_DOCUMENT = 10013;
-constexpr Int32 KIRVO_RUN_UVW_COUNT = 10014;
-constexpr Int32 KIRVO_RUN_ROOT_NULL = 10015;
-constexpr Int32 KIRVO_RUN_SELECTOR_TITLE = 10022;
-constexpr Int32 KIRVO_RUN_INSTANCE_GROUPS = 10043;
-constexpr Int32 KIRVO_RUN_CANCELLED = 14001;
-constexpr Int32 KIRVO_RUN_OUT_OF_MEMORY = -7;
-constexpr Int32 KIRVO_RUN_NO_MEMORY = 10005;
-constexpr Int32 KIRVO_RUN_OPEN_FAILED = -1;
 
 // Resource string of a run code: the host file errors map to 10800..10812, every other code is
 // its own string id.
@@ -63,16 +47,28 @@ public:
 private:
 	void FreeParts();
 	Int32 RunSteps(BaseDocument* doc, Bool fromFile, const Filename& fileName);
+	// The steps of the run, in order; each answers 0 or the code that ends it.
+	Int32 OpenAndIdentify(Bool fromFile, Filename& fileName);
+	Int32 Options(Bool fromFile);
+	Int32 Read();
+	Int32 PrepareDocument(BaseDocument* doc, const Filename& fileName);
+	Int32 PrepareBuild();
+	Int32 Build();
+	Int32 Finish();
+
 	Int32 MakeRoot(const Filename& fileName, const String& rootName);
 	Int32 ChooseInstances();
+	void Refresh();
 	void PrintReport();
 
 	// Milliseconds of the report, in line order.
 	Int32 times_[12] = {};
+	// When the preparation started: the total run time leaves out the dialogs before it.
+	Int32 prepareStart_ = 0;
 	Bool undoOpen_ = false;
 	// The code of a step that runs out of memory by an exception: the reader's until the file is
 	// read, the import's after.
-	Int32 memoryCode_ = KIRVO_RUN_OUT_OF_MEMORY;
+	Int32 memoryCode_ = LOADER_OUT_OF_MEMORY;
 	// The import root that this run builds below, once it stands in the document.
 	BaseObject* runRoot_ = nullptr;
 	// An update's root tag holds the new scene centre from the run's settings on, but the root

@@ -6,8 +6,8 @@
 
 #include "c4d_basedocument.h"
 #include "KIRVO_import_c4d_Help.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Loader.h"
-#include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Tag_Kirvo.h"
 #include "mirc4d_String.h"

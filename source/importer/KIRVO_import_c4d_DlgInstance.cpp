@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Memory.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "KIRVO_import_c4d_GuiHeader.h"
 
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 
 LogoBmp::LogoBmp() : bitmap(BaseBitmap::Alloc())
 {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "mirc4d_Util.h"
 
 namespace {

@@ -6,12 +6,13 @@
 
 #include "c4d_basedocument.h"
 #include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Light.h"
 #include "KIRVO_import_c4d_Loader.h"
-#include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Memory.h"
 #include "KIRVO_import_c4d_Optimize.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Placement.h"
 #include "KIRVO_import_c4d_Polygon.h"
 #include "mirc4d_Console.h"
 #include "mirc4d_String.h"
@@ -107,12 +108,12 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 		}
 		catch (const std::bad_alloc&)
 		{
-			return HIERARCHY_NO_MEMORY;
+			return KIRVO_RUN_NO_MEMORY;
 		}
 		if (total > Int64(0x7FFFFFFF))
-			return HIERARCHY_NO_MEMORY;
+			return KIRVO_RUN_NO_MEMORY;
 		if (!memory->AllocWorkIndices(Int32(total)))
-			return MEMORY_NO_MEMORY;
+			return KIRVO_RUN_NO_MEMORY;
 		Int32* const begin = memory->workIndices.data();
 		Int32* out = begin;
 		for (const Part& part : parts_)
@@ -153,10 +154,10 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 	}
 	catch (const std::bad_alloc&)
 	{
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	if (!memory->AllocWorkIndices(Int32(selection.size())))
-		return MEMORY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	std::copy(selection.begin(), selection.end(), memory->workIndices.begin());
 	return 0;
 }
@@ -202,7 +203,7 @@ Int32 Hierarchy::MakeElementLists()
 	}
 	catch (const std::bad_alloc&)
 	{
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	return 0;
 }
@@ -325,10 +326,10 @@ Int32 Hierarchy::Leaf(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 
 Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject* parent, Int32 elementIndex, Int32 shaderIndex, Bool asDefinition)
 {
 	if (!polygon)
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	const Int32 count = memory->workCount;
 	if (count > LIMIT_INT32_MAX / 4)
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	if (parameters->objectPerLevel || parameters->byMaterialCopy)
 		return polygon->Build(prefix, name, parent, count * 4, count, shaderIndex, elementIndex, asDefinition);
 
@@ -342,7 +343,7 @@ Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject*
 	}
 	catch (const std::bad_alloc&)
 	{
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	for (Int32 i = 0; i < count; ++i)
 	{
@@ -377,7 +378,7 @@ Int32 Hierarchy::Build()
 {
 	BaseObject* root = parameters->importRoot;
 	if (!root)
-		return HIERARCHY_NULL_NOT_MADE;
+		return KIRVO_RUN_NULL_NOT_MADE;
 	if (const Int32 code = MakeElementLists())
 		return code;
 	if (parameters->materialLevel)
@@ -411,7 +412,7 @@ Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)
 		{
 			BaseObject* under = parent;
 			if (createNulls && !(under = attrib->FindOrCreateNull(story.name, parent)))
-				return HIERARCHY_NULL_NOT_MADE;
+				return KIRVO_RUN_NULL_NOT_MADE;
 			if (parameters->classLevel)
 				code = WalkClasses(under, story.name, s, createNulls);
 			else if (parameters->layerLevel)
@@ -433,7 +434,7 @@ Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 sto
 {
 	std::vector<Int32> keys;
 	if (!LevelsToVisit(story, -1, true, keys))
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	for (const Int32 c : keys)
 	{
 		const SceneClass& cls = loader->classes[c];
@@ -445,7 +446,7 @@ Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 sto
 		{
 			BaseObject* under = parent;
 			if (createNulls && !(under = attrib->FindOrCreateNull(cls.name, parent)))
-				return HIERARCHY_NULL_NOT_MADE;
+				return KIRVO_RUN_NULL_NOT_MADE;
 			code = parameters->layerLevel ? WalkLayers(under, name, story, c) : WalkElements(under, name, story, c, -1);
 			if (code == 0 && createNulls)
 				attrib->ReturnEmptyEarlierNull(cls.name, parent, under);
@@ -462,7 +463,7 @@ Int32 Hierarchy::WalkLayers(BaseObject* parent, const String& prefix, Int32 stor
 {
 	std::vector<Int32> keys;
 	if (!LevelsToVisit(story, cls, false, keys))
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	for (const Int32 l : keys)
 	{
 		const SceneLayer& layer = loader->layers[l];
@@ -522,7 +523,7 @@ Int32 Hierarchy::WalkMaterials(BaseObject* root)
 			continue;
 		BaseObject* materialNull = attrib->FindOrCreateNull(shader.name, root);
 		if (!materialNull)
-			return HIERARCHY_NULL_NOT_MADE;
+			return KIRVO_RUN_NULL_NOT_MADE;
 		Int32 code = 0;
 		if (parameters->materialTarget == 0 && parameters->assignMaterials && materialNull->GetTag(ID_NEWNULL_TAG))
 			code = attrib->AssignMaterial(materialNull, s);
@@ -557,7 +558,7 @@ Int32 Hierarchy::MaterialStories(BaseObject* parent, Int32 shader)
 		const SceneStory& story = loader->stories[s];
 		BaseObject* storyNull = attrib->FindOrCreateNull(story.name, parent);
 		if (!storyNull)
-			return HIERARCHY_NULL_NOT_MADE;
+			return KIRVO_RUN_NULL_NOT_MADE;
 		Int32 code = 0;
 		if (parameters->classLevel)
 			code = MaterialClasses(storyNull, story.name, s, shader);
@@ -580,7 +581,7 @@ Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32
 		return 0;
 	std::vector<Int32> keys;
 	if (!LevelsToVisit(story, -1, true, keys))
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	for (const Int32 c : keys)
 	{
 		if (memory->ClassShaderCount(c, shader) == 0)
@@ -589,7 +590,7 @@ Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32
 		const String name = JoinName(prefix, cls.name);
 		BaseObject* classNull = attrib->FindOrCreateNull(cls.name, parent);
 		if (!classNull)
-			return HIERARCHY_NULL_NOT_MADE;
+			return KIRVO_RUN_NULL_NOT_MADE;
 		Int32 code = 0;
 		if (parameters->layerLevel)
 			code = MaterialLayers(classNull, name, story, c, shader);
@@ -610,7 +611,7 @@ Int32 Hierarchy::MaterialLayers(BaseObject* parent, const String& prefix, Int32 
 		return 0;
 	std::vector<Int32> keys;
 	if (!LevelsToVisit(story, cls, false, keys))
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	for (const Int32 l : keys)
 	{
 		const SceneLayer& layer = loader->layers[l];
@@ -649,7 +650,7 @@ Int32 Hierarchy::MaterialElements(BaseObject* parent, const String& prefix, Int3
 		{
 			BaseObject* elementNull = attrib->FindOrCreateNull(el.name, parent);
 			if (!elementNull)
-				code = HIERARCHY_NULL_NOT_MADE;
+				code = KIRVO_RUN_NULL_NOT_MADE;
 			if (code == 0 && layer >= 0 && layerName.IsPopulated())
 				code = attrib->AssignLayer(elementNull, layerName);
 			if (code == 0)
@@ -679,9 +680,9 @@ Int32 Hierarchy::BuildInstances()
 	{
 		const String name = GeLoadString(IDS_NAME_OBJECTS);
 		if (name.IsEmpty())
-			return HIERARCHY_EMPTY_NAME;
+			return KIRVO_RUN_EMPTY_STRING;
 		if (!(objectsNull = attrib->FindOrCreateContainer(name, root)))
-			return HIERARCHY_NULL_NOT_MADE;
+			return KIRVO_RUN_NULL_NOT_MADE;
 		attrib->AddNoSortTag(objectsNull, false);
 	}
 	if (memory->instanceGroupCount > 0)
@@ -689,12 +690,12 @@ Int32 Hierarchy::BuildInstances()
 		const String instancesName = GeLoadString(IDS_NAME_INSTANCES);
 		const String definitionsName = GeLoadString(IDS_NAME_DEFINITIONS);
 		if (instancesName.IsEmpty() || definitionsName.IsEmpty())
-			return HIERARCHY_EMPTY_NAME;
+			return KIRVO_RUN_EMPTY_STRING;
 		if (!(instancesNull = attrib->FindOrCreateContainer(instancesName, root)))
-			return HIERARCHY_NULL_NOT_MADE;
+			return KIRVO_RUN_NULL_NOT_MADE;
 		attrib->AddNoSortTag(instancesNull, false);
 		if (!(definitionsNull = attrib->FindOrCreateContainer(definitionsName, root)))
-			return HIERARCHY_NULL_NOT_MADE;
+			return KIRVO_RUN_NULL_NOT_MADE;
 		attrib->AddNoSortTag(definitionsNull, false);
 		attrib->SetObjectModes(definitionsNull, true, true);
 	}
@@ -728,7 +729,7 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 					   String("  Element index ") + StringFromInt(e));
 	BaseObject* elementNull = attrib->FindOrCreateNull(el.definitionName, parent);
 	if (!elementNull)
-		return HIERARCHY_NULL_NOT_MADE;
+		return KIRVO_RUN_NULL_NOT_MADE;
 	if (attrib->HasNoUpdateTag(elementNull))
 	{
 		// Every member of the group finds this same null: it follows the centre once, at the first
@@ -753,7 +754,7 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 		{
 			under = attrib->FindOrCreateNull(name, elementNull);
 			if (!under)
-				code = HIERARCHY_NULL_NOT_MADE;
+				code = KIRVO_RUN_NULL_NOT_MADE;
 			else if (attrib->HasNoUpdateTag(under))
 			{
 				memory->FreeWorkIndices();
@@ -804,7 +805,7 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 		return HIERARCHY_NO_DEFINITION;
 	BaseObject* groupNull = attrib->FindOrCreateNull(group.name, instancesNull);
 	if (!groupNull)
-		return HIERARCHY_NULL_NOT_MADE;
+		return KIRVO_RUN_NULL_NOT_MADE;
 	if (attrib->HasNoUpdateTag(groupNull))
 	{
 		ShiftByCentre(definitionNull);
@@ -851,6 +852,6 @@ void Hierarchy::ShiftByCentre(BaseObject* op)
 Int32 Hierarchy::Optimize(BaseObject* root, Int32 total)
 {
 	if (!polygon || !polygon->optimize)
-		return HIERARCHY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	return polygon->optimize->Run(root, total);
 }

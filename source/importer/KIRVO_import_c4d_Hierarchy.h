@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "KIRVO_import_c4d_Codes.h"
 #include "KIRVO_import_c4d_PolygonData.h"
 
 class Loader;
@@ -15,15 +16,6 @@ class Light;
 class Polygon;
 class BaseObject;
 struct InstanceGroup;
-
-enum : Int32
-{
-	HIERARCHY_NO_MEMORY = 10005,
-	HIERARCHY_NULL_NOT_MADE = 10019,
-	HIERARCHY_EMPTY_NAME = 10022,
-	HIERARCHY_NO_DEFINITION = 10041,
-	HIERARCHY_NO_INSTANCE = 10042,
-};
 
 class Hierarchy
 {

@@ -7,11 +7,10 @@
 #include "c4d_baseobject.h"
 #include "KIRVO_import_c4d_Attrib.h"
 #include "KIRVO_import_c4d_Camera.h"
-#include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_LightData.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Parameters.h"
-#include "KIRVO_import_c4d_Polygon.h"
+#include "KIRVO_import_c4d_Placement.h"
 #include "KIRVO_import_c4d_Util.h"
 #include "KIRVO_import_XmlHelper.h"
 #include "mirc4d_Console.h"
@@ -73,7 +72,7 @@ Int32 Light::CreateLights()
 	StatusSetText(GeLoadString(IDS_STATUS_LIGHTS));
 	const String nullName = GeLoadString(IDS_NAME_LIGHTS);
 	if (IsStringEmpty(nullName))
-		return LIGHT_NULL_NAME_EMPTY;
+		return KIRVO_RUN_EMPTY_STRING;
 	BaseObject* lightsNull = attrib->FindOrCreateNull(nullName, parameters->importRoot);
 	if (!lightsNull)
 		return LIGHT_NULL_NOT_MADE;
@@ -119,7 +118,7 @@ Int32 Light::CreateElementLights(BaseObject* parent, Int32 elementIndex, Bool as
 	// nothing that a later update finds again.
 	const String part = GeLoadString(IDS_NAME_ELEMENT_LIGHT);
 	if (IsStringEmpty(part))
-		return LIGHT_NAME_PART_EMPTY;
+		return KIRVO_RUN_EMPTY_STRING;
 	const String lightName = name + parameters->joinedSeparator + part;
 	for (Int32 i = count - 1; i >= 0; --i)
 	{
@@ -219,14 +218,14 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 		if (IsStringEmpty(GeLoadString(IDS_NAME_TARGET)))
 		{
 			BaseObject::Free(op);
-			return LIGHT_NAME_PART_EMPTY;
+			return KIRVO_RUN_EMPTY_STRING;
 		}
 		const Float64 at[3] = {target.x, target.y, target.z};
 		targetNull = attrib->FindOrCreatePlacedNull(fullName + TargetSuffix(), parent, at);
 		if (!targetNull)
 		{
 			BaseObject::Free(op);
-			return LIGHT_TARGET_NOT_MADE;
+			return KIRVO_RUN_TARGET_NOT_MADE;
 		}
 		if (elementIndex >= 0)
 			ToElementSpace(targetNull, elementIndex, asDefinition, target, Owner(record), "target");
@@ -256,7 +255,7 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 		return 0;
 	BaseTag* tag = op->MakeTag(TARGET_TAG);
 	if (!tag)
-		return LIGHT_TARGET_TAG_NOT_MADE;
+		return KIRVO_RUN_TARGET_TAG_NOT_MADE;
 	tag->GetDataInstance()->SetLink(TARGET_TAG_LINK, targetNull);
 	return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "c4d.h"
+#include "KIRVO_import_c4d_Codes.h"
 
 class Loader;
 class Attrib;
@@ -18,18 +19,6 @@ namespace kirvo::plugin
 class XmlMap;
 class XmlHelper;
 }
-
-// Codes of the light builder.
-enum : Int32
-{
-	LIGHT_NULL_NOT_MADE = 10016,
-	LIGHT_NOT_ALLOCATED = 10020,
-	LIGHT_NULL_NAME_EMPTY = 10022,
-	LIGHT_NAME_PART_EMPTY = 10022,
-	LIGHT_TARGET_NOT_MADE = 10023,
-	LIGHT_TARGET_TAG_NOT_MADE = 10024,
-	LIGHT_TYPE_NOT_A_NUMBER = 10059,
-};
 
 // Host ids of a light object's parameters that the builder sets itself.
 enum : Int32

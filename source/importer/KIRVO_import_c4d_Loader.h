@@ -4,33 +4,12 @@
 #include "ge_sys.h"
 #include "c4d_string.h"
 
+#include "KIRVO_import_c4d_Codes.h"
 #include "KIRVO_import_c4d_Records.h"
 #include "KIRVO_import_c4d_Scene.h"
 
 class BaseFile;
 class Parameters;
-
-// Reader codes besides the host's file errors.
-enum : Int32
-{
-  LOADER_TEXTURE_SHORT = -3,    // a texture file shorter than its byte length
-  LOADER_INVALID = -6,          // a negative count, an index outside its section, a misplaced trailer
-  LOADER_OUT_OF_MEMORY = -7,
-  LOADER_CANCELLED = -8,
-  LOADER_WRONG_VALUE = -100,    // a value could not be read
-  LOADER_FILE_END = -104,       // a record, or the records a count announces, run into the trailer
-};
-
-// Import codes of the open check and the read.
-enum : Int32
-{
-  IMPORT_VERSION_REFUSED = 10006,
-  IMPORT_VERSION_UNKNOWN = 10007,
-  IMPORT_NOT_RECOGNISED = 10008,
-  IMPORT_COUNTS_FAILED = 10009,
-  IMPORT_EMPTY_FILE = 10011,
-  IMPORT_HEADER_FAILED = 10012,
-};
 
 // The unit factors the header may hold besides 0 (no factor): any other is replaced by 1.
 constexpr Float64 KIRVO_MIN_UNIT_FACTOR = 1e-9;

@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Loader.h"
-#include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "mirc4d_String.h"
 
@@ -192,13 +192,13 @@ Int32 Memory::BuildPolygonIndexes(Bool byShader)
 	elements.slots = SectionCount(loader, SECTION_ELEMENT);
 	elements.index = &elementPolygons;
 	if (!ReserveLists(elementPolygons, elements.slots, false))
-		return MEMORY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	if (byShader)
 	{
 		shaders.slots = SectionCount(loader, SECTION_SHADER);
 		shaders.index = &shaderPolygons;
 		if (!ReserveLists(shaderPolygons, shaders.slots, true))
-			return MEMORY_NO_MEMORY;
+			return KIRVO_RUN_NO_MEMORY;
 	}
 	// The corners are a help to the builder only: without room for them it reads the polygons.
 	UChar* corners = nullptr;
@@ -268,7 +268,7 @@ Int32 Memory::BuildPolygonIndexes(Bool byShader)
 	}
 	catch (const std::bad_alloc&)
 	{
-		return MEMORY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	return 0;
 }
@@ -291,11 +291,11 @@ Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, 
 {
 	const Int32 shaderCount = SectionCount(loader, SECTION_SHADER);
 	if (!Allocate(counts, size_t(slots)))
-		return MEMORY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	for (Int32 i = 0; i < slots; ++i)
 	{
 		if (!Allocate(counts[size_t(i)], size_t(shaderCount)))
-			return MEMORY_NO_MEMORY;
+			return KIRVO_RUN_NO_MEMORY;
 	}
 	const Int32 elementCount = SectionCount(loader, SECTION_ELEMENT);
 	for (Int32 p = 0; p < loader->polygonCount; ++p)
@@ -434,7 +434,7 @@ Int32 Memory::BuildDefinitionTable()
 	definitions.clear();
 	definitionCount = 0;
 	if (GeAllocationShouldFail())
-		return MEMORY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	std::unordered_map<std::u32string, Int32> byName;
 	try
 	{
@@ -443,7 +443,7 @@ Int32 Memory::BuildDefinitionTable()
 	}
 	catch (const std::bad_alloc&)
 	{
-		return MEMORY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	// An update looks for each definition among the earlier ones by name: through the index of
 	// children, as nothing is made or moved meanwhile, so that thousands of definitions are not each
@@ -505,7 +505,7 @@ Int32 Memory::BuildInstanceGroups()
 	if (chosenCount <= 0)
 		return 0;
 	if (!Allocate(groups, 0))
-		return MEMORY_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	std::unordered_map<std::u32string, Int32> byName;
 	for (const InstanceDefinition& d : definitions)
 	{
@@ -522,7 +522,7 @@ Int32 Memory::BuildInstanceGroups()
 		}
 		catch (const std::bad_alloc&)
 		{
-			return MEMORY_NO_MEMORY;
+			return KIRVO_RUN_NO_MEMORY;
 		}
 		if (d.asInstances)
 		{

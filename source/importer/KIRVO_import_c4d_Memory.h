@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "c4d.h"
+#include "KIRVO_import_c4d_Codes.h"
 
 class Loader;
 struct ScenePolygon;
 class Parameters;
 class Attrib;
 class BaseObject;
-
-enum : Int32
-{
-	MEMORY_NO_MEMORY = 10005,
-	MEMORY_BAD_GROUPS = 10025,
-};
 
 // An allocator whose containers leave the numbers that a resize adds unset, for arrays that their
 // users write in full right after (clearing them first would only write them twice).

@@ -3,7 +3,7 @@
 #include "c4d_basedocument.h"
 #include "c4d_polygonobject.h"
 #include "KIRVO_import_c4d_Attrib.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Util.h"
 #include "mirc4d_Console.h"
@@ -114,7 +114,7 @@ Int32 Optimize::Walk(BaseObject* op)
 	{
 		SetProgressPercent(done, total);
 		if (IsImportCancelled())
-			return OPTIMIZE_CANCELLED;
+			return KIRVO_RUN_CANCELLED;
 	}
 	++done;
 	return 0;

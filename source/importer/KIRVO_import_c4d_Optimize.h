@@ -3,15 +3,10 @@
 #pragma once
 
 #include "c4d.h"
+#include "KIRVO_import_c4d_Codes.h"
 
 class Parameters;
 class BaseObject;
-
-enum : Int32
-{
-	OPTIMIZE_FAILED = 10040,
-	OPTIMIZE_CANCELLED = 14001,
-};
 
 class Optimize
 {

@@ -4,6 +4,7 @@
 
 #include "c4d_gedata.h"
 #include "c4d_general.h"
+#include "KIRVO_import_c4d_Scene.h"
 
 Parameters::Parameters()
 {
@@ -274,4 +275,55 @@ Bool Parameters::LoadFromWorld(Int32 id)
   automaticScale = 1.0;
   ClampValues();
   return true;
+}
+
+void Parameters::FixForScene(Int32 sceneVersion, Int32 uvwPolygonCount)
+{
+  if (sceneVersion < SCENE_VERSION_250)
+    elementLevel = false;
+  if (uvwPolygonCount == 0)
+    useUvw = false;
+  objectPerLevel = false;
+  if (!materialNulls)
+  {
+    assignMaterials = false;
+    objectPerLevel = true;
+  }
+  if (!materialLevel)
+    materialTarget = 1;
+  else if (materialTarget == 0)
+    removeEmptyPolygons = true;
+}
+
+void Parameters::TakeSceneCentre(const Float64 sceneCentre[3])
+{
+  // An earlier import that placed the root at its scene centre left everything below it placed
+  // relative to that centre: the update keeps that placement, or its polygons would move by the
+  // centre while the root stays where it is.
+  if (previousCentreOffset)
+    centreOffset = true;
+  for (Int32 i = 0; i < 3; ++i)
+  {
+    previousCentre[i] = storedCentre[i];
+    centreShift[i] = sceneCentre[i] - previousCentre[i];
+    storedCentre[i] = sceneCentre[i];
+  }
+  if (!previousCentreOffset && !centreOffset)
+  {
+    for (Float64& c : storedCentre)
+      c = 0.0;
+  }
+  else
+  {
+    const Vector shift(centreShift[0], centreShift[1], centreShift[2]);
+    centreShifted = shift.GetLength() > Float64(1e-6f);
+  }
+}
+
+void Parameters::JoinSeparator()
+{
+  if (separator.IsEmpty())
+    separator = String("::");
+  const String blank = separatorBlanks ? String(" ") : String();
+  joinedSeparator = blank + separator + blank;
 }

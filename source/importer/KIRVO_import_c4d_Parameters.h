@@ -93,6 +93,15 @@ public:
   // Gives every real option that is not finite its default and raises scale and UV scale to at
   // least 1e-6; done whenever settings are loaded.
   void ClampValues();
+  // The run's own changes to the chosen options once the scene is read (the presets keep theirs):
+  // no element level before version 2.50, no UVWs without UVW polygons, and the material options
+  // made to agree with each other.
+  void FixForScene(Int32 sceneVersion, Int32 uvwPolygonCount);
+  // Takes the scene centre of this import: the stored centre becomes the previous one, the shift
+  // between them is worked out, and the stored centre stays zero when no import places by it.
+  void TakeSceneCentre(const Float64 sceneCentre[3]);
+  // The separator that joins names ("::" when none is set) with its blanks.
+  void JoinSeparator();
 
   // Run state.
   BaseDocument* document = nullptr;

@@ -11,13 +11,14 @@
 #include "c4d_basedocument.h"
 #include "c4d_basematerial.h"
 #include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Light.h"
 #include "KIRVO_import_c4d_Loader.h"
-#include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Memory.h"
 #include "KIRVO_import_c4d_Normals.h"
 #include "KIRVO_import_c4d_Optimize.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Placement.h"
 #include "KIRVO_import_c4d_Util.h"
 #include "mirc4d_Console.h"
 #include "mirc4d_String.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr const char* kDashes55 = "-------------------------------------------------------";
-constexpr Float64 kSmallestSize = 1e-9;
 // How many polygons ahead the scene's polygon and UV records are fetched, and the points of the
 // polygon records fetched so: a large object's records come from memory, well behind the writes.
 constexpr Int32 kAhead = 64;
@@ -34,23 +34,6 @@ constexpr Int32 kPointsAhead = 16;
 Vector ToVector(const Vector3& v)
 {
 	return Vector(v.x, v.y, v.z);
-}
-
-Float64 SizeRatio(Float64 size, Float64 definitionSize, Int32 elementIndex, const char* axis)
-{
-	if (!(std::fabs(size) >= kSmallestSize) || !(std::fabs(definitionSize) >= kSmallestSize))
-	{
-		ConsolePrintf("Warning: Element %d: size %s below 1e-9, scale 1 used", elementIndex, axis);
-		return 1.0;
-	}
-	// The scale and its inverse (which takes points into the element's space) must both be numbers.
-	const Float64 ratio = size / definitionSize;
-	if (!std::isfinite(ratio) || !std::isfinite(1.0 / ratio))
-	{
-		ConsolePrintf("Warning: Element %d: size %s gives no finite scale, scale 1 used", elementIndex, axis);
-		return 1.0;
-	}
-	return ratio;
 }
 
 // Writes one polygon's UV corners as the tag stores them (w 0, a triangle's fourth corner 0).
@@ -243,42 +226,6 @@ Bool ShowsEarlierTexture(const BaseObject* parent)
 
 } // namespace
 
-Vector ElementScale(const Loader* loader, Int32 elementIndex)
-{
-	const SceneElement& e = loader->elements[elementIndex];
-	return Vector(SizeRatio(e.sizeX, e.definitionSizeX, elementIndex, "x"), SizeRatio(e.sizeY, e.definitionSizeY, elementIndex, "y"),
-				  SizeRatio(e.sizeZ, e.definitionSizeZ, elementIndex, "z"));
-}
-
-ElementSpace ElementSpaceOf(const Loader* loader, Int32 elementIndex, Bool asDefinition)
-{
-	const SceneElement& e = loader->elements[elementIndex];
-	const Vector scale = ElementScale(loader, elementIndex);
-	ElementSpace space;
-	space.position = ToVector(e.position);
-	space.inverseScale = Vector(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z);
-	if (asDefinition && e.mirrored)
-		space.inverseScale.x = -space.inverseScale.x;
-	// The inverse of the heading rotation.
-	space.cosine = std::cos(e.angle);
-	space.sine = std::sin(e.angle);
-	return space;
-}
-
-void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* parameters, Int32 elementIndex, Bool mirror)
-{
-	const SceneElement& e = loader->elements[elementIndex];
-	Vector pos = ToVector(e.position);
-	if (parameters->centreShifted || parameters->centreOffset)
-		pos = LessCentre(pos, ToVector(loader->sceneCentre), String("Element ") + String::IntToString(elementIndex), "position");
-	Vector scale = ElementScale(loader, elementIndex);
-	if (mirror && e.mirrored)
-		scale.x = -scale.x;
-	op->SetRelPos(pos);
-	op->SetRelRot(Vector(e.angle, 0.0, 0.0));
-	op->SetRelScale(scale);
-}
-
 Polygon::Polygon(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
 	: loader(aLoader), memory(aMemory), attrib(aAttrib), parameters(aParameters), polygonData(aPolygonData), light(aLight)
 {
@@ -328,7 +275,7 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 			{
 				for (Int32 k = 0; k < i; ++k)
 					AddPolygon(list[k]);
-				return POLYGON_CANCELLED;
+				return KIRVO_RUN_CANCELLED;
 			}
 		}
 		buffers->entries.insert(buffers->entries.end(), list, list + count);
@@ -349,7 +296,7 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 		{
 			SetProgressPercent(running + buffers->entryCount - before, denominator);
 			if (IsImportCancelled())
-				return POLYGON_CANCELLED;
+				return KIRVO_RUN_CANCELLED;
 		}
 		if (!take)
 			continue;
@@ -364,7 +311,7 @@ Int32 Polygon::Collect(Int32 shaderIndex)
 	running += buffers->entryCount - before;
 	SetProgressPercent(running, denominator);
 	if (IsImportCancelled())
-		return POLYGON_CANCELLED;
+		return KIRVO_RUN_CANCELLED;
 	return 0;
 }
 
@@ -405,7 +352,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 	if (!buffers || !optimize || buffers->Allocate(pointCapacity, polygonCapacity) != 0)
 	{
 		SetSelection(nullptr, -1);
-		return POLYGON_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	code = Collect(shaderIndex);
 	SetSelection(nullptr, -1);
@@ -492,7 +439,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		}
 		catch (const std::bad_alloc&)
 		{
-			code = POLYGON_NO_MEMORY;
+			code = KIRVO_RUN_NO_MEMORY;
 		}
 		if (code != 0)
 		{
@@ -535,7 +482,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 			if (!holder)
 			{
 				buffers->Release();
-				return POLYGON_NULL_NOT_MADE;
+				return KIRVO_RUN_NULL_NOT_MADE;
 			}
 			if (attrib->HasNoUpdateTag(holder))
 			{
@@ -578,7 +525,7 @@ Int32 Polygon::Fill(BaseObject* op, const String& name, Bool earlierTags)
 			return true;
 		});
 	if (!ready)
-		return POLYGON_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	// Every point and polygon is written below.
 	if (!PolygonMesh::Resize(op, pointCount, polygonCount, false))
 		return POLYGON_NOT_MADE;

@@ -3,6 +3,7 @@
 
 #include "c4d.h"
 #include "c4d_polygonobject.h"
+#include "KIRVO_import_c4d_Codes.h"
 #include "KIRVO_import_c4d_PolygonData.h"
 
 class Loader;
@@ -11,43 +12,6 @@ class Attrib;
 class Parameters;
 class Light;
 class Optimize;
-
-enum : Int32
-{
-	POLYGON_NO_MEMORY = 10005,
-	POLYGON_NOT_MADE = 10018,
-	POLYGON_NULL_NOT_MADE = 10019,
-	POLYGON_WELD_FAILED = 10026,
-	POLYGON_UVW_FAILED = 10027,
-	POLYGON_PHONG_FAILED = 10030,
-	POLYGON_TAG_FAILED = 10031,
-	POLYGON_NO_POINTS = 10039,
-	POLYGON_CANCELLED = 14001,
-};
-
-// Scale of an element's placement per axis (size / definition size); a size whose magnitude is
-// below 1e-9 makes that axis 1 with a warning.
-Vector ElementScale(const Loader* loader, Int32 elementIndex);
-// The way from world space into an element's own space: minus the element's raw position, minus
-// its heading, divided by its scale (x negated for a mirrored element taken as a definition).
-struct ElementSpace
-{
-	Vector position;
-	Vector inverseScale;
-	Float64 cosine = 1.0;
-	Float64 sine = 0.0;
-
-	Vector Apply(const Vector& point) const
-	{
-		const Vector d = point - position;
-		const Vector r(d.x * cosine - d.z * sine, d.y, d.x * sine + d.z * cosine);
-		return Vector(r.x * inverseScale.x, r.y * inverseScale.y, r.z * inverseScale.z);
-	}
-};
-ElementSpace ElementSpaceOf(const Loader* loader, Int32 elementIndex, Bool asDefinition);
-// Position, heading and scale of an object from an element's placement; x negated for a mirrored
-// element when `mirror` is set.
-void PlaceByElement(BaseObject* op, const Loader* loader, const Parameters* parameters, Int32 elementIndex, Bool mirror);
 
 class Polygon
 {

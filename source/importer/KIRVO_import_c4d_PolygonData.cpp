@@ -2,11 +2,13 @@
 
 #include <new>
 
+#include "KIRVO_import_c4d_Codes.h"
+
 Int32 PolygonBuffers::Allocate(Int32 aPointCapacity, Int32 polygonCapacity)
 {
 	Release();
 	if (aPointCapacity < 0 || polygonCapacity < 0 || GeAllocationShouldFail())
-		return 10005;
+		return KIRVO_RUN_NO_MEMORY;
 	try
 	{
 		entries.reserve(size_t(polygonCapacity));
@@ -14,7 +16,7 @@ Int32 PolygonBuffers::Allocate(Int32 aPointCapacity, Int32 polygonCapacity)
 	catch (const std::bad_alloc&)
 	{
 		Release();
-		return 10005;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	pointCapacity = aPointCapacity;
 	entryCapacity = polygonCapacity;

@@ -102,7 +102,7 @@ Int32 HierarchySorter::CollectEntries(Int32 expected, BaseObject* first)
 {
 	ReleaseEntries();
 	if (expected < 0 || GeAllocationShouldFail())
-		return SORT_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	// Every entry, with a copy of its object's name, is made before any object is taken out: memory
 	// running short there moves nothing.
 	try
@@ -123,7 +123,7 @@ Int32 HierarchySorter::CollectEntries(Int32 expected, BaseObject* first)
 	catch (const std::bad_alloc&)
 	{
 		ReleaseEntries();
-		return SORT_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	for (SortEntry& entry : entries)
 		entry.object->Remove();
@@ -158,14 +158,14 @@ Int32 HierarchySorter::SortSelection(const std::vector<BaseObject*>& selection, 
 		return 0;
 	ReleaseEntries();
 	if (GeAllocationShouldFail())
-		return SORT_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	try
 	{
 		entries.reserve(selection.size());
 	}
 	catch (const std::bad_alloc&)
 	{
-		return SORT_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	BaseObject* parent = nullptr;
 	try
@@ -190,7 +190,7 @@ Int32 HierarchySorter::SortSelection(const std::vector<BaseObject*>& selection, 
 	catch (const std::bad_alloc&)
 	{
 		ReleaseEntries();
-		return SORT_NO_MEMORY;
+		return KIRVO_RUN_NO_MEMORY;
 	}
 	if (undo && parent)
 		document->AddUndo(UNDOTYPE_CHANGE, parent);

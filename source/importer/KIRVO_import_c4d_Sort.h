@@ -6,13 +6,7 @@
 #include "c4d.h"
 #include "c4d_basedocument.h"
 #include "KIRVO_import_c4d_Cleaner.h"
-
-enum : Int32
-{
-	SORT_NO_MEMORY = 10005,
-	SORT_COUNT_CHANGED = 10037,
-	SORT_DIFFERENT_PARENTS = 10038,
-};
+#include "KIRVO_import_c4d_Codes.h"
 
 struct SortEntry
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "mirc4d_Console.h"
 
 namespace {

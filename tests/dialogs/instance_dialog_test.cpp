@@ -13,7 +13,7 @@
 #include "kirvo_host_tree.h"
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Memory.h"
 
 namespace {

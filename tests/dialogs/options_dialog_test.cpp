@@ -11,8 +11,8 @@
 #include "kirvo_host_dialog.h"
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Dialog.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Loader.h"
-#include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
 
 namespace h = kirvo::host;

@@ -271,7 +271,7 @@ TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygon
 		kirvo::host::PushEsc();
 		kirvo::host::PushYes();
 		Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
-		EXPECT_EQ(collect(polygon), POLYGON_CANCELLED);
+		EXPECT_EQ(collect(polygon), KIRVO_RUN_CANCELLED);
 		EXPECT_EQ(polygon.buffers->entryCount, 200);
 		EXPECT_EQ(std::vector<Int32>(polygon.buffers->entries), std::vector<Int32>(all.begin(), all.begin() + 200));
 		EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);

@@ -25,7 +25,7 @@
 #include "KIRVO_import_c4d_Dll.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Help.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Sort.h"
 #include "KIRVO_import_c4d_Updater.h"
 #include "KIRVO_import_c4d_Loader.h"

@@ -2,7 +2,7 @@
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Cleaner.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "KIRVO_import_c4d_Sort.h"
 #include "KIRVO_import_c4d_Tag_Kirvo.h"

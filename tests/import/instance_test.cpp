@@ -7,7 +7,7 @@
 
 #include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "kirvo_host_check.h"
 

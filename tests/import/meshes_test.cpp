@@ -137,7 +137,7 @@ TEST_F(ImportTest, OptimiserShowsProgressAndAsksForCancelEveryTenObjects)
 	kirvo::host::PushEsc();
 	kirvo::host::PushYes();
 	Optimize cancelled(&parameters);
-	EXPECT_EQ(cancelled.Run(root, 25), OPTIMIZE_CANCELLED);
+	EXPECT_EQ(cancelled.Run(root, 25), KIRVO_RUN_CANCELLED);
 	EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);
 	EXPECT_EQ(optimised(), 21);
 }

@@ -12,7 +12,7 @@
 #include "kirvo_host_view.h"
 
 #include "KIRVO_import_c4d_Controller.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Dialog.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "kirvo_host_check.h"
 #include "kirvo_host_dialog.h"
 

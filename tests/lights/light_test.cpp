@@ -15,8 +15,8 @@
 #include "import_fixture.h"
 
 #include "KIRVO_import_c4d_Camera.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Light.h"
-#include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "kirvo_host_open.h"
 
 #include "KIRVO_import_c4d_Direct.h"
-#include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Message.h"
 
 namespace {

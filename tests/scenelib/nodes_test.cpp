@@ -10,6 +10,7 @@
 
 #include "c4d_apphooks.h"
 #include "c4d_baselist.h"
+#include "c4d_baseshader.h"
 #include "c4d_customdata.h"
 #include "c4d_hyperfile.h"
 #include "c4d_linklist.h"
@@ -173,6 +174,20 @@ TEST(NamedNode, SubListsComeBeforeTheRecord) {
   const std::string shape = WrittenShape([&](HyperFile& h) { EXPECT_TRUE(owner.WriteChunks(&h)); });
   EXPECT_EQ(shape.substr(0, 34), "[431000052/0 [110100/0 [110062/0 [");
   EXPECT_NE(shape.find("] [110050/8"), std::string::npos);
+}
+
+// A shader read into any of the three shader lists has the node as its parent.
+TEST(NamedNode, ShadersReadIntoEachShaderListHaveTheNodeAsParent) {
+  CopyableNode source;
+  RootShader* lists[3] = {&source.ShaderList(), &source.SecondShaderList(), &source.ThirdShaderList()};
+  for (RootShader* list : lists) list->Append(BaseShader::Allocate(5832));
+  CopyableNode read;
+  ASSERT_EQ(ReadNode(WriteNode(&source), &read), 0);
+  RootShader* readLists[3] = {&read.ShaderList(), &read.SecondShaderList(), &read.ThirdShaderList()};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(readLists[i]->First(), nullptr) << "list " << i;
+    EXPECT_EQ(readLists[i]->First()->Parent(), &read) << "list " << i;
+  }
 }
 
 TEST(NamedNode, CopiesGuidOnlyWhenExact) {

@@ -639,6 +639,77 @@ TEST(Bitmaps, ExtraChannelPixelsKeepTheirDepth) {
   }
 }
 
+// Single pixels keep the line transfers' bounds; the vector read is the components over 255.
+TEST(Bitmaps, PixelsRegionsAndScaling) {
+  BaseBitmap b;
+  ASSERT_EQ(b.Init(4, 3, 24, 2, 0), kImageOk);
+  for (Int32 y = 0; y < 3; ++y) {
+    for (Int32 x = 0; x < 4; ++x) ASSERT_TRUE(b.SetPixel(x, y, 10 * x, 100 + y, 255));
+  }
+  EXPECT_FALSE(b.SetPixel(4, 0, 1, 1, 1));
+  EXPECT_FALSE(b.SetPixel(0, -1, 1, 1, 1));
+  UInt8 r = 1, g = 1, bl = 1;
+  EXPECT_FALSE(b.GetPixel(0, 3, &r, &g, &bl));
+  EXPECT_TRUE(b.GetPixel(3, 2, &r, &g, &bl));
+  EXPECT_EQ(r, 30);
+  EXPECT_EQ(g, 102);
+  EXPECT_EQ(bl, 255);
+  const Vector3 v = b.GetPixelVector(3, 2);
+  EXPECT_DOUBLE_EQ(v.x, 30 / 255.0);
+  EXPECT_DOUBLE_EQ(v.z, 1.0);
+  EXPECT_EQ(b.GetPixelVector(9, 9), Vector3(0, 0, 0));
+
+  BaseBitmap* alpha = b.AddExtraChannel(true);
+  ASSERT_NE(alpha, nullptr);
+  b.SetExtraChannelPixel(alpha, 2, 1, 77);
+  BaseBitmap region;
+  ASSERT_TRUE(b.CopyRegionInto(&region, 1, 1, 3, 2, false));
+  EXPECT_EQ(region.PixelWidth(), 3);
+  EXPECT_EQ(region.PixelHeight(), 2);
+  EXPECT_EQ(region.PixelDepth(), 24);
+  region.GetPixel(0, 0, &r, &g, &bl);
+  EXPECT_EQ(r, 10);
+  EXPECT_EQ(g, 101);
+  UInt16 a = 0;
+  ASSERT_NE(region.PreferredExtraChannel(), nullptr);
+  region.GetExtraChannelPixel(region.PreferredExtraChannel(), 1, 0, &a);
+  EXPECT_EQ(a, 77);
+  // A rectangle reaching outside the source, and a source below 24 bits, are refused.
+  EXPECT_FALSE(b.CopyRegionInto(&region, 2, 0, 3, 1, true));
+  EXPECT_FALSE(b.CopyRegionInto(&region, 0, 2, 1, 2, true));
+  BaseBitmap grey;
+  ASSERT_EQ(grey.Init(2, 2, 8, 1, 0), kImageOk);
+  EXPECT_FALSE(grey.CopyRegionInto(&region, 0, 0, 1, 1, false));
+
+  // Same size at level 256: a copy; otherwise the nearest pixels, channels made or freed to match.
+  BaseBitmap same;
+  ASSERT_EQ(same.Init(4, 3, 24, 2, 0), kImageOk);
+  ASSERT_TRUE(b.ScaleInto(&same, 256));
+  same.GetPixel(3, 2, &r, &g, &bl);
+  EXPECT_EQ(r, 30);
+  ASSERT_EQ(same.ExtraChannelCount(), 1);
+  BaseBitmap big;
+  ASSERT_EQ(big.Init(8, 6, 48, 2, 0), kImageOk);
+  big.AddExtraChannel(false);
+  big.AddExtraChannel(false);
+  ASSERT_TRUE(b.ScaleInto(&big, 128));
+  big.GetPixel(7, 5, &r, &g, &bl);
+  EXPECT_EQ(r, 30);
+  EXPECT_EQ(g, 102);
+  EXPECT_EQ(big.ExtraChannelCount(), 1);
+  big.GetExtraChannelPixel(big.ExtraChannelAt(0), 5, 3, &a);
+  EXPECT_EQ(a, 77 * 257);  // the 16-bit channel the destination had
+  BaseBitmap small;
+  ASSERT_EQ(small.Init(2, 1, 24, 2, 0), kImageOk);
+  ASSERT_TRUE(b.ScaleInto(&small, 256));
+  small.GetPixel(1, 0, &r, &g, &bl);
+  EXPECT_EQ(r, 20);
+  ASSERT_EQ(small.ExtraChannelCount(), 1);
+  EXPECT_EQ(small.ExtraChannelAt(0)->PixelDepth(), 8);
+  BaseBitmap empty;
+  EXPECT_FALSE(b.ScaleInto(&empty, 256));
+}
+
 TEST(Bitmaps, JpegAndBmpRoundTrips) {
   testutil::TempDir dir;
   BaseBitmap b;

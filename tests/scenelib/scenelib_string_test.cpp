@@ -139,6 +139,13 @@ TEST(Utf16String, Escapes) {
   EXPECT_EQ(Utf16String("&#x00E9", kEncodingHexEntities).Length(), 7);
 }
 
+// A unit 0 never becomes a 0 byte inside the text: every encoding gives the underscore.
+TEST(Utf16String, UnitZeroIsAnUnderscoreInEveryEncoding) {
+  for (Int32 encoding = 0; encoding <= 5; ++encoding) {
+    EXPECT_EQ(Enc(Units({'a', 0, 'b'}), encoding), "a_b") << encoding;
+  }
+}
+
 TEST(Utf16String, SevenBit) {
   EXPECT_EQ(ToU16(Utf16String("a\x7E\x7F\xE9", kEncodingSevenBit)), u"a~__");
   EXPECT_EQ(Enc(Units({'a', 127, 233}), kEncodingSevenBit), "a\x7F_");  // units below 128 as themselves

@@ -11,6 +11,7 @@
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "instance_driver.h"
 #include "kirvo_host_dialog.h"
 #include "kirvo_host_tree.h"
 
@@ -51,69 +52,12 @@ std::string ImportTest::Write(const sw::Scene& scene, const std::string& name)
 	return path;
 }
 
-namespace {
-
-// Whether the tree's icon in the row's column is lit (a mark that is on is drawn undimmed).
-bool Lit(const kirvo::host::TreeViewRow& row, Int32 column)
-{
-	const auto cell = row.cells.find(column);
-	if (cell == row.cells.end())
-		return false;
-	for (const std::string& line : cell->second)
-	{
-		const size_t at = line.rfind(" mode ");
-		if (line.rfind("bitmap ", 0) == 0 && at != std::string::npos)
-			return (std::stoi(line.substr(at + 6)) & BMP_DIMIMAGE) == 0;
-	}
-	return false;
-}
-
-} // namespace
-
 void MarkInstances(GeDialog& dialog, const std::string& instances)
 {
 	if (instances.empty() || instances == "cancel")
 		return;
-	auto popup = [&](Int32 gadget, Int32 entry) { EXPECT_TRUE(kirvo::host::ChangeGadget(dialog, gadget, GeData(entry))); };
-	if (instances == "all")
-		return popup(GADGET_INSTANCE_POPUP, POPUP_MARK_ALL);
-	if (instances == "objects")
-		return popup(GADGET_OBJECT_POPUP, POPUP_MARK_ALL);
-	popup(GADGET_OBJECT_POPUP, POPUP_UNMARK_ALL);
-	popup(GADGET_INSTANCE_POPUP, POPUP_UNMARK_ALL);
-	if (instances == "none")
-		return;
-	for (const std::string& item : SplitMarks(instances))
-	{
-		const size_t eq = item.rfind('=');
-		ASSERT_NE(eq, std::string::npos) << item;
-		const std::string name = item.substr(0, eq), mark = item.substr(eq + 1);
-		const Int32 row = kirvo::host::FindTreeRow(dialog, GADGET_INSTANCE_TREE, name);
-		ASSERT_GE(row, 0) << name;
-		auto click = [&](Int32 column) { EXPECT_TRUE(kirvo::host::ClickTreeCell(dialog, GADGET_INSTANCE_TREE, row, column)); };
-		if (mark == "o")
-			click(COLUMN_OBJECTS);
-		if (mark != "i" && mark != "k")
-			continue;
-		click(COLUMN_INSTANCES);
-		const bool kept = Lit(kirvo::host::GetTreeViewState(dialog, GADGET_INSTANCE_TREE).rows[size_t(row)], COLUMN_KEEP);
-		if (kept != (mark == "k"))
-			click(COLUMN_KEEP);
-	}
-}
-
-std::vector<std::string> SplitMarks(const std::string& marks)
-{
-	std::vector<std::string> out;
-	size_t start = 0;
-	while (start <= marks.size())
-	{
-		const size_t comma = std::min(marks.find(',', start), marks.size());
-		if (comma > start)
-			out.push_back(marks.substr(start, comma - start));
-		start = comma + 1;
-	}
-	return out;
+	std::string error;
+	EXPECT_TRUE(kirvo::hostprogram::MarkInstanceRows(dialog, instances, &error)) << instances << ": " << error;
 }
 
 bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& settings, Int32 mode, const std::string& instances)

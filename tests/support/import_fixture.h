@@ -61,12 +61,11 @@ std::vector<std::string> Children(BaseObject* op);
 std::vector<Vector> UvCorners(BaseObject* op);
 // The object that a target tag on op looks at, or nullptr.
 BaseObject* TargetOf(BaseObject* op);
-// Drives the open instance dialog as a user would: "" confirms it as it opens, "all" marks every
-// row as instances and "objects" as objects (the pop-ups), "none" unmarks both columns, "cancel"
-// leaves it to the answer, and "Name=i|o|k,..." unmarks both columns and then clicks the named
-// rows' marks (i instances, o objects, k instances kept unchanged).
+// Drives the open instance dialog as a user would, with the host program's driver: "" confirms it
+// as it opens, "cancel" leaves it to the answer; "all" (every row as instances), "objects", "none"
+// and "Name=i|o|k,..." (i instances, o objects, k instances kept unchanged) as kirvo-host's
+// --instances.
 void MarkInstances(GeDialog& dialog, const std::string& instances);
-std::vector<std::string> SplitMarks(const std::string& marks);
 
 // Scene helpers.
 Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name);

@@ -376,6 +376,123 @@ BaseBitmap* BaseBitmap::Clone() const {
   return copy;
 }
 
+namespace {
+// Row y of the destination from the nearest source rows and columns, through the destination's
+// own layout when the kinds match, else through 8-bit components.
+bool ScaleStore(const DrawPort* source, DrawPort* destination) {
+  const Int32 sw = source->Width();
+  const Int32 sh = source->Height();
+  const Int32 dw = destination->Width();
+  const Int32 dh = destination->Height();
+  const bool same = source->GetKind() == destination->GetKind();
+  const Int32 format = same ? -1 : (destination->IsGrey() ? kPixelGrey8 : kPixelRgb8);
+  const Int32 bpp = same ? source->BytesPerPixel() : (format == kPixelGrey8 ? 1 : 3);
+  UInt8* row = static_cast<UInt8*>(AllocateMemory(static_cast<UInt64>(sw) * static_cast<UInt64>(bpp)));
+  UInt8* out = static_cast<UInt8*>(AllocateMemory(static_cast<UInt64>(dw) * static_cast<UInt64>(bpp)));
+  bool ok = row != nullptr && out != nullptr;
+  for (Int32 y = 0; ok && y < dh; ++y) {
+    const Int32 sy = static_cast<Int32>(static_cast<Int64>(y) * sh / dh);
+    if (same) {
+      std::memcpy(row, source->Row(sy), static_cast<size_t>(sw) * static_cast<size_t>(bpp));
+    } else {
+      ok = source->GetLine(0, sy, sw, row, format);
+    }
+    for (Int32 x = 0; ok && x < dw; ++x) {
+      const Int64 sx = static_cast<Int64>(x) * sw / dw;
+      std::memcpy(out + static_cast<Int64>(x) * bpp, row + sx * bpp, static_cast<size_t>(bpp));
+    }
+    if (!ok) break;
+    if (same) {
+      std::memcpy(destination->Row(y), out, static_cast<size_t>(dw) * static_cast<size_t>(bpp));
+    } else {
+      ok = destination->SetLine(0, y, dw, out, format);
+    }
+  }
+  FreeMemory(row);
+  FreeMemory(out);
+  return ok;
+}
+}  // namespace
+
+Bool BaseBitmap::GetPixel(Int32 x, Int32 y, UInt8* r, UInt8* g, UInt8* b) const {
+  UInt8 c[3] = {0, 0, 0};
+  const Bool ok = GetPixelLine(x, y, 1, c, 3, kPixelRgb8, 0, 0);
+  if (r != nullptr) *r = c[0];
+  if (g != nullptr) *g = c[1];
+  if (b != nullptr) *b = c[2];
+  return ok;
+}
+
+Bool BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b) {
+  auto clamp = [](Int32 v) { return static_cast<UInt8>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+  const UInt8 c[3] = {clamp(r), clamp(g), clamp(b)};
+  return SetPixelLine(x, y, 1, c, 3, kPixelRgb8);
+}
+
+Vector3 BaseBitmap::GetPixelVector(Int32 x, Int32 y) const {
+  UInt8 r = 0;
+  UInt8 g = 0;
+  UInt8 b = 0;
+  GetPixel(x, y, &r, &g, &b);
+  return Vector3(r / 255.0, g / 255.0, b / 255.0);
+}
+
+Bool BaseBitmap::CopyRegionInto(BaseBitmap* destination, Int32 x, Int32 y, Int32 width, Int32 height,
+                                Bool destinationReady) const {
+  if (destination == nullptr || destination == this || store_ == nullptr || store_->Depth() < 24 || width <= 0 ||
+      height <= 0 || !LineInside(store_, x, y, width) || !LineInside(store_, x, y + height - 1, width)) {
+    return false;
+  }
+  if (!destinationReady && destination->Init(width, height, 24, 2, 0) != kImageOk) return false;
+  if (destination->PixelWidth() < width || destination->PixelHeight() < height) return false;
+  UInt8* row = static_cast<UInt8*>(AllocateMemory(static_cast<UInt64>(width) * 3));
+  if (row == nullptr) return false;
+  bool ok = true;
+  for (Int32 i = 0; ok && i < height; ++i) {
+    ok = GetPixelLine(x, y + i, width, row, 3, kPixelRgb8, 0, 0) && destination->SetPixelLine(0, i, width, row, 3, kPixelRgb8);
+  }
+  const BaseBitmap* alpha = PreferredExtraChannel();
+  if (ok && alpha != nullptr) {
+    BaseBitmap* target = destinationReady ? destination->PreferredExtraChannel() : destination->AddExtraChannel(true);
+    ok = target != nullptr;
+    for (Int32 i = 0; ok && i < height; ++i) {
+      ok = GetExtraChannelLine(x, y + i, width, row, 1, const_cast<BaseBitmap*>(alpha)) &&
+           destination->SetExtraChannelLine(0, i, width, row, 1, target);
+    }
+  }
+  FreeMemory(row);
+  return ok;
+}
+
+Bool BaseBitmap::ScaleInto(BaseBitmap* destination, Int32 level) const {
+  if (destination == nullptr || destination == this || store_ == nullptr || destination->store_ == nullptr) return false;
+  DrawPort* target = destination->store_;
+  const bool sameSize = target->Width() == store_->Width() && target->Height() == store_->Height();
+  if (sameSize && level == 256 && store_->GetKind() == target->GetKind()) {
+    if (!store_->CopyPixelsTo(target)) return false;
+  } else if (!ScaleStore(store_, target)) {
+    return false;
+  }
+  for (Int32 i = 0; i < 4; ++i) {
+    if (channels_[i] == nullptr) {
+      DeleteObject(destination->channels_[i]);
+      destination->preferred_[i] = false;
+      continue;
+    }
+    if (destination->channels_[i] == nullptr) {
+      BaseBitmap* channel = NewObject<BaseBitmap>();
+      if (channel == nullptr || channel->Init(target->Width(), target->Height(), 8, 1, 0) != kImageOk) {
+        DeleteObject(channel);
+        return false;
+      }
+      destination->channels_[i] = channel;
+      destination->preferred_[i] = preferred_[i];
+    }
+    if (!channels_[i]->ScaleInto(destination->channels_[i], level)) return false;
+  }
+  return true;
+}
+
 // --- JPEG ---------------------------------------------------------------------------------------------------
 
 namespace {

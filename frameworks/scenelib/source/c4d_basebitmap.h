@@ -122,6 +122,19 @@ class BaseBitmap {
   // or 24 for a 32-bit colour store).
   Bool SetRawLine(Int32 y, const UInt8* source, Int32 bitsPerPixel);
   Bool SetPixelLine(Int32 x, Int32 y, Int32 count, const UInt8* source, Int32 bytesPerPixel, Int32 format);
+  // One pixel as 8-bit components, with the bounds of the line transfers; false outside.
+  Bool GetPixel(Int32 x, Int32 y, UInt8* r, UInt8* g, UInt8* b) const;
+  Bool SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b);
+  // One pixel with its components divided by 255; (0, 0, 0) outside.
+  Vector3 GetPixelVector(Int32 x, Int32 y) const;
+  // The rectangle (x, y, width, height) of a bitmap of at least 24 bits per pixel into a 24-bit
+  // colour destination (made width x height unless ready), and its preferred extra channel into
+  // an 8-bit grey channel of the destination (the destination's preferred one when ready).
+  Bool CopyRegionInto(BaseBitmap* destination, Int32 x, Int32 y, Int32 width, Int32 height, Bool destinationReady) const;
+  // Copies when the sizes match at level 256, else scales the pixels into the destination's store
+  // (nearest pixel); each extra channel likewise, a missing destination channel made as 8-bit grey
+  // at the destination's size, a destination channel without a source channel freed.
+  Bool ScaleInto(BaseBitmap* destination, Int32 level) const;
 
  private:
   DrawPort* store_ = nullptr;

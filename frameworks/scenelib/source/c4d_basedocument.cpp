@@ -264,6 +264,45 @@ void BaseDocument::FreeMainLists() {
   if (layers_ != nullptr) layers_->FreeChildren();
 }
 
+void BaseDocument::KeyDefaultsToKey(KeySettings* key, Bool* changed) const {
+  Bool differs = false;
+  if (key != nullptr) {
+    for (Int32 i = 0; i < 3; ++i) {
+      differs = differs || key->values[i] != keyInts_[i];
+      key->values[i] = keyInts_[i];
+    }
+    for (Int32 i = 0; i < 15; ++i) {
+      differs = differs || key->flags[i] != keyBools_[i];
+      key->flags[i] = keyBools_[i];
+    }
+  }
+  if (changed != nullptr) *changed = differs;
+}
+
+void BaseDocument::KeyDefaultsFromKey(const KeySettings* key, Bool changed) {
+  if (key == nullptr || !changed) return;
+  for (Int32 i = 0; i < 3; ++i) keyInts_[i] = key->values[i];
+  for (Int32 i = 0; i < 15; ++i) keyBools_[i] = key->flags[i];
+}
+
+void BaseDocument::VisitLayers() {
+  for (GeListNode* l = FirstLayer(); l != nullptr; l = l->Next()) VisitLayer(static_cast<LayerObject*>(l));
+}
+
+// Objects keep no visit step of their own here: the walk goes through the children.
+Bool BaseDocument::VisitObject(GeListNode* object) {
+  if (object == nullptr) return true;
+  for (GeListNode* c = object->FirstChild(); c != nullptr; c = c->Next()) VisitObject(c);
+  return true;
+}
+
+Bool BaseDocument::VisitLayer(LayerObject* layer) {
+  if (layer == nullptr) return true;
+  layer->Visit();
+  for (GeListNode* c = layer->FirstChild(); c != nullptr; c = c->Next()) VisitLayer(static_cast<LayerObject*>(c));
+  return true;
+}
+
 GeListNode* BaseDocument::FirstObject() const { return objects_ != nullptr ? objects_->First() : nullptr; }
 GeListNode* BaseDocument::FirstMaterial() const { return materials_ != nullptr ? materials_->First() : nullptr; }
 GeListNode* BaseDocument::FirstLayer() const { return layers_ != nullptr ? layers_->First() : nullptr; }

@@ -37,6 +37,12 @@ enum DocumentLoadFlags : Int32 {
   kLoadUpToPrefs = 0x800,      // stop after the preferences chunk
 };
 
+// The settings of one animation key that the document's key defaults fill and take back.
+struct KeySettings {
+  Int32 values[3] = {0, 0, 0};
+  Bool flags[15] = {};
+};
+
 class BaseDocument : public BaseList2D {
  public:
   BaseDocument();
@@ -110,6 +116,21 @@ class BaseDocument : public BaseList2D {
     fileName_ = name;
   }
 
+  // An object "Sky" (1011146) and its sky material (1011149), appended to their lists and linked
+  // to each other; null (nothing added) when either cannot be made.
+  BaseObject* CreateSky();
+  // The key defaults into a key (changed: whether the key's settings differed) and back from a
+  // key (only when changed is true).
+  void KeyDefaultsToKey(KeySettings* key, Bool* changed) const;
+  void KeyDefaultsFromKey(const KeySettings* key, Bool changed);
+
+  // The visits: the document, every material, every layer and every object with their children.
+  virtual Bool VisitAll();
+  virtual Bool VisitHook() { return true; }
+  virtual Bool VisitObject(GeListNode* object);
+  virtual Bool VisitLayer(LayerObject* layer);
+  virtual Bool VisitDocument() { return true; }
+
   // The save stamp (2022, 2003, 2004), refreshed before every write.
   void StampSave();
 
@@ -117,6 +138,7 @@ class BaseDocument : public BaseList2D {
   void StampCreation();
   Bool PlaceNode(GeListNode* node, RootList2D* list, GeListNode* parent, GeListNode* predecessor);
   Bool ReadSettingsChunk(HyperFile* file, Int32 level);
+  void VisitLayers();
   Bool WriteSettingsChunk(HyperFile* file);
 
   RootObject* objects_ = nullptr;

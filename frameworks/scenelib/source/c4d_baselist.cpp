@@ -336,6 +336,7 @@ Bool CopyUserDataContainer(const ValueContainer& source, ValueContainer* destina
 
 BaseList2D::BaseList2D() {
   shaders_.SetOwner(this);
+  shaders2_.SetOwner(this);
   shaders3_.SetOwner(this);
   tracks_.SetOwner(this);
   pluginNodes_.SetOwner(this);

@@ -11,6 +11,8 @@ BaseObject::BaseObject(Int32 type) {
   SetChildList(AllocateRootObject());
 }
 
+BaseObject::~BaseObject() { DeleteObject(tags_); }
+
 BaseObject* BaseObject::Allocate(Int32 type) {
   BaseObject* object = NewObject<BaseObject>(type == 5137 ? kObjectNull : type);
   if (object == nullptr) return nullptr;
@@ -36,6 +38,7 @@ Bool BaseObject::WriteChunks(HyperFile* file) {
   if (FirstChild() != nullptr && !(file->WriteChunkStart(kChunkList, 0) && ChildList()->WriteChunks(file) && file->WriteChunkEnd())) {
     return false;
   }
+  if (FirstTag() != nullptr && !tags_->WriteAsChunk(file, kObjectTagChunk)) return false;
   return file->WriteChunkStart(kObjectChunk, 0) && file->WriteVector(position_) && file->WriteVector(scale_) &&
          file->WriteVector(rotation_) && file->WriteChunkEnd();
 }
@@ -44,6 +47,14 @@ Bool BaseObject::ReadChunk(HyperFile* file, Int32 id, Int32 level) {
   if (BaseList2D::ReadChunk(file, id, level)) return true;
   if (id == kChunkList && ChildList() != nullptr) {
     ChildList()->ReadChunkLoop(file, true);
+    return true;
+  }
+  if (id == kObjectTagChunk) {
+    if (EnsureTagList()) {
+      tags_->ReadChunkLoop(file, true);
+    } else {
+      file->SetError(kHfErrorOutOfMemory);
+    }
     return true;
   }
   if (id != kObjectChunk) return false;
@@ -57,6 +68,11 @@ Bool BaseObject::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslati
   d->position_ = position_;
   d->scale_ = scale_;
   d->rotation_ = rotation_;
+  if (tags_ != nullptr) {
+    if (!d->EnsureTagList() || !tags_->CopyIntoWithLinks(d->tags_, flags, translation)) return false;
+  } else if (d->tags_ != nullptr && (flags & kCopyNoLists) == 0) {
+    d->tags_->FreeChildren();
+  }
   if (AttachedData() != nullptr && d->AttachedData() != nullptr &&
       !AttachedData()->CopyInto(d->AttachedData(), flags, translation)) {
     return false;
@@ -75,11 +91,53 @@ GeListNode* BaseObject::Duplicate(Int32 flags, AliasTranslation* translation) {
   return copy;
 }
 
+Bool BaseObject::EnsureTagList() {
+  if (tags_ == nullptr && (tags_ = NewObject<RootTag>()) != nullptr) tags_->SetOwner(this);
+  return tags_ != nullptr;
+}
+
+BaseTag* BaseObject::FindTag(Int32 type) const {
+  for (BaseTag* t = FirstTag(); t != nullptr; t = static_cast<BaseTag*>(t->Next())) {
+    if (t->TypeId() == type) return t;
+  }
+  return nullptr;
+}
+
+Bool BaseObject::AppendTag(GeListNode* tag) {
+  if (tag == nullptr || !tag->IsOfType(kTagClass) || !EnsureTagList()) return false;
+  tags_->Append(tag);
+  tag->SetDocument(Document());
+  return true;
+}
+
+GeListNode* BaseTag::Duplicate(Int32 flags, AliasTranslation* translation) {
+  BaseTag* copy = NewObject<BaseTag>(TypeId());
+  if (copy != nullptr && !CopyIntoWithLinks(copy, flags, translation)) DeleteObject(copy);
+  return copy;
+}
+
+Bool RootTag::ReadChunk(HyperFile* file, Int32 id, Int32 level) {
+  if (RootList2D::ReadChunk(file, id, level)) return true;
+  GeListNode* tag = AllocateChild(id);
+  if (tag != nullptr) tag->SetDocument(file->Document());
+  return ReadNodeChunk(file, tag);
+}
+
+Bool SkyObjectData::CopyInto(PrivateChunk* destination, Int32 flags, AliasTranslation* translation) {
+  (void)flags;
+  auto* d = static_cast<SkyObjectData*>(destination);
+  if (d == nullptr) return false;
+  material_.CopyInto(&d->material_, translation);
+  return true;
+}
+
 namespace {
 void RegisterObjects() {
   RegisterNodeClass(kFamilyObject, kAnyType, [](Int32 type) -> GeListNode* { return BaseObject::Allocate(type); });
+  RegisterNodeClass(kFamilyTag, kAnyType, [](Int32 type) -> GeListNode* { return NewObject<BaseTag>(type); });
   // The camera's data keeps nothing of its own: its settings live in the object's container.
   RegisterNodeData(kDataObject, kObjectCamera, [](BaseList2D*, Int32) -> NodeData* { return NewObject<PlainNodeData>(); });
+  RegisterNodeData(kDataObject, kObjectSky, [](BaseList2D*, Int32) -> NodeData* { return NewObject<SkyObjectData>(); });
 }
 const ModelRegistration kObjects(&RegisterObjects);
 }  // namespace

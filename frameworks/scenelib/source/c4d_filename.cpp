@@ -163,8 +163,8 @@ FilePath& FilePath::Assign(const FilePath& other) {
   if (&other == this) return *this;
   if (other.attached_ != nullptr) {
     if ((other.attached_->modeFlags & kMemoryFileWriteTarget) != 0) {
-      // Left to the implementer: a copy names the same write target and never
-      // owns it, so no two owners of one chunk buffer arise; the slot's owner releases it.
+      // A copy names the same write target and never owns it, so no two owners of one chunk
+      // buffer arise; the slot's owner releases it.
       attached_ = other.attached_;
     } else {
       // A read source: its four fields into the own slot, without the owns flag.

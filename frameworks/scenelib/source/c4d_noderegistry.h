@@ -24,6 +24,7 @@ class BaseList2D;
 // Families of node classes: the list heads and readers that make nodes by type id.
 enum NodeFamily : Int32 {
   kFamilyObject = 5155,           // RootObject (objects, camera 5103, override groups 431000075)
+  kFamilyTag = 5694,              // RootTag (an object's tags)
   kFamilyMaterial = 5702,         // RootMaterial, BaseMaterial::Allocate (5703, 5705, ...)
   kFamilyShader = 5707,           // RootShader (every shader chunk 5707)
   kFamilyTrack = 5350,            // RootCTrack (5350, 5353)

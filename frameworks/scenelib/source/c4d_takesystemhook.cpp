@@ -3,6 +3,7 @@
 #include "c4d_apphooks.h"
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
+#include "c4d_baseobject.h"
 #include "c4d_basescenehook.h"
 #include "c4d_hyperfile.h"
 #include "c4d_linklist.h"
@@ -21,6 +22,13 @@ struct FolderKind {
 };
 const FolderKind kFolderKinds[7] = {{"None", 0},     {"Object", 5155},   {"Tag", 5694},  {"Shader", 5707},
                                     {"Material", 5702}, {"Layer", 100004801}, {"Other", -1}};
+
+// An object of the group type with its group data attached.
+const BaseObject* AsGroup(const GeListNode* node) {
+  if (node == nullptr || !node->IsOfType(kObjectClass) || node->TypeId() != kOverrideGroupType) return nullptr;
+  const auto* object = static_cast<const BaseObject*>(node);
+  return object->AttachedData() != nullptr ? object : nullptr;
+}
 
 LinkListData* OverrideList(const GeListNode* take) {
   if (take == nullptr || !take->IsOfType(kClassNamedNode)) return nullptr;
@@ -85,6 +93,16 @@ Bool IsSelfOrAncestorOf(const GeListNode* take, const GeListNode* other) {
     if (t == take) return true;
   }
   return false;
+}
+
+Bool GetOverrides(const GeListNode* take, GeListNodeArray* overrides) {
+  const BaseTakeData* data = Data(take);
+  return data != nullptr && data->GetOverrides(overrides);
+}
+
+Bool GetOverrideGroups(const GeListNode* take, GeListNodeArray* groups) {
+  const BaseTakeData* data = Data(take);
+  return data != nullptr && data->GetOverrideGroups(groups);
 }
 }  // namespace Take
 
@@ -546,15 +564,100 @@ void BaseTakeData::Reset() {
   SetCamera(take->Document(), nullptr);
 }
 
+namespace {
+// Calls `step` for every stored parameter of the container, rebuilding its id from the nesting.
+template <typename Step>
+void ForEachParameter(const ValueContainer& values, ParameterId& prefix, const Step& step) {
+  for (Int32 i = 0; i < values.Count(); ++i) {
+    const Int32 key = values.KeyAt(i);
+    ParameterId id(prefix);
+    if (const ValueContainer* sub = values.GetContainer(key)) {
+      id.PushLevel(ParameterIdLevel(key, 5));
+      ForEachParameter(*sub, id, step);
+    } else if (const ValueVariant* value = values.FindValue(key)) {
+      id.PushLevel(ParameterIdLevel(key));
+      step(id, *value);
+    }
+  }
+}
+
+BaseList2D* OverrideNode(const GeListNode* override) {
+  return static_cast<const BaseList2D*>(override)->DataContainer().GetLink(kOverrideNodeKey);
+}
+
+// The overrides of the take and its ancestors, nearest first, one for each scene node.
+template <typename Step>
+void ForEachEffectiveOverride(PluginNode* take, const Step& step) {
+  GeListNodeArray seen;
+  for (PluginNode* t = take; t != nullptr; t = Take::Parent(t)) {
+    GeListNodeArray overrides;
+    Take::GetOverrides(t, &overrides);
+    for (Int32 i = 0; i < overrides.Count(); ++i) {
+      BaseList2D* node = OverrideNode(overrides.At(i));
+      if (node == nullptr) continue;
+      bool handled = false;
+      for (Int32 k = 0; k < seen.Count() && !handled; ++k) handled = seen.At(k) == node;
+      if (handled) continue;
+      seen.Append(node);
+      step(static_cast<BaseList2D*>(overrides.At(i)), node);
+    }
+  }
+}
+
+// Gives the members of the groups of the take and its ancestors their group's tags and sets their
+// mode bits, or takes both off again; false when a group's tags cannot be given.
+bool ApplyGroups(PluginNode* take, bool enter) {
+  bool ok = true;
+  for (PluginNode* t = take; t != nullptr; t = Take::Parent(t)) {
+    GeListNodeArray groups;
+    Take::GetOverrideGroups(t, &groups);
+    for (Int32 i = 0; i < groups.Count(); ++i) {
+      auto* group = static_cast<BaseList2D*>(groups.At(i));
+      const auto* members = static_cast<const LinkListData*>(group->DataContainer().GetCustomData(kGroupMembersKey, kCustomLinkList));
+      const Int32 primary = group->DataContainer().GetInt32(kGroupPrimaryModeKey, 2);
+      const Int32 secondary = group->DataContainer().GetInt32(kGroupSecondaryModeKey, 2);
+      for (Int32 m = 0; members != nullptr && m < members->GetCount(); ++m) {
+        BaseList2D* member = members->GetObjectAt(nullptr, m);
+        if (member == nullptr) continue;
+        member->ModifyBit(kGroupPrimaryBit, enter && primary != 2 ? kBitSet : kBitClear);
+        member->ModifyBit(kGroupSecondaryBit, enter && secondary != 2 ? kBitSet : kBitClear);
+      }
+      // A group read from a file is a plain node, which gives no tags.
+      if (AsGroup(group) == nullptr) continue;
+      if (enter) {
+        ok = ok && OverrideGroup::ApplyTags(group);
+      } else {
+        OverrideGroup::RemoveTags(group);
+      }
+    }
+  }
+  return ok;
+}
+}  // namespace
+
+// Entering gives every overridden node its take's values (the take's own overrides first, then
+// those of its ancestors for nodes not yet handled) and the groups' tags and modes to their members.
 Bool BaseTakeData::Enter(BaseDocument* document) {
   if (document == nullptr) return false;
   ApplyCamera(document, GetEffectiveCamera(nullptr));
   BaseList2D* renderData = GetEffectiveRenderData(nullptr);
   if (renderData == nullptr) renderData = document->GetActiveRenderData();
   ApplyRenderData(document, renderData);
-  return true;
+  bool ok = true;
+  ForEachEffectiveOverride(Take(), [&](BaseList2D* override, BaseList2D* node) {
+    const ValueContainer* values = override->DataContainer().GetContainer(kOverrideValuesKey);
+    ParameterId none;
+    if (values != nullptr && ok) {
+      ForEachParameter(*values, none, [&](const ParameterId& id, const ValueVariant& value) {
+        ok = ok && node->SetParameterValue(id, value);
+      });
+    }
+  });
+  return ApplyGroups(Take(), true) && ok;
 }
 
+// Leaving gives the overridden nodes back the values they had of their own and takes the groups'
+// tags and modes off their members.
 Bool BaseTakeData::Leave(BaseDocument* document) {
   if (document == nullptr) return false;
   PluginNode* take = Take();
@@ -563,7 +666,18 @@ Bool BaseTakeData::Leave(BaseDocument* document) {
     if (view != nullptr) take->DataContainer().SetLink(kTakeCameraKey, view->ViewCamera());
     take->DataContainer().SetLink(kTakeRenderDataKey, document->GetActiveRenderData());
   }
-  return true;
+  bool ok = true;
+  ForEachEffectiveOverride(take, [&](BaseList2D* override, BaseList2D* node) {
+    const ValueContainer* backups = override->DataContainer().GetContainer(kOverrideBackupsKey);
+    ParameterId none;
+    if (backups != nullptr && ok) {
+      ForEachParameter(*backups, none, [&](const ParameterId& id, const ValueVariant& value) {
+        ok = ok && node->SetParameterValue(id, value);
+      });
+    }
+  });
+  ApplyGroups(take, false);
+  return ok;
 }
 
 PluginNode* BaseTakeData::FindOverride(BaseDocument* document, BaseList2D* node) const {
@@ -576,6 +690,19 @@ PluginNode* BaseTakeData::FindOverride(BaseDocument* document, BaseList2D* node)
     }
   }
   return nullptr;
+}
+
+Bool BaseTakeData::GetOverrides(GeListNodeArray* overrides) const {
+  const LinkListData* list = OverrideList(Take());
+  for (Int32 i = 0; list != nullptr && overrides != nullptr && i < list->GetCount(); ++i) {
+    if (BaseList2D* o = list->GetObjectAt(nullptr, i)) overrides->Append(o);
+  }
+  return true;
+}
+
+Bool BaseTakeData::GetOverrideGroups(GeListNodeArray* groups) const {
+  for (GeListNode* g = FirstOverrideGroup(); g != nullptr && groups != nullptr; g = g->Next()) groups->Append(g);
+  return true;
 }
 
 // --- the document's handle ----------------------------------------------------------------------------------
@@ -661,11 +788,59 @@ PluginNode* TakeData::FindOverrideNode(PluginNode* take, BaseList2D* node) const
   return nullptr;
 }
 
-PluginNode* TakeData::FindOrAddOverride(PluginNode* take, BaseList2D* node, const ParameterId& id, const ValueVariant& value) {
-  if (document_ == nullptr || take == nullptr || node == nullptr) return nullptr;
-  const Int32 type = id.LevelAt(-1).dataType;
+namespace {
+Bool HoldsParameter(const GeListNode* override, const ParameterId& id) {
+  const ValueContainer* values = static_cast<const BaseList2D*>(override)->DataContainer().GetContainer(kOverrideValuesKey);
+  if (values == nullptr) return false;
+  const ValueContainer* current = values;
+  const Int32 depth = id.Depth();
+  for (Int32 i = 0; i + 1 < depth && current != nullptr; ++i) current = current->GetContainer(id.LevelAt(i).id);
+  return current != nullptr && depth > 0 && current->FindValue(id.LevelAt(depth - 1).id) != nullptr;
+}
+
+Bool StoresParameter(const ValueContainer* values) {
+  if (values == nullptr) return false;
+  bool any = false;
+  ParameterId none;
+  ForEachParameter(*values, none, [&](const ParameterId&, const ValueVariant&) { any = true; });
+  return any;
+}
+
+// Whether any take below the take (depth first) overrides the parameter of the node.
+bool OverriddenBelow(const TakeData& takes, GeListNode* take, BaseList2D* node, const ParameterId& id) {
+  for (GeListNode* c = take->FirstChild(); c != nullptr; c = c->Next()) {
+    PluginNode* o = takes.FindOverrideNode(static_cast<PluginNode*>(c), node);
+    if ((o != nullptr && HoldsParameter(o, id)) || OverriddenBelow(takes, c, node, id)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+PluginNode* TakeData::FindOverrideFrom(PluginNode* take, BaseList2D* node, const ParameterId& id, PluginNode** from) const {
+  if (from != nullptr) *from = nullptr;
+  for (PluginNode* t = take; t != nullptr && node != nullptr; t = Take::Parent(t)) {
+    PluginNode* o = FindOverrideNode(t, node);
+    if (o != nullptr && HoldsParameter(o, id)) {
+      if (from != nullptr) *from = t;
+      return o;
+    }
+  }
+  return nullptr;
+}
+
+PluginNode* TakeData::FindOverrideUp(PluginNode* override, const ParameterId& id, PluginNode** from) const {
+  if (from != nullptr) *from = nullptr;
+  if (override == nullptr) return nullptr;
+  BaseList2D* take = override->DataContainer().GetLink(kOverrideTakeKey);
+  if (take == nullptr || !take->IsOfType(kPluginNodeType)) return nullptr;
+  return FindOverrideFrom(Take::Parent(take), OverrideNode(override), id, from);
+}
+
+PluginNode* TakeData::FindOrAddOverride(const OverrideRequest& r) {
+  if (r.document == nullptr || r.take == nullptr || r.node == nullptr) return nullptr;
+  const Int32 type = r.id.LevelAt(-1).dataType;
   if (type == 1 || type == 8 || type == 11 || type == 12 || type == 14) return nullptr;
-  PluginNode* override = FindOverrideNode(take, node);
+  PluginNode* override = r.existing != nullptr ? r.existing : FindOverrideNode(r.take, r.node);
   if (override == nullptr) {
     override = PluginNode::Allocate(kOverrideType);
     if (override == nullptr || !override->AttachNewData()) {
@@ -673,28 +848,281 @@ PluginNode* TakeData::FindOrAddOverride(PluginNode* take, BaseList2D* node, cons
       FreeNode(n);
       return nullptr;
     }
-    override->DataContainer().SetLink(kOverrideTakeKey, take);
-    override->DataContainer().SetLink(kOverrideNodeKey, node);
-    node->PluginNodeList().Append(override);
-    LinkListData* list = OverrideList(take);
-    if (list != nullptr && list->FindObjectIndex(document_, override) < 0) list->InsertObject(override, 0);
+    override->DataContainer().SetLink(kOverrideTakeKey, r.take);
+    override->DataContainer().SetLink(kOverrideNodeKey, r.node);
+    r.node->PluginNodeList().Append(override);
+    LinkListData* list = OverrideList(r.take);
+    if (list != nullptr && list->FindObjectIndex(r.document, override) < 0) list->InsertObject(override, 0);
+    for (GeListNode* g = Take::Data(r.take) != nullptr ? Take::Data(r.take)->FirstOverrideGroup() : nullptr; g != nullptr;
+         g = g->Next()) {
+      if (OverrideGroup::Contains(g, r.node)) {
+        override->DataContainer().SetLink(kOverrideGroupKey, static_cast<BaseList2D*>(g));
+        break;
+      }
+    }
+  }
+  if (r.second != nullptr) {
+    override->SetFlags(kOverrideFlagRedirected);
+    override->DataContainer().SetLink(kOverridePartnerKey, r.second);
+    r.second->DataContainer().SetLink(kOverridePartnerKey, override);
   }
   ValueContainer* values = override->DataContainer().GetContainer(kOverrideValuesKey);
   if (values == nullptr) values = override->DataContainer().AppendContainer(kOverrideValuesKey, ValueContainer());
-  if (values != nullptr) values->SetValueByParameterId(id, value);
+  if (values == nullptr || !values->SetValueByParameterId(r.id, r.value)) return nullptr;
+  if (!r.backup.IsEmpty()) {
+    ValueContainer* backups = override->DataContainer().GetContainer(kOverrideBackupsKey);
+    if (backups == nullptr) backups = override->DataContainer().AppendContainer(kOverrideBackupsKey, ValueContainer());
+    if (backups != nullptr) backups->SetValueByParameterId(r.id, r.backup);
+  }
   return override;
 }
 
-void TakeData::DeleteOverride(PluginNode* take, BaseList2D* node, const ParameterId& id) {
-  PluginNode* override = FindOverrideNode(take, node);
-  if (document_ == nullptr || override == nullptr) return;
+PluginNode* TakeData::FindOrAddOverride(PluginNode* take, BaseList2D* node, const ParameterId& id, const ValueVariant& value) {
+  OverrideRequest r;
+  r.document = document_;
+  r.take = take;
+  r.node = node;
+  r.id = id;
+  value.CopyTo(r.value, nullptr);
+  return FindOrAddOverride(r);
+}
+
+void TakeData::DeleteOverride(const OverrideRequest& r) {
+  PluginNode* override = FindOverrideNode(r.take, r.node);
+  if (r.document == nullptr || override == nullptr) return;
+  PluginNode* up = nullptr;
+  FindOverrideUp(override, r.id, &up);
   ValueContainer* values = override->DataContainer().GetContainer(kOverrideValuesKey);
-  if (values != nullptr) values->RemoveByParameterId(id);
-  if (values == nullptr || values->Count() == 0) {
+  if (values != nullptr && !values->RemoveByParameterId(r.id)) return;
+  if (ValueContainer* backups = override->DataContainer().GetContainer(kOverrideBackupsKey)) backups->RemoveByParameterId(r.id);
+  if (!StoresParameter(values) && override->DataContainer().GetLink(kOverridePartnerKey) == nullptr) {
     GeListNode* n = override;
     FreeNode(n);
   }
+  if (up != nullptr && up != r.take && Take::IsMain(up) && !OverriddenBelow(*this, up, r.node, r.id)) {
+    OverrideRequest main(r);
+    main.take = up;
+    DeleteOverride(main);
+  }
 }
+
+void TakeData::DeleteOverride(PluginNode* take, BaseList2D* node, const ParameterId& id) {
+  OverrideRequest r;
+  r.document = document_;
+  r.take = take;
+  r.node = node;
+  r.id = id;
+  DeleteOverride(r);
+}
+
+// --- take operations on overrides ------------------------------------------------------------------------------
+
+namespace Take {
+PluginNode* FindOverride(TakeData* takes, PluginNode* take, BaseList2D* node) {
+  BaseTakeData* data = Data(take);
+  if (takes == nullptr || data == nullptr || node == nullptr) return nullptr;
+  PluginNode* override = takes->FindOverrideNode(take, node);
+  if (node->Document() != nullptr && data->FindOverride(node->Document(), node) == nullptr) return nullptr;
+  return override;
+}
+
+PluginNode* AddOverrideParameter(TakeData* takes, PluginNode* take, BaseList2D* node, const ParameterId& id,
+                                 const ValueVariant& value, const ValueVariant& backup, Int32 flags) {
+  if (takes == nullptr || take == nullptr || node == nullptr) return nullptr;
+  ParameterRedirect redirect;
+  redirect.id = id;
+  redirect.node = node;
+  node->SendMessage(kMsgRedirectParameter, &redirect, nullptr);
+  BaseList2D* target = redirect.node != nullptr ? redirect.node : node;
+  PluginNode* existing = takes->FindOverrideNode(take, target);
+  if (existing != nullptr && HoldsParameter(existing, redirect.id)) return existing;
+  OverrideRequest r;
+  r.document = takes->GetDocument();
+  r.node = target;
+  r.take = take;
+  r.id = redirect.id;
+  value.CopyTo(r.value, nullptr);
+  backup.CopyTo(r.backup, nullptr);
+  r.flags = flags;
+  if (target != node) r.second = takes->FindOverrideNode(take, node);
+  PluginNode* override = takes->FindOrAddOverride(r);
+  if (override != nullptr && takes->GetCurrentTake() == take) target->SetParameterValue(r.id, value);
+  return override;
+}
+
+void RemoveOverrideParameter(TakeData* takes, PluginNode* take, BaseList2D* node, const ParameterId& id) {
+  if (takes == nullptr) return;
+  takes->DeleteOverride(take, node, id);
+}
+}  // namespace Take
+
+// --- override groups -----------------------------------------------------------------------------------------
+
+namespace OverrideGroup {
+namespace {
+LinkListData* Members(const GeListNode* group) {
+  if (group == nullptr || !group->IsOfType(kClassNamedNode)) return nullptr;
+  return static_cast<LinkListData*>(
+      static_cast<const BaseList2D*>(group)->DataContainer().GetCustomData(kGroupMembersKey, kCustomLinkList));
+}
+
+void SetMode(GeListNode* group, Int32 key, Int32 bit, Int32 mode) {
+  if (group == nullptr || !group->IsOfType(kClassNamedNode)) return;
+  static_cast<BaseList2D*>(group)->DataContainer().SetInt32(key, mode);
+  PluginNode* take = OwningTake(group);
+  BaseDocument* document = take != nullptr ? take->Document() : nullptr;
+  if (!TakeIsActive(document, take)) return;
+  const LinkListData* members = Members(group);
+  for (Int32 i = 0; members != nullptr && i < members->GetCount(); ++i) {
+    if (BaseList2D* member = members->GetObjectAt(nullptr, i)) member->ModifyBit(bit, mode != 2 ? kBitSet : kBitClear);
+  }
+}
+}  // namespace
+
+Bool Contains(const GeListNode* group, const BaseList2D* node) {
+  const LinkListData* members = Members(group);
+  return members != nullptr && node != nullptr && members->FindObjectIndex(nullptr, const_cast<BaseList2D*>(node)) >= 0;
+}
+
+Bool AddMember(GeListNode* group, BaseList2D* node) {
+  LinkListData* members = Members(group);
+  if (members == nullptr || node == nullptr) return false;
+  return Contains(group, node) || members->InsertObject(node, 0);
+}
+
+PluginNode* OwningTake(const GeListNode* group) {
+  GeListNode* owner = group != nullptr && group->ListHead() != nullptr ? group->ListHead()->Owner() : nullptr;
+  return owner != nullptr && owner->IsOfType(kPluginNodeType) ? static_cast<PluginNode*>(owner) : nullptr;
+}
+
+void SetPrimaryMode(GeListNode* group, Int32 mode) { SetMode(group, kGroupPrimaryModeKey, kGroupPrimaryBit, mode); }
+void SetSecondaryMode(GeListNode* group, Int32 mode) { SetMode(group, kGroupSecondaryModeKey, kGroupSecondaryBit, mode); }
+
+namespace {
+// The group's child that records what the group gave the member.
+BaseList2D* RecordOf(const GeListNode* group, const BaseList2D* member) {
+  for (GeListNode* c = group->FirstChild(); c != nullptr; c = c->Next()) {
+    auto* record = static_cast<BaseList2D*>(c);
+    if (c->TypeId() == kGroupRecordType && record->DataContainer().GetLink(kGroupRecordMemberKey) == member) return record;
+  }
+  return nullptr;
+}
+
+// Whether the member still carries a recorded copy of the group's tag.
+bool HasCopyOf(const BaseList2D* record, const BaseList2D* member, const BaseList2D* groupTag) {
+  const ValueContainer* entries = record != nullptr ? record->DataContainer().GetContainer(groupTag->TypeId()) : nullptr;
+  const Int32 count = entries != nullptr ? entries->GetInt32(kGroupRecordCountKey) : 0;
+  for (Int32 i = 0; i < count && i < kGroupRecordMemberTagKey - kGroupRecordGroupTagKey; ++i) {
+    const BaseList2D* copy = entries->GetLink(kGroupRecordMemberTagKey + i);
+    if (entries->GetLink(kGroupRecordGroupTagKey + i) == groupTag && copy != nullptr && copy->Parent() == member) return true;
+  }
+  return false;
+}
+}  // namespace
+
+Bool RecordTag(GeListNode* group, BaseList2D* member, BaseList2D* groupTag, BaseList2D* memberTag) {
+  if (AsGroup(group) == nullptr || member == nullptr || groupTag == nullptr || memberTag == nullptr) return false;
+  // The member's link and the tag types share the record's keys.
+  const Int32 type = groupTag->TypeId();
+  if (type == kGroupRecordMemberKey) return false;
+  BaseList2D* record = RecordOf(group, member);
+  if (record == nullptr) {
+    GeListNode* made = BaseObject::Allocate(kGroupRecordType);
+    if (made == nullptr) return false;
+    record = static_cast<BaseList2D*>(made);
+    if (record->DataContainer().SetLink(kGroupRecordMemberKey, member) == nullptr) {
+      FreeNode(made);
+      return false;
+    }
+    made->AppendUnder(group);
+  }
+  ValueContainer& data = record->DataContainer();
+  if (data.GetContainer(type) == nullptr) {
+    ValueContainer empty;
+    empty.SetInt32(kGroupRecordCountKey, 0);
+    data.SetContainer(type, empty);
+  }
+  ValueContainer* entries = data.GetContainer(type);
+  const Int32 count = entries != nullptr ? entries->GetInt32(kGroupRecordCountKey) : -1;
+  // Entry 1000 would meet the copies' links.
+  if (count < 0 || count >= kGroupRecordMemberTagKey - kGroupRecordGroupTagKey) return false;
+  if (entries->SetLink(kGroupRecordGroupTagKey + count, groupTag) == nullptr ||
+      entries->SetLink(kGroupRecordMemberTagKey + count, memberTag) == nullptr) {
+    return false;
+  }
+  return entries->SetInt32(kGroupRecordCountKey, count + 1) != nullptr;
+}
+
+Bool ApplyTags(GeListNode* group) {
+  const BaseObject* g = AsGroup(group);
+  const LinkListData* members = Members(group);
+  if (g == nullptr || members == nullptr) return false;
+  for (Int32 i = 0; i < members->GetCount(); ++i) {
+    BaseList2D* member = members->GetObjectAt(nullptr, i);
+    // Tags go on objects only, and a group listing itself gets nothing.
+    if (member == nullptr || member == g || !member->IsOfType(kObjectClass)) continue;
+    for (BaseTag* tag = g->FirstTag(); tag != nullptr; tag = static_cast<BaseTag*>(tag->Next())) {
+      if (HasCopyOf(RecordOf(group, member), member, tag)) continue;
+      GeListNode* copy = tag->Duplicate(0, nullptr);
+      if (copy == nullptr) return false;
+      if (!static_cast<BaseObject*>(member)->AppendTag(copy) ||
+          !RecordTag(group, member, tag, static_cast<BaseList2D*>(copy))) {
+        FreeNode(copy);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void RemoveTags(GeListNode* group) {
+  if (AsGroup(group) == nullptr) return;
+  GeListNode* next = nullptr;
+  for (GeListNode* c = group->FirstChild(); c != nullptr; c = next) {
+    next = c->Next();
+    if (c->TypeId() != kGroupRecordType) continue;
+    const ValueContainer& data = static_cast<BaseList2D*>(c)->DataContainer();
+    const BaseList2D* member = data.GetLink(kGroupRecordMemberKey);
+    for (Int32 k = 0; k < data.Count(); ++k) {
+      const ValueContainer* entries = data.GetContainer(data.KeyAt(k));
+      const Int32 count = entries != nullptr ? entries->GetInt32(kGroupRecordCountKey) : 0;
+      for (Int32 i = 0; i < count && i < kGroupRecordMemberTagKey - kGroupRecordGroupTagKey; ++i) {
+        GeListNode* copy = entries->GetLink(kGroupRecordMemberTagKey + i);
+        // Only a copy still on its member goes; the member may have dropped or moved it.
+        if (copy != nullptr && member != nullptr && copy->IsOfType(kTagClass) && copy->Parent() == member) FreeNode(copy);
+      }
+    }
+    FreeNode(c);
+  }
+}
+
+Bool ContainsNode(const GeListNode* node, const BaseList2D* member) { return AsGroup(node) != nullptr && Contains(node, member); }
+
+PluginNode* OwningTakeOf(const GeListNode* node) { return AsGroup(node) != nullptr ? OwningTake(node) : nullptr; }
+
+void SetPrimaryModeOf(GeListNode* node, Int32 mode) {
+  if (AsGroup(node) != nullptr) SetPrimaryMode(node, mode);
+}
+
+void SetSecondaryModeOf(GeListNode* node, Int32 mode) {
+  if (AsGroup(node) != nullptr) SetSecondaryMode(node, mode);
+}
+
+Int32 PrimaryModeOf(const GeListNode* node) {
+  const BaseObject* group = AsGroup(node);
+  return group != nullptr ? group->DataContainer().GetInt32(kGroupPrimaryModeKey, 2) : 2;
+}
+
+Int32 SecondaryModeOf(const GeListNode* node) {
+  const BaseObject* group = AsGroup(node);
+  return group != nullptr ? group->DataContainer().GetInt32(kGroupSecondaryModeKey, 2) : 2;
+}
+
+BaseTag* FirstTagOfType(const GeListNode* node, Int32 type) {
+  const BaseObject* group = AsGroup(node);
+  return group != nullptr ? group->FindTag(type) : nullptr;
+}
+}  // namespace OverrideGroup
 
 namespace {
 void RegisterTakes() {

@@ -13,6 +13,7 @@
 namespace scenelib {
 
 class BaseDocument;
+class BaseTag;
 class BaseTakeData;
 
 constexpr Int32 kTakeType = 431000054;
@@ -24,6 +25,8 @@ constexpr Int32 kTakeCameraKey = 10002;
 constexpr Int32 kTakeRenderDataKey = 10003;
 constexpr Int32 kTakeCounterKey = 1000;
 constexpr UInt32 kTakeFlagHasChildren = 64;
+// A take's overrides and override groups, collected (the array does not own them).
+using GeListNodeArray = GeTempDynArray<GeListNode>;
 // InsertTake modes.
 enum TakeInsertMode : Int32 { kTakeInsertAfter = 0, kTakeInsertBefore = 1, kTakeInsertUnder = 4 };
 
@@ -121,6 +124,9 @@ class BaseTakeData : public NodeData {
   Bool Leave(BaseDocument* document);
   // The override listed in 20000 whose scene node is the node.
   PluginNode* FindOverride(BaseDocument* document, BaseList2D* node) const;
+  // Appends every override listed in 20000 (true also without a list) / every override group.
+  Bool GetOverrides(GeListNodeArray* overrides) const;
+  Bool GetOverrideGroups(GeListNodeArray* groups) const;
 
  private:
   PluginNode* Take() const;
@@ -129,6 +135,21 @@ class BaseTakeData : public NodeData {
   Utf16String foldersName_;
   RootPluginNode* groups_ = nullptr;
   Utf16String groupsName_;
+};
+
+// What a take asks of an override: the document, the scene node, the take, the parameter with its
+// value and the node's own value (restored when the take is left), and optionally the override of
+// the node that redirected the parameter (second) or the override to use (existing).
+struct OverrideRequest {
+  BaseDocument* document = nullptr;
+  BaseList2D* node = nullptr;
+  PluginNode* take = nullptr;
+  ParameterId id;
+  ValueVariant value;
+  ValueVariant backup;
+  Int32 flags = 0;
+  PluginNode* second = nullptr;
+  PluginNode* existing = nullptr;
 };
 
 // The document's take handle: the document pointer.
@@ -146,11 +167,21 @@ class TakeData {
   Bool TestTakeFlags(Int32 mask) const;
   // The first override in the node's plug-in node list that belongs to the take.
   PluginNode* FindOverrideNode(PluginNode* take, BaseList2D* node) const;
-  // The take's override of the node (made and listed when missing), holding the value under the
-  // parameter; null for parameters of kinds that cannot be overridden.
+  // The take's override of the node (made, listed in the take and linked to the take's first group
+  // that holds the node when missing), holding the value under the parameter; with a second
+  // override it gets flag 512 and the two are linked. Null for parameters of kinds that cannot be
+  // overridden.
+  PluginNode* FindOrAddOverride(const OverrideRequest& request);
   PluginNode* FindOrAddOverride(PluginNode* take, BaseList2D* node, const ParameterId& id, const ValueVariant& value);
-  // Removes the parameter from the take's override of the node; an override left empty goes.
+  // Removes the parameter from the take's override of the node; an override left empty goes. When
+  // the nearest ancestor holding the parameter is the main take and no take below the main take
+  // still overrides it, the main take's override loses it too.
+  void DeleteOverride(const OverrideRequest& request);
   void DeleteOverride(PluginNode* take, BaseList2D* node, const ParameterId& id);
+  // From the parent of the override's take upwards (from the take itself), the first take whose
+  // override of the node holds the parameter; the take in `from`.
+  PluginNode* FindOverrideUp(PluginNode* override, const ParameterId& id, PluginNode** from) const;
+  PluginNode* FindOverrideFrom(PluginNode* take, BaseList2D* node, const ParameterId& id, PluginNode** from) const;
 
  private:
   BaseDocument* document_ = nullptr;
@@ -162,7 +193,50 @@ BaseTakeData* Data(const GeListNode* take);
 Bool IsMain(const GeListNode* take);
 PluginNode* Parent(const GeListNode* take);
 Bool IsSelfOrAncestorOf(const GeListNode* take, const GeListNode* other);
+Bool GetOverrides(const GeListNode* take, GeListNodeArray* overrides);
+Bool GetOverrideGroups(const GeListNode* take, GeListNodeArray* groups);
+// The take's override of the node, when the node belongs to no document or the take lists it.
+PluginNode* FindOverride(TakeData* takes, PluginNode* take, BaseList2D* node);
+// The node may hand the parameter to another node (message kMsgRedirectParameter); the take's
+// override of the resulting node holding the parameter is returned as it is, else the value is
+// stored (with the first node's override as the second override when redirected) and, while the
+// take is current, given to the node.
+PluginNode* AddOverrideParameter(TakeData* takes, PluginNode* take, BaseList2D* node, const ParameterId& id,
+                                 const ValueVariant& value, const ValueVariant& backup, Int32 flags);
+void RemoveOverrideParameter(TakeData* takes, PluginNode* take, BaseList2D* node, const ParameterId& id);
 }  // namespace Take
+
+// Override groups: objects of type 431000075 in a take's group list; their members are listed in
+// entry 1000, their two mode values in 1001 and 1002 (2: the member keeps its own value). The tags
+// a group gives its members are recorded in one child object (431000076) per member.
+namespace OverrideGroup {
+Bool Contains(const GeListNode* group, const BaseList2D* node);
+Bool AddMember(GeListNode* group, BaseList2D* node);
+PluginNode* OwningTake(const GeListNode* group);
+// Gives every member the mode (bit 89 set while it is 0 or 1, cleared by 2), only while the group's
+// take is the current take or an ancestor of it; the mode is kept either way.
+void SetPrimaryMode(GeListNode* group, Int32 mode);
+void SetSecondaryMode(GeListNode* group, Int32 mode);
+// Copies the group's tags onto each member object that has not got them yet and records each copy;
+// false when a copy or its record cannot be made.
+Bool ApplyTags(GeListNode* group);
+// Takes every recorded copy off its member and deletes the records.
+void RemoveTags(GeListNode* group);
+// Records the group's tag and its copy on the member in the member's record (made when missing):
+// in the sub-container keyed by the tag's type, 10000 counts the entries and entry i links the
+// group's tag at 20000 + i and the copy at 21000 + i. False when the record cannot be made or
+// holds 1000 entries of the type.
+Bool RecordTag(GeListNode* group, BaseList2D* member, BaseList2D* groupTag, BaseList2D* memberTag);
+
+// The same on any object: false, null, nothing or mode 2 for a node that is no override group.
+Bool ContainsNode(const GeListNode* node, const BaseList2D* member);
+PluginNode* OwningTakeOf(const GeListNode* node);
+void SetPrimaryModeOf(GeListNode* node, Int32 mode);
+void SetSecondaryModeOf(GeListNode* node, Int32 mode);
+Int32 PrimaryModeOf(const GeListNode* node);
+Int32 SecondaryModeOf(const GeListNode* node);
+BaseTag* FirstTagOfType(const GeListNode* node, Int32 type);
+}  // namespace OverrideGroup
 
 TakeSystemHook* FindTakeSystemHook(BaseDocument* document);
 // A take node: plug-in type 431000054 with one data slot of that type, initialised.
@@ -172,5 +246,25 @@ PluginNode* AllocateTake();
 constexpr Int32 kOverrideTakeKey = 1;
 constexpr Int32 kOverrideNodeKey = 2;
 constexpr Int32 kOverrideValuesKey = 3;
+constexpr Int32 kOverrideGroupKey = 4;    // the override group that holds the node
+constexpr Int32 kOverridePartnerKey = 5;  // the other override of a redirected parameter
+constexpr Int32 kOverrideBackupsKey = 6;  // the node's own values, by parameter id
+constexpr UInt32 kOverrideFlagRedirected = 512;
+constexpr Int32 kGroupMembersKey = 1000;
+constexpr Int32 kGroupPrimaryModeKey = 1001;
+constexpr Int32 kGroupSecondaryModeKey = 1002;
+constexpr Int32 kGroupPrimaryBit = 89;
+constexpr Int32 kGroupSecondaryBit = 90;
+constexpr Int32 kGroupRecordType = 431000076;
+constexpr Int32 kGroupRecordMemberKey = 10000;
+constexpr Int32 kGroupRecordCountKey = 10000;
+constexpr Int32 kGroupRecordGroupTagKey = 20000;
+constexpr Int32 kGroupRecordMemberTagKey = 21000;
+// Sent to a scene node with a ParameterRedirect: the node may name another node for the parameter.
+constexpr Int32 kMsgRedirectParameter = 431000065;
+struct ParameterRedirect {
+  ParameterId id;
+  BaseList2D* node = nullptr;
+};
 
 }  // namespace scenelib
