@@ -259,17 +259,17 @@ BaseObject* Attrib::CreateObject(const String& name, BaseObject* parent, Int32 t
 	return op;
 }
 
-BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent)
+BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent, Bool instancePass)
 {
 	// A first import makes a null for every request, so siblings may share a name (two elements or
 	// stories of one name); an update gives each request an earlier null of its own rather than
 	// gathering them all into the first one.
-	if (parameters->runMode == 2 && !parameters->instancePass)
+	if (parameters->runMode == 2 && !instancePass)
 	{
 		if (BaseObject* found = TakeEarlierNull(name, parent))
 			return found;
 	}
-	else if (parameters->instancePass)
+	else if (instancePass)
 	{
 		if (BaseObject* found = FindChildNull(name, parent))
 			return found;
@@ -364,7 +364,7 @@ Bool HoldsSomething(BaseObject* op)
 
 void Attrib::ReturnEmptyEarlierNull(const String& name, BaseObject* parent, BaseObject* op)
 {
-	if (parameters->runMode != 2 || parameters->instancePass || !op || op->GetTag(ID_NEWNULL_TAG))
+	if (parameters->runMode != 2 || !op || op->GetTag(ID_NEWNULL_TAG))
 		return;
 	// A null given back is taken again by the next request of its name: while nothing has been made
 	// or filled since, it still holds nothing, and what the user keeps below it is not walked again.

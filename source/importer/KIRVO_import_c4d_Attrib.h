@@ -66,7 +66,7 @@ public:
 	BaseObject* TakeProtectedChild(const String& name, BaseObject* parent, Int32 type);
 	// Reuses only in update mode (each earlier null of the name once) or during the instance pass
 	// (the first of the name); new nulls get the new-null tag.
-	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
+	BaseObject* FindOrCreateNull(const String& name, BaseObject* parent, Bool instancePass = false);
 	// The instance step's container null of the name under the import root: the one that carries the
 	// no-sort tag the step gives its containers, else the first null of the name that this run did not
 	// make. A material or story null of the same name is thus not taken for it (the sources' container

@@ -14,6 +14,7 @@
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Memory.h"
 #include "KIRVO_import_c4d_Parameters.h"
+#include "KIRVO_import_c4d_Polygon.h"
 #include "KIRVO_import_c4d_PolygonData.h"
 #include "KIRVO_import_c4d_Sort.h"
 #include "KIRVO_import_c4d_Tag_Kirvo.h"
@@ -518,10 +519,8 @@ Int32 Controller::Build()
 	if (parameters->centreShifted)
 		root->SetRelPos(root->GetRelPos() + Vector(parameters->centreShift[0], parameters->centreShift[1], parameters->centreShift[2]));
 	centreUnapplied_ = false;
-	parameters->instancePass = false;
-	parameters->byMaterialCopy = parameters->materialLevel;
 	StatusSetText(GeLoadString(IDS_STATUS_POLYGONS));
-	Int32 code = hierarchy->Build();
+	Int32 code = hierarchy->Build(BuildPass::Main(*parameters));
 	StatusClear();
 	StatusSetSpin();
 	if (code != 0)
@@ -532,11 +531,7 @@ Int32 Controller::Build()
 	t0 = GeGetTimer();
 	if (parameters->instances)
 	{
-		parameters->instancePass = true;
-		parameters->byMaterialCopy = false;
-		parameters->materialTarget = 1;
-		code = hierarchy->BuildInstances();
-		parameters->instancePass = false;
+		code = hierarchy->BuildInstances(BuildPass::Instances());
 		if (code != 0)
 			return code;
 	}

@@ -72,7 +72,7 @@ String Hierarchy::LevelName(const String& prefix, const String& level, Int32 sha
 	return JoinName(prefix, level + parameters->joinedSeparator + loader->shaders[shader].name);
 }
 
-Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader)
+Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, PolygonSelection* selection)
 {
 	// Elements on a path (or one element): their polygons of the shader lie in runs of the element
 	// index, found and counted in one walk over the elements, so that they are copied once into a
@@ -118,12 +118,17 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 		Int32* out = begin;
 		for (const Part& part : parts_)
 			out = std::copy(part.list, part.list + part.count, out);
-		memory->workCorners = corners;
 		// In file order.
 		if (!SelectionInOrder() && !std::is_sorted(begin, begin + total))
 			std::sort(begin, begin + total);
+		*selection = PolygonSelection{begin, Int32(total), corners};
 		return 0;
 	}
+	return SelectOutsideInstances(shader, selection);
+}
+
+Int32 Hierarchy::SelectOutsideInstances(Int32 shader, PolygonSelection* selected)
+{
 	std::vector<Int32> selection;
 	try
 	{
@@ -159,6 +164,7 @@ Int32 Hierarchy::Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int3
 	if (!memory->AllocWorkIndices(Int32(selection.size())))
 		return KIRVO_RUN_NO_MEMORY;
 	std::copy(selection.begin(), selection.end(), memory->workIndices.begin());
+	*selected = PolygonSelection{memory->workIndices.data(), Int32(selection.size()), -1};
 	return 0;
 }
 
@@ -313,25 +319,26 @@ Bool Hierarchy::SelectionInOrder() const
 	return true;
 }
 
-Int32 Hierarchy::Leaf(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, const String& prefix, const String& name,
-					  BaseObject* parent, Int32 leafElement, Int32 leafShader, Bool asDefinition)
+Int32 Hierarchy::Leaf(const BuildPass& pass, const WalkPath& path, const String& prefix, const String& name, BaseObject* parent)
 {
-	Int32 code = Select(story, cls, layer, element, shader);
-	if (code == 0 && memory->workCount > 0)
-		code = BuildLeaf(prefix, name, parent, leafElement, leafShader, asDefinition);
+	PolygonSelection selection;
+	Int32 code = Select(path.story, path.cls, path.layer, path.element, path.shader, &selection);
+	if (code == 0 && selection.count > 0)
+		code = BuildLeaf(selection, pass, prefix, name, parent, -1, path.shader, false);
 	memory->FreeWorkIndices();
 	return code;
 }
 
-Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject* parent, Int32 elementIndex, Int32 shaderIndex, Bool asDefinition)
+Int32 Hierarchy::BuildLeaf(const PolygonSelection& selection, const BuildPass& pass, const String& prefix, const String& name,
+						   BaseObject* parent, Int32 elementIndex, Int32 shaderIndex, Bool asDefinition)
 {
 	if (!polygon)
 		return KIRVO_RUN_NO_MEMORY;
-	const Int32 count = memory->workCount;
+	const Int32 count = selection.count;
 	if (count > LIMIT_INT32_MAX / 4)
 		return KIRVO_RUN_NO_MEMORY;
-	if (parameters->objectPerLevel || parameters->byMaterialCopy)
-		return polygon->Build(prefix, name, parent, count * 4, count, shaderIndex, elementIndex, asDefinition);
+	if (parameters->objectPerLevel || pass.byMaterialCopy)
+		return polygon->Build(selection, pass, prefix, name, parent, count * 4, count, shaderIndex, elementIndex, asDefinition);
 
 	// One object per shader: the selection is bucketed by shader once, in file order.
 	const Int32 shaders = ShaderCount();
@@ -347,7 +354,7 @@ Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject*
 	}
 	for (Int32 i = 0; i < count; ++i)
 	{
-		const Int32 s = loader->polygons[memory->workIndices[size_t(i)]].shaderIndex;
+		const Int32 s = loader->polygons[selection.indices[i]].shaderIndex;
 		if (s >= 0 && s < shaders)
 			++start[size_t(s) + 1];
 	}
@@ -356,7 +363,7 @@ Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject*
 	std::vector<Int32> fill(start.begin(), start.end() - 1);
 	for (Int32 i = 0; i < count; ++i)
 	{
-		const Int32 p = memory->workIndices[size_t(i)];
+		const Int32 p = selection.indices[i];
 		const Int32 s = loader->polygons[p].shaderIndex;
 		if (s >= 0 && s < shaders)
 			bucket_[size_t(fill[size_t(s)]++)] = p;
@@ -366,32 +373,44 @@ Int32 Hierarchy::BuildLeaf(const String& prefix, const String& name, BaseObject*
 		const Int32 n = start[size_t(s) + 1] - start[size_t(s)];
 		if (n == 0 || loader->shaders[s].polygonCount == 0)
 			continue;
-		polygon->SetSelection(bucket_.data() + start[size_t(s)], n);
-		const Int32 code = polygon->Build(JoinName(prefix, loader->shaders[s].name), name, parent, n * 4, n, s, elementIndex, asDefinition);
+		const PolygonSelection bucket{bucket_.data() + start[size_t(s)], n, -1};
+		const Int32 code =
+			polygon->Build(bucket, pass, JoinName(prefix, loader->shaders[s].name), name, parent, n * 4, n, s, elementIndex, asDefinition);
 		if (code != 0)
 			return code;
 	}
 	return 0;
 }
 
-Int32 Hierarchy::Build()
+Int32 Hierarchy::Build(const BuildPass& pass)
 {
 	BaseObject* root = parameters->importRoot;
 	if (!root)
 		return KIRVO_RUN_NULL_NOT_MADE;
 	if (const Int32 code = MakeElementLists())
 		return code;
+	// The levels that are on, outermost first. Below the material level story and class nulls are
+	// made, also when the material nulls themselves are off.
+	Walk walk{&pass};
 	if (parameters->materialLevel)
-		return WalkMaterials(root);
-	if (parameters->storyLevel)
-		return WalkStories(root, false);
-	if (parameters->classLevel)
-		return WalkClasses(root, String(), -1, false);
-	if (parameters->layerLevel)
-		return WalkLayers(root, String(), -1, -1);
-	if (parameters->elementLevel)
-		return WalkElements(root, String(), -1, -1, -1);
-	return WalkAll(root);
+	{
+		if (attrib->IsUpdateLocked(root))
+			return 0;
+		if (parameters->materialNulls)
+			walk.levels[walk.count++] = WalkLevel::Material;
+		walk.levelNulls = true;
+	}
+	const Bool on[4] = {parameters->storyLevel, parameters->classLevel, parameters->layerLevel, parameters->elementLevel};
+	const WalkLevel below[4] = {WalkLevel::Story, WalkLevel::Class, WalkLevel::Layer, WalkLevel::Element};
+	for (Int32 i = 0; i < 4; ++i)
+	{
+		if (on[i])
+			walk.levels[walk.count++] = below[i];
+	}
+	// No level at all: one selection of every polygon.
+	if (walk.count == 0)
+		return Leaf(pass, WalkPath(), String(), String(), root);
+	return WalkLevels(walk, 0, root, WalkPath());
 }
 
 Bool Hierarchy::UsesShaderIndex() const
@@ -400,273 +419,159 @@ Bool Hierarchy::UsesShaderIndex() const
 		   !parameters->layerLevel && !parameters->elementLevel;
 }
 
-Int32 Hierarchy::WalkStories(BaseObject* parent, Bool createNulls)
+Int32 Hierarchy::WalkLevels(const Walk& walk, Int32 at, BaseObject* parent, const WalkPath& path)
 {
-	for (Int32 s = 0; s < StoryCount(); ++s)
-	{
-		const SceneStory& story = loader->stories[s];
-		if (story.polygonCount <= 0)
-			continue;
-		Int32 code = 0;
-		if (parameters->classLevel || parameters->layerLevel || parameters->elementLevel)
-		{
-			BaseObject* under = parent;
-			if (createNulls && !(under = attrib->FindOrCreateNull(story.name, parent)))
-				return KIRVO_RUN_NULL_NOT_MADE;
-			if (parameters->classLevel)
-				code = WalkClasses(under, story.name, s, createNulls);
-			else if (parameters->layerLevel)
-				code = WalkLayers(under, story.name, s, -1);
-			else
-				code = WalkElements(under, story.name, s, -1, -1);
-			if (code == 0 && createNulls)
-				attrib->ReturnEmptyEarlierNull(story.name, parent, under);
-		}
-		else
-			code = Leaf(s, -1, -1, -1, -1, story.name, String(), parent, -1, -1, false);
-		if (code != 0)
-			return code;
-	}
-	return 0;
-}
-
-Int32 Hierarchy::WalkClasses(BaseObject* parent, const String& prefix, Int32 story, Bool createNulls)
-{
+	const WalkLevel level = walk.levels[at];
+	// Below a material's null each level leaves an update-locked parent alone.
+	if (path.shader >= 0 && attrib->IsUpdateLocked(parent))
+		return 0;
 	std::vector<Int32> keys;
-	if (!LevelsToVisit(story, -1, true, keys))
-		return KIRVO_RUN_NO_MEMORY;
-	for (const Int32 c : keys)
-	{
-		const SceneClass& cls = loader->classes[c];
-		if (cls.polygonCount <= 0)
-			continue;
-		const String name = JoinName(prefix, cls.name);
-		Int32 code = 0;
-		if (parameters->layerLevel || parameters->elementLevel)
-		{
-			BaseObject* under = parent;
-			if (createNulls && !(under = attrib->FindOrCreateNull(cls.name, parent)))
-				return KIRVO_RUN_NULL_NOT_MADE;
-			code = parameters->layerLevel ? WalkLayers(under, name, story, c) : WalkElements(under, name, story, c, -1);
-			if (code == 0 && createNulls)
-				attrib->ReturnEmptyEarlierNull(cls.name, parent, under);
-		}
-		else
-			code = Leaf(story, c, -1, -1, -1, name, String(), parent, -1, -1, false);
-		if (code != 0)
-			return code;
-	}
-	return 0;
-}
-
-Int32 Hierarchy::WalkLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls)
-{
-	std::vector<Int32> keys;
-	if (!LevelsToVisit(story, cls, false, keys))
-		return KIRVO_RUN_NO_MEMORY;
-	for (const Int32 l : keys)
-	{
-		const SceneLayer& layer = loader->layers[l];
-		if (layer.polygonCount <= 0)
-			continue;
-		const String name = JoinName(prefix, layer.name);
-		const Int32 code = parameters->elementLevel ? WalkElements(parent, name, story, cls, l)
-													: Leaf(story, cls, l, -1, -1, name, layer.name, parent, -1, -1, false);
-		if (code != 0)
-			return code;
-	}
-	return 0;
-}
-
-Int32 Hierarchy::WalkElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer)
-{
 	Int32 count = 0;
-	const Int32* visit = PathElements(story, cls, layer, &count);
+	const Int32* list = nullptr;
+	switch (level)
+	{
+		case WalkLevel::Material:
+			count = ShaderCount();
+			break;
+		case WalkLevel::Story:
+			count = StoryCount();
+			break;
+		case WalkLevel::Class:
+		case WalkLevel::Layer:
+		{
+			const Bool classes = level == WalkLevel::Class;
+			if (!LevelsToVisit(path.story, classes ? -1 : path.cls, classes, keys))
+				return KIRVO_RUN_NO_MEMORY;
+			list = keys.data();
+			count = Int32(keys.size());
+			break;
+		}
+		case WalkLevel::Element:
+			list = PathElements(path.story, path.cls, path.layer, &count);
+			break;
+	}
 	for (Int32 i = 0; i < count; ++i)
 	{
-		const Int32 e = visit ? visit[i] : i;
-		const SceneElement& el = loader->elements[e];
-		if (!ElementOnPath(el, story, cls, layer))
-			continue;
-		const Int32 code = Leaf(-1, -1, -1, e, -1, JoinName(prefix, el.name), LayerName(layer), parent, -1, -1, false);
-		if (code != 0)
+		if (const Int32 code = WalkItem(walk, at, parent, path, list ? list[i] : i))
 			return code;
 	}
 	return 0;
 }
 
-Int32 Hierarchy::WalkAll(BaseObject* parent)
+Bool Hierarchy::ItemOnPath(WalkLevel level, const WalkPath& path, Int32 key) const
 {
-	return Leaf(-1, -1, -1, -1, -1, String(), String(), parent, -1, -1, false);
+	switch (level)
+	{
+		case WalkLevel::Material:
+			return loader->shaders[key].polygonCount > 0;
+		case WalkLevel::Story:
+			return path.shader >= 0 ? memory->StoryShaderCount(key, path.shader) != 0 : loader->stories[key].polygonCount > 0;
+		case WalkLevel::Class:
+			return path.shader >= 0 ? memory->ClassShaderCount(key, path.shader) != 0 : loader->classes[key].polygonCount > 0;
+		case WalkLevel::Layer:
+			return loader->layers[key].polygonCount > 0;
+		case WalkLevel::Element:
+			return ElementOnPath(loader->elements[key], path.story, path.cls, path.layer);
+	}
+	return false;
 }
 
-Int32 Hierarchy::WalkMaterials(BaseObject* root)
+Int32 Hierarchy::WalkItem(const Walk& walk, Int32 at, BaseObject* parent, const WalkPath& path, Int32 key)
 {
-	if (attrib->IsUpdateLocked(root))
+	const WalkLevel level = walk.levels[at];
+	if (!ItemOnPath(level, path, key))
 		return 0;
-	if (!parameters->materialNulls)
+	const Bool last = at + 1 == walk.count;
+	WalkPath child = path;
+	String name;
+	switch (level)
 	{
-		if (parameters->storyLevel)
-			return WalkStories(root, true);
-		if (parameters->classLevel)
-			return WalkClasses(root, String(), -1, true);
-		if (parameters->layerLevel)
-			return WalkLayers(root, String(), -1, -1);
-		if (parameters->elementLevel)
-			return WalkElements(root, String(), -1, -1, -1);
-		return WalkAll(root);
+		case WalkLevel::Material:
+			name = loader->shaders[key].name;
+			child.shader = key;
+			break;
+		case WalkLevel::Story:
+			name = loader->stories[key].name;
+			child.story = key;
+			break;
+		case WalkLevel::Class:
+			name = loader->classes[key].name;
+			child.cls = key;
+			break;
+		case WalkLevel::Layer:
+			name = loader->layers[key].name;
+			child.layer = key;
+			break;
+		case WalkLevel::Element:
+			name = loader->elements[key].name;
+			child.element = key;
+			break;
 	}
-	for (Int32 s = 0; s < ShaderCount(); ++s)
+	if (level != WalkLevel::Material)
+		child.prefix = JoinName(path.prefix, name);
+	if (level == WalkLevel::Element && path.shader >= 0)
+		return MaterialElement(*walk.pass, parent, path, key);
+
+	// Materials have a null each, stories and classes one below a material's null or, with the
+	// material level, one when a level below them is on.
+	const Bool makesNull = level == WalkLevel::Material ||
+						   ((level == WalkLevel::Story || level == WalkLevel::Class) && (path.shader >= 0 || (walk.levelNulls && !last)));
+	BaseObject* under = parent;
+	if (makesNull && !(under = attrib->FindOrCreateNull(name, parent, walk.pass->instancePass)))
+		return KIRVO_RUN_NULL_NOT_MADE;
+	Int32 code = 0;
+	if (level == WalkLevel::Material && walk.pass->materialTarget == 0 && parameters->assignMaterials && under->GetTag(ID_NEWNULL_TAG))
+		code = attrib->AssignMaterial(under, key);
+	if (code == 0 && !last)
+		code = WalkLevels(walk, at + 1, under, child);
+	else if (code == 0)
 	{
-		const SceneShader& shader = loader->shaders[s];
-		if (shader.polygonCount <= 0)
-			continue;
-		BaseObject* materialNull = attrib->FindOrCreateNull(shader.name, root);
-		if (!materialNull)
-			return KIRVO_RUN_NULL_NOT_MADE;
-		Int32 code = 0;
-		if (parameters->materialTarget == 0 && parameters->assignMaterials && materialNull->GetTag(ID_NEWNULL_TAG))
-			code = attrib->AssignMaterial(materialNull, s);
+		const String layerName = level == WalkLevel::Layer ? name : level == WalkLevel::Element ? LayerName(path.layer) : String();
+		code = Leaf(*walk.pass, child, LeafName(level, path, child, name), layerName, under);
+	}
+	if (code != 0)
+		return code;
+	if (makesNull)
+		attrib->ReturnEmptyEarlierNull(name, parent, under);
+	return 0;
+}
+
+String Hierarchy::LeafName(WalkLevel level, const WalkPath& path, const WalkPath& child, const String& name) const
+{
+	if (path.shader < 0)
+		return child.prefix;
+	// Below a material's null a layer keeps its place in the name even when it has none.
+	if (level == WalkLevel::Layer)
+		return LevelName(path.prefix, name, path.shader);
+	return JoinName(child.prefix, loader->shaders[path.shader].name);
+}
+
+Int32 Hierarchy::MaterialElement(const BuildPass& pass, BaseObject* parent, const WalkPath& path, Int32 element)
+{
+	// Below a material's null an element gets a null of its own, made only when it has polygons of
+	// the material.
+	const SceneElement& el = loader->elements[element];
+	const String layerName = LayerName(path.layer);
+	PolygonSelection selection;
+	Int32 code = Select(-1, -1, -1, element, path.shader, &selection);
+	if (code == 0 && selection.count > 0)
+	{
+		BaseObject* elementNull = attrib->FindOrCreateNull(el.name, parent, pass.instancePass);
+		if (!elementNull)
+			code = KIRVO_RUN_NULL_NOT_MADE;
+		if (code == 0 && path.layer >= 0 && layerName.IsPopulated())
+			code = attrib->AssignLayer(elementNull, layerName);
 		if (code == 0)
 		{
-			if (parameters->storyLevel)
-				code = MaterialStories(materialNull, s);
-			else if (parameters->classLevel)
-				code = MaterialClasses(materialNull, String(), -1, s);
-			else if (parameters->layerLevel)
-				code = MaterialLayers(materialNull, String(), -1, -1, s);
-			else if (parameters->elementLevel)
-				code = MaterialElements(materialNull, String(), -1, -1, -1, s);
-			else
-				code = Leaf(-1, -1, -1, -1, s, String(), String(), materialNull, -1, s, false);
+			const String name = LevelName(path.prefix, el.name, path.shader);
+			code = BuildLeaf(selection, pass, name, layerName, elementNull, -1, path.shader, false);
 		}
-		if (code != 0)
-			return code;
-		attrib->ReturnEmptyEarlierNull(shader.name, root, materialNull);
 	}
-	return 0;
+	memory->FreeWorkIndices();
+	return code;
 }
 
-Int32 Hierarchy::MaterialStories(BaseObject* parent, Int32 shader)
-{
-	if (attrib->IsUpdateLocked(parent))
-		return 0;
-	for (Int32 s = 0; s < StoryCount(); ++s)
-	{
-		if (memory->StoryShaderCount(s, shader) == 0)
-			continue;
-		const SceneStory& story = loader->stories[s];
-		BaseObject* storyNull = attrib->FindOrCreateNull(story.name, parent);
-		if (!storyNull)
-			return KIRVO_RUN_NULL_NOT_MADE;
-		Int32 code = 0;
-		if (parameters->classLevel)
-			code = MaterialClasses(storyNull, story.name, s, shader);
-		else if (parameters->layerLevel)
-			code = MaterialLayers(storyNull, story.name, s, -1, shader);
-		else if (parameters->elementLevel)
-			code = MaterialElements(storyNull, story.name, s, -1, -1, shader);
-		else
-			code = Leaf(s, -1, -1, -1, shader, JoinName(story.name, loader->shaders[shader].name), String(), storyNull, -1, shader, false);
-		if (code != 0)
-			return code;
-		attrib->ReturnEmptyEarlierNull(story.name, parent, storyNull);
-	}
-	return 0;
-}
-
-Int32 Hierarchy::MaterialClasses(BaseObject* parent, const String& prefix, Int32 story, Int32 shader)
-{
-	if (attrib->IsUpdateLocked(parent))
-		return 0;
-	std::vector<Int32> keys;
-	if (!LevelsToVisit(story, -1, true, keys))
-		return KIRVO_RUN_NO_MEMORY;
-	for (const Int32 c : keys)
-	{
-		if (memory->ClassShaderCount(c, shader) == 0)
-			continue;
-		const SceneClass& cls = loader->classes[c];
-		const String name = JoinName(prefix, cls.name);
-		BaseObject* classNull = attrib->FindOrCreateNull(cls.name, parent);
-		if (!classNull)
-			return KIRVO_RUN_NULL_NOT_MADE;
-		Int32 code = 0;
-		if (parameters->layerLevel)
-			code = MaterialLayers(classNull, name, story, c, shader);
-		else if (parameters->elementLevel)
-			code = MaterialElements(classNull, name, story, c, -1, shader);
-		else
-			code = Leaf(story, c, -1, -1, shader, JoinName(name, loader->shaders[shader].name), String(), classNull, -1, shader, false);
-		if (code != 0)
-			return code;
-		attrib->ReturnEmptyEarlierNull(cls.name, parent, classNull);
-	}
-	return 0;
-}
-
-Int32 Hierarchy::MaterialLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 shader)
-{
-	if (attrib->IsUpdateLocked(parent))
-		return 0;
-	std::vector<Int32> keys;
-	if (!LevelsToVisit(story, cls, false, keys))
-		return KIRVO_RUN_NO_MEMORY;
-	for (const Int32 l : keys)
-	{
-		const SceneLayer& layer = loader->layers[l];
-		if (layer.polygonCount <= 0)
-			continue;
-		Int32 code = 0;
-		if (parameters->elementLevel)
-			code = MaterialElements(parent, JoinName(prefix, layer.name), story, cls, l, shader);
-		else
-		{
-			const String name = LevelName(prefix, layer.name, shader);
-			code = Leaf(story, cls, l, -1, shader, name, layer.name, parent, -1, shader, false);
-		}
-		if (code != 0)
-			return code;
-	}
-	return 0;
-}
-
-Int32 Hierarchy::MaterialElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer, Int32 shader)
-{
-	if (attrib->IsUpdateLocked(parent))
-		return 0;
-	const String layerName = LayerName(layer);
-	Int32 count = 0;
-	const Int32* visit = PathElements(story, cls, layer, &count);
-	for (Int32 i = 0; i < count; ++i)
-	{
-		const Int32 e = visit ? visit[i] : i;
-		const SceneElement& el = loader->elements[e];
-		if (el.polygonCount <= 0 || el.instanceIndex >= 0 || (story >= 0 && el.storyIndex != story) || (cls >= 0 && el.classIndex != cls) ||
-			(layer >= 0 && el.layerIndex != layer))
-			continue;
-		Int32 code = Select(-1, -1, -1, e, shader);
-		if (code == 0 && memory->workCount > 0)
-		{
-			BaseObject* elementNull = attrib->FindOrCreateNull(el.name, parent);
-			if (!elementNull)
-				code = KIRVO_RUN_NULL_NOT_MADE;
-			if (code == 0 && layer >= 0 && layerName.IsPopulated())
-				code = attrib->AssignLayer(elementNull, layerName);
-			if (code == 0)
-			{
-				const String name = LevelName(prefix, el.name, shader);
-				code = BuildLeaf(name, layerName, elementNull, -1, shader, false);
-			}
-		}
-		memory->FreeWorkIndices();
-		if (code != 0)
-			return code;
-	}
-	return 0;
-}
-
-Int32 Hierarchy::BuildInstances()
+Int32 Hierarchy::BuildInstances(const BuildPass& pass)
 {
 	BaseObject* root = parameters->importRoot;
 	StatusSetText(GeLoadString(IDS_STATUS_INSTANCES));
@@ -705,17 +610,17 @@ Int32 Hierarchy::BuildInstances()
 		if (group.kind == 1 && objectsNull)
 		{
 			for (Int32 n = group.memberCount - 1; n >= 0 && code == 0; --n)
-				code = CreateElementObject(objectsNull, group, n, false);
+				code = CreateElementObject(pass, objectsNull, group, n, false);
 		}
 		else if (group.kind == 2 && instancesNull && definitionsNull)
-			code = CreateInstances(definitionsNull, instancesNull, group);
+			code = CreateInstances(pass, definitionsNull, instancesNull, group);
 		if (code != 0)
 			return code;
 	}
 	return 0;
 }
 
-Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& group, Int32 member, Bool definition)
+Int32 Hierarchy::CreateElementObject(const BuildPass& pass, BaseObject* parent, const InstanceGroup& group, Int32 member, Bool definition)
 {
 	if (attrib->IsUpdateLocked(parent))
 		return 0;
@@ -727,7 +632,7 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 	ConsolePrintf("%s", kDashes55);
 	ConsolePrintString(String("Create Object: ") + name + String("  Isbase: ") + StringFromInt(definition ? 1 : 0) +
 					   String("  Element index ") + StringFromInt(e));
-	BaseObject* elementNull = attrib->FindOrCreateNull(el.definitionName, parent);
+	BaseObject* elementNull = attrib->FindOrCreateNull(el.definitionName, parent, pass.instancePass);
 	if (!elementNull)
 		return KIRVO_RUN_NULL_NOT_MADE;
 	if (attrib->HasNoUpdateTag(elementNull))
@@ -745,14 +650,15 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 		if (const Int32 code = light->CreateElementLights(elementNull, e, true, name))
 			return code;
 	}
-	Int32 code = Select(-1, -1, -1, e, -1);
-	if (code == 0 && (memory->workCount > 0 || el.hasLights))
+	PolygonSelection selection;
+	Int32 code = Select(-1, -1, -1, e, -1, &selection);
+	if (code == 0 && (selection.count > 0 || el.hasLights))
 	{
 		const String layerName = parameters->layerLevel ? LayerName(el.layerIndex) : String();
 		BaseObject* under = elementNull;
 		if (!definition && !parameters->objectPerLevel)
 		{
-			under = attrib->FindOrCreateNull(name, elementNull);
+			under = attrib->FindOrCreateNull(name, elementNull, pass.instancePass);
 			if (!under)
 				code = KIRVO_RUN_NULL_NOT_MADE;
 			else if (attrib->HasNoUpdateTag(under))
@@ -768,8 +674,8 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 		}
 		// With one object per level the polygon builder makes the element's lights in its object,
 		// or in a null of its name when the element has no polygons.
-		if (code == 0 && (memory->workCount > 0 || parameters->objectPerLevel))
-			code = BuildLeaf(name, layerName, under, e, -1, definition);
+		if (code == 0 && (selection.count > 0 || parameters->objectPerLevel))
+			code = BuildLeaf(selection, pass, name, layerName, under, e, -1, definition);
 	}
 	memory->FreeWorkIndices();
 	// A definition kept unchanged is protected only once this run has filled it: an update that keeps
@@ -780,7 +686,7 @@ Int32 Hierarchy::CreateElementObject(BaseObject* parent, const InstanceGroup& gr
 	return code;
 }
 
-Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instancesNull, const InstanceGroup& group)
+Int32 Hierarchy::CreateInstances(const BuildPass& pass, BaseObject* definitionsNull, BaseObject* instancesNull, const InstanceGroup& group)
 {
 	// The definition is built from the first member that has something to show: from a placement
 	// without polygons it would stay empty, the clean-up would remove it, and every instance of the
@@ -797,13 +703,13 @@ Int32 Hierarchy::CreateInstances(BaseObject* definitionsNull, BaseObject* instan
 	}
 	// Kept instances still show the definition: the update has emptied it like any other geometry
 	// outside a protected place, so it is filled again whatever happens to the instances.
-	Int32 code = CreateElementObject(definitionsNull, group, source, true);
+	Int32 code = CreateElementObject(pass, definitionsNull, group, source, true);
 	if (code != 0 || attrib->IsUpdateLocked(instancesNull))
 		return code;
 	BaseObject* definitionNull = attrib->FindChildNull(group.name, definitionsNull);
 	if (!definitionNull)
 		return HIERARCHY_NO_DEFINITION;
-	BaseObject* groupNull = attrib->FindOrCreateNull(group.name, instancesNull);
+	BaseObject* groupNull = attrib->FindOrCreateNull(group.name, instancesNull, pass.instancePass);
 	if (!groupNull)
 		return KIRVO_RUN_NULL_NOT_MADE;
 	if (attrib->HasNoUpdateTag(groupNull))

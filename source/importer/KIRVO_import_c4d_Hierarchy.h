@@ -16,6 +16,8 @@ class Light;
 class Polygon;
 class BaseObject;
 struct InstanceGroup;
+struct BuildPass;
+struct PolygonSelection;
 
 class Hierarchy
 {
@@ -25,17 +27,20 @@ public:
 	Hierarchy(const Hierarchy&) = delete;
 	Hierarchy& operator=(const Hierarchy&) = delete;
 
-	Int32 Build();
+	// The tree below the import root in the main pass.
+	Int32 Build(const BuildPass& pass);
 	// Whether Build takes polygons by shader alone (a material's polygons with no other level), the
 	// one walk that needs the memory's shader index.
 	Bool UsesShaderIndex() const;
-	Int32 BuildInstances();
+	// The element objects and instances of the chosen groups in the instance pass.
+	Int32 BuildInstances(const BuildPass& pass);
 	Int32 Optimize(BaseObject* root, Int32 total);
 
-	// One or more polygon objects for the current selection.
-	Int32 BuildLeaf(const String& prefix, const String& name, BaseObject* parent, Int32 elementIndex, Int32 shaderIndex, Bool asDefinition);
-	Int32 CreateElementObject(BaseObject* parent, const InstanceGroup& group, Int32 member, Bool definition);
-	Int32 CreateInstances(BaseObject* definitionsNull, BaseObject* instancesNull, const InstanceGroup& group);
+	// One or more polygon objects for a selection.
+	Int32 BuildLeaf(const PolygonSelection& selection, const BuildPass& pass, const String& prefix, const String& name, BaseObject* parent,
+					Int32 elementIndex, Int32 shaderIndex, Bool asDefinition);
+	Int32 CreateElementObject(const BuildPass& pass, BaseObject* parent, const InstanceGroup& group, Int32 member, Bool definition);
+	Int32 CreateInstances(const BuildPass& pass, BaseObject* definitionsNull, BaseObject* instancesNull, const InstanceGroup& group);
 	void SetElementMatrix(BaseObject* op, Int32 elementIndex, Bool mirror);
 	void ShiftByCentre(BaseObject* op);
 
@@ -53,22 +58,55 @@ public:
 	Polygon* polygon;
 
 private:
-	// Fills the memory's selection with the polygons of the path (-1 matches all); 10005 on no memory.
-	Int32 Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader);
-	Int32 Leaf(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, const String& prefix, const String& name,
-			   BaseObject* parent, Int32 leafElement, Int32 leafShader, Bool asDefinition);
+	// The levels of the tree, outermost first.
+	enum class WalkLevel : Int32
+	{
+		Material,
+		Story,
+		Class,
+		Layer,
+		Element,
+	};
+	// The levels that are on, in their order, and the pass that walks them.
+	struct Walk
+	{
+		const BuildPass* pass;
+		WalkLevel levels[5] = {};
+		Int32 count = 0;
+		// With the material level, stories and classes get nulls when a level below them is on
+		// (below a material's null they always do).
+		Bool levelNulls = false;
+	};
+	// Where a walk stands: the chosen shader, story, class, layer and element (-1 for none, matching
+	// all) and the name made of the levels so far.
+	struct WalkPath
+	{
+		Int32 shader = -1;
+		Int32 story = -1;
+		Int32 cls = -1;
+		Int32 layer = -1;
+		Int32 element = -1;
+		String prefix;
+	};
 
-	Int32 WalkStories(BaseObject* parent, Bool createNulls);
-	Int32 WalkClasses(BaseObject* parent, const String& prefix, Int32 story, Bool createNulls);
-	Int32 WalkLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls);
-	Int32 WalkElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer);
-	Int32 WalkAll(BaseObject* parent);
+	// Fills the memory's selection with the polygons of the path (-1 matches all) and hands it out;
+	// 10005 on no memory.
+	Int32 Select(Int32 story, Int32 cls, Int32 layer, Int32 element, Int32 shader, PolygonSelection* selection);
+	// The polygons of a shader (all for -1) of the elements outside instances.
+	Int32 SelectOutsideInstances(Int32 shader, PolygonSelection* selection);
+	// The objects of the path's selection.
+	Int32 Leaf(const BuildPass& pass, const WalkPath& path, const String& prefix, const String& name, BaseObject* parent);
 
-	Int32 WalkMaterials(BaseObject* root);
-	Int32 MaterialStories(BaseObject* parent, Int32 shader);
-	Int32 MaterialClasses(BaseObject* parent, const String& prefix, Int32 story, Int32 shader);
-	Int32 MaterialLayers(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 shader);
-	Int32 MaterialElements(BaseObject* parent, const String& prefix, Int32 story, Int32 cls, Int32 layer, Int32 shader);
+	// Walks level `at` of the walk and every level below it under parent.
+	Int32 WalkLevels(const Walk& walk, Int32 at, BaseObject* parent, const WalkPath& path);
+	// One shader, story, class, layer or element of level `at`: its null, then the levels below it or
+	// its objects.
+	Int32 WalkItem(const Walk& walk, Int32 at, BaseObject* parent, const WalkPath& path, Int32 key);
+	// Whether the item has polygons on the path (below a material's null: of its shader).
+	Bool ItemOnPath(WalkLevel level, const WalkPath& path, Int32 key) const;
+	// The name of the objects of the last level's item.
+	String LeafName(WalkLevel level, const WalkPath& path, const WalkPath& child, const String& name) const;
+	Int32 MaterialElement(const BuildPass& pass, BaseObject* parent, const WalkPath& path, Int32 element);
 
 	Int32 ShaderCount() const;
 	Int32 StoryCount() const;

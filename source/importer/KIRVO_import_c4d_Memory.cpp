@@ -283,8 +283,6 @@ void Memory::ReleasePolygonIndexes()
 	std::vector<std::vector<Int32>>().swap(storyShaderCounts);
 	std::vector<std::vector<Int32>>().swap(classShaderCounts);
 	decltype(workIndices)().swap(workIndices);
-	workCount = 0;
-	workCorners = -1;
 }
 
 Int32 Memory::BuildCounts(std::vector<std::vector<Int32>>& counts, Int32 slots, Bool byStory)
@@ -336,16 +334,12 @@ Bool Memory::AllocWorkIndices(Int32 length)
 	{
 		return false;
 	}
-	workCount = length;
-	workCorners = -1;
 	return true;
 }
 
 void Memory::FreeWorkIndices()
 {
 	workIndices.clear();
-	workCount = 0;
-	workCorners = -1;
 }
 
 

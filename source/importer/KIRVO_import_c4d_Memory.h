@@ -91,8 +91,8 @@ public:
 	Int32 BuildStoryShaderCounts();
 	Int32 BuildClassShaderCounts();
 
-	// A fresh selection of `length` indexes (workIndices), which the caller writes (0 allocates
-	// nothing); false when memory is short.
+	// A fresh selection of `length` indexes (workIndices), which the caller writes and hands on
+	// (0 allocates nothing); false when memory is short. The buffer is kept for the next one.
 	Bool AllocWorkIndices(Int32 length);
 	void FreeWorkIndices();
 
@@ -131,12 +131,8 @@ public:
 	std::vector<std::vector<Int32>> storyShaderCounts;
 	std::vector<std::vector<Int32>> classShaderCounts;
 	std::vector<Int32, UnsetAllocator<Int32>> workIndices;  // left unset by AllocWorkIndices
-	// The corners of the selection when every polygon in it can be built and the selection says so,
-	// else -1; reset with each new selection.
-	Int64 workCorners = -1;
 	std::vector<InstanceDefinition> definitions;
 	std::vector<InstanceGroup> groups;
-	Int32 workCount = 0;
 	Int32 definitionCount = 0;
 	Int32 chosenCount = 0;
 	Int32 objectGroupCount = 0;

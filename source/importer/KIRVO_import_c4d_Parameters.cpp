@@ -12,8 +12,6 @@ Parameters::Parameters()
   version = 260;
   runMode = 1;
   importRoot = nullptr;
-  instancePass = false;
-  byMaterialCopy = false;
   hierarchyFlags[0] = true;
   hierarchyFlags[1] = false;
   hierarchyFlags[2] = false;

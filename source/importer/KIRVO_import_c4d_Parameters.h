@@ -109,8 +109,6 @@ public:
   Int32 version = 260;
   Int32 runMode = 1;
   BaseObject* importRoot = nullptr;
-  Bool instancePass = false;
-  Bool byMaterialCopy = false;
   Bool hierarchyFlags[4] = {true, false, false, true};
   Int32 presetCount = 0;
   Int32 firstPresetId = 0;

@@ -226,6 +226,22 @@ Bool ShowsEarlierTexture(const BaseObject* parent)
 
 } // namespace
 
+BuildPass BuildPass::Main(const Parameters& parameters)
+{
+	BuildPass pass;
+	pass.byMaterialCopy = parameters.materialLevel;
+	pass.materialTarget = parameters.materialTarget;
+	return pass;
+}
+
+BuildPass BuildPass::Instances()
+{
+	BuildPass pass;
+	pass.instancePass = true;
+	pass.materialTarget = 1;
+	return pass;
+}
+
 Polygon::Polygon(Loader* aLoader, Parameters* aParameters, Attrib* aAttrib, Memory* aMemory, PolygonData* aPolygonData, Light* aLight)
 	: loader(aLoader), memory(aMemory), attrib(aAttrib), parameters(aParameters), polygonData(aPolygonData), light(aLight)
 {
@@ -241,29 +257,23 @@ Polygon::~Polygon()
 	delete optimize;
 }
 
-void Polygon::SetSelection(const Int32* list, Int32 count)
+Bool Polygon::UsesAllShaders(const BuildPass& pass) const
 {
-	selection_ = list;
-	selectionCount_ = count;
+	return parameters->objectPerLevel || pass.byMaterialCopy;
 }
 
-Bool Polygon::UsesAllShaders() const
+Int32 Polygon::Collect(const PolygonSelection& selection, const BuildPass& pass, Int32 shaderIndex)
 {
-	return parameters->objectPerLevel || parameters->byMaterialCopy;
-}
-
-Int32 Polygon::Collect(Int32 shaderIndex)
-{
-	const Int32* list = selection_ ? selection_ : memory->workIndices.data();
-	const Int32 count = selectionCount_ >= 0 ? selectionCount_ : memory->workCount;
-	const Bool all = UsesAllShaders();
-	Int32& running = parameters->instancePass ? definitionTotal : mainTotal;
+	const Int32* list = selection.indices;
+	const Int32 count = selection.count;
+	const Bool all = UsesAllShaders(pass);
+	Int32& running = pass.instancePass ? definitionTotal : mainTotal;
 	const Int32 grouped = memory->GroupedPolygonTotal();
-	const Int32 denominator = parameters->instancePass ? grouped : loader->polygonCount - grouped;
+	const Int32 denominator = pass.instancePass ? grouped : loader->polygonCount - grouped;
 	const Int32 before = buffers->entryCount;
 	// A selection of sound polygons whose corners are known, all taken: copied whole, with the
 	// same progress and questions as one by one.
-	const Int64 known = (!selection_ && all) ? memory->workCorners : -1;
+	const Int64 known = all ? selection.corners : -1;
 	const Bool whole = known >= 0 && count <= buffers->entryCapacity - buffers->entryCount &&
 					   Int64(buffers->pointCount) + known <= Int64(buffers->pointCapacity);
 	if (whole)
@@ -341,8 +351,8 @@ void Polygon::Append(Int32 scenePolygon, Int32 corners)
 	buffers->pointCount += corners;
 }
 
-Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* parent, Int32 pointCapacity, Int32 polygonCapacity,
-					 Int32 shaderIndex, Int32 elementIndex, Bool asDefinition)
+Int32 Polygon::Build(const PolygonSelection& selection, const BuildPass& pass, const String& name, const String& layerName,
+					 BaseObject* parent, Int32 pointCapacity, Int32 polygonCapacity, Int32 shaderIndex, Int32 elementIndex, Bool asDefinition)
 {
 	Int32 code = 0;
 	BaseObject* op = nullptr;
@@ -350,12 +360,8 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 	NewNode<BaseObject> made;
 	Bool isNew = false;
 	if (!buffers || !optimize || buffers->Allocate(pointCapacity, polygonCapacity) != 0)
-	{
-		SetSelection(nullptr, -1);
 		return KIRVO_RUN_NO_MEMORY;
-	}
-	code = Collect(shaderIndex);
-	SetSelection(nullptr, -1);
+	code = Collect(selection, pass, shaderIndex);
 	if (code != 0)
 	{
 		buffers->Release();
@@ -419,7 +425,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		}
 
 		const Bool getsMaterial = isNew && parameters->materialNulls && parameters->assignMaterials && !parameters->objectPerLevel &&
-								  parameters->materialTarget == 1;
+								  pass.materialTarget == 1;
 		// Its UVs are written before its material is looked up, and turn as its texture tag will.
 		if (getsMaterial)
 			attrib->ResolveLibraryStateAhead(shaderIndex);
@@ -431,7 +437,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 			code = Fill(op, name, !isNew || (!getsMaterial && ShowsEarlierTexture(parent)));
 			if (code == 0)
 			{
-				if (parameters->instancePass && elementIndex >= 0)
+				if (pass.instancePass && elementIndex >= 0)
 					code = ToElementSpace(op, elementIndex, asDefinition);
 				else if (parameters->centreOffset)
 					code = OffsetByCentre(op);
@@ -478,7 +484,7 @@ Int32 Polygon::Build(const String& name, const String& layerName, BaseObject* pa
 		BaseObject* holder = op;
 		if (!holder)
 		{
-			holder = attrib->FindOrCreateNull(name, parent);
+			holder = attrib->FindOrCreateNull(name, parent, pass.instancePass);
 			if (!holder)
 			{
 				buffers->Release();

@@ -12,6 +12,8 @@ class Attrib;
 class Parameters;
 class Light;
 class Optimize;
+struct BuildPass;
+struct PolygonSelection;
 
 class Polygon
 {
@@ -21,13 +23,11 @@ public:
 	Polygon(const Polygon&) = delete;
 	Polygon& operator=(const Polygon&) = delete;
 
-	// Builds or refills one object from the current selection (the memory's work indices, or the
-	// list set by SetSelection for this one call).
-	Int32 Build(const String& name, const String& layerName, BaseObject* parent, Int32 pointCapacity, Int32 polygonCapacity,
-				Int32 shaderIndex, Int32 elementIndex, Bool asDefinition);
-	void SetSelection(const Int32* list, Int32 count);
+	// Builds or refills one object from the selection in the given pass.
+	Int32 Build(const PolygonSelection& selection, const BuildPass& pass, const String& name, const String& layerName, BaseObject* parent,
+				Int32 pointCapacity, Int32 polygonCapacity, Int32 shaderIndex, Int32 elementIndex, Bool asDefinition);
 
-	Int32 Collect(Int32 shaderIndex);
+	Int32 Collect(const PolygonSelection& selection, const BuildPass& pass, Int32 shaderIndex);
 	void AddPolygon(Int32 scenePolygon);
 	Int32 Fill(BaseObject* op, const String& name, Bool earlierTags);
 	// When UVWs are on, makes a UVW tag for the collected polygons (*made), whose entries the caller
@@ -52,9 +52,33 @@ public:
 	Int32 mainTotal = 0;
 
 private:
-	Bool UsesAllShaders() const;
+	Bool UsesAllShaders(const BuildPass& pass) const;
 	// Takes a polygon known to be sound with its corner count, while the buffers have room.
 	void Append(Int32 scenePolygon, Int32 corners);
-	const Int32* selection_ = nullptr;
-	Int32 selectionCount_ = -1;
+};
+
+// The scene polygons that one object is built from: where, how many, and their corners when every
+// one of them is known to be sound (-1 when not known).
+struct PolygonSelection
+{
+	const Int32* indices = nullptr;
+	Int32 count = 0;
+	Int64 corners = -1;
+};
+
+// What a pass of the build changes in the builders' rules.
+struct BuildPass
+{
+	// The element objects and instances of the chosen groups: built in their element's own space,
+	// a null found again by its name among its siblings.
+	Bool instancePass = false;
+	// A selection becomes one object whatever its shaders: the material level selects by shader.
+	Bool byMaterialCopy = false;
+	// 1: a new polygon object gets its material; 0: the material's null has it.
+	Int32 materialTarget = 0;
+
+	// The hierarchy with the run's settings.
+	static BuildPass Main(const Parameters& parameters);
+	// The element objects and instances.
+	static BuildPass Instances();
 };

@@ -119,8 +119,7 @@ TEST_F(ImportTest, ElementRunsKnowTheirCornersUnlessAPolygonCannotBeBuilt)
 	EXPECT_EQ(corners, -1);
 	Polygon polygon(r.loader, &r.parameters, r.attrib, r.memory, nullptr, nullptr);
 	ASSERT_EQ(polygon.buffers->Allocate(24, 6), 0);
-	polygon.SetSelection(glass, 6);
-	EXPECT_EQ(polygon.Collect(1), 0);
+	EXPECT_EQ(polygon.Collect(PolygonSelection{glass, 6, -1}, BuildPass(), 1), 0);
 	EXPECT_EQ(polygon.buffers->entries, (std::vector<Int32>{12, 14, 15, 16, 17}));
 	EXPECT_EQ(polygon.buffers->pointCount, 20);
 }
@@ -238,15 +237,12 @@ TEST_F(ImportTest, PolygonCollectionShowsProgressAndAsksForCancelEvery200Polygon
 	for (const Bool whole : {false, true})
 	{
 		SCOPED_TRACE(whole ? "whole" : "one by one");
-		r.parameters.byMaterialCopy = whole;
-		ASSERT_TRUE(r.memory->AllocWorkIndices(450));
-		std::copy(all.begin(), all.end(), r.memory->workIndices.begin());
-		r.memory->workCorners = whole ? 1800 : -1;
+		BuildPass pass;
+		pass.byMaterialCopy = whole;
+		const PolygonSelection selection{all.data(), 450, whole ? 1800 : -1};
 		auto collect = [&](Polygon& polygon) {
 			EXPECT_EQ(polygon.buffers->Allocate(1800, 450), 0);
-			if (!whole)
-				polygon.SetSelection(all.data(), 450);
-			return polygon.Collect(0);
+			return polygon.Collect(selection, pass, 0);
 		};
 		// The bars shown since the reader's.
 		kirvo::host::ClearAnswers();
