@@ -159,7 +159,7 @@ void ChildRead(const std::string& file)
 	Int32 code = 0;
 	clock.Start();
 	{
-		Loader loader(&parameters, bf);
+		Loader loader(&parameters, bf, LoaderOptions{HostReadProgress()});
 		code = loader.OpenCheck();
 		if (code == 0)
 			code = loader.Read();

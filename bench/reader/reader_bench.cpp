@@ -16,6 +16,7 @@
 #include "c4d_basefile.h"
 #include "kirvo_host.h"
 #include "mirc4d_Util.h"
+#include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "SceneWriter.h"
@@ -70,7 +71,7 @@ int ReaderRead(int* polygons) {
   BaseFile* file = BaseFile::Alloc();
   int code = -1;
   if (OpenFileForRead(file, parameters.sceneFileName)) {
-    Loader loader(&parameters, file);
+    Loader loader(&parameters, file, LoaderOptions{HostReadProgress()});
     code = loader.OpenCheck();
     if (code == 0) code = loader.Read();
     *polygons = loader.polygonCount;

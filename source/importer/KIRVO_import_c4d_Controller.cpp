@@ -137,6 +137,30 @@ Int32 ImportFailureText(Int32 code)
 	return code;
 }
 
+LoaderProgress HostReadProgress()
+{
+	LoaderProgress progress;
+	progress.stage = [](LoaderStage stage) {
+		switch (stage)
+		{
+			case LoaderStage::COUNTS:
+				StatusSetText(GeLoadString(10900));
+				break;
+			case LoaderStage::SECTIONS:
+				StatusClear();
+				StatusSetSpin();
+				StatusSetText(GeLoadString(10901));
+				break;
+			case LoaderStage::DONE:
+				StatusClear();
+				break;
+		}
+	};
+	progress.cancelled = [] { return IsImportCancelled(); };
+	progress.percent = [](Int32 percent) { StatusSetBar(percent); };
+	return progress;
+}
+
 Controller::Controller()
 {
 	// A part whose set-up runs short of memory by an exception: the parts made before it go.
@@ -144,7 +168,7 @@ Controller::Controller()
 	{
 		parameters = AllocPart<Parameters>();
 		loaderFile = BaseFile::Alloc();
-		loader = parameters && loaderFile ? AllocPart<Loader>(parameters, loaderFile) : nullptr;
+		loader = parameters && loaderFile ? AllocPart<Loader>(parameters, loaderFile, LoaderOptions{HostReadProgress()}) : nullptr;
 		attrib = loader ? AllocPart<Attrib>(loader, parameters) : nullptr;
 		cleaner = AllocPart<CleanerState>();
 		memory = attrib ? AllocPart<Memory>(loader, parameters, attrib) : nullptr;

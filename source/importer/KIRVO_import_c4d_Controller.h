@@ -8,6 +8,7 @@
 
 class BaseFile;
 class Loader;
+struct LoaderProgress;
 class Parameters;
 class Attrib;
 class Memory;
@@ -15,6 +16,9 @@ class Camera;
 class Light;
 class Hierarchy;
 struct PolygonData;
+
+// The reader's stages and share read on the host's status bar, and the Esc question as its cancel.
+LoaderProgress HostReadProgress();
 
 // Resource string of a run code: the host file errors map to 10800..10812, every other code is
 // its own string id.

@@ -1,5 +1,8 @@
-// The scene file reader and owner of the scene model.
+// The scene file reader: fills a Scene from one scene file.
 #pragma once
+
+#include <functional>
+#include <initializer_list>
 
 #include "ge_sys.h"
 #include "c4d_string.h"
@@ -7,6 +10,8 @@
 #include "KIRVO_import_c4d_Codes.h"
 #include "KIRVO_import_c4d_Records.h"
 #include "KIRVO_import_c4d_Scene.h"
+#include "KIRVO_import_c4d_Loader_Budget.h"
+#include "KIRVO_import_c4d_Loader_Input.h"
 
 class BaseFile;
 class Parameters;
@@ -15,10 +20,38 @@ class Parameters;
 constexpr Float64 KIRVO_MIN_UNIT_FACTOR = 1e-9;
 constexpr Float64 KIRVO_MAX_UNIT_FACTOR = 1e9;
 
+// Stages of Read that its caller is told of.
+enum class LoaderStage
+{
+  COUNTS,    // the trailer's counts are read
+  SECTIONS,  // the counts were read; the sections are read
+  DONE,      // the sections were read, or their reading failed
+};
+
+// How Read reports its progress and learns that the user cancels. Every part may be left empty.
+struct LoaderProgress
+{
+  std::function<void(LoaderStage stage)> stage;
+  // Asked at every progress check; true ends the read with the cancel code.
+  std::function<Bool()> cancelled;
+  // The share of the file read, 0 to 100, at every progress check that goes on.
+  std::function<void(Int32 percent)> percent;
+};
+
+// What the caller gives the reader besides the settings and the file.
+struct LoaderOptions
+{
+  LoaderProgress progress;
+  // The model to read into; null: the Loader's own.
+  Scene* scene = nullptr;
+};
+
 class Loader
 {
+  Scene ownScene_;  // first: the references below are bound to it
+
 public:
-  Loader(Parameters* parameters, BaseFile* file);
+  Loader(Parameters* parameters, BaseFile* file, LoaderOptions options = {});
   ~Loader();
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
@@ -30,7 +63,7 @@ public:
   Int32 Read();
   // Memory the import may take beyond what its read records were counted to need (0 when none): the
   // file's share (a fixed multiple of its size, at least a floor) less that need.
-  Int64 MemoryLeft() const;
+  Int64 MemoryLeft() const { return budget_.Left(length); }
 
   Int32 ReadHeader();
   // Number of trailer counts that could not be read.
@@ -39,12 +72,15 @@ public:
   Int32 CheckProgress();
 
   // Primitive readers; false (and the file's error state set) on failure.
-  Bool ReadInt32(Int32& value);
-  Bool ReadReal(Float64& value);
+  Bool ReadInt32(Int32& value) { return input_.ReadInt32(value); }
+  Bool ReadReal(Float64& value) { return input_.ReadReal(value); }
   // length -1: a counted Text; otherwise exactly that many bytes.
-  Bool ReadString(String& value, Int32 length);
+  Bool ReadString(String& value, Int32 length)
+  {
+    return input_.ReadText(value, length, scene.header.longTexts ? 1024 : 256);
+  }
   // A counted ShortText into a zero-terminated buffer; `length` is the buffer size (256).
-  Bool ReadText256(char* value, Int32 length);
+  Bool ReadText256(char* value, Int32 length) { return input_.ReadText256(value, length); }
 
   Int32 ReadParamBlock(MaterialRecord& record);
   // Fills prefix .. defined of `record` from the name; false (nothing written) when invalid.
@@ -55,77 +91,80 @@ public:
   // Size of this file's trailer (52 or 60 bytes).
   Int32 TrailerSize() const;
 
-  // The UV corners of UVW polygon i (zeros outside the array).
-  void GetUvw(Int32 i, Float64 u[4], Float64 v[4]) const;
-  // Gives back the normals, which no builder reads.
-  void ReleaseNormals();
-  // Gives back points, polygons, UVW polygons and normals once the polygon objects are built; the
-  // counts stay.
-  void ReleaseGeometry();
-
   Parameters* parameters;
   BaseFile* file;
   Int64 position = 0;
   Int64 length = 0;
 
-  Int32 shaderKindCounts[4] = {0, 0, 0, 0};
-  Int32 kindOneMaximum = 0;
-  Int32 bodyNumber = 0;
+  // The model read into.
+  Scene& scene;
 
-  Int32 recordsRead[SECTION_COUNT] = {};
-  Int32 uvwPolygonCount = 0;      // UVW polygons made
-  Int32 polygonCount = 0;         // polygons made
-  Int32 splitTriangleCount = 0;
-  Int64 cornerTotal = 0;
-  Int32 uvwPolygonCapacity = 0;
-  Int32 polygonCapacity = 0;
-
-  Float64 boundingBox[6] = {0, 0, 0, 0, 0, 0};
-  Vector3 sceneCentre{0.0, 0.0, 0.0};
-
-  SceneShader* shaders = nullptr;
-  SceneTexture* textures = nullptr;
-  UChar** textureData = nullptr;
-  InternalShader* internalShaders = nullptr;
-  C4dShaderInfo* shaderInfos = nullptr;
-  MaterialRecord* materialRecords = nullptr;
-  SceneClass* classes = nullptr;
-  SceneStory* stories = nullptr;
-  SceneLayer* layers = nullptr;
-  SceneElement* elements = nullptr;
-  Vector3* points = nullptr;
-  UvwPolygon* uvwPolygons = nullptr;          // Float32 corners, or
-  UvwPolygonWide* uvwPolygonsWide = nullptr;  // Float64 corners where a texture rotation may apply
-  Vector3* normals = nullptr;
-  ScenePolygon* polygons = nullptr;
-  SceneLight* lights = nullptr;
-  String* cameraSetNames = nullptr;
-  SceneCamera* cameras = nullptr;
-
-  SceneFileHeader header;
+  // The model's parts by their former names, until every builder reads the Scene.
+  void GetUvw(Int32 i, Float64 u[4], Float64 v[4]) const { scene.GetUvw(i, u, v); }
+  void ReleaseNormals() { scene.ReleaseNormals(); }
+  void ReleaseGeometry() { scene.ReleaseGeometry(); }
+  Int32 (&shaderKindCounts)[4] = scene.shaderKindCounts;
+  Int32& kindOneMaximum = scene.kindOneMaximum;
+  Int32& bodyNumber = scene.bodyNumber;
+  Int32 (&recordsRead)[SECTION_COUNT] = scene.recordsRead;
+  Int32& uvwPolygonCount = scene.uvwPolygonCount;
+  Int32& polygonCount = scene.polygonCount;
+  Int32& splitTriangleCount = scene.splitTriangleCount;
+  Int64& cornerTotal = scene.cornerTotal;
+  Int32& uvwPolygonCapacity = scene.uvwPolygonCapacity;
+  Int32& polygonCapacity = scene.polygonCapacity;
+  Float64 (&boundingBox)[6] = scene.boundingBox;
+  Vector3& sceneCentre = scene.sceneCentre;
+  SceneShader*& shaders = scene.shaders;
+  SceneTexture*& textures = scene.textures;
+  UChar**& textureData = scene.textureData;
+  InternalShader*& internalShaders = scene.internalShaders;
+  C4dShaderInfo*& shaderInfos = scene.shaderInfos;
+  MaterialRecord*& materialRecords = scene.materialRecords;
+  SceneClass*& classes = scene.classes;
+  SceneStory*& stories = scene.stories;
+  SceneLayer*& layers = scene.layers;
+  SceneElement*& elements = scene.elements;
+  Vector3*& points = scene.points;
+  UvwPolygon*& uvwPolygons = scene.uvwPolygons;
+  UvwPolygonWide*& uvwPolygonsWide = scene.uvwPolygonsWide;
+  Vector3*& normals = scene.normals;
+  ScenePolygon*& polygons = scene.polygons;
+  SceneLight*& lights = scene.lights;
+  String*& cameraSetNames = scene.cameraSetNames;
+  SceneCamera*& cameras = scene.cameras;
+  SceneFileHeader& header = scene.header;
 
 private:
-  struct Input;
-
-  Bool ReadBool(Bool& value);
+  Bool ReadBool(Bool& value) { return input_.ReadBool(value); }
   Bool ReadUInt32(UInt32& value);
-  Bool ReadVector(Vector3& value, Float64 factor);
+  Bool ReadVector(Vector3& value, Float64 factor) { return input_.ReadVector(value.x, value.y, value.z, factor); }
   Bool ReadStoredPoint(Int32 index, Vector3& value);
-  Bool ReadBytesTo(void* target, Int count);
-  const UChar* Refill(Int count);
-  Bool Fail(Int32 code);
-  // The file itself cannot be read or positioned (not a value in it that is wrong).
-  Bool FailRead(Int32 code);
-  Bool FailText(Int32 count, Int32 limit);
+  Bool ReadPointIndexes(Int32* indexes, std::initializer_list<const char*> names);
+  Bool Fail(Int32 code) { return input_.Fail(code); }
   Bool CheckIndex(const char* what, Int32 value, Int32 count, Bool noneAllowed);
   Bool CheckRoom(Int64 records, Int64 minimumSize, const char* what);
+  Bool CheckCorners(Int32 n, Int64 cornerSize);
   Bool NeedMemory(Int64 bytes, Int64 records = -1);
-  Bool BeginInput(Int64 start, Int64 limit, Int32 overrunCode);
-  Int64 InputPosition() const;
-  Int64 BytesLeft() const;
+  void Stage(LoaderStage stage)
+  {
+    if (progress_.stage)
+      progress_.stage(stage);
+  }
   Int32 CheckCounts();
-  void SetContext(Int32 section, Int32 record);
-  void ReleaseAll();
+  // The read's failure code, or `code` when none was recorded.
+  Int32 FailCode(Int32 code = LOADER_WRONG_VALUE) const { return input_.failCode != 0 ? input_.failCode : code; }
+
+  // The skeleton of every section: count and room checks, the budget, `allocate` (which makes the
+  // section's arrays), then `readOne` for each record in turn with the record as context, polling
+  // progress before a record whenever `*polled` is a multiple of 1000 (no polls when null).
+  template <typename MakeArrays, typename ReadOne>
+  Int32 ReadSection(Int32 section, const Int32* polled, MakeArrays allocate, ReadOne readOne);
+  // Makes an array of `count` zero-filled entries; false, with an "Error: " line, when it cannot.
+  template <typename T>
+  Bool Allocate(T*& items, Int64 count, const char* what);
+  // Smallest stored size of one record of a section.
+  static Int64 MinimumRecordSize(Int32 section, Int32 version, Int64 realSize);
 
   Int32 ReadShaders();
   Int32 ReadTextures();
@@ -135,6 +174,7 @@ private:
   Int32 ReadStories();
   Int32 ReadLayers();
   Int32 ReadElements();
+  Int32 ReadVectors(Int32 section, Vector3*& items, Float64 factor, const char* what);
   Int32 ReadPoints();
   Int32 ReadUvws();
   Int32 ReadNormals();
@@ -148,20 +188,12 @@ private:
   Bool AppendUvw(const Float64* u, const Float64* v, Int32 count);
   Bool AppendPolygon(Int32 shader, Int32 element, const Int32* points, Int32 count, Bool split);
 
-  Input* input_ = nullptr;
+  LoaderProgress progress_;
+  LoaderInput input_;
+  LoaderBudget budget_;
   Int64 headerEnd_ = 0;
   Int64 pointsStart_ = 0;  // file offset of the first point record
-  Int32 allocated_[SECTION_COUNT] = {};  // entries of each section's arrays
-  Int32 failCode_ = 0;
-  Bool fileUnreadable_ = false;  // failCode_ came from the file failing to read or seek
-  Int64 memoryNeeded_ = 0;  // what the import will need for the records read so far
-  Int32 section_ = -1;
-  Int32 record_ = -1;
-  Int32 realSize_ = 4;
   Bool unitFactorReported_ = false;  // the header is read twice; its warning is given once
   Float64 scale_ = 1.0;
   Float64 uvScale_ = 1.0;
 };
-
-// Name of a section in messages ("Polygon").
-const char* SceneSectionName(Int32 section);

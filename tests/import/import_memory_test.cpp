@@ -26,7 +26,7 @@ struct ReadScene
 		parameters.sceneFileName = Filename(String(path));
 		parameters.document = GetActiveDocument();
 		EXPECT_TRUE(OpenFileForRead(file, parameters.sceneFileName));
-		loader = new Loader(&parameters, file);
+		loader = new Loader(&parameters, file, LoaderOptions{HostReadProgress()});
 		EXPECT_EQ(loader->OpenCheck(), 0);
 		EXPECT_EQ(loader->Read(), 0);
 		attrib = new Attrib(loader, &parameters);

@@ -7,6 +7,7 @@
 
 #include "kirvo_host.h"
 #include "mirc4d_Util.h"
+#include "KIRVO_import_c4d_Controller.h"
 
 namespace readertest {
 
@@ -53,7 +54,7 @@ SceneRun RunBytes(const std::vector<uint8_t>& bytes, const Options& options) {
     run.openCode = -1;
     return run;
   }
-  run.loader = std::make_unique<Loader>(run.parameters.get(), run.file);
+  run.loader = std::make_unique<Loader>(run.parameters.get(), run.file, LoaderOptions{HostReadProgress()});
   run.openCode = run.loader->OpenCheck();
   if (run.openCode == 0 && options.read) {
     run.readCode = run.loader->Read();

@@ -14,6 +14,8 @@ using readertest::RunBytes;
 
 namespace {
 
+using scenewriter::Scene;  // the scene written, not the reader's model
+
 class HostileTest : public ::testing::Test {
  protected:
   void SetUp() override { kirvo::host::Reset(); }

@@ -25,6 +25,8 @@ using readertest::RunScene;
 
 namespace {
 
+using scenewriter::Scene;  // the scene written, not the reader's model
+
 constexpr double kPi = 3.14159265358979323846;
 
 class ReaderTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "SceneWriter.h"
 
 #include "KIRVO_import_c4d_Attrib.h"
+#include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Loader.h"
 #include "KIRVO_import_c4d_Parameters.h"
 #include "mirc4d_Util.h"
@@ -47,7 +48,7 @@ inline std::unique_ptr<MaterialRun> ReadMaterialRun(const scenewriter::Scene& sc
 	run->parameters->textureFolder = Filename(textureFolder.c_str());
 	run->file = BaseFile::Alloc();
 	EXPECT_TRUE(OpenFileForRead(run->file, run->parameters->sceneFileName));
-	run->loader = std::make_unique<Loader>(run->parameters.get(), run->file);
+	run->loader = std::make_unique<Loader>(run->parameters.get(), run->file, LoaderOptions{HostReadProgress()});
 	EXPECT_EQ(run->loader->OpenCheck(), 0);
 	EXPECT_EQ(run->loader->Read(), 0);
 	run->doc = GetActiveDocument();

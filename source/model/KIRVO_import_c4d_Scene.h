@@ -1,8 +1,12 @@
-// The scene model: plain records of one scene file, held in arrays by the
-// Loader. Lengths are in host units (times the scale), angles in radians.
+// The scene model: plain records of one scene file, held in arrays by a Scene
+// that the Loader fills. Lengths are in host units (times the scale), angles in radians.
 #pragma once
 
+#include <new>
+#include <type_traits>
+
 #include "ge_sys.h"
+#include "c4d_general.h"
 #include "c4d_string.h"
 
 #include "KIRVO_import_c4d_Records.h"
@@ -216,3 +220,92 @@ struct SceneFileHeader
   Int32 counts[SECTION_COUNT] = {};  // the trailer's section counts
   Int32 wantedMaterialMode = 0;
 };
+
+// Frees a parameter block's records and their component arrays and empties the block.
+void ReleaseMaterialRecord(MaterialRecord& record);
+
+// One scene file in memory: the header, the records of every section and what the reader counted
+// while reading them. Owns every array, every text in a record, the texture bytes and the
+// parameter blocks, and releases them when destroyed.
+struct Scene
+{
+  Scene() = default;
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // The UV corners of UVW polygon i (zeros outside the array).
+  void GetUvw(Int32 i, Float64 u[4], Float64 v[4]) const;
+  // Gives back the normals, which no builder reads.
+  void ReleaseNormals();
+  // Gives back points, polygons, UVW polygons and normals once the polygon objects are built; the
+  // counts stay.
+  void ReleaseGeometry();
+  // Gives back every array and sets every count to 0; the header stays.
+  void Release();
+
+  SceneFileHeader header;
+
+  Int32 shaderKindCounts[4] = {0, 0, 0, 0};
+  Int32 kindOneMaximum = 0;
+  Int32 bodyNumber = 0;
+
+  Int32 recordsRead[SECTION_COUNT] = {};
+  Int32 uvwPolygonCount = 0;      // UVW polygons made
+  Int32 polygonCount = 0;         // polygons made
+  Int32 splitTriangleCount = 0;
+  Int64 cornerTotal = 0;
+  Int32 uvwPolygonCapacity = 0;
+  Int32 polygonCapacity = 0;
+
+  Float64 boundingBox[6] = {0, 0, 0, 0, 0, 0};
+  Vector3 sceneCentre{0.0, 0.0, 0.0};
+
+  SceneShader* shaders = nullptr;
+  SceneTexture* textures = nullptr;
+  UChar** textureData = nullptr;
+  InternalShader* internalShaders = nullptr;
+  C4dShaderInfo* shaderInfos = nullptr;
+  MaterialRecord* materialRecords = nullptr;
+  SceneClass* classes = nullptr;
+  SceneStory* stories = nullptr;
+  SceneLayer* layers = nullptr;
+  SceneElement* elements = nullptr;
+  Vector3* points = nullptr;
+  UvwPolygon* uvwPolygons = nullptr;          // Float32 corners, or
+  UvwPolygonWide* uvwPolygonsWide = nullptr;  // Float64 corners where a texture rotation may apply
+  Vector3* normals = nullptr;
+  ScenePolygon* polygons = nullptr;
+  SceneLight* lights = nullptr;
+  String* cameraSetNames = nullptr;
+  SceneCamera* cameras = nullptr;
+
+  // Entries of each section's arrays as allocated (what the release walks).
+  Int32 allocated[SECTION_COUNT] = {};
+};
+
+// A section's array of `count` zero-filled entries (null when count is 0 or memory is short): plain
+// data from the host's zeroed memory, records with texts constructed.
+template <typename T>
+T* NewSceneArray(Int64 count)
+{
+  if (count <= 0)
+    return nullptr;
+  if constexpr (std::is_trivial<T>::value)
+    return static_cast<T*>(NewMemClear(static_cast<Int>(count * static_cast<Int64>(sizeof(T)))));
+  else
+    return GeAllocationShouldFail() ? nullptr : new (std::nothrow) T[static_cast<size_t>(count)]();
+}
+
+// Gives back an array of NewSceneArray and sets the pointer to null.
+template <typename T>
+void FreeSceneArray(T*& items)
+{
+  if (!items)
+    return;
+  if constexpr (std::is_trivial<T>::value)
+    DeleteMem(items);
+  else
+    delete[] items;
+  items = nullptr;
+}
