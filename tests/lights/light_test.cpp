@@ -657,22 +657,18 @@ TEST_F(LightTest, BlocksThatDifferInOneValueKeepTheirOwn)
 	}
 }
 
-// A damaged string table without the name part of targets or of element lights: the run ends with
-// the missing-text code instead of naming those objects without it.
-TEST_F(LightTest, AMissingNamePartTextEndsTheRunWithItsCode)
+// The name parts of targets and of element lights are texts of the plug-in; when one is empty the
+// names are made without it and the lights are made all the same.
+TEST_F(LightTest, AnEmptyNamePartTextIsLeftOutOfTheNames)
 {
 	const std::string path = Write(LightScene());
-	for (const Int32 text : {13005, 13008})
-	{
-		SCOPED_TRACE(text);
-		kirvo::host::RemoveResourceString(text);
-		kirvo::host::ClearPromptLog();
-		EXPECT_FALSE(Import(path, {}, 1, "objects"));
-		const auto prompts = kirvo::host::GetPromptLog();
-		ASSERT_FALSE(prompts.empty());
-		EXPECT_EQ(prompts.back().text, GeLoadString(10022).GetUtf8());
-		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
-	}
-	ASSERT_TRUE(Import(path, {}, 1, "objects"));
-	EXPECT_NE(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 :: Light :: 0"), nullptr);
+	kirvo::host::SetResourceString(13005, "");
+	kirvo::host::SetResourceString(13008, "");
+	const bool imported = Import(path, {}, 1, "objects");
+	ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+	ASSERT_TRUE(imported);
+	EXPECT_EQ(Children(Find("Scene/Lights")),
+			  (std::vector<std::string>{"Spot :: 3", "Spot :: 3 :: ", "Lamp :: 1", "IES", "IES :: ", "IES copy",
+										"IES copy :: ", "Plain :: 7", "Plain :: 7 :: "}));
+	EXPECT_NE(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 ::  :: 0"), nullptr);
 }
