@@ -255,6 +255,63 @@ TEST_F(MaterialFile, RecordsAndTheSetsTheyNameHoldOverDefaults) {
   EXPECT_EQ(text.find("= empty"), std::string::npos) << text;
 }
 
+// A length scale of -1 flips every length as the tables type it: the records' lengths and the
+// tables' length defaults, vectors of lengths, and the positions of the spline knots that the
+// default sets give.
+TEST_F(MaterialFile, ANegativeLengthScaleFlipsLengths) {
+  RecordSet set;
+  set.Add("flipped").Version(1, 7).Number("C4D_CHFOG_DISTANCE", 3.0).Number("C4D_CHGLO_STATE", 1)
+      .Text("C4D_CHCOL_TEXTURE", "1").Vector("C4D_SHGRADIENT_END_1", 2.0, 0.5, 0.0)
+      .Text("C4D_CHLUM_TEXTURE", "2").Text("C4D_SHFILTER_GRADCURVES_2", "3").Text("C4D_GRADCURVES_RGB_3", "4")
+      .Text("C4D_SPLINESTRUCTF_KNOTS_4", "SK1,SK2");
+  ASSERT_EQ(Write(set, -1.0), 1);
+  Read();
+  const scenefile::SceneNode* m = Material("0");
+  EXPECT_EQ(Value(m, 1008), "F:-3");   // the record's fog distance
+  EXPECT_EQ(Value(m, 1021), "F:-10");  // the table's glow radius
+  const HostRun dump = RunHost("dump '" + target_ + "'");
+  ASSERT_EQ(dump.exitCode, 0) << dump.Text();
+  const std::string text = dump.Text();
+  // The gradient shader's start (the table's (-1, 0, 0)), end (the record's) and radius (1).
+  const std::string gradient = LinkedShader(text, "0", 8000);
+  EXPECT_NE(gradient.find(" 1003 = vector (1, -0, -0)\n"), std::string::npos) << text;
+  EXPECT_NE(gradient.find(" 1004 = vector (-2, -0.5, -0)\n"), std::string::npos) << text;
+  EXPECT_NE(gradient.find(" 1005 = Float -1\n"), std::string::npos) << text;
+  // The curve's knots from the sets SK1 and SK2: only their x positions are lengths.
+  EXPECT_NE(LinkedShader(text, "0", 8002).find(" 10002 = spline, 2 knots; (-0, 0) spline; (-12.5, 0.076) spline;"),
+            std::string::npos)
+      << text;
+}
+
+// Parameter records that are not valid (a name that did not parse, no value) are skipped one by
+// one and their neighbours processed; a shader link or root that names more than one shader sets
+// nothing.
+TEST_F(MaterialFile, InvalidParametersAndShaderListsAreSkipped) {
+  RecordSet set;
+  set.Add("mixed").Version(1, 8).Number("C4D_CHCOL_BRIGHTNESS", 0.25).Number("C4D_CHCOL", 0.5)
+      .NoValue("C4D_CHCOL_MIXSTRENGTH").Number("C4D_CHLUM_BRIGHTNESS", 0.75)
+      .Text("C4D_CHCOL_TEXTURE", "1,2").Number("C4D_SHNOISE_SEED_1", 1).Number("C4D_SHNOISE_SEED_2", 2)
+      .Text("C4D_CHLUM_TEXTURE", "1").Text("C4D_CHRFL_RLS", "3,4").Number("C4D_RLS_REFLAYER_3", 1);
+  ASSERT_EQ(Write(set), 1);
+  Read();
+  const scenefile::SceneNode* m = Material("0");
+  EXPECT_EQ(Value(m, 2101), "F:0.25");
+  EXPECT_EQ(Value(m, 2102), "F:1");  // the table's: the record without a value was skipped
+  EXPECT_EQ(Value(m, 2301), "F:0.75");
+  EXPECT_TRUE(Captured("Warning: Parameter not valid: "));
+  EXPECT_TRUE(Captured("Warning: Parameter not valid: C4D_CHCOL_MIXSTRENGTH"));
+  EXPECT_TRUE(Captured("Error: Wrong root shader count: CHCOL_TEXTURE 2"));
+  EXPECT_TRUE(Captured("Error: Wrong shader count: CHRFL_RLS 2"));
+  // Only the luminance's shader was built; the default specular layer stays.
+  const HostRun dump = RunHost("dump '" + target_ + "'");
+  ASSERT_EQ(dump.exitCode, 0) << dump.Text();
+  const std::string text = dump.Text();
+  EXPECT_NE(text.find("        shaders: 1 node\n"), std::string::npos) << text;
+  EXPECT_EQ(LinkedShader(text, "0", 8000), "") << text;
+  EXPECT_NE(LinkedShader(text, "0", 8002).find(" 1024 = Int32 1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" = string \"Layer 1\""), std::string::npos) << text;
+}
+
 // The version a record names picks its table: the glow radius is a length from "1_6" on, a plain
 // real before; pairs between or beyond the listed versions are served by the next or the last one.
 TEST_F(MaterialFile, TheRecordsVersionPicksItsTables) {
@@ -436,7 +493,8 @@ TEST_F(MaterialFile, RefusedCallsLeaveNoFile) {
   EXPECT_EQ(Write(set), 0);
   scenelib::test_hooks::ResetAllocationFailure();
   EXPECT_EQ(Files(), std::vector<std::string>{});
-  // A scale of -1 is accepted (it flips lengths); no records at all is an empty document.
+  // A scale of -1 is accepted (it flips lengths, as a test of its own shows); no records at all is
+  // an empty document.
   EXPECT_EQ(CreateSceneMaterialFile(target_.c_str(), "", records, 1, -1.0, 1.0, 3), 1);
   for (int32_t count : {0, -3}) {
     ASSERT_EQ(CreateSceneMaterialFile(target_.c_str(), nullptr, records, count, 1.0, 1.0, 3), 1);
