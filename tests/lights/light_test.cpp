@@ -1,5 +1,6 @@
 // Lights through whole imports: names, places, targets, layers, parameters from the light tables,
 // IES files, plain lights of old files, the settings and updates, and bad parameter blocks.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,9 @@
 #include "KIRVO_import_c4d_Light.h"
 #include "KIRVO_import_c4d_Main.h"
 #include "KIRVO_import_c4d_Parameters.h"
+
+namespace kirvo_build = kirvo::plugin;
+#include "../mapping/collection.h"
 
 namespace {
 
@@ -671,4 +675,56 @@ TEST_F(LightTest, AnEmptyNamePartTextIsLeftOutOfTheNames)
 			  (std::vector<std::string>{"Spot :: 3", "Spot :: 3 :: ", "Lamp :: 1", "IES", "IES :: ", "IES copy",
 										"IES copy :: ", "Plain :: 7", "Plain :: 7 :: "}));
 	EXPECT_NE(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 ::  :: 0"), nullptr);
+}
+
+// The parameters of a mapped light land on the light object in the walk order of the collected
+// channels and of each channel's parameters (the hash maps' own order is part of the output); the
+// entries that a fresh light has already keep their places.
+TEST_F(LightTest, ParametersLandInTheWalkOrderOfTheCollectedChannels)
+{
+	sw::Scene s = SmallScene();
+	const sw::ParamBlock block = sw::SampleLampBlock();
+	s.lights.push_back(MakeLight("Lamp", -1, 1, {1, 2, 3}, {1, 0, 3}, block));
+	ASSERT_TRUE(Import(Write(s)));
+	BaseObject* light = Find("Scene/Lights/Lamp");
+	ASSERT_NE(light, nullptr);
+
+	// What the collector makes of the same block, walked as the light code walks it.
+	std::vector<collectiontest::Record> records;
+	for (const sw::Param& p : block)
+	{
+		collectiontest::Record r(p.name);
+		if (p.kind == 1)
+			r.Number(p.number);
+		else if (p.kind == 2)
+			r.Textual(p.text);
+		else
+			r.Numbers(p.countA, p.countB, p.numbers);
+		records.push_back(r);
+	}
+	kirvo::plugin::XmlMap map(1.0);
+	collectiontest::Collection collected(map);
+	collected.Run(records);
+	BaseObject* fresh = BaseObject::Alloc(Olight);
+	std::vector<Int32> expected;
+	for (const auto& channel : collected.tree)
+	{
+		for (const auto& entry : channel.value.params)
+		{
+			const Int32 id = entry.value.c4dId;
+			if (id != 0 && kirvo::plugin::ValueKind(entry.value.value) != kirvo::plugin::VALUE_NONE &&
+				!fresh->GetDataInstance()->GetDataPointer(id) && std::find(expected.begin(), expected.end(), id) == expected.end())
+				expected.push_back(id);
+		}
+	}
+	BaseObject::Free(fresh);
+	ASSERT_GT(expected.size(), 20u);
+	std::vector<Int32> landed;
+	const BaseContainer* data = light->GetDataInstance();
+	for (Int32 i = 0; i < data->GetCount(); ++i)
+	{
+		if (std::find(expected.begin(), expected.end(), data->GetIndexId(i)) != expected.end())
+			landed.push_back(data->GetIndexId(i));
+	}
+	EXPECT_EQ(landed, expected);
 }
