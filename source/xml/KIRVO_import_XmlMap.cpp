@@ -80,6 +80,8 @@ Text TextOfField(const char* field, size_t size)
 	return StringFromUtf8(copy.c_str());
 }
 
+// A name that is not two numbers gives 0 and 0 without a message: the plug-in's tables are all
+// under "ALL", which every light import names, and the library's console print writes nothing.
 XmlVersion::XmlVersion(const Text& versionName) : name(versionName)
 {
 	PtrArray<Int32> numbers = SplitStringToInts(versionName, mirc4d::TextLiteral("_"));
