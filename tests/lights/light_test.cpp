@@ -1,5 +1,6 @@
 // Lights through whole imports: names, places, targets, layers, parameters from the light tables,
 // IES files, plain lights of old files, the settings and updates, and bad parameter blocks.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,9 @@
 #include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Light.h"
 #include "KIRVO_import_c4d_Parameters.h"
+
+namespace kirvo_build = kirvo::plugin;
+#include "../mapping/collection.h"
 
 namespace {
 
@@ -657,22 +661,70 @@ TEST_F(LightTest, BlocksThatDifferInOneValueKeepTheirOwn)
 	}
 }
 
-// A damaged string table without the name part of targets or of element lights: the run ends with
-// the missing-text code instead of naming those objects without it.
-TEST_F(LightTest, AMissingNamePartTextEndsTheRunWithItsCode)
+// The name parts of targets and of element lights are texts of the plug-in; when one is empty the
+// names are made without it and the lights are made all the same.
+TEST_F(LightTest, AnEmptyNamePartTextIsLeftOutOfTheNames)
 {
 	const std::string path = Write(LightScene());
-	for (const Int32 text : {13005, 13008})
+	kirvo::host::SetResourceString(13005, "");
+	kirvo::host::SetResourceString(13008, "");
+	const bool imported = Import(path, {}, 1, "objects");
+	ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+	ASSERT_TRUE(imported);
+	EXPECT_EQ(Children(Find("Scene/Lights")),
+			  (std::vector<std::string>{"Spot :: 3", "Spot :: 3 :: ", "Lamp :: 1", "IES", "IES :: ", "IES copy",
+										"IES copy :: ", "Plain :: 7", "Plain :: 7 :: "}));
+	EXPECT_NE(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 ::  :: 0"), nullptr);
+}
+
+// The parameters of a mapped light land on the light object in the walk order of the collected
+// channels and of each channel's parameters (the hash maps' own order is part of the output); the
+// entries that a fresh light has already keep their places.
+TEST_F(LightTest, ParametersLandInTheWalkOrderOfTheCollectedChannels)
+{
+	sw::Scene s = SmallScene();
+	const sw::ParamBlock block = sw::SampleLampBlock();
+	s.lights.push_back(MakeLight("Lamp", -1, 1, {1, 2, 3}, {1, 0, 3}, block));
+	ASSERT_TRUE(Import(Write(s)));
+	BaseObject* light = Find("Scene/Lights/Lamp");
+	ASSERT_NE(light, nullptr);
+
+	// What the collector makes of the same block, walked as the light code walks it.
+	std::vector<collectiontest::Record> records;
+	for (const sw::Param& p : block)
 	{
-		SCOPED_TRACE(text);
-		kirvo::host::RemoveResourceString(text);
-		kirvo::host::ClearPromptLog();
-		EXPECT_FALSE(Import(path, {}, 1, "objects"));
-		const auto prompts = kirvo::host::GetPromptLog();
-		ASSERT_FALSE(prompts.empty());
-		EXPECT_EQ(prompts.back().text, GeLoadString(10022).GetUtf8());
-		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		collectiontest::Record r(p.name);
+		if (p.kind == 1)
+			r.Number(p.number);
+		else if (p.kind == 2)
+			r.Textual(p.text);
+		else
+			r.Numbers(p.countA, p.countB, p.numbers);
+		records.push_back(r);
 	}
-	ASSERT_TRUE(Import(path, {}, 1, "objects"));
-	EXPECT_NE(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 :: Light :: 0"), nullptr);
+	kirvo::plugin::XmlMap map(1.0);
+	collectiontest::Collection collected(map);
+	collected.Run(records);
+	BaseObject* fresh = BaseObject::Alloc(Olight);
+	std::vector<Int32> expected;
+	for (const auto& channel : collected.tree)
+	{
+		for (const auto& entry : channel.value.params)
+		{
+			const Int32 id = entry.value.c4dId;
+			if (id != 0 && kirvo::plugin::ValueKind(entry.value.value) != kirvo::plugin::VALUE_NONE &&
+				!fresh->GetDataInstance()->GetDataPointer(id) && std::find(expected.begin(), expected.end(), id) == expected.end())
+				expected.push_back(id);
+		}
+	}
+	BaseObject::Free(fresh);
+	ASSERT_GT(expected.size(), 20u);
+	std::vector<Int32> landed;
+	const BaseContainer* data = light->GetDataInstance();
+	for (Int32 i = 0; i < data->GetCount(); ++i)
+	{
+		if (std::find(expected.begin(), expected.end(), data->GetIndexId(i)) != expected.end())
+			landed.push_back(data->GetIndexId(i));
+	}
+	EXPECT_EQ(landed, expected);
 }
