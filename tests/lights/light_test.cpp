@@ -206,6 +206,19 @@ TEST_F(LightTest, AGroupedElementsLightIsMadeWithTheElementInItsSpace)
 	EXPECT_EQ(Find("Scene/Lights/Bulb :: 0"), nullptr);
 }
 
+// The host's tree print shows where each light and its target stand: plain lights, a window's lamp
+// without a target, and an element's light in its element's space.
+TEST_F(LightTest, TheTreePrintShowsWhereLightsStand)
+{
+	ASSERT_TRUE(Import(Write(LightScene()), {}, 1, "objects"));
+	const std::map<std::string, std::string> places = TreePlaces("Light");
+	EXPECT_EQ(places.at("Spot :: 3"), "[position: (1.000, 2.000, 3.000)] [target: (4.000, 5.000, 6.000)]");
+	EXPECT_EQ(places.at("Lamp :: 1"), "[position: (1.500, 1.500, 0.000)]");
+	EXPECT_EQ(places.at("Plain :: 7"), "[position: (2.000, 2.000, 2.000)] [target: (3.000, 3.000, 3.000)]");
+	EXPECT_EQ(places.at("Lamp Def :: 0 :: Light :: 0"), "[position: (10.000, 0.500, 0.000)]");
+	EXPECT_EQ(places.size(), 6u);
+}
+
 namespace {
 
 // A lamp definition placed several times: each element a shade box with a spot inside it, both at
@@ -284,6 +297,21 @@ TEST_F(LightTest, InstancesCarryTheLightsOfTheirDefinition)
 			ExpectNear(instance->GetMg() * spot->GetMl().off, spots[i].first);
 			ExpectNear(instance->GetMg() * target->GetMl().off, spots[i].second);
 		}
+	}
+}
+
+// A definition's light stands in the definition's own space, also when the definition was made
+// from a mirrored placement.
+TEST_F(LightTest, TheTreePrintShowsADefinitionsLightInItsOwnSpace)
+{
+	for (const std::vector<Placement>& placements :
+		 {kPlacements, std::vector<Placement>{kPlacements[1], kPlacements[0], kPlacements[2]}})
+	{
+		SCOPED_TRACE(placements[0].mirrored ? "mirrored definition" : "plain definition");
+		std::vector<std::pair<Vector, Vector>> spots;
+		ASSERT_TRUE(Import(Write(LampScene(placements, spots)), {}, 0, "all"));
+		EXPECT_EQ(TreePlaces("Light"), (std::map<std::string, std::string>{
+										   {"Desk Lamp :: Light :: 4", "[position: (0.500, 0.700, 0.300)] [target: (0.500, 0.000, 0.400)]"}}));
 	}
 }
 
@@ -588,8 +616,10 @@ TEST_F(LightTest, TheSampleImportsWithItsLightsThroughTheHostProgram)
 	const HostRun run = RunHost("import '" + copy + "' --mode new");
 	ASSERT_EQ(run.exitCode, 0) << run.Text();
 	for (const char* line : {"host:     Null \"Lights\" [tags: 1028663(\"Kirvo No Sort\")]",
-							 "host:       Light \"Ceiling Lamp :: 1\" [layer: \"Interior\"]", "host:         = 90001 0.8",
-							 "host:         = 90000 (1, 0.9, 0.75)", "host:       Light \"Sun :: 2\" [tags: 5676(\"Tag\")]",
+							 "host:       Light \"Ceiling Lamp :: 1\" [layer: \"Interior\"] [position: (4.000, 2.650, 3.000)]",
+							 "host:         = 90001 0.8", "host:         = 90000 (1, 0.9, 0.75)",
+							 "host:       Light \"Sun :: 2\" [tags: 5676(\"Tag\")] [position: (-10.000, 20.000, -10.000)] [target: "
+							 "(4.000, 0.000, 3.000)]",
 							 "host:       Null \"Sun :: 2 :: Target\""})
 		EXPECT_TRUE(run.Has(line)) << line << "\n" << run.Text();
 }
