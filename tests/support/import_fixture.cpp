@@ -221,6 +221,22 @@ std::vector<std::string> Children(BaseObject* op)
 	return names;
 }
 
+std::map<std::string, std::string> TreePlaces(const std::string& type)
+{
+	std::map<std::string, std::string> places;
+	const std::string head = type + " \"";
+	for (const std::string& line : kirvo::host::DumpDocument(GetActiveDocument()))
+	{
+		const size_t at = line.find_first_not_of(' ');
+		const size_t place = line.find(" [position: ");
+		if (line.compare(at, head.size(), head) != 0 || place == std::string::npos)
+			continue;
+		const size_t name = at + head.size();
+		places[line.substr(name, line.find('"', name) - name)] = line.substr(place + 1);
+	}
+	return places;
+}
+
 std::vector<Vector> UvCorners(BaseObject* op)
 {
 	std::vector<Vector> corners;

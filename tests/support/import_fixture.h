@@ -57,6 +57,9 @@ protected:
 
 // The names of an object's children, in order.
 std::vector<std::string> Children(BaseObject* op);
+// What the host's tree print shows after the names of the objects of a type ("Light", "Camera"):
+// name -> the text from "[position: " on.
+std::map<std::string, std::string> TreePlaces(const std::string& type);
 // The UVW corners of an object's UVW tag, four per polygon (none without the tag).
 std::vector<Vector> UvCorners(BaseObject* op);
 // The object that a target tag on op looks at, or nullptr.
