@@ -10,16 +10,23 @@ namespace hostprogram {
 
 bool InstanceMarks(const std::string& value, std::vector<std::pair<std::string, std::string>>* out)
 {
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const std::size_t comma = std::min(value.find(',', start), value.size());
-    const std::string item = value.substr(start, comma - start);
+  std::string item;
+  for (std::size_t i = 0; i <= value.size(); ++i) {
+    // "\," is a comma of a name and "\\" a backslash; any other backslash stands for itself.
+    if (i + 1 < value.size() && value[i] == '\\' && (value[i + 1] == ',' || value[i + 1] == '\\')) {
+      item += value[++i];
+      continue;
+    }
+    if (i < value.size() && value[i] != ',') {
+      item += value[i];
+      continue;
+    }
     const std::size_t eq = item.rfind('=');
     if (eq == std::string::npos || eq == 0) return false;
     const std::string mark = item.substr(eq + 1);
     if (mark != "i" && mark != "o" && mark != "k") return false;
     if (out) out->emplace_back(item.substr(0, eq), mark);
-    start = comma + 1;
+    item.clear();
   }
   return true;
 }

@@ -24,7 +24,8 @@ constexpr Int32 kInstancePopup = 20004;
 constexpr Int32 kPopupMarkAll = 1;
 constexpr Int32 kPopupUnmarkAll = 2;
 
-// The marks by definition name ("i", "o", "k") of NAME=i|o|k,...; false when malformed.
+// The marks by definition name ("i", "o", "k") of NAME=i|o|k,...; false when malformed. In a NAME,
+// "\," stands for a comma and "\\" for a backslash; the last "=" of an entry ends its NAME.
 bool InstanceMarks(const std::string& value, std::vector<std::pair<std::string, std::string>>* out);
 // Whether the value is one that MarkInstanceRows takes, or cancel.
 bool ValidInstances(const std::string& value);

@@ -112,12 +112,12 @@ void Settle()
 struct ImportDriving
 {
   bool scripted = false;
-  std::shared_ptr<bool> refused = std::make_shared<bool>(false);
+  std::shared_ptr<DialogDriving> dialogs;
   std::size_t prompts = 0;
 
   // The step's exit code: a dialog action that was refused fails the step, also when the import
   // went on without what it asked (the instance dialog's cancel is no failure of the import).
-  int ExitCode(bool ok) const { return *refused ? EXIT_COMMAND_FAILED : StepExitCode(ok, prompts); }
+  int ExitCode(bool ok) const { return dialogs->refused ? EXIT_COMMAND_FAILED : StepExitCode(ok, prompts); }
 };
 
 // Drives the dialogs of an import step as it asks; when no --answer word is queued, the file
@@ -135,7 +135,7 @@ ImportDriving BeginImport(const Step& s, const std::vector<DialogAction>& action
     kirvo::host::PushAnswer(Answer{AnswerKind::DialogOk, std::string(), 0});
     later.push_back(Answer{s.instances == "cancel" ? AnswerKind::DialogCancel : AnswerKind::DialogOk, std::string(), 0});
   }
-  DriveDialogs(actions, s.instances, d.refused, later);
+  d.dialogs = DriveDialogs(actions, s.instances, later);
   d.prompts = kirvo::host::GetPromptLog().size();
   return d;
 }
@@ -146,6 +146,7 @@ void EndImport(const ImportDriving& d)
   // The instance dialog opens only when the scene has definitions.
   if (d.scripted) kirvo::host::ClearAnswers();
   Settle();
+  ReportWaitingActions(*d.dialogs);
 }
 
 int Main(int argc, char** argv)
@@ -234,8 +235,8 @@ int Main(int argc, char** argv)
           if (exitCode == EXIT_OK) exitCode = EXIT_USAGE;
           continue;
         }
-        auto refused = std::make_shared<bool>(false);
-        if (!actions.empty()) DriveDialogs(actions, std::string(), refused, {}, "dialog", 0);
+        std::shared_ptr<DialogDriving> dialogs = std::make_shared<DialogDriving>();
+        if (!actions.empty()) dialogs = DriveDialogs(actions, std::string(), {}, "dialog", 0);
         const std::size_t prompts = kirvo::host::GetPromptLog().size();
         // The host runs no command that is disabled on the document (the sorter and the cleaner
         // need selected objects).
@@ -245,7 +246,7 @@ int Main(int argc, char** argv)
         kirvo::host::SetDialogDriver(nullptr);
         Settle();
         Line("host: command %d answered %s", s.id, ok ? "true" : "false");
-        if (exitCode == EXIT_OK) exitCode = *refused ? EXIT_COMMAND_FAILED : StepExitCode(ok, prompts);
+        if (exitCode == EXIT_OK) exitCode = dialogs->refused ? EXIT_COMMAND_FAILED : StepExitCode(ok, prompts);
       } else if (s.kind == "message") {
         Bool ok = kirvo::host::SendPluginMessage(s.id, nullptr);
         Settle();

@@ -47,8 +47,7 @@ Bool IsProjectionSize(const ParamRecord& record)
 // shader) keeps the material's own value, of the type the material gave it.
 void SetUnchanged(scenelib::BaseMaterial* material, const XmlParam& param)
 {
-	if (ValueKind(param.value) != VALUE_NONE)
-		material->SetParameterById(param.c4dId, param.value);
+	SetCollectedValue(param.value, [&](const Value& value) { material->SetParameterById(param.c4dId, value); });
 }
 
 // True when the text is exactly the ASCII text (compared without making a text of it).

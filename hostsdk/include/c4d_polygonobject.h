@@ -1,6 +1,6 @@
 // Kirvo host layer: point and polygon data, UVW, normal and Phong tags, modeling commands.
 //
-// Host decisions, tested in tests/import:
+// Host decisions, tested in tests/hostsdk:
 // - A polygon object's points and polygons live in its variable tags: type 5600 (points, one
 //   Vector each) and type 5604 (polygons, one CPolygon each). PolygonMesh::Resize makes them when
 //   missing (appended behind the last tag); an object without them has 0 points and 0 polygons.

@@ -284,10 +284,13 @@ KIRVO_API void ClearNodeMessages();
 
 // The document tree as text lines: one line per object, indented two blanks per level:
 //   <TypeName> "<name>" [tags: <type>("<name>") ...] [layer: "<name>"] [points: P, polygons: Q]
-//   [bounds: (x, y, z) .. (x, y, z)]
+//   [bounds: (x, y, z) .. (x, y, z)] [position: (x, y, z)] [target: (x, y, z)] [focal length: F]
 // A grass tag shows its material: 1028463("Grass" -> "<material name>"), or -> none when it links
 // none. The variable tags 5600 and 5604 are not listed; points and polygons only for polygon
 // objects; the world-space bounds (three decimals) for polygon objects and instances with geometry.
+// Lights and cameras show their world-space position, the world-space position of the null that
+// their target tag (5676) links when it links one, and a camera its focal length (parameter 500),
+// all with three decimals.
 // TypeName: Null, Polygon, Light, Camera, Instance, or the type id.
 // Below a light, one line per entry of its data container, in container order, indented two blanks
 // deeper: "= <id> <value>", the value as a number (reals "%.6g"), "(x, y, z)", "\"text\"",

@@ -908,6 +908,30 @@ std::string DescribeValue(const GeData& data)
   }
 }
 
+std::string PointText(const char* what, const Vector& p)
+{
+  char b[160];
+  std::snprintf(b, sizeof b, " [%s: (%.3f, %.3f, %.3f)]", what, p.x, p.y, p.z);
+  return b;
+}
+
+// Where a light or camera stands in world space, where its target null stands (target tag 5676,
+// link 1001) and a camera's focal length (parameter 500).
+std::string Placement(const BaseObject* op)
+{
+  std::string text = PointText("position", op->GetMg().off);
+  const BaseTag* tag = op->GetTag(5676);
+  const BaseObject* target = tag ? dynamic_cast<const BaseObject*>(tag->GetDataInstance()->GetLink(1001)) : nullptr;
+  if (target) text += PointText("target", target->GetMg().off);
+  const GeData* focal = op->GetType() == Ocamera ? op->GetDataInstance()->GetDataPointer(500) : nullptr;
+  if (focal && focal->GetType() == DA_REAL) {
+    char b[80];
+    std::snprintf(b, sizeof b, " [focal length: %.3f]", focal->GetFloat());
+    text += b;
+  }
+  return text;
+}
+
 void DumpObjects(const BaseObject* op, int depth, std::vector<std::string>& out)
 {
   for (; op; op = op->GetNext()) {
@@ -934,6 +958,7 @@ void DumpObjects(const BaseObject* op, int depth, std::vector<std::string>& out)
       std::snprintf(b, sizeof b, " [bounds: (%.3f, %.3f, %.3f) .. (%.3f, %.3f, %.3f)]", lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
       line += b;
     }
+    if (op->GetType() == Olight || op->GetType() == Ocamera) line += Placement(op);
     out.push_back(line);
     // A light's parameters, one a line, in the order they were set.
     if (op->GetType() == Olight) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 namespace {
 
@@ -43,13 +44,28 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* target)
 }
 
 // Whether the body had an end of its own. A body with neither a length nor chunks ends where the
-// connection closes, and libcurl takes a close without TLS's closing message as that end: a body cut
-// in the middle would pass for a whole one.
+// connection closes.
 Bool BodyWasFramed(CURL* curl, Bool chunked)
 {
 	curl_off_t announced = -1;
 	curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
 	return chunked || announced >= 0;
+}
+
+// Notes TLS's closing message from the server. libcurl takes a connection that ends without it as a
+// clean end too, so that only the message tells a whole body that the close delimits from a cut one.
+void NoteClosingMessage(int written, int, int type, const void* data, size_t length, SSL*, void* closed)
+{
+	const unsigned char* alert = static_cast<const unsigned char*>(data);
+	if (!written && type == SSL3_RT_ALERT && length >= 2 && alert[1] == SSL_AD_CLOSE_NOTIFY)
+		*static_cast<Bool*>(closed) = true;
+}
+
+CURLcode WatchClosingMessage(CURL*, void* context, void* closed)
+{
+	SSL_CTX_set_msg_callback(static_cast<SSL_CTX*>(context), &NoteClosingMessage);
+	SSL_CTX_set_msg_callback_arg(static_cast<SSL_CTX*>(context), closed);
+	return CURLE_OK;
 }
 
 // Every option the transfer's safety rests on; false when libcurl refuses one.
@@ -92,6 +108,14 @@ Bool IsRegularFile(const char* path)
 {
 	struct stat info;
 	return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Watches for TLS's closing message where libcurl lets the TLS library be set up (OpenSSL only);
+// elsewhere a body that the close delimits cannot be told from a cut one.
+void WatchClose(CURL* curl, Bool* closed)
+{
+	if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &WatchClosingMessage) == CURLE_OK)
+		curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, closed);
 }
 
 } // namespace
@@ -154,8 +178,10 @@ Int32 DownloadFile(const char* localPath, const char* url, const DownloadLimits&
 	Bool chunked = false;
 	Bool framed = false;
 	const Bool configured = SetOptions(curl, url, &sink, &chunked, limits);
+	Bool closedCleanly = false;
 	if (configured)
 	{
+		WatchClose(curl, &closedCleanly);
 		result = curl_easy_perform(curl);
 		curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 		framed = BodyWasFramed(curl, chunked);
@@ -184,9 +210,9 @@ Int32 DownloadFile(const char* localPath, const char* url, const DownloadLimits&
 		std::fprintf(stderr, "update check: the server answered with HTTP status %ld\n", status);
 		return 0;
 	}
-	if (!framed)
+	if (!framed && !closedCleanly)
 	{
-		std::fprintf(stderr, "update check: the answer gave neither its length nor chunks, so a cut body cannot be told from a whole one\n");
+		std::fprintf(stderr, "update check: the answer gave neither its length nor chunks, and the connection ended without TLS's closing message, so a cut body cannot be told from a whole one\n");
 		return 0;
 	}
 	if (!closed)

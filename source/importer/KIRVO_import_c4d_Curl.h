@@ -32,8 +32,9 @@ struct DownloadSink
 // Fetches the address into the local file (created, or emptied when it exists; never through a
 // link). Only https with HTTP/1.1 is spoken, the peer's certificate and host name are always verified,
 // redirections are not followed, and the time-outs and the size cap hold. Answers 1 when a 2xx answer
-// arrived whole (only a body with a length or in chunks can show that), 0 otherwise, with the
-// reason on the standard error stream; a partial body stays in the file for the caller to delete.
+// arrived whole (a body with a length, in chunks, or ended by TLS's closing message before the
+// connection closed), 0 otherwise, with the reason on the standard error stream; a partial body
+// stays in the file for the caller to delete.
 // Nothing is contacted when the local file does not open.
 Int32 DownloadFile(const char* localPath, const char* url, const DownloadLimits& limits = DownloadLimits());
 

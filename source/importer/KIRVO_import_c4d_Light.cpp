@@ -122,12 +122,7 @@ Int32 Light::CreateElementLights(BaseObject* parent, Int32 elementIndex, Bool as
 	if (!parameters->lights || elementIndex < 0 || elementIndex >= scene.recordsRead[SECTION_ELEMENT] ||
 		!scene.elements[elementIndex].hasLights)
 		return 0;
-	// The light's name part is a text of the plug-in; without it the light would be named like
-	// nothing that a later update finds again.
-	const String part = GeLoadString(IDS_NAME_ELEMENT_LIGHT);
-	if (IsStringEmpty(part))
-		return KIRVO_RUN_EMPTY_STRING;
-	const String lightName = name + parameters->joinedSeparator + part;
+	const String lightName = name + parameters->joinedSeparator + GeLoadString(IDS_NAME_ELEMENT_LIGHT);
 	for (Int32 i = count - 1; i >= 0; --i)
 	{
 		if (scene.lights[i].elementIndex != elementIndex)
@@ -222,12 +217,6 @@ Int32 Light::PlaceLight(BaseObject* op, Int32 lightIndex, Bool plain, BaseObject
 	BaseObject* targetNull = nullptr;
 	if (kind != 0)
 	{
-		// The target's name ends in a text of the plug-in, as the camera targets' names do.
-		if (IsStringEmpty(GeLoadString(IDS_NAME_TARGET)))
-		{
-			BaseObject::Free(op);
-			return KIRVO_RUN_EMPTY_STRING;
-		}
 		const Float64 at[3] = {target.x, target.y, target.z};
 		targetNull = attrib->FindOrCreatePlacedNull(fullName + TargetSuffix(), parent, at);
 		if (!targetNull)

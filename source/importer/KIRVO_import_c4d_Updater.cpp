@@ -142,7 +142,8 @@ UpdateInfo::UpdateInfo()
 	if (full.size() >= sizeof url)
 		return;
 	std::memcpy(url, full.c_str(), full.size() + 1);
-	home = String(base);
+	// The link's text is the server itself: scheme and host, without the base address's path.
+	home = String(base.substr(0, base.find('/', std::strlen("https://"))));
 	changelog = String(base + CHANGELOG_PATH);
 	localFile = GeGetC4DPath(C4D_PATH_PREFS) + Filename(LOCAL_FILE);
 	localPath = localFile.GetUtf8();

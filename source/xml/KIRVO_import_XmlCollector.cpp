@@ -1,5 +1,7 @@
 #include "KIRVO_import_XmlCollector.h"
 
+#include <utility>
+
 XMLMAP_BEGIN
 
 namespace {
@@ -11,12 +13,17 @@ Bool AppendRecord(RecordTree& tree, const Text& key, const ParamRecord& record)
 }
 
 // Sets the value of the parameter of that name, or adds the parameter with the value as its
-// default too. False when it cannot be added.
-Bool SetOrInsertDefault(ParamMap& params, const DefaultParam& entry)
+// default too. This is where the values of a set meet what is there already: a given set (one
+// that a shader link or a given value names) sets every parameter it holds, a set that a table
+// default names only those that nothing has given. False when the parameter cannot be added.
+Bool SetOrInsertDefault(ParamMap& params, const DefaultParam& entry, Bool given)
 {
 	if (XmlParam* param = params.Find(entry.name))
 	{
+		if (param->given && !given)
+			return true;
 		param->value = entry.value;
+		param->given = given;
 		return true;
 	}
 	XmlParam* added = params.FindOrInsert(entry.name);
@@ -26,7 +33,15 @@ Bool SetOrInsertDefault(ParamMap& params, const DefaultParam& entry)
 	added->type = entry.type;
 	added->defaultValue = entry.value;
 	added->value = entry.value;
+	added->given = given;
 	return true;
+}
+
+// A record's value converted into the parameter; a value that could not be converted gives nothing.
+void SetRecordValue(XmlParam& param, Value&& converted)
+{
+	param.given = ValueKind(converted) != VALUE_NONE;
+	param.value = std::move(converted);
 }
 
 } // namespace
@@ -86,7 +101,7 @@ void XmlCollector::AddParamsToChannel(ChannelTree& tree, KirChannel& channel)
 		{
 			Value converted;
 			xmlHelper->GetParamValue(param->type, record, converted);
-			param->value = converted;
+			SetRecordValue(*param, std::move(converted));
 			continue;
 		}
 		const auto* row = xmlHelper->GetMap()->FindTreeParam(version, channel.name, name);
@@ -102,7 +117,7 @@ void XmlCollector::AddParamsToChannel(ChannelTree& tree, KirChannel& channel)
 		}
 		added->c4dId = row->c4dId;
 		added->type = row->type;
-		added->value = converted;
+		SetRecordValue(*added, std::move(converted));
 	}
 	ResolveAll(tree, channel.params, nullptr);
 }
@@ -234,7 +249,7 @@ Bool XmlCollector::BuildShader(ChannelTree& tree, const Text& shaderName, Shader
 			}
 			Value converted;
 			xmlHelper->GetParamValue(param->type, record, converted);
-			param->value = converted;
+			SetRecordValue(*param, std::move(converted));
 		}
 	}
 	else
@@ -252,7 +267,7 @@ Bool XmlCollector::BuildShader(ChannelTree& tree, const Text& shaderName, Shader
 		AddParentParams(node, set->root->parentId);
 		for (Int32 i = 0; i < set->params.Count(); ++i)
 		{
-			if (!SetOrInsertDefault(node.params, set->params[i]))
+			if (!SetOrInsertDefault(node.params, set->params[i], true))
 				ConsolePrintf("Error: in AddShaderToTree: '%s'-'%s'\n", Utf8(shaderName).c_str(),
 							  Utf8(set->params[i].name).c_str());
 		}
@@ -316,7 +331,7 @@ void XmlCollector::ApplyShaderEnumDefaults(XmlParam& param, ShaderMap& node)
 		return;
 	}
 	for (Int32 i = 0; i < set->params.Count(); ++i)
-		SetOrInsertDefault(node.params, set->params[i]);
+		SetOrInsertDefault(node.params, set->params[i], param.given);
 }
 
 void XmlCollector::ApplyChannelEnumDefaults(ChannelTree& tree, XmlParam& param)
@@ -335,7 +350,7 @@ void XmlCollector::ApplyChannelEnumDefaults(ChannelTree& tree, XmlParam& param)
 		return;
 	}
 	for (Int32 i = 0; i < set->params.Count(); ++i)
-		SetOrInsertDefault(channel->params, set->params[i]);
+		SetOrInsertDefault(channel->params, set->params[i], param.given);
 }
 
 XMLMAP_END

@@ -59,6 +59,10 @@ public:
 	// The parameters of the parent kinds, nearest first (the farthest definition of a name wins):
 	// those of root kinds into params, the others into parentParams with their owner kind.
 	void AddParentParams(ShaderMap& node, Int32 parentId);
+	// The set that an enum text names, merged into the node, or into the channel of the set. The
+	// set of a given text sets every parameter it holds (a preset that the records choose holds over
+	// their own values); the set of a table default only what neither the records nor a set that
+	// they name gave.
 	void ApplyShaderEnumDefaults(XmlParam& param, ShaderMap& node);
 	void ApplyChannelEnumDefaults(ChannelTree& tree, XmlParam& param);
 

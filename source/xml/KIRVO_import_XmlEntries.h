@@ -42,6 +42,9 @@ struct XmlParam
 	Int32 ownerKindId = 0;
 	// Set once the collector has resolved the value.
 	Bool resolved = false;
+	// Set when the value came from the records, from a set that a shader link names, or from a set
+	// that such a value names; a set that a table default names leaves such a value as it is.
+	Bool given = false;
 };
 using ParamMap = HashMap<Text, XmlParam>;
 

@@ -80,6 +80,8 @@ Text TextOfField(const char* field, size_t size)
 	return StringFromUtf8(copy.c_str());
 }
 
+// A name that is not two numbers gives 0 and 0 without a message: the plug-in's tables are all
+// under "ALL", which every light import names, and the library's console print writes nothing.
 XmlVersion::XmlVersion(const Text& versionName) : name(versionName)
 {
 	PtrArray<Int32> numbers = SplitStringToInts(versionName, mirc4d::TextLiteral("_"));
@@ -320,7 +322,8 @@ DefaultMap* XmlMap::CreateChannelDefaultMap(const char* version)
 }
 
 // A shader set (channelCode nullptr: its root is the kind of shaderId) or a channel set (the set is
-// made only when the channel exists); a duplicate is answered with the existing set.
+// made only when the channel of exactly that code exists: channels are keyed upper-cased, so a code
+// in lower case binds none); a duplicate is answered with the existing set.
 DefaultValues* XmlMap::CreateDefaultValues(DefaultMap* defaultMap, const char* name, const char* channelCode,
 										   Int32 shaderId)
 {
@@ -339,7 +342,7 @@ DefaultValues* XmlMap::CreateDefaultValues(DefaultMap* defaultMap, const char* n
 	Channel* channel = nullptr;
 	if (channelCode)
 	{
-		channel = FindTreeChannel(defaultMap->key, UpperKey(StringFromUtf8(channelCode)));
+		channel = FindTreeChannel(defaultMap->key, StringFromUtf8(channelCode));
 		if (!channel)
 		{
 			ConsolePrintf("Error: Cannot found DefaultChannelMap channel: %s\n", channelCode);

@@ -23,7 +23,8 @@
 //   CreateChannelDefaultMap(version)              the same for channel default sets
 //   CreateShaderDefaultValues(map, name, shaderId)  duplicate: "Error: Duplicated DefaultValues: %s", the existing
 //                                                   set; its root is the kind of that id in the map's version
-//   CreateChannelDefaultValues(map, name, code)   the same; a set never exists without its channel
+//   CreateChannelDefaultValues(map, name, code)   the same; a set never exists without its channel, whose
+//                                                   code is matched as given
 //   AddShaderDefaultParam(set, name, value)       id and type from the set's root kind
 //   AddChannelDefaultParam(set, name, value)      id and type from the set's channel
 // The channel side (XmlChannelTables, one per build) adds the operations of its channel classes.

@@ -455,7 +455,7 @@ template <typename Set, typename Link>
 void XmlShader::SetOwnValue(const std::string& where, const Text& name, const XmlParam& param, Set set, Link link)
 {
 	if (!IsText(param.value))
-		set(param.value);
+		SetCollectedValue(param.value, set);
 	else if (XmlHelper::IsEnumType(param.type))
 	{
 		const Int32 value = EnumOf(param, where);
@@ -570,7 +570,8 @@ void XmlShader::ApplyParentParameters(const ShaderMap& root, ShaderNode* shader,
 			continue;
 		if (!IsText(param.value))
 		{
-			shaderdoc::SetBlendLayerValue(layer, param.c4dId, param.value);
+			SetCollectedValue(param.value,
+							  [&](const Value& value) { shaderdoc::SetBlendLayerValue(layer, param.c4dId, value); });
 			continue;
 		}
 		if (XmlHelper::IsEnumType(param.type))
@@ -694,7 +695,8 @@ Bool XmlShader::FillGradient(const ShaderMap& root, GradientData* gradient)
 				ConsolePrintf("Error: Gradient not contain SubShader with id: %s_%s\n", U(root.name).c_str(),
 							  U(entry.key).c_str());
 			else
-				shaderdoc::SetGradientValue(gradient, param.c4dId, param.value);
+				SetCollectedValue(param.value,
+								  [&](const Value& value) { shaderdoc::SetGradientValue(gradient, param.c4dId, value); });
 			continue;
 		}
 		if (profile.IsKnotKind(param.type) && NameIs(entry.key, "KNOTS"))

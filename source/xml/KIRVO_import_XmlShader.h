@@ -41,6 +41,15 @@ struct ShaderProfile
 	Bool IsKnotKind(Int32 kind) const;
 };
 
+// Sets a collected value through set(value), unless it has none (neither the records nor the tables
+// give one): the material, shader or layer then keeps the entry it has of its own.
+template <typename Set>
+void SetCollectedValue(const Value& value, Set set)
+{
+	if (ValueKind(value) != VALUE_NONE)
+		set(value);
+}
+
 // The material library's tables: every kind is built.
 extern const ShaderProfile kMaterialShaderProfile;
 // The plug-in's light tables: gradients only.
@@ -232,9 +241,9 @@ private:
 	// Parameters shared by every kind.
 	void SetShaderParameter(const ShaderMap& root, ShaderNode* shader, const Text& name, const XmlParam& param);
 	void SetShaderValue(const ShaderMap& root, ShaderNode* shader, const Text& name, const XmlParam& param, Bool splitEmpty);
-	// A parameter's own value through set(value): a value that is not text as it is, an enum name
-	// as its value, a file name as it is; the text of a link goes to link(text), any other text is
-	// reported. where is "<entry>_<parameter>" for the messages.
+	// A parameter's own value through set(value): a value that is not text as it is (no value keeps
+	// the entry the node has), an enum name as its value, a file name as it is; the text of a link
+	// goes to link(text), any other text is reported. where is "<entry>_<parameter>" for the messages.
 	template <typename Set, typename Link>
 	void SetOwnValue(const std::string& where, const Text& name, const XmlParam& param, Set set, Link link);
 	// The enum value of a parameter's text, or -1 with "Error: Not found enum value: <where>".

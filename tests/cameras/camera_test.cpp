@@ -104,6 +104,18 @@ TEST_F(CameraTest, Version220CamerasUnderTheirSetsInFileOrder)
 	EXPECT_EQ(view->GetSceneCamera(GetActiveDocument()), Find("Scene/Cameras/Set A/ACCamera_0"));
 }
 
+// The host's tree print shows where each camera and its target stand, and its focal length.
+TEST_F(CameraTest, TheTreePrintShowsWhereCamerasStand)
+{
+	ASSERT_TRUE(Import(Write(CameraScene220())));
+	const std::map<std::string, std::string> expected = {
+		{"ACCamera_0", "[position: (1.000, 2.000, 3.000)] [target: (4.000, 5.000, 6.000)] [focal length: 18.000]"},
+		{"Cam :: 3", "[position: (1.000, 1.000, 1.000)] [target: (2.000, 2.000, 2.000)] [focal length: 31.177]"},
+		{"Free", "[position: (1.000, 2.000, 3.000)] [target: (4.000, 5.000, 6.000)] [focal length: 43.456]"},
+	};
+	EXPECT_EQ(TreePlaces("Camera"), expected);
+}
+
 TEST_F(CameraTest, Version213CamerasKeepTheirNamesWithoutSetsOrRoll)
 {
 	sw::Scene s = SmallScene();

@@ -80,7 +80,7 @@ TEST_F(HostGradient, TheDumpListsALightsParameters)
   light->InsertUnder(holder);
   EXPECT_EQ(h::DumpDocument(doc), (std::vector<std::string>{
                                        "Null \"Null\"",
-                                       "  Light \"Lamp\"",
+                                       "  Light \"Lamp\" [position: (0.000, 0.000, 0.000)]",
                                        "    = 90002 0",
                                        "    = 90042 0",
                                        "    = 90001 0.8",

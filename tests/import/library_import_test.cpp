@@ -396,6 +396,8 @@ TEST_F(LibraryImport, AnUpdateAfterTheUserRenamedOrRemovedTheCopyKeepsTheUvsOfTh
 		}
 		else
 			copy->SetName(String("Brick of my own"));
+		// The texture tags that showed the removed copy link nothing now, which the check refuses.
+		checkDocument = !removed;
 
 		ASSERT_TRUE(Import(path, {{12107, GeData(Int32(1))}}, 2));
 		ASSERT_EQ(Mesh("Brick"), brick);

@@ -259,7 +259,8 @@ TEST_F(ImportTest, UpdateWithoutAnEarlierRootImportsIntoTheDocument)
 	ASSERT_TRUE(Import(path));
 	Find("Up")->KillTag(ID_KIRVO_TAG);
 	// Without the tag the dialog finds no earlier root: update cannot be chosen, the import goes into
-	// the document.
+	// the document. The check would take the untagged root for an object outside any import.
+	checkDocument = false;
 	ASSERT_TRUE(Import(path, {}, 2));
 	Int32 roots = 0;
 	for (BaseObject* op = GetActiveDocument()->GetFirstObject(); op; op = op->GetNext())

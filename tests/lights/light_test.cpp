@@ -1,5 +1,6 @@
 // Lights through whole imports: names, places, targets, layers, parameters from the light tables,
 // IES files, plain lights of old files, the settings and updates, and bad parameter blocks.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,9 @@
 #include "KIRVO_import_c4d_Ids.h"
 #include "KIRVO_import_c4d_Light.h"
 #include "KIRVO_import_c4d_Parameters.h"
+
+namespace kirvo_build = kirvo::plugin;
+#include "../mapping/collection.h"
 
 namespace {
 
@@ -202,6 +206,19 @@ TEST_F(LightTest, AGroupedElementsLightIsMadeWithTheElementInItsSpace)
 	EXPECT_EQ(Find("Scene/Lights/Bulb :: 0"), nullptr);
 }
 
+// The host's tree print shows where each light and its target stand: plain lights, a window's lamp
+// without a target, and an element's light in its element's space.
+TEST_F(LightTest, TheTreePrintShowsWhereLightsStand)
+{
+	ASSERT_TRUE(Import(Write(LightScene()), {}, 1, "objects"));
+	const std::map<std::string, std::string> places = TreePlaces("Light");
+	EXPECT_EQ(places.at("Spot :: 3"), "[position: (1.000, 2.000, 3.000)] [target: (4.000, 5.000, 6.000)]");
+	EXPECT_EQ(places.at("Lamp :: 1"), "[position: (1.500, 1.500, 0.000)]");
+	EXPECT_EQ(places.at("Plain :: 7"), "[position: (2.000, 2.000, 2.000)] [target: (3.000, 3.000, 3.000)]");
+	EXPECT_EQ(places.at("Lamp Def :: 0 :: Light :: 0"), "[position: (10.000, 0.500, 0.000)]");
+	EXPECT_EQ(places.size(), 6u);
+}
+
 namespace {
 
 // A lamp definition placed several times: each element a shade box with a spot inside it, both at
@@ -280,6 +297,21 @@ TEST_F(LightTest, InstancesCarryTheLightsOfTheirDefinition)
 			ExpectNear(instance->GetMg() * spot->GetMl().off, spots[i].first);
 			ExpectNear(instance->GetMg() * target->GetMl().off, spots[i].second);
 		}
+	}
+}
+
+// A definition's light stands in the definition's own space, also when the definition was made
+// from a mirrored placement.
+TEST_F(LightTest, TheTreePrintShowsADefinitionsLightInItsOwnSpace)
+{
+	for (const std::vector<Placement>& placements :
+		 {kPlacements, std::vector<Placement>{kPlacements[1], kPlacements[0], kPlacements[2]}})
+	{
+		SCOPED_TRACE(placements[0].mirrored ? "mirrored definition" : "plain definition");
+		std::vector<std::pair<Vector, Vector>> spots;
+		ASSERT_TRUE(Import(Write(LampScene(placements, spots)), {}, 0, "all"));
+		EXPECT_EQ(TreePlaces("Light"), (std::map<std::string, std::string>{
+										   {"Desk Lamp :: Light :: 4", "[position: (0.500, 0.700, 0.300)] [target: (0.500, 0.000, 0.400)]"}}));
 	}
 }
 
@@ -584,8 +616,10 @@ TEST_F(LightTest, TheSampleImportsWithItsLightsThroughTheHostProgram)
 	const HostRun run = RunHost("import '" + copy + "' --mode new");
 	ASSERT_EQ(run.exitCode, 0) << run.Text();
 	for (const char* line : {"host:     Null \"Lights\" [tags: 1028663(\"Kirvo No Sort\")]",
-							 "host:       Light \"Ceiling Lamp :: 1\" [layer: \"Interior\"]", "host:         = 90001 0.8",
-							 "host:         = 90000 (1, 0.9, 0.75)", "host:       Light \"Sun :: 2\" [tags: 5676(\"Tag\")]",
+							 "host:       Light \"Ceiling Lamp :: 1\" [layer: \"Interior\"] [position: (4.000, 2.650, 3.000)]",
+							 "host:         = 90001 0.8", "host:         = 90000 (1, 0.9, 0.75)",
+							 "host:       Light \"Sun :: 2\" [tags: 5676(\"Tag\")] [position: (-10.000, 20.000, -10.000)] [target: "
+							 "(4.000, 0.000, 3.000)]",
 							 "host:       Null \"Sun :: 2 :: Target\""})
 		EXPECT_TRUE(run.Has(line)) << line << "\n" << run.Text();
 }
@@ -657,22 +691,70 @@ TEST_F(LightTest, BlocksThatDifferInOneValueKeepTheirOwn)
 	}
 }
 
-// A damaged string table without the name part of targets or of element lights: the run ends with
-// the missing-text code instead of naming those objects without it.
-TEST_F(LightTest, AMissingNamePartTextEndsTheRunWithItsCode)
+// The name parts of targets and of element lights are texts of the plug-in; when one is empty the
+// names are made without it and the lights are made all the same.
+TEST_F(LightTest, AnEmptyNamePartTextIsLeftOutOfTheNames)
 {
 	const std::string path = Write(LightScene());
-	for (const Int32 text : {13005, 13008})
+	kirvo::host::SetResourceString(13005, "");
+	kirvo::host::SetResourceString(13008, "");
+	const bool imported = Import(path, {}, 1, "objects");
+	ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+	ASSERT_TRUE(imported);
+	EXPECT_EQ(Children(Find("Scene/Lights")),
+			  (std::vector<std::string>{"Spot :: 3", "Spot :: 3 :: ", "Lamp :: 1", "IES", "IES :: ", "IES copy",
+										"IES copy :: ", "Plain :: 7", "Plain :: 7 :: "}));
+	EXPECT_NE(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 ::  :: 0"), nullptr);
+}
+
+// The parameters of a mapped light land on the light object in the walk order of the collected
+// channels and of each channel's parameters (the hash maps' own order is part of the output); the
+// entries that a fresh light has already keep their places.
+TEST_F(LightTest, ParametersLandInTheWalkOrderOfTheCollectedChannels)
+{
+	sw::Scene s = SmallScene();
+	const sw::ParamBlock block = sw::SampleLampBlock();
+	s.lights.push_back(MakeLight("Lamp", -1, 1, {1, 2, 3}, {1, 0, 3}, block));
+	ASSERT_TRUE(Import(Write(s)));
+	BaseObject* light = Find("Scene/Lights/Lamp");
+	ASSERT_NE(light, nullptr);
+
+	// What the collector makes of the same block, walked as the light code walks it.
+	std::vector<collectiontest::Record> records;
+	for (const sw::Param& p : block)
 	{
-		SCOPED_TRACE(text);
-		kirvo::host::RemoveResourceString(text);
-		kirvo::host::ClearPromptLog();
-		EXPECT_FALSE(Import(path, {}, 1, "objects"));
-		const auto prompts = kirvo::host::GetPromptLog();
-		ASSERT_FALSE(prompts.empty());
-		EXPECT_EQ(prompts.back().text, GeLoadString(10022).GetUtf8());
-		ASSERT_TRUE(kirvo::host::LoadResourceFolder(std::string(KIRVO_TEST_PLUGIN_DIR) + "/res"));
+		collectiontest::Record r(p.name);
+		if (p.kind == 1)
+			r.Number(p.number);
+		else if (p.kind == 2)
+			r.Textual(p.text);
+		else
+			r.Numbers(p.countA, p.countB, p.numbers);
+		records.push_back(r);
 	}
-	ASSERT_TRUE(Import(path, {}, 1, "objects"));
-	EXPECT_NE(Find("Scene/Objects/Lamp Def/Lamp Def :: 0/Lamp Def :: 0 :: Light :: 0"), nullptr);
+	kirvo::plugin::XmlMap map(1.0);
+	collectiontest::Collection collected(map);
+	collected.Run(records);
+	BaseObject* fresh = BaseObject::Alloc(Olight);
+	std::vector<Int32> expected;
+	for (const auto& channel : collected.tree)
+	{
+		for (const auto& entry : channel.value.params)
+		{
+			const Int32 id = entry.value.c4dId;
+			if (id != 0 && kirvo::plugin::ValueKind(entry.value.value) != kirvo::plugin::VALUE_NONE &&
+				!fresh->GetDataInstance()->GetDataPointer(id) && std::find(expected.begin(), expected.end(), id) == expected.end())
+				expected.push_back(id);
+		}
+	}
+	BaseObject::Free(fresh);
+	ASSERT_GT(expected.size(), 20u);
+	std::vector<Int32> landed;
+	const BaseContainer* data = light->GetDataInstance();
+	for (Int32 i = 0; i < data->GetCount(); ++i)
+	{
+		if (std::find(expected.begin(), expected.end(), data->GetIndexId(i)) != expected.end())
+			landed.push_back(data->GetIndexId(i));
+	}
+	EXPECT_EQ(landed, expected);
 }

@@ -284,3 +284,65 @@ TEST_F(CollectorTest, EnumValuesThatNameDefaultSets)
 	alone.Run({Record("C4D_SURF_Preset").Textual("Shiny")});
 	EXPECT_EQ(TakeConsole(), std::vector<std::string>{"Error: Missing EnumChannel: ShinySet"});
 }
+
+// What the records give, and the sets that they name, hold over the sets that table defaults name;
+// a set that a given enum value names holds over the records' own values.
+TEST_F(CollectorTest, GivenValuesHoldOverTheSetsThatDefaultsName)
+{
+	XmlMap map(1.0, false);
+	LightChannelMap* channels = map.CreateLightChannelMap(nullptr);
+	LightChannel* surface = map.AddLightChannel(channels, "SURF");
+	map.AddLightParam(surface, "Shader", 1, 1090, TextValue(""));
+	map.AddLightParam(surface, "Finish", 2, 151, TextValue("Matte"));
+	map.AddLightParam(surface, "Gloss", 3, 3, RealValue(0.0));
+	EnumMap* enums = map.CreateEnumMap(nullptr);
+	EnumValueMap* presets = map.CreateEnumValueMap(enums, 150);
+	map.AddEnumValueData(presets, "Water", 0, TextValue("WaterSet"));
+	map.AddEnumValueData(presets, "Glass", 1, TextValue("GlassSet"));
+	EnumValueMap* finishes = map.CreateEnumValueMap(enums, 151);
+	map.AddEnumValueData(finishes, "Matte", 0, TextValue("MatteSet"));
+	map.AddEnumValueData(finishes, "Shiny", 1, TextValue("ShinySet"));
+	ShaderMap* fresnel = map.AddShaderKind(map.CreateShaderMaps(nullptr), "Fresnel", 1090, 0, 0);
+	map.AddShaderParam(fresnel, "Preset", 5, 150, TextValue("Water"));
+	map.AddShaderParam(fresnel, "IOR", 6, 3, RealValue(1.0));
+	map.AddShaderParam(fresnel, "Tint", 7, 3, RealValue(0.0));
+	DefaultMap* shaderSets = map.CreateShaderDefaultMap(nullptr);
+	DefaultValues* water = map.CreateShaderDefaultValues(shaderSets, "WaterSet", 1090);
+	map.AddShaderDefaultParam(water, "IOR", RealValue(1.333));
+	map.AddShaderDefaultParam(water, "Tint", RealValue(0.5));
+	map.AddShaderDefaultParam(map.CreateShaderDefaultValues(shaderSets, "GlassSet", 1090), "IOR", RealValue(1.517));
+	map.AddShaderDefaultParam(map.CreateShaderDefaultValues(shaderSets, "GoldSet", 1090), "IOR", RealValue(1.166));
+	DefaultMap* channelSets = map.CreateChannelDefaultMap(nullptr);
+	map.AddChannelDefaultParam(map.CreateChannelDefaultValues(channelSets, "MatteSet", "SURF"), "Gloss", RealValue(0.2));
+	map.AddChannelDefaultParam(map.CreateChannelDefaultValues(channelSets, "ShinySet", "SURF"), "Gloss", RealValue(0.8));
+	TakeConsole();
+
+	auto real = [](const ShaderMap* node, const char* name) {
+		return node ? RealOfValue(node->params.Find(String(name))->value) : -1.0;
+	};
+	Collection c(map);
+	c.Run({Record("C4D_SURF_Shader").Textual("GoldSet,1,2,3"), Record("C4D_SURF_Gloss").Number(0.9),
+		   Record("C4D_FRESNEL_IOR_1").Number(2.0), Record("C4D_FRESNEL_Preset_2").Textual("Glass"),
+		   Record("C4D_FRESNEL_IOR_2").Number(2.0), Record("C4D_FRESNEL_Tint_3").Number(0.25)});
+	EXPECT_TRUE(TakeConsole().empty());
+	// A set that a link names: its IOR over the default preset's, which fills only the tint.
+	EXPECT_EQ(real(c.shaders.Find(String("GoldSet")), "IOR"), 1.166);
+	EXPECT_EQ(real(c.shaders.Find(String("GoldSet")), "TINT"), 0.5);
+	// The records' own IOR over the default preset's.
+	EXPECT_EQ(real(c.shaders.Find(String("1")), "IOR"), 2.0);
+	EXPECT_EQ(real(c.shaders.Find(String("1")), "TINT"), 0.5);
+	// A preset that the records choose holds over their own IOR; the default one is not applied.
+	EXPECT_EQ(real(c.shaders.Find(String("2")), "IOR"), 1.517);
+	EXPECT_EQ(real(c.shaders.Find(String("2")), "TINT"), 0.0);
+	// Only the default preset: it holds over the kind's defaults.
+	EXPECT_EQ(real(c.shaders.Find(String("3")), "IOR"), 1.333);
+	EXPECT_EQ(real(c.shaders.Find(String("3")), "TINT"), 0.25);
+	// A channel: the record's gloss over the set of the default finish.
+	EXPECT_EQ(RealOfValue(c.Param("SURF", "GLOSS")->value), 0.9);
+	Collection plain(map);
+	plain.Run({Record("C4D_SURF_Shader").Textual("")});
+	EXPECT_EQ(RealOfValue(plain.Param("SURF", "GLOSS")->value), 0.2);
+	Collection shiny(map);
+	shiny.Run({Record("C4D_SURF_Finish").Textual("Shiny"), Record("C4D_SURF_Gloss").Number(0.9)});
+	EXPECT_EQ(RealOfValue(shiny.Param("SURF", "GLOSS")->value), 0.8);
+}

@@ -218,10 +218,12 @@ TEST_F(XmlMapTest, ChannelParametersAndDefaults)
 														"Fatal: Missing LightChannelMap:",
 														"Error: Cannot find LightChannel: GEN"}));
 
-	// Channel default sets hold the channel's ids and types; the set name is looked up as given.
+	// Channel default sets hold the channel's ids and types; the channel code and the set name are
+	// looked up as given, so a code in lower case binds no channel.
 	DefaultMap* sets = map.CreateChannelDefaultMap(nullptr);
 	EXPECT_EQ(map.CreateChannelDefaultValues(sets, "Wide", "XYZ"), nullptr);
-	DefaultValues* wide = map.CreateChannelDefaultValues(sets, "Wide", "det");
+	EXPECT_EQ(map.CreateChannelDefaultValues(sets, "Wide", "det"), nullptr);
+	DefaultValues* wide = map.CreateChannelDefaultValues(sets, "Wide", "DET");
 	ASSERT_NE(wide, nullptr);
 	EXPECT_EQ(wide->channel, det);
 	EXPECT_EQ(map.CreateChannelDefaultValues(sets, "WIDE", "DET"), wide);
@@ -234,6 +236,8 @@ TEST_F(XmlMapTest, ChannelParametersAndDefaults)
 	EXPECT_EQ(map.FindChannelDefault(kAll, String("WIDE")), wide);
 	EXPECT_EQ(TakeConsole(), (std::vector<std::string>{"Error: Cannot find LightChannel: XYZ",
 														"Error: Cannot found DefaultChannelMap channel: XYZ",
+														"Error: Cannot find LightChannel: det",
+														"Error: Cannot found DefaultChannelMap channel: det",
 														"Error: Duplicated DefaultValues: WIDE",
 														"Error: Cannot find MatParam: AreaZ",
 														"Error: Cannot find Default: Wide"}));

@@ -42,6 +42,11 @@ class RecordSet {
     std::strncpy(p.textValue, value.c_str(), sizeof p.textValue - 1);
     return *this;
   }
+  // A parameter whose value kind is 0 (no value).
+  RecordSet& NoValue(const std::string& name) {
+    Param(name);
+    return *this;
+  }
   RecordSet& Vector(const std::string& name, double x, double y, double z) {
     ParamRecord& p = Param(name);
     p.valueKind = 3;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -119,6 +120,21 @@ class MaterialFile : public ::testing::Test {
     }
   }
 
+  // The dump's lines of the shader that the entry id of a material links to, from the shader's
+  // header to its data chunk (or the next material); empty when there is no such link.
+  static std::string LinkedShader(const std::string& dump, const std::string& material, int32_t id) {
+    const size_t at = dump.find("material \"" + material + "\"");
+    if (at == std::string::npos) return "";
+    const std::string link = " " + std::to_string(id) + " = link (#";
+    const size_t linked = dump.find(link, at);
+    const size_t next = dump.find("material \"", at + 1);
+    if (linked == std::string::npos || linked > next) return "";
+    const std::string number = dump.substr(linked + link.size(), dump.find(' ', linked + link.size()) - linked - link.size());
+    const size_t header = dump.find("] #" + number + "\n", at);
+    if (header == std::string::npos || header > next) return "";
+    return dump.substr(header, std::min(dump.find("data chunk", header), next) - header);
+  }
+
   kirvo::library::ConsoleCapture console_;
   std::string folder_;
   std::string target_;
@@ -166,7 +182,6 @@ TEST_F(MaterialFile, ParametersComeFromTheRecordsAndTheTables) {
       .Number("C4D_CHLUM_STATE", 1)
       .Text("C4D_CHDIF_MIXMODE", "NoSuchMode")
       .Text("C4D_CHTRA_TRAREFPRE", "Glass")
-      .Number("C4D_CHTRA_REFRACTION", 1.517)
       .Number("C4D_CHTRA_STATE", 1)
       .Number("C4D_CHSIZE_HORSIZE", 2.0)
       .Number("C4D_CHSIZE_ANGLE", 45.0);
@@ -181,7 +196,7 @@ TEST_F(MaterialFile, ParametersComeFromTheRecordsAndTheTables) {
   EXPECT_EQ(Value(m, 1008), "F:6");  // a length: 3 times the length scale
   EXPECT_EQ(Value(m, 1021), "F:20");  // glow radius: the table's default 10, a length in "1_8"
   EXPECT_EQ(Value(m, 2409), "I:5");   // Glass
-  EXPECT_EQ(Value(m, 1005), "F:1.517");  // the set of Glass, as the record carries it too
+  EXPECT_EQ(Value(m, 1005), "F:1.517");  // from the set of Glass: the record gives no refraction
   EXPECT_EQ(Value(m, 2202), "I:0");      // an unknown enum name keeps the material's value
   EXPECT_TRUE(Captured("Error: Not found enum value: CHDIF_MIXMODE"));
   EXPECT_EQ(Field(m, "channels on"), "colour, luminance, transparency, specular, glow");
@@ -193,6 +208,108 @@ TEST_F(MaterialFile, ParametersComeFromTheRecordsAndTheTables) {
   ASSERT_TRUE(units->unitScale.has_value());
   EXPECT_EQ(units->unitScale->scale, 2.54);
   EXPECT_EQ(units->unitScale->unitCode, 5);
+}
+
+// What the records give, and the sets they name, hold over the sets that table defaults name; a
+// shader parameter that neither the records nor the tables give keeps the shader's own entry.
+TEST_F(MaterialFile, RecordsAndTheSetsTheyNameHoldOverDefaults) {
+  RecordSet set;
+  // Fresnel shaders of "1_7", whose kind's preset is "Water" (1.333): one named by its set, one with
+  // only a switch of its own, one whose records choose "Glass" and give an IOR as well.
+  set.Add("fresnel").Version(1, 7).Text("C4D_CHCOL_TEXTURE", "PhysicalFresnelPresetEnumGold")
+      .Text("C4D_CHLUM_TEXTURE", "1").Number("C4D_SHFRESNEL_INVERT_1", 1)
+      .Text("C4D_CHDIF_TEXTURE", "2").Text("C4D_SHFRESNEL_PRESET_2", "Glass").Number("C4D_SHFRESNEL_IOR_2", 2.0);
+  // Reflectance layers of "1_6", whose default type names a preset with the width 0.5.
+  set.Add("layers").Version(1, 6).Text("C4D_CHRFL_RLS", "1").Text("C4D_RLS_REFLAYER_1", "2,3")
+      .Number("C4D_REFLAYER_WIDTHROUGH_2", 0.3).Number("C4D_REFLAYER_AMOUNT_3", 0.5);
+  // Shaders whose links nothing gives: a filter without its texture, variation shaders without
+  // their secondary texture ("1_8") or global mask ("1_7").
+  set.Add("filter").Version(1, 7).Text("C4D_CHCOL_TEXTURE", "1").Number("C4D_SHFILTER_HUE_1", 10);
+  set.Add("variation").Version(1, 8).Text("C4D_CHCOL_TEXTURE", "1").Text("C4D_SHVARIATION_CV_1", "2")
+      .Number("C4D_COLVAR_RANDOMCOLOR_2", 0.5);
+  set.Add("mask").Version(1, 7).Text("C4D_CHCOL_TEXTURE", "1").Text("C4D_SHVARIATION_SM_1", "2")
+      .Number("C4D_SEEDMODE_SEED_2", 7);
+  // A transparency preset that the record chooses, with a refraction of the record's own.
+  set.Add("glass").Version(1, 8).Text("C4D_CHTRA_TRAREFPRE", "Glass").Number("C4D_CHTRA_REFRACTION", 1.2);
+  ASSERT_EQ(Write(set), 1);
+  Read();
+  EXPECT_EQ(Value(Material("5"), 1005), "F:1.517");
+  const scenefile::SceneNode* layers = Material("1");
+  EXPECT_EQ(Value(layers, (4 + 1024) * 512 + 32), "F:0.3");  // the record's width
+  EXPECT_EQ(Value(layers, (5 + 1024) * 512 + 32), "F:0.5");  // the default type's preset
+  const HostRun dump = RunHost("dump '" + target_ + "'");
+  ASSERT_EQ(dump.exitCode, 0) << dump.Text();
+  const std::string text = dump.Text();
+  // The Fresnel shaders: the set's IOR over the kind's preset, the kind's preset over the kind's
+  // own default (1.33283), the chosen preset over the records' IOR.
+  EXPECT_NE(LinkedShader(text, "0", 8000).find("1011 = Float 1.1659999999999999\n"), std::string::npos) << text;
+  EXPECT_NE(LinkedShader(text, "0", 8002).find("1011 = Float 1.333\n"), std::string::npos) << text;
+  EXPECT_NE(LinkedShader(text, "0", 8001).find("1011 = Float 1.5169999999999999\n"), std::string::npos) << text;
+  // No value written over the shaders' own entries: the filter has no texture entry, the variation
+  // shaders keep their empty links.
+  const std::string filter = LinkedShader(text, "2", 8000);
+  EXPECT_NE(filter.find(" 1002 = Float 0.17453"), std::string::npos) << filter;
+  EXPECT_EQ(filter.find(" 1001 = "), std::string::npos) << filter;
+  EXPECT_NE(LinkedShader(text, "3", 8000).find(" 30003 = link (none)\n"), std::string::npos) << text;
+  EXPECT_NE(LinkedShader(text, "4", 8000).find(" 1005 = link (none)\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("= empty"), std::string::npos) << text;
+}
+
+// A length scale of -1 flips every length as the tables type it: the records' lengths and the
+// tables' length defaults, vectors of lengths, and the positions of the spline knots that the
+// default sets give.
+TEST_F(MaterialFile, ANegativeLengthScaleFlipsLengths) {
+  RecordSet set;
+  set.Add("flipped").Version(1, 7).Number("C4D_CHFOG_DISTANCE", 3.0).Number("C4D_CHGLO_STATE", 1)
+      .Text("C4D_CHCOL_TEXTURE", "1").Vector("C4D_SHGRADIENT_END_1", 2.0, 0.5, 0.0)
+      .Text("C4D_CHLUM_TEXTURE", "2").Text("C4D_SHFILTER_GRADCURVES_2", "3").Text("C4D_GRADCURVES_RGB_3", "4")
+      .Text("C4D_SPLINESTRUCTF_KNOTS_4", "SK1,SK2");
+  ASSERT_EQ(Write(set, -1.0), 1);
+  Read();
+  const scenefile::SceneNode* m = Material("0");
+  EXPECT_EQ(Value(m, 1008), "F:-3");   // the record's fog distance
+  EXPECT_EQ(Value(m, 1021), "F:-10");  // the table's glow radius
+  const HostRun dump = RunHost("dump '" + target_ + "'");
+  ASSERT_EQ(dump.exitCode, 0) << dump.Text();
+  const std::string text = dump.Text();
+  // The gradient shader's start (the table's (-1, 0, 0)), end (the record's) and radius (1).
+  const std::string gradient = LinkedShader(text, "0", 8000);
+  EXPECT_NE(gradient.find(" 1003 = vector (1, -0, -0)\n"), std::string::npos) << text;
+  EXPECT_NE(gradient.find(" 1004 = vector (-2, -0.5, -0)\n"), std::string::npos) << text;
+  EXPECT_NE(gradient.find(" 1005 = Float -1\n"), std::string::npos) << text;
+  // The curve's knots from the sets SK1 and SK2: only their x positions are lengths.
+  EXPECT_NE(LinkedShader(text, "0", 8002).find(" 10002 = spline, 2 knots; (-0, 0) spline; (-12.5, 0.076) spline;"),
+            std::string::npos)
+      << text;
+}
+
+// Parameter records that are not valid (a name that did not parse, no value) are skipped one by
+// one and their neighbours processed; a shader link or root that names more than one shader sets
+// nothing.
+TEST_F(MaterialFile, InvalidParametersAndShaderListsAreSkipped) {
+  RecordSet set;
+  set.Add("mixed").Version(1, 8).Number("C4D_CHCOL_BRIGHTNESS", 0.25).Number("C4D_CHCOL", 0.5)
+      .NoValue("C4D_CHCOL_MIXSTRENGTH").Number("C4D_CHLUM_BRIGHTNESS", 0.75)
+      .Text("C4D_CHCOL_TEXTURE", "1,2").Number("C4D_SHNOISE_SEED_1", 1).Number("C4D_SHNOISE_SEED_2", 2)
+      .Text("C4D_CHLUM_TEXTURE", "1").Text("C4D_CHRFL_RLS", "3,4").Number("C4D_RLS_REFLAYER_3", 1);
+  ASSERT_EQ(Write(set), 1);
+  Read();
+  const scenefile::SceneNode* m = Material("0");
+  EXPECT_EQ(Value(m, 2101), "F:0.25");
+  EXPECT_EQ(Value(m, 2102), "F:1");  // the table's: the record without a value was skipped
+  EXPECT_EQ(Value(m, 2301), "F:0.75");
+  EXPECT_TRUE(Captured("Warning: Parameter not valid: "));
+  EXPECT_TRUE(Captured("Warning: Parameter not valid: C4D_CHCOL_MIXSTRENGTH"));
+  EXPECT_TRUE(Captured("Error: Wrong root shader count: CHCOL_TEXTURE 2"));
+  EXPECT_TRUE(Captured("Error: Wrong shader count: CHRFL_RLS 2"));
+  // Only the luminance's shader was built; the default specular layer stays.
+  const HostRun dump = RunHost("dump '" + target_ + "'");
+  ASSERT_EQ(dump.exitCode, 0) << dump.Text();
+  const std::string text = dump.Text();
+  EXPECT_NE(text.find("        shaders: 1 node\n"), std::string::npos) << text;
+  EXPECT_EQ(LinkedShader(text, "0", 8000), "") << text;
+  EXPECT_NE(LinkedShader(text, "0", 8002).find(" 1024 = Int32 1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" = string \"Layer 1\""), std::string::npos) << text;
 }
 
 // The version a record names picks its table: the glow radius is a length from "1_6" on, a plain
@@ -376,7 +493,8 @@ TEST_F(MaterialFile, RefusedCallsLeaveNoFile) {
   EXPECT_EQ(Write(set), 0);
   scenelib::test_hooks::ResetAllocationFailure();
   EXPECT_EQ(Files(), std::vector<std::string>{});
-  // A scale of -1 is accepted (it flips lengths); no records at all is an empty document.
+  // A scale of -1 is accepted (it flips lengths, as a test of its own shows); no records at all is
+  // an empty document.
   EXPECT_EQ(CreateSceneMaterialFile(target_.c_str(), "", records, 1, -1.0, 1.0, 3), 1);
   for (int32_t count : {0, -3}) {
     ASSERT_EQ(CreateSceneMaterialFile(target_.c_str(), nullptr, records, count, 1.0, 1.0, 3), 1);

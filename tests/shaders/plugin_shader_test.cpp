@@ -252,6 +252,20 @@ TEST_F(CoreTest, SimpleShadersWithTheirParametersAndChildren)
 	EXPECT_FALSE(children[1]->GetDataInstance()->HasData(2000));
 }
 
+// A parameter that neither the records nor the tables give a value writes nothing: the shader
+// keeps the entries it has of its own.
+TEST_F(CoreTest, AParameterWithoutAValueKeepsTheShadersOwnEntry)
+{
+	Noise("A").Param("Sub", 12, 1100, Value()).Param("Depth", 13, 3, Value());
+	ShaderResult result = Build("A");
+	ASSERT_EQ(result.kind, ShaderResult::SHADER);
+	EXPECT_EQ(TakeConsole(), std::vector<std::string>{});
+	const BaseContainer* data = result.shader->GetDataInstance();
+	EXPECT_EQ(data->GetFloat(10), 2.0);
+	EXPECT_FALSE(data->HasData(12));
+	EXPECT_FALSE(data->HasData(13));
+}
+
 TEST_F(CoreTest, FaultsOfParametersAndNames)
 {
 	struct Case

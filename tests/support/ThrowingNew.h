@@ -29,6 +29,22 @@ void* Allocate(std::size_t size)
 	return std::malloc(size ? size : 1);
 }
 
+// The thrown allocations: the at-th from now on (and, for good, every later one); Disarm ends them.
+inline void Arm(long at, bool forGood)
+{
+	g_count = 0;
+	g_failAt = at;
+	g_failAll = forGood;
+	g_armed = true;
+}
+
+inline void Disarm()
+{
+	g_armed = false;
+	g_failAll = false;
+	g_failAt = -1;
+}
+
 } // namespace
 
 #include "ReplacedNew.h"

@@ -486,6 +486,10 @@ TEST(DefaultTablesChannel, TransparencyPresetsBindToTheTransparencyChannel) {
           << Utf8(entry.key);
     }
     EXPECT_EQ(named, 16);
+    // Channel codes are matched as given: a set made with the transparency channel's code in lower
+    // case binds no channel and is not made.
+    EXPECT_EQ(map.CreateChannelDefaultValues(map.channelDefaultMaps.Find(T(version)), "LowerSet", "chtra"), nullptr);
+    EXPECT_EQ(map.channelDefaultMaps.Find(T(version))->sets.Count(), 16);
     // The shader sets are the same with or without the channel map.
     EXPECT_EQ(map.shaderDefaultMaps.Find(T(version))->sets.Count(), version[2] == '7' ? 222 : 220);
   }

@@ -362,7 +362,7 @@ void HttpsServer::Serve(int socket)
 		}
 		else
 		{
-			std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
+			std::string head = (reply.untilClose ? "HTTP/1.0 " : "HTTP/1.1 ") + std::to_string(reply.status) + " " + Reason(reply.status) +
 							   "\r\nContent-Type: text/plain\r\nConnection: close\r\n";
 			if (!reply.location.empty())
 				head += "Location: " + reply.location + "\r\n";
@@ -381,9 +381,10 @@ void HttpsServer::Serve(int socket)
 				if (ok)
 					WriteAll(ssl, "0\r\n\r\n");
 			}
-			else if (reply.cutShort)
+			else if (reply.cutShort || reply.untilClose || reply.reset)
 			{
-				// Only the closed connection ends the body: what a cut in the middle looks like.
+				// Only the closed connection ends the body: with TLS's close a whole one; without it,
+				// or reset, what a cut in the middle looks like.
 				WriteAll(ssl, head + "\r\n" + reply.body);
 			}
 			else
@@ -391,7 +392,13 @@ void HttpsServer::Serve(int socket)
 				head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
 				WriteAll(ssl, head + reply.body);
 			}
-			if (!reply.cutShort)
+			if (reply.reset)
+			{
+				// Closed with nothing left to send: the peer gets a reset.
+				const linger abort{1, 0};
+				::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+			}
+			else if (!reply.cutShort)
 				SSL_shutdown(ssl);
 		}
 	}

@@ -50,6 +50,8 @@ struct Reply
 	std::string location;      // a Location header when not empty
 	bool chunked = false;      // the body in chunks, without a length
 	bool cutShort = false;     // no length and no chunks, then the connection closes without TLS's close
+	bool untilClose = false;   // an HTTP/1.0 answer: no length and no chunks, then TLS's close and the end
+	bool reset = false;        // no length and no chunks, then the connection is reset
 	bool stall = false;        // read the request, then send nothing until the server stops
 };
 

@@ -54,6 +54,18 @@ void AddRoutes(tlstest::HttpsServer& server)
 	Reply cutShort = version("version=2.6");
 	cutShort.cutShort = true;
 	server.Route("/cutshort/", cutShort);
+	// An HTTP/1.0 server: the closed connection ends the body, after TLS's close.
+	Reply untilClose = version("version=2.61\n" + offer);
+	untilClose.untilClose = true;
+	server.Route("/untilclose/", untilClose);
+	Reply reset = untilClose;
+	reset.untilClose = false;
+	reset.reset = true;
+	server.Route("/reset/", reset);
+	Reply bigUntilClose = big;
+	bigUntilClose.chunked = false;
+	bigUntilClose.untilClose = true;
+	server.Route("/biguntilclose/", bigUntilClose);
 	Reply stall;
 	stall.stall = true;
 	server.Route("/stall/", stall);

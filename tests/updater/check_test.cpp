@@ -105,6 +105,9 @@ TEST_F(CheckTest, EachAnswerOfTheServerGivesItsVerdict)
 		{"no version", [&] { return On(*s.server, "noversion"); }, Verdict::Failed, nullptr},
 		{"an oversized file", [&] { return On(*s.server, "big"); }, Verdict::Failed, nullptr},
 		{"an oversized file without a length", [&] { return On(*s.server, "bigchunked"); }, Verdict::Failed, nullptr},
+		{"a body that the clean close ends", [&] { return On(*s.server, "untilclose"); }, Verdict::Offer, kOlder},
+		{"a body that a reset ends", [&] { return On(*s.server, "reset"); }, Verdict::Failed, nullptr},
+		{"an oversized body that the close ends", [&] { return On(*s.server, "biguntilclose"); }, Verdict::Failed, nullptr},
 		{"HTTP 404 with a version in its page", [&] { return On(*s.server, "missing"); }, Verdict::Failed, nullptr},
 		{"HTTP 500", [&] { return On(*s.server, "failing"); }, Verdict::Failed, nullptr},
 		{"a body cut short by a closed connection", [&] { return On(*s.server, "cutshort"); }, Verdict::Failed, nullptr},
@@ -187,7 +190,8 @@ TEST_F(CheckTest, TheDialogShowsTheOfferAndDownloadOpensTheAddress)
 	EXPECT_EQ(shown, (std::vector<std::string>{"2.60", "2.61", "2024-05-01"}));
 	ASSERT_EQ(links.size(), 1u);
 	EXPECT_EQ(links[0].link.GetUtf8(), base + "/products/kirvo-importer-for-cinema-4d/changelog/");
-	EXPECT_EQ(links[0].text.GetUtf8(), base);
+	// The link's text is the server alone, without the base address's path.
+	EXPECT_EQ(links[0].text.GetUtf8(), Servers().server->Address());
 	bool drewLogo = false;
 	for (const std::string& line : logo)
 		drewLogo = drewLogo || line.find("Kirvo_logo.tif") != std::string::npos;

@@ -49,6 +49,10 @@ TEST_F(DownloadTest, KeepsTheBodyOfA2xxAnswerUpToTheCap)
 	// Exactly 64 KiB still fits.
 	ASSERT_EQ(DownloadFile(Target().c_str(), Url(*s.server, "fits").c_str(), Limits()), 1);
 	EXPECT_EQ(std::filesystem::file_size(Target()), 64u * 1024u);
+	// An HTTP/1.0 answer whose body the connection's clean close ends.
+	ASSERT_EQ(DownloadFile(Target().c_str(), Url(*s.server, "untilclose").c_str(), Limits()), 1);
+	EXPECT_EQ(ReadAll(Target()).rfind("version=2.61\nname=", 0), 0u);
+	EXPECT_EQ(ReadAll(Target()).back(), '\n');
 	// Created for the user alone.
 	EXPECT_EQ(std::filesystem::status(Target()).permissions() & std::filesystem::perms::all,
 			  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -65,7 +69,7 @@ TEST_F(DownloadTest, FailsWithoutFollowingOrKeepingMoreThanTheCap)
 	const Case cases[] = {
 		{"missing", s.server.get()},   {"failing", s.server.get()},  {"toplain", s.server.get()},
 		{"moved", s.server.get()},     {"big", s.server.get()},      {"bigchunked", s.server.get()},
-		{"cutshort", s.server.get()},
+		{"cutshort", s.server.get()},  {"reset", s.server.get()},    {"biguntilclose", s.server.get()},
 		{"newer", s.untrusted.get()},  {"newer", s.wrongName.get()}, {"newer", s.expired.get()},
 	};
 	for (const Case& c : cases)

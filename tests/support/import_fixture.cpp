@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include "KIRVO_import_c4d_Camera.h"
 #include "KIRVO_import_c4d_Controller.h"
 #include "KIRVO_import_c4d_Dialog.h"
 #include "KIRVO_import_c4d_DlgInstance.h"
 #include "KIRVO_import_c4d_Main.h"
+#include "KIRVO_import_c4d_Parameters.h"
 #include "instance_driver.h"
 #include "kirvo_host_dialog.h"
 #include "kirvo_host_tree.h"
@@ -62,15 +64,15 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 {
 	// The settings as the preset of the last import, which the options dialog opens with.
 	BaseContainer world;
-	GetWorldPluginDataCopy(1027288, world);
+	GetWorldPluginDataCopy(KIRVO_PRESETS_WORLD_ID, world);
 	BaseContainer preset;
-	preset.SetString(11401, String("Last import"));
-	preset.SetInt32(11402, 1002);
-	preset.SetBool(11403, true);
+	preset.SetString(PRESET_NAME, String("Last import"));
+	preset.SetInt32(PRESET_ID, PRESET_LAST_CONFIRMED);
+	preset.SetBool(PRESET_LISTED, true);
 	for (const auto& kv : settings)
 		preset.SetData(kv.first, kv.second);
-	world.SetContainer(1002, preset);
-	SetWorldPluginData(1027288, world, false);
+	world.SetContainer(PRESET_LAST_CONFIRMED, preset);
+	SetWorldPluginData(KIRVO_PRESETS_WORLD_ID, world, false);
 	// The run mode is chosen in the options dialog as a user would. A new or active import then takes
 	// the given settings again: a proposed update has shown the earlier import's settings.
 	kirvo::host::SetDialogDriver([mode, instances, hook = whileDialogOpen](GeDialog& dialog) {
@@ -83,17 +85,17 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 		if (mode == 2)
 		{
 			// Refused when the document holds no earlier import: the dialog keeps the active document.
-			kirvo::host::ClickGadget(dialog, 11306);
+			kirvo::host::ClickGadget(dialog, GADGET_MODE_UPDATE);
 			return;
 		}
-		EXPECT_TRUE(kirvo::host::ClickGadget(dialog, mode == 0 ? 11304 : 11305)) << "run mode " << mode;
+		EXPECT_TRUE(kirvo::host::ClickGadget(dialog, mode == 0 ? GADGET_MODE_NEW : GADGET_MODE_ACTIVE)) << "run mode " << mode;
 		kirvo::host::DialogGadget presets;
-		ASSERT_TRUE(kirvo::host::FindDialogGadget(dialog, 11404, &presets));
+		ASSERT_TRUE(kirvo::host::FindDialogGadget(dialog, GADGET_PRESETS, &presets));
 		for (const kirvo::host::DialogGadget& entry : presets.children)
 		{
 			if (entry.label == "Last import")
 			{
-				EXPECT_TRUE(kirvo::host::ChangeGadget(dialog, 11404, GeData(entry.id)));
+				EXPECT_TRUE(kirvo::host::ChangeGadget(dialog, GADGET_PRESETS, GeData(entry.id)));
 			}
 		}
 	});
@@ -105,6 +107,11 @@ bool ImportTest::Import(const std::string& path, const std::map<Int32, GeData>& 
 	const bool ok = cCommandPluginKIRVO::RunCommand(GetActiveDocument());
 	kirvo::host::ClearAnswers();
 	kirvo::host::SetDialogDriver(nullptr);
+	if (checkDocument)
+	{
+		EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument(), checkOptions), std::vector<std::string>())
+			<< "the document after the import of " << path;
+	}
 	return ok;
 }
 
@@ -214,6 +221,22 @@ std::vector<std::string> Children(BaseObject* op)
 	return names;
 }
 
+std::map<std::string, std::string> TreePlaces(const std::string& type)
+{
+	std::map<std::string, std::string> places;
+	const std::string head = type + " \"";
+	for (const std::string& line : kirvo::host::DumpDocument(GetActiveDocument()))
+	{
+		const size_t at = line.find_first_not_of(' ');
+		const size_t place = line.find(" [position: ");
+		if (line.compare(at, head.size(), head) != 0 || place == std::string::npos)
+			continue;
+		const size_t name = at + head.size();
+		places[line.substr(name, line.find('"', name) - name)] = line.substr(place + 1);
+	}
+	return places;
+}
+
 std::vector<Vector> UvCorners(BaseObject* op)
 {
 	std::vector<Vector> corners;
@@ -228,9 +251,8 @@ std::vector<Vector> UvCorners(BaseObject* op)
 
 BaseObject* TargetOf(BaseObject* op)
 {
-	// The target tag 5676 links its target in parameter 1001.
-	BaseTag* tag = op ? op->GetTag(5676) : nullptr;
-	return tag ? dynamic_cast<BaseObject*>(tag->GetDataInstance()->GetLink(1001)) : nullptr;
+	BaseTag* tag = op ? op->GetTag(TARGET_TAG) : nullptr;
+	return tag ? dynamic_cast<BaseObject*>(tag->GetDataInstance()->GetLink(TARGET_TAG_LINK)) : nullptr;
 }
 
 Int32 AddElement(sw::Scene& s, Int32 layer, Int32 cls, Int32 story, const std::string& name)

@@ -512,17 +512,17 @@ TEST_F(InstanceDialogTest, SortingManyRowsTakesTimeInLineWithTheirCount)
 
 namespace {
 
-// A room of three chairs, a lamp and two tables, each placed as a definition, and a plain wall.
-sw::Scene DefinitionScene()
+// A room of three chairs, a lamp and two tables, each placed as a definition, and a plain wall;
+// or of other definitions with their element counts.
+sw::Scene DefinitionScene(const std::vector<std::pair<std::string, int>>& kinds = {{"Chair", 3}, {"Lamp", 1}, {"Table", 2}})
 {
 	sw::Scene s = RoomWithAWall();
-	const std::pair<const char*, int> kinds[] = {{"Chair", 3}, {"Lamp", 1}, {"Table", 2}};
 	double x = 0;
 	for (const auto& k : kinds)
 	{
 		for (int i = 0; i < k.second; ++i, x += 2)
 		{
-			const Int32 e = AddElement(s, 0, 0, 0, std::string(k.first) + " element");
+			const Int32 e = AddElement(s, 0, 0, 0, k.first + " element");
 			sw::Element& el = s.elements[size_t(e)];
 			el.isInstance = true;
 			el.definitionName = k.first;
@@ -633,6 +633,90 @@ TEST_F(ImportTest, HostProgramMarksTheInstanceTree)
 	EXPECT_EQ(RunHost("import '" + path + "' --instances Chair=x").exitCode, 1);
 	EXPECT_EQ(RunHost("import '" + path + "' --instances =i").exitCode, 1);
 	EXPECT_TRUE(RunHost("--help").Has("    --instances I    what the user does in the instance dialog, which opens when the scene places"));
+}
+
+// A dialog script drives the instance dialog through kirvo-host as a user would: it sorts, selects,
+// marks through clicks, double clicks and the pop-ups, and prints the rows as the dialog shows them.
+TEST_F(ImportTest, HostProgramScriptsTheInstanceTree)
+{
+	const std::string path = Write(DefinitionScene(), "Room");
+	const std::string script = folder + "/tree.txt";
+	std::ofstream(script) << "# by count, ascending and then descending\n"
+							 "20002 header cnt0\n"
+							 "20002 header cnt0\n"
+							 "20002 print\n"
+							 "20004 set 1\n"
+							 "20004 set 3\n"
+							 "20002 cell \"Table\" name click\n"
+							 "20002 cell \"Lamp\" name click shift\n"
+							 "20002 cell \"Chair\" cins click\n"
+							 "20002 cell \"Chair\" cupd click\n"
+							 "20002 cell \"Lamp\" name double\n"
+							 "20002 cell 0 cobj right\n"
+							 "20002 cell 1 name click ctrl\n"
+							 "20002 print\n";
+	const HostRun run = RunHost("import '" + path + "' --mode new --dialog '" + script + "'");
+	ASSERT_EQ(run.exitCode, 0) << run.Text();
+	const std::vector<std::string> expected = {
+		"host: tree 20002: 3 rows, sorted by cnt0 descending",
+		"host:   row 0 \"Chair\": cobj dimmed, cins dimmed, cupd dimmed, type lit, cnt0 \"3\"",
+		"host:   row 1 \"Table\": cobj dimmed, cins dimmed, cupd dimmed, type lit, cnt0 \"2\"",
+		"host:   row 2 \"Lamp\": cobj dimmed, cins dimmed, cupd dimmed, type lit, cnt0 \"1\"",
+		"host: tree 20002: 3 rows, sorted by cnt0 descending",
+		"host:   row 0 \"Chair\": cobj dimmed, cins lit, cupd lit, type lit, cnt0 \"3\"",
+		"host:   row 1 \"Table\": cobj dimmed, cins lit, cupd dimmed, type lit, cnt0 \"2\", selected",
+		"host:   row 2 \"Lamp\": cobj lit, cins dimmed, cupd dimmed, type lit, cnt0 \"1\"",
+	};
+	std::vector<std::string> rows;
+	for (const std::string& line : run.lines)
+		if (line.rfind("host: tree 20002", 0) == 0 || line.rfind("host:   row ", 0) == 0)
+			rows.push_back(line);
+	EXPECT_EQ(rows, expected) << run.Text();
+	// What the rows showed is what the import built: chairs as instances of a kept source, tables as
+	// instances, the lamp as objects.
+	EXPECT_TRUE(run.Has("Object number: 1 | Instance number 2")) << run.Text();
+	EXPECT_EQ(run.CountPrefix("host:       Null \"Chair\" [tags: 1028680("), 1u) << run.Text();
+	EXPECT_EQ(run.CountPrefix("host:       Null \"Table\" [tags: 1028680("), 0u) << run.Text();
+
+	// The script runs after --instances.
+	std::ofstream(script) << "20002 cell \"Chair\" cupd click\n20002 print\n";
+	const HostRun after = RunHost("import '" + path + "' --mode new --instances Chair=i --dialog '" + script + "'");
+	EXPECT_EQ(after.exitCode, 0) << after.Text();
+	EXPECT_TRUE(after.Has("host:   row 0 \"Chair\": cobj dimmed, cins lit, cupd lit, type lit, cnt0 \"3\"")) << after.Text();
+	EXPECT_TRUE(after.Has("Object number: 0 | Instance number 1")) << after.Text();
+
+	// A refused action cancels the instance dialog and fails the step: no row can be folded.
+	std::ofstream(script) << "20002 fold 0\n";
+	const HostRun fold = RunHost("import '" + path + "' --mode new --dialog '" + script + "'");
+	EXPECT_EQ(fold.exitCode, 6);
+	EXPECT_TRUE(fold.HasPrefix("kirvo-host: instance dialog: " + script + ":1: ")) << fold.Text();
+	EXPECT_TRUE(fold.Has("host: import answered true")) << fold.Text();
+
+	// A line for a dialog that never opens fails the step, and the options dialog still takes the
+	// lines before it.
+	std::ofstream(script) << "12110 set 1\n20002 print\n";
+	const HostRun none = RunHost("import '" + Write(SmallScene()) + "' --mode new --dialog '" + script + "'");
+	EXPECT_EQ(none.exitCode, 6);
+	EXPECT_TRUE(none.HasPrefix("kirvo-host: " + script + ":2: no dialog of the step has gadget 20002")) << none.Text();
+	EXPECT_TRUE(none.Has("host: import answered true")) << none.Text();
+	EXPECT_TRUE(RunHost("--help").Has("                       <id> print             prints the tree's rows as the dialog shows them, in"));
+}
+
+// --instances takes names with commas (as "\,"), backslashes (as "\\") and "=".
+TEST_F(ImportTest, HostProgramMarksRowsWhoseNamesHoldCommasBackslashesAndEquals)
+{
+	const std::string path = Write(DefinitionScene({{"Chair, red", 1}, {"A\\B", 2}, {"x=y", 3}}), "Room");
+	const std::string script = folder + "/print.txt";
+	std::ofstream(script) << "20002 print\n";
+	const HostRun run = RunHost("import '" + path + "' --mode new --instances 'Chair\\, red=i,A\\\\B=o,x=y=k' --dialog '" + script + "'");
+	ASSERT_EQ(run.exitCode, 0) << run.Text();
+	EXPECT_TRUE(run.Has("host:   row 0 \"Chair, red\": cobj dimmed, cins lit, cupd dimmed, type lit, cnt0 \"1\"")) << run.Text();
+	EXPECT_TRUE(run.Has("host:   row 1 \"A\\B\": cobj lit, cins dimmed, cupd dimmed, type lit, cnt0 \"2\"")) << run.Text();
+	EXPECT_TRUE(run.Has("host:   row 2 \"x=y\": cobj dimmed, cins lit, cupd lit, type lit, cnt0 \"3\"")) << run.Text();
+	EXPECT_TRUE(run.Has("Object number: 1 | Instance number 2")) << run.Text();
+	// A backslash before anything else stands for itself.
+	EXPECT_EQ(RunHost("import '" + path + "' --mode new --instances 'A\\B=o'").exitCode, 0);
+	EXPECT_TRUE(RunHost("--help").Has("                     in a NAME, \\, stands for a comma and \\\\ for a backslash, e.g."));
 }
 
 // Every row of a large instance tree is marked through the column pop-ups rather than a click a row:

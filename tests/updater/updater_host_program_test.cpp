@@ -50,6 +50,27 @@ TEST_F(HostProgramTest, TheUpdaterCommandOffersTheNewerVersionAndOpensItsDownloa
 	EXPECT_FALSE(std::filesystem::exists(home + "/.kirvo-host/prefs/KIRVO_importer_for_C4D_version.ini"));
 }
 
+// An HTTP/1.0 answer that the connection's clean close ends is read; the dialog's link shows the
+// server without the base address's path. A reset answer is a failed check.
+TEST_F(HostProgramTest, TheUpdaterReadsAnAnswerThatTheCloseEndsAndLinksTheServer)
+{
+	const std::string script = home + "/link.txt";
+	ASSERT_TRUE(WriteFile(script, "21505 print\n21506 click\n"));
+	const HostRun run = Run("untilclose", "run 1028635 --dialog '" + script + "' --answer dialog-close");
+	SCOPED_TRACE(run.Text());
+	EXPECT_TRUE(run.Has("Network Version: You are running an OLD version, Updating..."));
+	const std::string base = Servers().server->Address();
+	EXPECT_TRUE(run.HasPrefix("host: gadget customgui 21505 ")) << run.Text();
+	EXPECT_EQ(run.Count("host: gadget customgui 21505 gui 1009180 link \"" + base +
+						"/untilclose/products/kirvo-importer-for-cinema-4d/changelog/\" \"" + base + "\""),
+			  1u);
+	EXPECT_TRUE(run.Has("host: command 1028635 answered false"));
+
+	const HostRun reset = Run("reset", "run 1028635");
+	EXPECT_EQ(reset.exitCode, 8) << reset.Text();
+	EXPECT_TRUE(reset.HasPrefix("host: prompt box \"" + Text(21002) + "\"")) << reset.Text();
+}
+
 TEST_F(HostProgramTest, TheUpdaterCommandReportsItsVerdictInABox)
 {
 	const HostRun current = Run("same", "run 1028635");

@@ -1,4 +1,6 @@
 // The host's modeling commands on real geometry: weld, untriangulate, align normals, Phong normals.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -8,30 +10,30 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
-#include "import_fixture.h"
-
-#include "KIRVO_import_c4d_Optimize.h"
-#include "KIRVO_import_c4d_Parameters.h"
-#include "KIRVO_import_c4d_Polygon.h"
-#include "kirvo_host_check.h"
+#include "c4d.h"
+#include "c4d_polygonobject.h"
+#include "kirvo_host.h"
+#include "Meshes.h"
 
 namespace {
 
-// A polygon object from points and polygons, with a UVW tag whose corner k of polygon i is (i, k, 0).
-BaseObject* MakeMesh(const std::vector<Vector>& points, const std::vector<CPolygon>& polys)
+// A fresh host for each test, without failures still to come.
+class ModelingCommands : public ::testing::Test
 {
-	BaseObject* op = PolygonMesh::Alloc(Int32(points.size()), Int32(polys.size()));
-	for (size_t i = 0; i < points.size(); ++i)
-		PolygonMesh::GetPointW(op)[i] = points[i];
-	for (size_t i = 0; i < polys.size(); ++i)
-		PolygonMesh::GetPolygonW(op)[i] = polys[i];
-	UVWTag* uvw = UVWTag::Alloc(Int32(polys.size()));
-	for (Int32 i = 0; i < Int32(polys.size()); ++i)
-		uvw->SetSlow(i, UVWStruct(Vector(i, 0, 0), Vector(i, 1, 0), Vector(i, 2, 0), Vector(i, 3, 0)));
-	op->InsertTag(uvw);
-	return op;
-}
+protected:
+	void SetUp() override
+	{
+		kirvo::host::Reset();
+		kirvo::host::ResetModelingCommandCounts();
+	}
+	void TearDown() override
+	{
+		kirvo::host::Reset();
+		kirvo::host::ResetModelingCommandCounts();
+	}
+};
 
 Bool Command(Int32 id, BaseObject* op, BaseContainer* bc = nullptr)
 {
@@ -39,12 +41,6 @@ Bool Command(Int32 id, BaseObject* op, BaseContainer* bc = nullptr)
 	md.op = op;
 	md.bc = bc;
 	return SendModelingCommand(id, md);
-}
-
-std::vector<CPolygon> Polygons(BaseObject* op)
-{
-	const CPolygon* p = PolygonMesh::GetPolygonR(op);
-	return std::vector<CPolygon>(p, p + PolygonMesh::GetPolygonCount(op));
 }
 
 // The coordinates' bits, zeros of both signs alike.
@@ -105,7 +101,7 @@ void ReferenceWeld(std::vector<Vector>& points, std::vector<CPolygon>& polys, Fl
 
 } // namespace
 
-TEST_F(ImportTest, OptimizeWeldsWithinTheToleranceAndKeepsTheFirstPoint)
+TEST_F(ModelingCommands, OptimizeWeldsWithinTheToleranceAndKeepsTheFirstPoint)
 {
 	// Two triangles; point 3 is 0.005 from point 1, point 4 equals point 2; point 5 is unused.
 	const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1.005, 0, 0}, {1, 1, 0}, {9, 9, 9}};
@@ -145,7 +141,7 @@ TEST_F(ImportTest, OptimizeWeldsWithinTheToleranceAndKeepsTheFirstPoint)
 	BaseObject::Free(op);
 }
 
-TEST_F(ImportTest, WeldsOfLargeMeshesMatchThePlainWay)
+TEST_F(ModelingCommands, WeldsOfLargeMeshesMatchThePlainWay)
 {
 	// Bumpy grids of triangles with points copied per corner, as imports fill objects, twice in a row;
 	// zeros of both signs, not-a-number coordinates of two kinds and points a little apart.
@@ -221,7 +217,7 @@ TEST_F(ImportTest, WeldsOfLargeMeshesMatchThePlainWay)
 // with coordinates that are not numbers or infinite: the weld keeps each distinct one and merges
 // copies of the far ones, and takes no longer for them than for ordinary points (a file of such
 // points must not keep the import busy for hours).
-TEST_F(ImportTest, ToleranceWeldOfFarAndNonFinitePointsStaysQuick)
+TEST_F(ModelingCommands, ToleranceWeldOfFarAndNonFinitePointsStaysQuick)
 {
 	const Int32 n = 20000;
 	auto weld = [&](const std::function<Vector(Int32)>& point, Int32* kept) {
@@ -284,7 +280,7 @@ UInt64 Inverse(UInt64 a)
 // points are followed by a copy of each (for the tolerance weld, 0.003 away), which finds its point in
 // that slot or chain: the weld keeps the made points, and takes no longer for them than for ordinary
 // points.
-TEST_F(ImportTest, WeldOfPointsMadeToHashAlikeStaysQuick)
+TEST_F(ModelingCommands, WeldOfPointsMadeToHashAlikeStaysQuick)
 {
 	constexpr UInt64 kX = 0x9E3779B97F4A7C15ULL, kY = 0xC2B2AE3D27D4EB4FULL, kZ = 0x165667B19E3779F9ULL;
 	auto bitsOf = [](Float v) {
@@ -403,7 +399,7 @@ TEST_F(ImportTest, WeldOfPointsMadeToHashAlikeStaysQuick)
 	}
 }
 
-TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
+TEST_F(ModelingCommands, UntriangulateMergesFlatPairsIntoQuads)
 {
 	// Square split along its diagonal; a third triangle folded up by 90 degrees on the far edge.
 	const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 1}};
@@ -455,7 +451,7 @@ TEST_F(ImportTest, UntriangulateMergesFlatPairsIntoQuads)
 // Two flat triangles on one edge whose outline bends inwards at a corner of that edge: a quad is read
 // along its other diagonal, so joined they would cover another surface. They stay triangles; moved
 // out so that the outline is convex, they are joined.
-TEST_F(ImportTest, UntriangulateJoinsNoPairIntoAQuadThatBendsInwards)
+TEST_F(ModelingCommands, UntriangulateJoinsNoPairIntoAQuadThatBendsInwards)
 {
 	for (const Float wx : {4.0, 2.0})
 	{
@@ -473,45 +469,9 @@ TEST_F(ImportTest, UntriangulateJoinsNoPairIntoAQuadThatBendsInwards)
 	}
 }
 
-// A pane modelled with both of its sides: the two triangles share all three corners after welding,
-// so every edge has exactly these two on it, running opposite ways. Joined they would make a quad
-// of no area (a corner twice) and the pane would vanish, whatever the angle settings say.
-TEST_F(ImportTest, UntriangulateKeepsBothSidesOfAPane)
-{
-	sw::Scene s;
-	s.shaders = {{"Glass", 0, 0, {}}};
-	s.layers = {"L"};
-	s.classes = {{0, "C"}};
-	s.stories = {{0, "S"}};
-	AddElement(s, 0, 0, 0, "Pane");
-	s.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-	for (const std::vector<int32_t>& corners : {std::vector<int32_t>{0, 1, 2}, std::vector<int32_t>{0, 2, 1}})
-	{
-		sw::Polygon p;
-		p.points = corners;
-		s.polygons.push_back(p);
-		s.uvws.push_back(sw::Uvw{{{0, 0}, {1, 0}, {0, 1}}, {}});
-	}
-	for (const Bool evaluateAngle : {false, true})
-	{
-		SCOPED_TRACE(evaluateAngle ? "angle evaluated" : "angle not evaluated");
-		ASSERT_TRUE(Import(Write(s), {{12511, GeData(Int32(evaluateAngle))}}, 0));
-		BaseObject* op = Find("Scene/Glass/L :: Glass");
-		ASSERT_NE(op, nullptr);
-		EXPECT_EQ(PolygonMesh::GetPointCount(op), 3);
-		EXPECT_EQ(Polygons(op), (std::vector<CPolygon>{CPolygon(0, 1, 2), CPolygon(0, 2, 1)}));
-		ASSERT_EQ(PolygonMesh::GetUVWTag(op)->GetDataCount(), 2);
-		// Each side keeps its own normals, facing away from each other.
-		NormalTag* normals = PolygonMesh::GetNormalTag(op);
-		ASSERT_NE(normals, nullptr);
-		ASSERT_EQ(normals->GetDataCount(), 2);
-		EXPECT_LT(Dot(normals->GetSlow(0).a, normals->GetSlow(1).a), 0);
-	}
-}
-
 // Phong normals tell untriangulate the pairs of the polygons they walked; untriangulate must give
 // what it gives on its own, whatever happened to the object in between.
-TEST_F(ImportTest, UntriangulateAfterPhongNormalsMatchesItsOwnWay)
+TEST_F(ModelingCommands, UntriangulateAfterPhongNormalsMatchesItsOwnWay)
 {
 	// A grid of squares split along a diagonal, the middle column's second halves `gap` lone
 	// triangles later: pairs within what Phong normals hand on, or one beyond it.
@@ -595,7 +555,7 @@ TEST_F(ImportTest, UntriangulateAfterPhongNormalsMatchesItsOwnWay)
 	}
 }
 
-TEST_F(ImportTest, AlignNormalsMakesNeighboursAgree)
+TEST_F(ModelingCommands, AlignNormalsMakesNeighboursAgree)
 {
 	// Two quads sharing the edge 1-2, the second wound the other way; a separate triangle stays.
 	const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
@@ -609,7 +569,7 @@ TEST_F(ImportTest, AlignNormalsMakesNeighboursAgree)
 	BaseObject::Free(op);
 }
 
-TEST_F(ImportTest, PhongNormalsFollowTheAngle)
+TEST_F(ModelingCommands, PhongNormalsFollowTheAngle)
 {
 	// A unit cube (eight shared points, six outward quads).
 	std::vector<Vector> points;
@@ -649,7 +609,7 @@ TEST_F(ImportTest, PhongNormalsFollowTheAngle)
 // first, at `scale`: untriangulate merges them and Phong normals share their corners on that edge
 // exactly when the fold is within the limit, also just inside and outside it and for lengths far
 // from 1.
-TEST_F(ImportTest, AngleLimitsHoldAtTheirEdge)
+TEST_F(ModelingCommands, AngleLimitsHoldAtTheirEdge)
 {
 	struct Case
 	{
@@ -699,7 +659,7 @@ TEST_F(ImportTest, AngleLimitsHoldAtTheirEdge)
 	}
 }
 
-TEST_F(ImportTest, CommandsRefuseBadMeshesAndFailuresEndTheRun)
+TEST_F(ModelingCommands, CommandsRefuseBadMeshes)
 {
 	// A corner outside the points: alone, or behind valid polygons that share edges (met only after
 	// the edges of those were counted), negative, or the fourth corner of a quad.
@@ -736,99 +696,9 @@ TEST_F(ImportTest, CommandsRefuseBadMeshesAndFailuresEndTheRun)
 	BaseObject* null = BaseObject::Alloc(Onull);
 	EXPECT_FALSE(Command(MCOMMAND_OPTIMIZE, null));
 	BaseObject::Free(null);
-
-	// A weld that fails ends the run with 10026, shown in the warning box.
-	kirvo::host::FailModelingCommands(1);
-	EXPECT_FALSE(Import(Write(SmallScene()), {{12304, GeData(Int32(0))}}));
-	const auto prompts = kirvo::host::GetPromptLog();
-	ASSERT_FALSE(prompts.empty());
-	EXPECT_EQ(prompts.back().text, GeLoadString(10026).GetUtf8());
 }
 
-TEST_F(ImportTest, UvwRotationTurnsTheUsedCorners)
-{
-	const UVWStruct uvw(Vector(1, 0, 0), Vector(0, 1, 0), Vector(1, 1, 0), Vector(5, 5, 0));
-	const UVWStruct triangle = Polygon::RotateUvw(uvw, PI / 2, 3);
-	EXPECT_LT((triangle.a - Vector(0, 1, 0)).GetLength(), 1e-15);
-	EXPECT_LT((triangle.b - Vector(-1, 0, 0)).GetLength(), 1e-15);
-	EXPECT_LT((triangle.c - Vector(-1, 1, 0)).GetLength(), 1e-15);
-	EXPECT_EQ(triangle.d, Vector(5, 5, 0));
-	const UVWStruct quad = Polygon::RotateUvw(uvw, PI, 4);
-	EXPECT_LT((quad.d - Vector(-5, -5, 0)).GetLength(), 1e-14);
-}
-
-// A texture rotation of the file that is no number turns nothing, and a UV value that a rotation
-// takes past the largest number is 0, with a warning: the document holds only numbers.
-TEST_F(ImportTest, TurnedUvValuesStayNumbers)
-{
-	sw::Scene s = SmallScene();
-	s.wantedMaterialMode = 2;
-	s.textures = {{"brick", "C:\\Textures\\brick.jpg", std::string("\xff\xd8\xff\xe0", 4), {}}};
-	sw::InternalShader brick;
-	brick.hasTexture = true;
-	brick.textureName = "BRICK";
-	brick.textureValues[0] = brick.textureValues[1] = 1;
-	brick.textureAngle = std::numeric_limits<double>::quiet_NaN();
-	sw::InternalShader glass = brick;
-	glass.textureAngle = 45;
-	s.internalShaders = {brick, glass};
-	size_t window = 0;
-	while (s.polygons[window].shader != 1)
-		++window;
-	s.uvws[window].corners[0] = {1.7e308, -1.7e308};
-	ASSERT_TRUE(Import(Write(s)));
-	EXPECT_EQ(kirvo::host::CheckDocument(GetActiveDocument()), std::vector<std::string>());
-	EXPECT_TRUE(ConsoleHas("Warning: Windows :: Glass: 1 UV values are not numbers, 0 used"));
-	// The brick's corners as the file has them (v negated).
-	const UVWTag* uvw = static_cast<const UVWTag*>(Find("Scene/Brick/Walls :: Brick")->GetTag(Tuvw));
-	ASSERT_NE(uvw, nullptr);
-	const UVWStruct first = uvw->GetSlow(0);
-	EXPECT_EQ(first.b, Vector(Float32(s.uvws[0].corners[1].first), Float32(-s.uvws[0].corners[1].second), 0));
-	EXPECT_EQ(first.c, Vector(Float32(s.uvws[0].corners[2].first), Float32(-s.uvws[0].corners[2].second), 0));
-}
-
-TEST_F(ImportTest, OptimiserShowsProgressAndAsksForCancelEveryTenObjects)
-{
-	// 25 polygon objects below one null: the optimiser asks after objects 1, 11 and 21.
-	BaseDocument* doc = GetActiveDocument();
-	BaseObject* root = BaseObject::Alloc(Onull);
-	doc->InsertObject(root, nullptr);
-	for (Int32 i = 0; i < 25; ++i)
-		doc->InsertObject(MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {CPolygon(0, 1, 2)}), root, root->GetDownLast());
-	Parameters parameters;
-	parameters.document = doc;
-	parameters.optimize = false;
-	parameters.optimize2 = false;
-	auto optimised = [] {
-		Int32 n = 0;
-		for (const std::string& line : kirvo::host::GetConsole())
-			n += line.rfind("Original:", 0) == 0 ? 1 : 0;
-		return n;
-	};
-
-	const size_t spare = 100;
-	for (size_t i = 0; i < spare; ++i)
-		kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
-	Optimize whole(&parameters);
-	EXPECT_EQ(whole.Run(root, 25), 0);
-	EXPECT_EQ(spare - kirvo::host::PendingAnswers(), 3u);
-	EXPECT_EQ(StatusBars(), (std::vector<std::string>{"bar:0", "bar:40", "bar:80"}));
-	EXPECT_EQ(optimised(), 25);
-
-	// Esc at the third question, answered yes: the run stops after object 21.
-	kirvo::host::ClearAnswers();
-	kirvo::host::ClearConsole();
-	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
-	kirvo::host::PushAnswer(kirvo::host::Answer{kirvo::host::AnswerKind::NoKey, std::string(), 0});
-	kirvo::host::PushEsc();
-	kirvo::host::PushYes();
-	Optimize cancelled(&parameters);
-	EXPECT_EQ(cancelled.Run(root, 25), KIRVO_RUN_CANCELLED);
-	EXPECT_EQ(kirvo::host::PendingAnswers(), 0u);
-	EXPECT_EQ(optimised(), 21);
-}
-
-TEST_F(ImportTest, UvwTagsKeepFloat32Corners)
+TEST_F(ModelingCommands, UvwTagsKeepFloat32Corners)
 {
 	UVWTag* uvw = UVWTag::Alloc(1);
 	ASSERT_NE(uvw, nullptr);
@@ -845,7 +715,7 @@ TEST_F(ImportTest, UvwTagsKeepFloat32Corners)
 	BaseTag::Free(tag);
 }
 
-TEST_F(ImportTest, NormalTablesFollowThePolygonsAndShrink)
+TEST_F(ModelingCommands, NormalTablesFollowThePolygonsAndShrink)
 {
 	// A strip of three quads folded at 90 degrees, the middle one degenerate after a weld.
 	const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 0}, {1, 1, 1}, {1, 1, 1}, {1, 1, 0}};
@@ -881,7 +751,7 @@ TEST_F(ImportTest, NormalTablesFollowThePolygonsAndShrink)
 	BaseObject::Free(op);
 }
 
-TEST_F(ImportTest, CompactedNormalTablesKeepWhatCornersUse)
+TEST_F(ModelingCommands, CompactedNormalTablesKeepWhatCornersUse)
 {
 	// Two polygons' corners into a table of four entries (entry 0 the zero normal); some corners
 	// point outside the table.
@@ -916,7 +786,7 @@ TEST_F(ImportTest, CompactedNormalTablesKeepWhatCornersUse)
 	}
 }
 
-TEST_F(ImportTest, CommandsShortOfMemoryChangeNothing)
+TEST_F(ModelingCommands, CommandsShortOfMemoryChangeNothing)
 {
 	std::vector<Vector> points;
 	for (int i = 0; i < 8; ++i)
@@ -960,27 +830,7 @@ TEST_F(ImportTest, CommandsShortOfMemoryChangeNothing)
 	BaseObject::Free(bare);
 }
 
-TEST_F(ImportTest, ImportedObjectsHoldNoSpareRoom)
-{
-	ASSERT_TRUE(Import(Write(sw::MakeHouseScene())));
-	Int32 objects = 0;
-	std::function<void(BaseObject*)> walk = [&](BaseObject* op) {
-		for (; op; op = op->GetNext())
-		{
-			for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
-				if (VariableTag* v = dynamic_cast<VariableTag*>(t))
-				{
-					EXPECT_EQ(v->GetReservedBytes(), v->GetDataBytes()) << op->GetName().GetUtf8() << " tag " << t->GetType();
-					objects += t->GetType() == Tpoint;
-				}
-			walk(op->GetDown());
-		}
-	};
-	walk(GetActiveDocument()->GetFirstObject());
-	EXPECT_GT(objects, 3);
-}
-
-TEST_F(ImportTest, StoragesGrowingAndShrinkingInTurnKeepTheirRecords)
+TEST_F(ModelingCommands, StoragesGrowingAndShrinkingInTurnKeepTheirRecords)
 {
 	// Blocks of large storages that shrink below half are kept for later storages of about their
 	// size: storages of several sizes in turn, each filled, cut down and read back, must keep their

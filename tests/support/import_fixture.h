@@ -14,6 +14,7 @@
 #include "c4d_basedocument.h"
 #include "c4d_polygonobject.h"
 #include "kirvo_host.h"
+#include "kirvo_host_check.h"
 #include "SceneWriter.h"
 
 namespace sw = scenewriter;
@@ -28,7 +29,8 @@ protected:
 	std::string Write(const sw::Scene& scene, const std::string& name = "Scene");
 	// Imports through the import command. settings: preset keys (Int32, Float or String values);
 	// mode 0 new, 1 active, 2 update, -1 the dialog's proposal; instances: what the user does in the
-	// instance dialog (MarkInstances).
+	// instance dialog (MarkInstances). After the run, whether it succeeded or not, the active
+	// document must pass the whole-document check (see checkDocument).
 	bool Import(const std::string& path, const std::map<Int32, GeData>& settings = {}, Int32 mode = 1,
 				const std::string& instances = "");
 	// Two updates in a row with the file and settings, each of which must leave the tree as it was.
@@ -43,6 +45,11 @@ protected:
 	static std::vector<std::string> StatusBars(size_t from = 0);
 
 	std::string folder;
+	// Whether Import() checks the active document after each run (kirvo::host::CheckDocument with
+	// checkOptions), failing the test with the faults listed; off in tests whose documents hold what
+	// the check refuses on purpose.
+	bool checkDocument = true;
+	kirvo::host::CheckOptions checkOptions;
 	// Called by Import() in every dialog it drives, before the scripted user acts there: a test
 	// runs code while a dialog is open (the dialog stays open until the hook returns).
 	std::function<void(GeDialog&)> whileDialogOpen;
@@ -50,6 +57,9 @@ protected:
 
 // The names of an object's children, in order.
 std::vector<std::string> Children(BaseObject* op);
+// What the host's tree print shows after the names of the objects of a type ("Light", "Camera"):
+// name -> the text from "[position: " on.
+std::map<std::string, std::string> TreePlaces(const std::string& type);
 // The UVW corners of an object's UVW tag, four per polygon (none without the tag).
 std::vector<Vector> UvCorners(BaseObject* op);
 // The object that a target tag on op looks at, or nullptr.

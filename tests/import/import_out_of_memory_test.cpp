@@ -58,6 +58,10 @@ struct ConsoleEchoOffAtEnd
 class OutOfMemoryTest : public ImportTest
 {
 protected:
+	// The thrown allocations are still armed when Import() returns: the tests check the document
+	// themselves once they are disarmed.
+	OutOfMemoryTest() { checkDocument = false; }
+
 	// A fresh host with the plug-in, the scene's answers queued: the run is then one command.
 	void Prepare(const std::string& path)
 	{
@@ -81,22 +85,6 @@ protected:
 						 10024, 10026, 10027, 10028, 10030, 10031, 10032, 10034, 10035, 10036, 10040, 10042, 10043, 10806})
 			texts.insert(GeLoadString(id).GetUtf8());
 		return texts;
-	}
-
-	// The thrown allocations: the at-th from now on (and, for good, every later one); Disarm ends them.
-	static void Arm(long at, bool forGood)
-	{
-		g_count = 0;
-		g_failAt = at;
-		g_failAll = forGood;
-		g_armed = true;
-	}
-
-	static void Disarm()
-	{
-		g_armed = false;
-		g_failAll = false;
-		g_failAt = -1;
 	}
 
 	// Arms the thrown allocations at the run's first console line: they are counted from there. With
@@ -388,89 +376,6 @@ TEST_F(OutOfMemoryTest, ARunThatEndsWellProtectsTheDefinitionsKeptUnchanged)
 
 } // namespace
 
-namespace {
-
-// The host's resize of a polygon object with a UVW and a normal tag while any allocation of the
-// process throws: the tags keep an entry for each polygon the object has.
-TEST_F(OutOfMemoryTest, AResizeThatRunsShortLeavesTheTagsMatchingThePolygons)
-{
-	for (const bool forGood : {false, true})
-	{
-		for (long at = 0; at < 4; ++at)
-		{
-			SCOPED_TRACE("allocation " + std::to_string(at) + (forGood ? " on" : ""));
-			BaseObject* op = PolygonMesh::Alloc(8, 6);
-			ASSERT_NE(op, nullptr);
-			op->InsertTag(NormalTag::Alloc(6));
-			op->InsertTag(UVWTag::Alloc(6));
-			Arm(at, forGood);
-			bool resized = false;
-			EXPECT_NO_THROW(resized = PolygonMesh::Resize(op, 16, 12));
-			Disarm();
-			const Int32 polygons = PolygonMesh::GetPolygonCount(op);
-			EXPECT_EQ(polygons, resized ? 12 : 6);
-			EXPECT_EQ(PolygonMesh::GetPointCount(op), resized ? 16 : 8);
-			for (const Int32 type : {Tuvw, Tnormal})
-				EXPECT_EQ(static_cast<VariableTag*>(op->GetTag(type))->GetDataCount(), polygons) << type;
-			BaseObject::Free(op);
-		}
-	}
-}
-
-} // namespace
-
-
-// Memory running short while the host copies a picture (an icon's rectangle, a part, a clone): each
-// call answers failure, never writes into a picture it could not make, and throws nothing.
-TEST_F(OutOfMemoryTest, BitmapCopiesRunningShortAnswerFailure)
-{
-	kirvo::host::Reset();
-	BaseBitmap strip;
-	ASSERT_EQ(strip.Init(32, 16), IMAGERESULT_OK);
-	strip.SetPixel(17, 3, 10, 20, 30);
-	auto pixel = [](const BaseBitmap* b, Int32 x, Int32 y) {
-		UInt16 r = 0, g = 0, bl = 0;
-		b->GetPixel(x, y, &r, &g, &bl);
-		return std::vector<Int32>({r, g, bl});
-	};
-	const std::vector<Int32> expected({10, 20, 30});
-	bool spent = true;
-	long at = 0;
-	for (; spent; ++at)
-	{
-		bool registered = false;
-		BaseBitmap* part = nullptr;
-		BaseBitmap* clone = nullptr;
-		Arm(at, false);
-		EXPECT_NO_THROW({
-			registered = RegisterIcon(1033711, &strip, 16, 0, 16, 16);
-			part = strip.GetClonePart(16, 0, 16, 16);
-			clone = strip.GetClone();
-		}) << "allocation " << at;
-		spent = g_count > at;
-		Disarm();
-		if (registered)
-		{
-			EXPECT_EQ(pixel(GetIcon(1033711), 1, 3), expected) << "allocation " << at;
-		}
-		if (part)
-		{
-			EXPECT_EQ(pixel(part, 1, 3), expected) << "allocation " << at;
-		}
-		if (clone)
-		{
-			EXPECT_EQ(pixel(clone, 17, 3), expected) << "allocation " << at;
-		}
-		if (!spent)
-		{
-			EXPECT_TRUE(registered && part && clone);
-		}
-		BaseBitmap::Free(part);
-		BaseBitmap::Free(clone);
-		UnregisterIcon(1033711);
-	}
-	EXPECT_GT(at, 5);  // the copies allocate: some of them failed
-}
 namespace {
 
 // Two boxes whose shaders carry material records of the library's scheme with a texture size and
@@ -1184,44 +1089,6 @@ TEST_F(OutOfMemoryTest, AnImportRunningShortWhileTheLibraryWritesItsFileUnloadsI
 #if defined(__SANITIZE_ADDRESS__)
 	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
-}
-
-// The host's allocations of a document, a material, a polygon object and its variable tags while
-// any allocation throws, once or from then on: a node cut short in the making takes the nodes it
-// had made (its lists, its point tag) with it.
-TEST_F(OutOfMemoryTest, HostNodesCutShortInTheMakingLeaveNoNodeBehind)
-{
-	const std::vector<std::pair<const char*, std::function<void()>>> makes = {
-		{"document", [] { BaseDocument* d = BaseDocument::Alloc(); BaseDocument::Free(d); }},
-		{"material", [] { BaseMaterial* m = BaseMaterial::Alloc(Mmaterial); BaseMaterial::Free(m); }},
-		{"polygon object", [] { BaseObject* op = PolygonMesh::Alloc(8, 6); BaseObject::Free(op); }},
-		{"UVW tag", [] { BaseTag* t = UVWTag::Alloc(6); BaseTag::Free(t); }},
-		{"normal tag", [] { BaseTag* t = NormalTag::Alloc(6); BaseTag::Free(t); }},
-	};
-	kirvo::host::Reset();
-	const Int64 nodes = kirvo::host::GetLiveNodeCount();
-	for (const auto& make : makes)
-	{
-		for (const bool forGood : {false, true})
-		{
-			for (long at = 0;; ++at)
-			{
-				SCOPED_TRACE(std::string(make.first) + ", allocation " + std::to_string(at) + (forGood ? " on" : ""));
-				Arm(at, forGood);
-				try
-				{
-					make.second();
-				}
-				catch (const std::bad_alloc&)
-				{
-				}
-				Disarm();
-				ASSERT_EQ(kirvo::host::GetLiveNodeCount(), nodes);
-				if (g_count <= at)
-					break;
-			}
-		}
-	}
 }
 
 // A small import while any allocation throws, once or from then on, at every allocation from the
