@@ -11,11 +11,6 @@ namespace {
 
 constexpr Float64 kSmallestSize = 1e-9;
 
-Vector ToVector(const Vector3& v)
-{
-	return Vector(v.x, v.y, v.z);
-}
-
 Float64 SizeRatio(Float64 size, Float64 definitionSize, Int32 elementIndex, const char* axis)
 {
 	if (!(std::fabs(size) >= kSmallestSize) || !(std::fabs(definitionSize) >= kSmallestSize))

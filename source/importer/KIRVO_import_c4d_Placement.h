@@ -3,8 +3,14 @@
 
 #include "c4d.h"
 
-struct Scene;
+#include "KIRVO_import_c4d_Scene.h"
 class Parameters;
+
+// A point of the scene model as a host vector.
+inline Vector ToVector(const Vector3& v)
+{
+	return Vector(v.x, v.y, v.z);
+}
 
 // Scale of an element's placement per axis (size / definition size); a size whose magnitude is
 // below 1e-9 makes that axis 1 with a warning.

@@ -31,11 +31,6 @@ constexpr const char* kDashes55 = "---------------------------------------------
 constexpr Int32 kAhead = 64;
 constexpr Int32 kPointsAhead = 16;
 
-Vector ToVector(const Vector3& v)
-{
-	return Vector(v.x, v.y, v.z);
-}
-
 // Writes one polygon's UV corners as the tag stores them (w 0, a triangle's fourth corner 0).
 inline void StoreUv(UVWStored& out, const UvwPolygon& in, Int32 corners)
 {
